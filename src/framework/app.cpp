@@ -1,0 +1,141 @@
+#include "app.hpp"
+
+#include "bridge.hpp"
+#include "web_window.hpp"
+#include "platform/folders.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+
+namespace velbrook::framework {
+
+using nlohmann::json;
+
+App::App(AppContext context, PluginRegistry& plugins)
+    : context_(std::move(context)),
+      plugins_(plugins),
+      runtime_(std::make_unique<Runtime>()),
+      main_object_(new QObject(QCoreApplication::instance())) {}
+
+App::~App() { runtime_->stop(); }
+
+bool App::on_main_thread() {
+  auto* core = QCoreApplication::instance();
+  return core && QThread::currentThread() == core->thread();
+}
+
+void App::post_to_main(std::function<void()> task) const {
+  QMetaObject::invokeMethod(main_object_, std::move(task), Qt::QueuedConnection);
+}
+
+WebWindow* App::window(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+std::vector<WebWindow*> App::windows() const {
+  std::vector<WebWindow*> out;
+  for (const auto& [label, w] : windows_)
+    if (w) out.push_back(w.data());
+  return out;
+}
+
+void App::on_window_created(std::function<void(WebWindow&)> listener) {
+  window_created_.push_back(std::move(listener));
+}
+
+WebWindow* App::create_window(const WindowConfig& config) {
+  const auto local = platform::local_app_data_dir(context_.identifier);
+  const std::string storage = local ? (*local / "webview").string() : std::string();
+  auto* window = new WebWindow(*this, config, shared_web_profile(storage));
+  windows_[config.label] = window;
+  window->load_page(config.url);
+  for (const auto& listener : window_created_) listener(*window);
+  if (config.visible) {
+    window->show();
+    if (config.focus) {
+      window->raise();
+      window->activateWindow();
+    }
+  }
+  return window;
+}
+
+void App::window_event(WebWindow& window, const WindowEvent& event) {
+  if (window_event_handler_) window_event_handler_(window, event);
+}
+
+void App::window_destroyed(const std::string& label, WebWindow* window) {
+  auto it = windows_.find(label);
+  if (it != windows_.end() && (it->second.isNull() || it->second.data() == window)) windows_.erase(it);
+  // The last window destroyed ends the event loop.
+  bool any = false;
+  for (const auto& [l, w] : windows_) any = any || !w.isNull();
+  if (!any) QMetaObject::invokeMethod(main_object_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void App::deliver_event(const std::string& label, const std::string& event, const json& payload) {
+  const QString name = QString::fromStdString(event);
+  const QString text = QString::fromStdString(payload.dump(-1, ' ', false, json::error_handler_t::replace));
+  for (const auto& [l, w] : windows_) {
+    if (!w || (!label.empty() && l != label)) continue;
+    w->bridge().send_event(name, text);
+  }
+  auto range = listeners_.equal_range(event);
+  for (auto it = range.first; it != range.second; ++it) it->second(payload);
+}
+
+void App::emit(const std::string& event, const json& payload) {
+  if (on_main_thread())
+    deliver_event({}, event, payload);
+  else
+    post_to_main([this, event, payload] { deliver_event({}, event, payload); });
+}
+
+void App::emit_to(const std::string& label, const std::string& event, const json& payload) {
+  if (on_main_thread())
+    deliver_event(label, event, payload);
+  else
+    post_to_main([this, label, event, payload] { deliver_event(label, event, payload); });
+}
+
+void App::listen(const std::string& event, std::function<void(const json&)> listener) {
+  listeners_.emplace(event, std::move(listener));
+}
+
+void App::handle(Invocation inv) {
+  static constexpr std::string_view kPluginPrefix = "plugin:";
+  if (inv.name.rfind(kPluginPrefix, 0) == 0) {
+    if (auto allowed = check_operation(context_.capability, inv.caller, inv.name); !allowed) {
+      inv.reply.error(allowed.error());
+      return;
+    }
+    const auto bar = inv.name.find('|');
+    if (bar != std::string::npos) {
+      const std::string service = inv.name.substr(kPluginPrefix.size(), bar - kPluginPrefix.size());
+      const std::string operation = inv.name.substr(bar + 1);
+      if (Plugin* plugin = plugins_.find(service); plugin && plugin->invoke(*this, operation, inv)) return;
+    }
+    inv.reply.error("Command " + inv.name + " not found");
+    return;
+  }
+  if (command_handler_ && command_handler_(*this, inv)) return;
+  inv.reply.error("Command " + inv.name + " not found");
+}
+
+void App::exit(int code) {
+  post_to_main([code] { QCoreApplication::exit(code); });
+}
+
+void App::exit_now(int code) {
+  spdlog::default_logger()->flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+}  // namespace velbrook::framework

@@ -1,0 +1,154 @@
+#pragma once
+// The application handle: windows, events, the runtime, the plug-in registry
+// and shared state. Usable from any thread; window operations run on the
+// event-loop (main) thread through post_to_main / run_on_main / on_main.
+#include "asio_prelude.hpp"
+#include "context.hpp"
+#include "plugin.hpp"
+#include "runtime.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace velbrook::framework {
+
+class WebWindow;
+
+enum class WindowEventKind { CloseRequested, Destroyed, Moved, Resized, Focused, Unfocused };
+
+struct WindowEvent {
+  WindowEventKind kind;
+};
+
+using WindowEventHandler = std::function<void(WebWindow&, const WindowEvent&)>;
+using CommandHandler = std::function<bool(App&, Invocation&)>;  // false: name not known
+
+class App {
+ public:
+  App(AppContext context, PluginRegistry& plugins);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const AppContext& context() const { return context_; }
+  PluginRegistry& plugins() { return plugins_; }
+  Runtime& runtime() { return *runtime_; }
+
+  // --- windows (event-loop thread only) ---
+  WebWindow* window(const std::string& label) const;
+  std::vector<WebWindow*> windows() const;
+  WebWindow* create_window(const WindowConfig& config);
+  // Called for every window right after it is created (the window-state service restores here).
+  void on_window_created(std::function<void(WebWindow&)> listener);
+  void set_window_event_handler(WindowEventHandler handler) { window_event_handler_ = std::move(handler); }
+  void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
+
+  // --- threads ---
+  static bool on_main_thread();
+  void post_to_main(std::function<void()> task) const;
+  // Runs `task` on the main thread and waits for it. Never call it from a
+  // task that the main thread itself waits for.
+  template <class F>
+  auto run_on_main(F&& task) -> decltype(task()) {
+    using R = decltype(task());
+    if (on_main_thread()) return task();
+    auto promise = std::make_shared<std::promise<R>>();
+    auto future = promise->get_future();
+    post_to_main([promise, task = std::forward<F>(task)]() mutable {
+      if constexpr (std::is_void_v<R>) {
+        task();
+        promise->set_value();
+      } else {
+        promise->set_value(task());
+      }
+    });
+    return future.get();
+  }
+  // The same as an awaitable: the calling task is suspended, not its thread.
+  template <class F>
+  asio::awaitable<decltype(std::declval<F&>()())> on_main(F task) {
+    using R = decltype(task());
+    auto executor = co_await asio::this_coro::executor;
+    if constexpr (std::is_void_v<R>) {
+      co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+          [this, task = std::move(task), executor](auto handler) mutable {
+            post_to_main([task = std::move(task), handler = std::move(handler), executor]() mutable {
+              task();
+              asio::post(executor, std::move(handler));
+            });
+          },
+          asio::use_awaitable);
+    } else {
+      co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(
+          [this, task = std::move(task), executor](auto handler) mutable {
+            post_to_main([task = std::move(task), handler = std::move(handler), executor]() mutable {
+              R value = task();
+              asio::post(executor, [handler = std::move(handler), value = std::move(value)]() mutable {
+                std::move(handler)(std::move(value));
+              });
+            });
+          },
+          asio::use_awaitable);
+    }
+  }
+
+  // --- events (any thread) ---
+  void emit(const std::string& event, const nlohmann::json& payload);  // every window
+  void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  // Host-side listeners of page and host events (event-loop thread).
+  void listen(const std::string& event, std::function<void(const nlohmann::json&)> listener);
+
+  // --- shared state, one value per type ---
+  // Returns false and keeps the existing value when a value of T is managed already.
+  template <class T>
+  bool manage(std::shared_ptr<T> value) {
+    std::lock_guard lock(state_mutex_);
+    return state_.emplace(std::type_index(typeid(T)), std::move(value)).second;
+  }
+  template <class T>
+  std::shared_ptr<T> state() const {
+    std::lock_guard lock(state_mutex_);
+    auto it = state_.find(std::type_index(typeid(T)));
+    return it == state_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+
+  // --- requests from pages (event-loop thread) ---
+  void handle(Invocation invocation);
+
+  // Ends the event loop; run() then returns `code`.
+  void exit(int code);
+  // Ends the process at once, without letting the event loop wind down.
+  [[noreturn]] void exit_now(int code);
+
+  // Framework internals.
+  void window_event(WebWindow& window, const WindowEvent& event);
+  void window_destroyed(const std::string& label, WebWindow* window);
+
+ private:
+  void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload);
+
+  AppContext context_;
+  PluginRegistry& plugins_;
+  std::unique_ptr<Runtime> runtime_;
+  QObject* main_object_;  // lives on the main thread; target of posted tasks
+  std::map<std::string, QPointer<WebWindow>> windows_;
+  std::vector<std::function<void(WebWindow&)>> window_created_;
+  std::multimap<std::string, std::function<void(const nlohmann::json&)>> listeners_;
+  WindowEventHandler window_event_handler_;
+  CommandHandler command_handler_;
+  mutable std::mutex state_mutex_;
+  std::map<std::type_index, std::shared_ptr<void>> state_;
+};
+
+}  // namespace velbrook::framework

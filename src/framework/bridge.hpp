@@ -1,0 +1,40 @@
+#pragma once
+// The message bridge of one web view, published to its page over QWebChannel
+// as the object "bridge". A page sends request(id, name, argsJson); the host
+// answers reply(id, ok, payloadJson) exactly once and pushes host events as
+// event(name, payloadJson).
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+
+namespace velbrook::framework {
+
+class App;
+class WebWindow;
+
+class Bridge : public QObject {
+  Q_OBJECT
+ public:
+  Bridge(App& app, WebWindow& window);
+
+  // The largest argument text a page may send (bytes of JSON text).
+  static constexpr qsizetype kMaxRequestBytes = 256 * 1024 * 1024;
+
+  Q_INVOKABLE void request(const QJsonValue& id, const QJsonValue& name, const QJsonValue& args_json);
+
+  void send_event(const QString& name, const QString& payload_json) { Q_EMIT event(name, payload_json); }
+
+ Q_SIGNALS:
+  void reply(const QVariant& id, bool ok, const QString& payload_json);
+  void event(const QString& name, const QString& payload_json);
+
+ private:
+  App& app_;
+  WebWindow& window_;
+};
+
+// The script every page gets before its own: QWebChannel's client and the
+// small bootstrap that exposes window.__velbrook_ipc.
+QString bridge_bootstrap_script();
+
+}  // namespace velbrook::framework

@@ -1,0 +1,58 @@
+#include "event_plugin.hpp"
+
+#include "app.hpp"
+
+#include <cctype>
+
+namespace velbrook::framework {
+
+namespace {
+bool valid_event_name(const nlohmann::json& name) {
+  if (!name.is_string()) return false;
+  const auto& text = name.get_ref<const std::string&>();
+  if (text.empty()) return false;
+  for (unsigned char c : text)
+    if (!(std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
+  return true;
+}
+}  // namespace
+
+bool EventPlugin::invoke(App& app, const std::string& operation, Invocation& inv) {
+  const auto& args = inv.args;
+  if (operation == "listen") {
+    if (!valid_event_name(args.value("event", nlohmann::json()))) {
+      inv.reply.error("invalid args `event` for command `listen`: expected a valid event name");
+      return true;
+    }
+    inv.reply.ok(next_listener_++);
+    return true;
+  }
+  if (operation == "unlisten") {
+    inv.reply.ok();
+    return true;
+  }
+  if (operation == "emit" || operation == "emit_to") {
+    if (!valid_event_name(args.value("event", nlohmann::json()))) {
+      inv.reply.error("invalid args `event` for command `" + operation + "`: expected a valid event name");
+      return true;
+    }
+    const auto event = args["event"].get<std::string>();
+    const auto payload = args.value("payload", nlohmann::json());
+    if (operation == "emit") {
+      app.emit(event, payload);
+    } else {
+      const auto& target = args.value("target", nlohmann::json());
+      std::string label = target.is_string() ? target.get<std::string>() : target.value("label", std::string());
+      if (label.empty()) {
+        inv.reply.error("invalid args `target` for command `emit_to`: expected a window label");
+        return true;
+      }
+      app.emit_to(label, event, payload);
+    }
+    inv.reply.ok();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace velbrook::framework

@@ -1,0 +1,125 @@
+#include "web_window.hpp"
+
+#include "app.hpp"
+#include "asset_scheme.hpp"
+#include "bridge.hpp"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+namespace velbrook::framework {
+
+QWebEngineProfile* shared_web_profile(const std::string& storage_dir) {
+  static QWebEngineProfile* profile = nullptr;
+  if (profile) return profile;
+  profile = new QWebEngineProfile(QStringLiteral("velbrook"), qApp);
+  profile->setPersistentStoragePath(QString::fromStdString(storage_dir));
+  profile->setCachePath(QString::fromStdString(storage_dir + "/cache"));
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  install_asset_scheme(profile);
+
+  QWebEngineScript bootstrap;
+  bootstrap.setName(QStringLiteral("velbrook-bridge"));
+  bootstrap.setSourceCode(bridge_bootstrap_script());
+  bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  bootstrap.setWorldId(QWebEngineScript::MainWorld);
+  bootstrap.setRunsOnSubFrames(false);
+  profile->scripts()->insert(bootstrap);
+  return profile;
+}
+
+WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* profile)
+    : QWidget(nullptr), app_(app), config_(config), label_(config.label) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QString::fromStdString(config.title));
+  Qt::WindowFlags flags = Qt::Window;
+  if (!config.decorations) flags |= Qt::FramelessWindowHint;
+  if (config.always_on_top) flags |= Qt::WindowStaysOnTopHint;
+  if (config.skip_taskbar) flags |= Qt::Tool;
+  if (!config.maximizable) flags &= ~Qt::WindowMaximizeButtonHint;
+  setWindowFlags(flags);
+  if (config.transparent) setAttribute(Qt::WA_TranslucentBackground);
+  resize(config.width, config.height);
+  setMinimumSize(config.min_width, config.min_height);
+  if (!config.resizable) setFixedSize(config.width, config.height);
+  shadow_ = config.shadow;
+
+  auto* page = new QWebEnginePage(profile, this);
+  if (config.transparent) page->setBackgroundColor(Qt::transparent);
+  view_ = new QWebEngineView(this);
+  view_->setPage(page);
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  if (!config.zoom_hotkeys_enabled) view_->installEventFilter(this);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+
+  bridge_ = new Bridge(app, *this);
+  channel_ = new QWebChannel(this);
+  channel_->registerObject(QStringLiteral("bridge"), bridge_);
+  page->setWebChannel(channel_);
+}
+
+WebWindow::~WebWindow() { app_.window_destroyed(label_, this); }
+
+std::string WebWindow::page_url() const { return view_->url().toString().toStdString(); }
+
+void WebWindow::load_page(const std::string& page) {
+  view_->setUrl(QUrl(QString::fromStdString(std::string(kAssetOrigin) + "/" + page)));
+}
+
+void WebWindow::eval(const QString& script) { view_->page()->runJavaScript(script); }
+
+bool WebWindow::set_shadow(bool enabled) {
+  shadow_ = enabled;
+  return true;
+}
+
+void WebWindow::closeEvent(QCloseEvent* event) {
+  app_.window_event(*this, WindowEvent{WindowEventKind::CloseRequested});
+  event->accept();  // the close goes on; the window is then destroyed
+}
+
+void WebWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && !config_.maximizable && (windowState() & Qt::WindowMaximized))
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+  if (event->type() == QEvent::ActivationChange)
+    app_.window_event(*this, WindowEvent{isActiveWindow() ? WindowEventKind::Focused : WindowEventKind::Unfocused});
+  QWidget::changeEvent(event);
+}
+
+void WebWindow::moveEvent(QMoveEvent* event) {
+  app_.window_event(*this, WindowEvent{WindowEventKind::Moved});
+  QWidget::moveEvent(event);
+}
+
+void WebWindow::resizeEvent(QResizeEvent* event) {
+  app_.window_event(*this, WindowEvent{WindowEventKind::Resized});
+  QWidget::resizeEvent(event);
+}
+
+bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Zoom shortcuts off: Ctrl+wheel and Ctrl+plus/minus/0 never reach the view.
+  if (event->type() == QEvent::Wheel && (static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier))
+    return true;
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::ControlModifier) &&
+        (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus || key->key() == Qt::Key_Equal ||
+         key->key() == Qt::Key_0))
+      return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velbrook::framework

@@ -1,0 +1,61 @@
+#pragma once
+// A top-level window holding one web view with its bridge.
+#include "context.hpp"
+
+#include <QWidget>
+
+#include <string>
+
+class QWebEngineView;
+class QWebChannel;
+class QWebEngineProfile;
+
+namespace velbrook::framework {
+
+class App;
+class Bridge;
+
+class WebWindow : public QWidget {
+  Q_OBJECT
+ public:
+  WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* profile);
+  ~WebWindow() override;
+
+  const std::string& label() const { return label_; }
+  const WindowConfig& config() const { return config_; }
+  std::string page_url() const;
+  QWebEngineView* view() const { return view_; }
+  Bridge& bridge() const { return *bridge_; }
+
+  // Runs script in the page (fire and forget).
+  void eval(const QString& script);
+  // The frameless window's drop shadow. The window manager draws shadows
+  // here; the flag is kept so that the window state can report it.
+  bool set_shadow(bool enabled);
+  bool shadow() const { return shadow_; }
+
+  // Loads a page of the embedded assets, e.g. "index.html".
+  void load_page(const std::string& page);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  App& app_;
+  WindowConfig config_;
+  std::string label_;
+  QWebEngineView* view_;
+  QWebChannel* channel_;
+  Bridge* bridge_;
+  bool shadow_ = false;
+};
+
+// The named, disk-based web profile shared by every window; its storage lives
+// under `storage_dir` and belongs to the velbrook://localhost origin.
+QWebEngineProfile* shared_web_profile(const std::string& storage_dir);
+
+}  // namespace velbrook::framework

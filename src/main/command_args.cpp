@@ -1,0 +1,105 @@
+#include "command_args.hpp"
+
+#include <limits>
+
+namespace velbrook::host {
+
+using nlohmann::json;
+
+namespace {
+
+const char* expected_name(ArgType type) {
+  switch (type) {
+    case ArgType::Handle:
+    case ArgType::OptionalHandle: return "u64";
+    case ArgType::Int32: return "i32";
+    case ArgType::Bool: return "a boolean";
+    case ArgType::String:
+    case ArgType::OptionalString: return "a string";
+    case ArgType::AppHandle: break;
+  }
+  return "a value";
+}
+
+// How the value reads, in the reader's words: `floating point `1.5``, `string "x"`.
+std::string unexpected(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_integer: return "integer `" + value.dump() + "`";
+    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case json::value_t::string: return "string " + value.dump();
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> describe_mismatch(const json& value, ArgType type) {
+  const auto invalid_type = [&] { return "invalid type: " + unexpected(value) + ", expected " + expected_name(type); };
+  const auto invalid_value = [&] { return "invalid value: " + unexpected(value) + ", expected " + expected_name(type); };
+  switch (type) {
+    case ArgType::AppHandle: return std::nullopt;
+    case ArgType::Handle:
+    case ArgType::OptionalHandle:
+      if (value.is_number_unsigned()) return std::nullopt;
+      if (value.is_number_integer()) return invalid_value();  // negative
+      return invalid_type();
+    case ArgType::Int32:
+      if (value.is_number_integer() && !value.is_number_unsigned()) {
+        const auto v = value.get<std::int64_t>();
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
+          return std::nullopt;
+        return invalid_value();
+      }
+      if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+        return invalid_value();
+      }
+      return invalid_type();
+    case ArgType::Bool: return value.is_boolean() ? std::nullopt : std::optional(invalid_type());
+    case ArgType::String:
+    case ArgType::OptionalString: return value.is_string() ? std::nullopt : std::optional(invalid_type());
+  }
+  return invalid_type();
+}
+
+Result<CommandArgs> read_command_args(const std::string& command, const std::vector<ArgSpec>& specs,
+                                      const framework::Invocation& invocation) {
+  CommandArgs out;
+  for (const auto& spec : specs) {
+    if (spec.type == ArgType::AppHandle) continue;
+    const auto refuse = [&](const std::string& cause) {
+      return fail("invalid args `" + spec.key + "` for command `" + command + "`: " + cause);
+    };
+    if (invocation.bytes_payload)
+      return refuse("command " + command + " expected a value for key " + spec.key +
+                    " but the IPC call used a bytes payload");
+
+    const bool optional = spec.type == ArgType::OptionalHandle || spec.type == ArgType::OptionalString;
+    const auto found = invocation.args.find(spec.key);
+    if (found == invocation.args.end() || (optional && found->is_null())) {
+      if (!optional) return refuse("command " + command + " missing required key " + spec.key);
+      if (spec.type == ArgType::OptionalHandle) out.set(spec.key, std::optional<std::uint64_t>());
+      else out.set(spec.key, std::optional<std::string>());
+      continue;
+    }
+    const json& value = *found;
+    if (auto mismatch = describe_mismatch(value, spec.type)) return refuse(*mismatch);
+    switch (spec.type) {
+      case ArgType::Handle: out.set(spec.key, value.get<std::uint64_t>()); break;
+      case ArgType::OptionalHandle: out.set(spec.key, std::optional<std::uint64_t>(value.get<std::uint64_t>())); break;
+      case ArgType::Int32: out.set(spec.key, static_cast<std::int32_t>(value.get<std::int64_t>())); break;
+      case ArgType::Bool: out.set(spec.key, value.get<bool>()); break;
+      case ArgType::String: out.set(spec.key, value.get<std::string>()); break;
+      case ArgType::OptionalString: out.set(spec.key, std::optional<std::string>(value.get<std::string>())); break;
+      case ArgType::AppHandle: break;
+    }
+  }
+  return out;
+}
+
+}  // namespace velbrook::host

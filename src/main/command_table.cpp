@@ -1,0 +1,16 @@
+#include "command_table.hpp"
+
+#include "commands.hpp"
+
+namespace velbrook::host {
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    add_all_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace velbrook::host

@@ -1,0 +1,46 @@
+#pragma once
+// The host's named commands: each entry has its name, its arguments in
+// reading order, where it runs, and its body.
+#include "command_args.hpp"
+#include "framework/app.hpp"
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velbrook::host {
+
+// A command's outcome: its JSON result (null for an action) or an error text.
+using CommandResult = Result<nlohmann::json>;
+
+// Runs as a task on the asynchronous runtime.
+using AsyncCommand = std::function<asio::awaitable<CommandResult>(framework::App&, const CommandArgs&)>;
+// Runs at once on the event-loop thread.
+using MainThreadCommand = std::function<CommandResult(framework::App&, const CommandArgs&)>;
+
+struct CommandDef {
+  std::string name;
+  std::vector<ArgSpec> args;
+  std::variant<AsyncCommand, MainThreadCommand> body;
+};
+
+class CommandTable {
+ public:
+  void add(CommandDef def) { commands_.push_back(std::move(def)); }
+  // Exact, case-sensitive match of the whole name.
+  const CommandDef* find(const std::string& name) const {
+    for (const auto& c : commands_)
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+  const std::vector<CommandDef>& all() const { return commands_; }
+
+ private:
+  std::vector<CommandDef> commands_;
+};
+
+// The table of every command whose body is built.
+const CommandTable& command_table();
+
+}  // namespace velbrook::host

@@ -1,0 +1,2 @@
+// The selection toolbar page; its application mounts here.
+import '../styles/global.css'

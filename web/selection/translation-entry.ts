@@ -1,0 +1,2 @@
+// The translation window page; its application mounts here.
+import '../styles/global.css'
