@@ -1,0 +1,23 @@
+#pragma once
+// The Windows clipboard, opened without an owner window, one write at a time.
+#include "../clipboard.hpp"
+
+#include <windows.h>
+
+#include <mutex>
+
+namespace velbrook::platform::win32 {
+
+class Win32Clipboard : public Clipboard {
+ public:
+  Win32Clipboard();  // registers the "PNG" format
+  Result<void> write_text(const std::string& text) override;
+  Result<void> write_files(const std::vector<std::string>& paths) override;
+  Result<void> write_image(const std::string& encoded) override;
+
+ private:
+  std::mutex lock_;
+  UINT png_format_ = 0;
+};
+
+}  // namespace velbrook::platform::win32

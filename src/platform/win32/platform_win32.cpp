@@ -1,0 +1,26 @@
+// The Windows backend of the platform layer.
+#include "../platform.hpp"
+#include "clipboard_win32.hpp"
+#include "keyboard_win32.hpp"
+#include "window_system_win32.hpp"
+
+namespace velbrook::platform {
+
+namespace {
+class Win32Platform : public Platform {
+ public:
+  WindowSystem& windows() override { return windows_; }
+  Clipboard& clipboard() override { return clipboard_; }
+  Result<std::unique_ptr<KeyInjector>> create_key_injector() override {
+    return std::unique_ptr<KeyInjector>(std::make_unique<win32::Win32KeyInjector>());
+  }
+
+ private:
+  win32::Win32WindowSystem windows_;
+  win32::Win32Clipboard clipboard_;
+};
+}  // namespace
+
+std::unique_ptr<Platform> create_platform() { return std::make_unique<Win32Platform>(); }
+
+}  // namespace velbrook::platform

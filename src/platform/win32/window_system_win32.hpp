@@ -1,0 +1,21 @@
+#pragma once
+// Top-level windows through the Win32 window functions.
+#include "../window_system.hpp"
+
+namespace velbrook::platform::win32 {
+
+class Win32WindowSystem : public WindowSystem {
+ public:
+  std::vector<WindowHandle> top_level_windows() override;
+  bool is_visible(WindowHandle window) override;
+  std::optional<WindowHandle> parent(WindowHandle window) override;
+  std::optional<WindowHandle> owner(WindowHandle window) override;
+  std::u16string title(WindowHandle window) override;
+  ProcessImage process_image(WindowHandle window) override;
+  std::optional<WindowHandle> foreground_window() override;
+  std::optional<ScreenRect> outer_rect(WindowHandle window) override;
+  bool bring_to_front(WindowHandle window) override;
+  bool has_input_focus(WindowHandle window) override;
+};
+
+}  // namespace velbrook::platform::win32
