@@ -29,6 +29,7 @@ bool App::on_main_thread() {
 }
 
 void App::post_to_main(std::function<void()> task) const {
+  if (!event_loop_alive_) return;
   QMetaObject::invokeMethod(main_object_, std::move(task), Qt::QueuedConnection);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The application handle: windows, events, the runtime, the plug-in registry
 // and shared state. Usable from any thread; window operations run on the
-// event-loop (main) thread through post_to_main / run_on_main / on_main.
+// event-loop (main) thread through post_to_main / run_on_main.
 #include "asio_prelude.hpp"
 #include "context.hpp"
 #include "plugin.hpp"
@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <map>
@@ -75,34 +76,6 @@ class App {
     });
     return future.get();
   }
-  // The same as an awaitable: the calling task is suspended, not its thread.
-  template <class F>
-  asio::awaitable<decltype(std::declval<F&>()())> on_main(F task) {
-    using R = decltype(task());
-    auto executor = co_await asio::this_coro::executor;
-    if constexpr (std::is_void_v<R>) {
-      co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-          [this, task = std::move(task), executor](auto handler) mutable {
-            post_to_main([task = std::move(task), handler = std::move(handler), executor]() mutable {
-              task();
-              asio::post(executor, std::move(handler));
-            });
-          },
-          asio::use_awaitable);
-    } else {
-      co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(
-          [this, task = std::move(task), executor](auto handler) mutable {
-            post_to_main([task = std::move(task), handler = std::move(handler), executor]() mutable {
-              R value = task();
-              asio::post(executor, [handler = std::move(handler), value = std::move(value)]() mutable {
-                std::move(handler)(std::move(value));
-              });
-            });
-          },
-          asio::use_awaitable);
-    }
-  }
-
   // --- events (any thread) ---
   void emit(const std::string& event, const nlohmann::json& payload);  // every window
   void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload);
@@ -126,6 +99,9 @@ class App {
   // --- requests from pages (event-loop thread) ---
   void handle(Invocation invocation);
 
+  // After the event loop has ended: tasks posted to it from then on are dropped.
+  void detach_from_event_loop() { event_loop_alive_ = false; }
+
   // Ends the event loop; run() then returns `code`.
   void exit(int code);
   // Ends the process at once, without letting the event loop wind down.
@@ -142,6 +118,7 @@ class App {
   PluginRegistry& plugins_;
   std::unique_ptr<Runtime> runtime_;
   QObject* main_object_;  // lives on the main thread; target of posted tasks
+  std::atomic<bool> event_loop_alive_{true};
   std::map<std::string, QPointer<WebWindow>> windows_;
   std::vector<std::function<void(WebWindow&)>> window_created_;
   std::multimap<std::string, std::function<void(const nlohmann::json&)>> listeners_;

@@ -45,7 +45,9 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(context.version));
   QApplication::setQuitOnLastWindowClosed(false);  // the last window *destroyed* ends the loop
 
-  App app(std::move(context), plugins_);
+  // The handle is never destroyed: the sign-in server's thread and the
+  // runtime's workers hold it until the process ends, after the event loop.
+  App& app = *new App(std::move(context), plugins_);
   app.manage(std::make_shared<TrayHandlers>(TrayHandlers{tray_icon_handlers_, tray_menu_handlers_}));
   app.set_window_event_handler([handlers = window_event_handlers_](WebWindow& w, const WindowEvent& e) {
     for (const auto& h : handlers) h(w, e);
@@ -66,6 +68,7 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
 
   const int code = QApplication::exec();
   for (const auto& plugin : plugins_.all()) plugin->stop(app);
+  app.detach_from_event_loop();
   return code;
 }
 

@@ -22,6 +22,7 @@ class WebWindow : public QWidget {
   ~WebWindow() override;
 
   const std::string& label() const { return label_; }
+  App& app() const { return app_; }
   const WindowConfig& config() const { return config_; }
   std::string page_url() const;
   QWebEngineView* view() const { return view_; }

@@ -46,7 +46,9 @@ std::optional<std::string> describe_mismatch(const json& value, ArgType type) {
     case ArgType::Handle:
     case ArgType::OptionalHandle:
       if (value.is_number_unsigned()) return std::nullopt;
-      if (value.is_number_integer()) return invalid_value();  // negative
+      // The parser stores non-negative numbers as unsigned, but a value built
+      // in the host from a signed integer stays signed: only a negative one fails.
+      if (value.is_number_integer()) return value.get<std::int64_t>() < 0 ? invalid_value() : std::optional<std::string>();
       return invalid_type();
     case ArgType::Int32:
       if (value.is_number_integer() && !value.is_number_unsigned()) {

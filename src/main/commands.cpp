@@ -1,10 +1,23 @@
 #include "commands.hpp"
 
+#include "commands/delivery_commands.hpp"
+#include "commands/docking_commands.hpp"
+#include "commands/file_commands.hpp"
+#include "commands/gif_commands.hpp"
+#include "commands/recognition_commands.hpp"
+#include "commands/template_commands.hpp"
+
 namespace velbrook::host {
 
 void add_all_commands(CommandTable& table) {
   // Command groups join here as their bodies are built, for example
   // add_file_commands(table);
+  add_recognition_commands(table);
+  add_docking_commands(table);
+  add_delivery_commands(table);
+  add_gif_commands(table);
+  add_file_commands(table);
+  add_template_commands(table);
   (void)table;
 }
 

@@ -3,12 +3,17 @@
 // stack, and runs the event loop.
 #include "dispatcher.hpp"
 #include "services.hpp"
+#include "setup.hpp"
+#include "tray.hpp"
+#include "window_events.hpp"
 
 #include "framework/app_builder.hpp"
 #include "framework/context.hpp"
 
 #include <QThread>
+#include <QtGlobal>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -22,11 +27,28 @@ constexpr unsigned kStartupStackBytes = 8 * 1024 * 1024;
   std::cerr << message << std::endl;
   std::exit(101);
 }
+
+// Qt reports what it cannot recover from (no display, no platform plug-in) as
+// a fatal message and then aborts. End like every other fatal failure instead:
+// the message on standard error and exit code 101.
+QtMessageHandler qt_default_handler = nullptr;
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::cerr << "error while running the application: " << message.toStdString() << std::endl;
+    std::_Exit(101);
+  }
+  qt_default_handler(type, context, message);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  qt_default_handler = qInstallMessageHandler(on_qt_message);
   framework::AppBuilder builder;
   host::register_services(builder);
+  builder.setup(host::setup_app);
+  builder.on_tray_icon_event(host::handle_tray_icon_event);
+  builder.on_tray_menu_event(host::handle_tray_menu_event);
+  builder.on_window_event(host::handle_window_event);
   builder.invoke_handler(
       [](framework::App& app, framework::Invocation& invocation) { return host::dispatch_command(app, invocation); });
 

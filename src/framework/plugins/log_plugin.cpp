@@ -164,11 +164,16 @@ bool LogPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
   const auto spd = level >= 5 ? spdlog::level::err : level == 4 ? spdlog::level::warn
                    : level == 3 ? spdlog::level::info : level == 2 ? spdlog::level::debug : spdlog::level::trace;
   // Page records carry their own target so the line tells where they came from.
+  // log_msg only views its text, so the text must outlive it.
+  const std::string& text = message->get_ref<const std::string&>();
   auto logger = spdlog::default_logger();
-  spdlog::details::log_msg msg(spdlog::source_loc{}, "webview", spd, message->get<std::string>());
-  if (logger->should_log(spd))
+  spdlog::details::log_msg msg(spdlog::source_loc{}, "webview", spd, text);
+  if (logger->should_log(spd)) {
     for (auto& sink : logger->sinks())
       if (sink->should_log(spd)) sink->log(msg);
+    // The sinks are written directly, so the logger's flush level is applied here.
+    if (spd >= logger->flush_level()) logger->flush();
+  }
   inv.reply.ok();
   return true;
 }

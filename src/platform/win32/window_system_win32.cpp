@@ -51,7 +51,7 @@ ProcessImage Win32WindowSystem::process_image(WindowHandle window) {
   GetWindowThreadProcessId(to_hwnd(window), &pid);
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
   if (!process || process == INVALID_HANDLE_VALUE) {
-    image.status = ProcessImage::Status::OpenFailed;
+    image.status = ProcessImage::Outcome::OpenFailed;
     image.open_error = hresult_error_text(GetLastError());
     return image;
   }
@@ -60,10 +60,10 @@ ProcessImage Win32WindowSystem::process_image(WindowHandle window) {
   const BOOL ok = QueryFullProcessImageNameW(process, 0, buffer, &size);
   CloseHandle(process);
   if (!ok) {
-    image.status = ProcessImage::Status::QueryFailed;
+    image.status = ProcessImage::Outcome::QueryFailed;
     return image;
   }
-  image.status = ProcessImage::Status::Ok;
+  image.status = ProcessImage::Outcome::Ok;
   image.path.assign(reinterpret_cast<const char16_t*>(buffer), size);
   return image;
 }

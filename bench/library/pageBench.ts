@@ -1,0 +1,104 @@
+// Runs inside the host's page: times the library cache with a large library
+// (write it into a fresh database the way a sync does, read the three lists
+// back sorted the way the application loads them, search the phrases).
+import type { Category, Group, Phrase } from '../../web/api/types'
+import { getSyncService } from '../../web/db/syncService'
+
+export interface BenchOptions {
+  categories: number
+  groups: number
+  phrases: number
+  rounds: number
+  words: string[]
+}
+
+export interface BenchRound {
+  writeMs: number
+  readMs: number
+  firstSearchMs: number
+  searchMs: Record<string, number>
+  hits: Record<string, number>
+  counts: [number, number, number]
+}
+
+const WORDS = ['customer', 'delivery', 'invoice', 'thanks', 'refund', 'schedule', 'meeting', 'address', 'warranty', 'discount']
+
+function makeLibrary({ categories, groups, phrases }: BenchOptions) {
+  const stamp = new Date().toISOString()
+  const categoryList: Category[] = Array.from({ length: categories }, (_, c) => ({
+    id: crypto.randomUUID(),
+    user_id: 'bench',
+    name: `Category ${c + 1}`,
+    color: '#3b82f6',
+    sort_order: categories - c,
+    source: 'owned',
+    member_count: 0,
+    created_at: stamp,
+    updated_at: stamp,
+  }))
+  const groupList: Group[] = Array.from({ length: groups }, (_, g) => ({
+    id: crypto.randomUUID(),
+    user_id: 'bench',
+    name: `Group ${g + 1}`,
+    color: '#3b82f6',
+    category_id: categoryList[g % categories].id,
+    sort_order: (g * 7919) % groups,
+    permissions: { canView: true, canEdit: true, canDelete: true },
+    created_at: stamp,
+    updated_at: stamp,
+  }))
+  const phraseList: Phrase[] = Array.from({ length: phrases }, (_, p) => {
+    const word = WORDS[p % WORDS.length]
+    const attachment = p % 25 === 0 ? `\nfile:///home/user/Documents/attachment-${p}.pdf` : ''
+    return {
+      id: crypto.randomUUID(),
+      user_id: 'bench',
+      text: `Hello, this is phrase number ${p + 1} about the ${word}. Please let us know if anything else is needed.${attachment}`,
+      title: p % 3 === 0 ? null : `Title ${p + 1} ${word}`,
+      title_color: p % 5 === 0 ? '#FF6900' : null,
+      group_id: groupList[p % groups].id,
+      hotkey: null,
+      sort_order: (p * 104729) % phrases,
+      permissions: { canView: true, canEdit: true, canDelete: true },
+      created_at: stamp,
+      updated_at: stamp,
+    }
+  })
+  return { categories: categoryList, groups: groupList, phrases: phraseList }
+}
+
+export async function runLibraryBench(options: BenchOptions): Promise<BenchRound[]> {
+  const library = makeLibrary(options)
+  const rounds: BenchRound[] = []
+  for (let round = 0; round < options.rounds; round++) {
+    const service = await getSyncService(`bench-${crypto.randomUUID()}`)
+
+    let start = performance.now()
+    await service.updateLocalCache(library)
+    const writeMs = performance.now() - start
+
+    start = performance.now()
+    const [categories, groups, phrases] = await Promise.all([
+      service.getCategories(),
+      service.getGroups(),
+      service.getPhrases(),
+    ])
+    const readMs = performance.now() - start
+
+    // The first search after a write reads the store; later ones reuse it.
+    start = performance.now()
+    await service.searchPhrases(options.words[0])
+    const firstSearchMs = performance.now() - start
+
+    const searchMs: Record<string, number> = {}
+    const hits: Record<string, number> = {}
+    for (const word of options.words) {
+      start = performance.now()
+      hits[word] = (await service.searchPhrases(word)).length
+      searchMs[word] = performance.now() - start
+    }
+    rounds.push({ writeMs, readMs, firstSearchMs, searchMs, hits, counts: [categories.length, groups.length, phrases.length] })
+    await service.clearLocalData()
+  }
+  return rounds
+}

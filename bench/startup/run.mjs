@@ -1,0 +1,135 @@
+// Start-up: from process start to the main page's load event (median of the
+// warm starts) and the memory (PSS) of the whole process tree once loaded,
+// beside a bare QtWebEngine window loading one empty page, in one run.
+//
+//   node --experimental-websocket bench/startup/run.mjs [--build DIR] [--starts N] [--settle-ms MS]
+//
+// --build: the CMake build folder holding src/main/velbrook and
+// bench/bench_bare_webengine (default build/release, else build/debug).
+// One start of each is made first and not counted (warms the file cache and
+// creates the host's web profile); the host keeps one HOME over all its starts.
+// Needs DISPLAY (Xvfb + openbox), as the end-to-end tests do.
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { startHost, makeHome } from '../../tests/e2e/harness.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const { values: opts } = parseArgs({
+  options: {
+    build: { type: 'string' },
+    starts: { type: 'string', default: '5' },
+    'settle-ms': { type: 'string', default: '1500' },
+  },
+});
+const build =
+  opts.build ?? [path.join(repo, 'build/release'), path.join(repo, 'build/debug')].find((d) => existsSync(d));
+const starts = Number(opts.starts);
+const settleMs = Number(opts['settle-ms']);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The pid and every descendant of it.
+function processTree(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  const out = [];
+  const walk = (pid) => {
+    out.push(pid);
+    for (const c of children.get(pid) ?? []) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+// Sum of the proportional set sizes of the tree, in KiB.
+function pssKiB(root) {
+  let total = 0;
+  const pids = processTree(root);
+  for (const pid of pids) {
+    try {
+      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
+      if (m) total += Number(m[1]);
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return { kib: total, processes: pids.length };
+}
+
+async function oneStart({ binary, page, bridge, home }) {
+  const spawned = Date.now();
+  const host = await startHost({ binary, page, bridge, home });
+  try {
+    const loadEnd = await host.evaluate(`(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      return performance.timeOrigin + nav.loadEventEnd;
+    })()`);
+    await sleep(settleMs);
+    return { loadMs: loadEnd - spawned, ...pssKiB(host.pid) };
+  } finally {
+    await host.stop();
+  }
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+const subjects = [
+  {
+    name: 'host',
+    binary: process.env.VELBROOK_BINARY || path.join(build, 'src/main/velbrook'),
+    page: 'velbrook://localhost/index.html',
+    bridge: true,
+    home: makeHome(),
+    runs: [],
+  },
+  {
+    name: 'bare QtWebEngine',
+    binary: path.join(build, 'bench/bench_bare_webengine'),
+    page: 'data:',
+    bridge: false,
+    home: makeHome(),
+    runs: [],
+  },
+];
+
+console.log(`build: ${build}; ${starts} warm starts each (after one uncounted), settle ${settleMs} ms`);
+try {
+  for (let i = 0; i <= starts; i++) {
+    for (const s of subjects) {
+      const r = await oneStart(s);
+      if (i > 0) s.runs.push(r);
+      console.log(
+        `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms, ` +
+          `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes`,
+      );
+    }
+  }
+} finally {
+  for (const s of subjects) rmSync(s.home, { recursive: true, force: true });
+}
+
+console.log('median of the warm starts:');
+for (const s of subjects)
+  console.log(
+    `  ${s.name.padEnd(17)}: main page loaded ${median(s.runs.map((r) => r.loadMs)).toFixed(0)} ms, ` +
+      `PSS ${(median(s.runs.map((r) => r.kib)) / 1024).toFixed(1)} MiB`,
+  );
+const [host, bare] = subjects.map((s) => ({
+  load: median(s.runs.map((r) => r.loadMs)),
+  pss: median(s.runs.map((r) => r.kib)),
+}));
+console.log(`  host / bare: load ${(host.load / bare.load).toFixed(2)}x, PSS ${(host.pss / bare.pss).toFixed(2)}x`);

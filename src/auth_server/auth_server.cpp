@@ -1,0 +1,158 @@
+#include "auth_server/auth_server.hpp"
+
+#include "auth_server/auth_router.hpp"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace velbrook::auth_server {
+namespace {
+
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+constexpr int kListenBacklog = 1024;
+// A sign-in query carries two tokens in the request line; leave them room.
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+constexpr std::uint64_t kBodyLimit = 1024 * 1024;
+// A connection that sends nothing for this long is closed.
+constexpr std::chrono::seconds kIdleTimeout{30};
+constexpr std::chrono::seconds kAcceptRetryPause{1};
+
+void write_line(std::FILE* stream, std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+// Refused, aborted and reset connections are dropped and the next accept follows at once.
+bool is_connection_failure(const boost::system::error_code& error) {
+  return error == asio::error::connection_refused || error == asio::error::connection_aborted ||
+         error == asio::error::connection_reset;
+}
+
+// Serves one connection's requests (keep-alive carries several) until the peer
+// closes it, sends something malformed or stays idle too long.
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const AuthRouter> router) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  boost::system::error_code error;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(kHeaderLimit);
+    parser.body_limit(kBodyLimit);
+    stream.expires_after(kIdleTimeout);
+    co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
+    if (error) break;
+    const HttpRequest& request = parser.get();
+    // Only HTTP/1.0 and 1.1 are spoken; an HTTP/2 preface ("PRI * HTTP/2.0") ends the connection.
+    if (request.version() != 10 && request.version() != 11) break;
+
+    HttpResponse response;
+    try {
+      response = router->answer(request);
+    } catch (const std::exception&) {
+      break;  // only this connection ends
+    }
+    const bool close = response.need_eof();
+    stream.expires_after(kIdleTimeout);
+    co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, error));
+    if (error || close) break;
+  }
+  stream.socket().shutdown(tcp::socket::shutdown_send, error);
+}
+
+Result<void> bind_listener(tcp::acceptor& acceptor, std::uint16_t port) {
+  const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+  boost::system::error_code error;
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.bind(endpoint, error);  // deliberately without SO_REUSEADDR
+  if (!error) acceptor.listen(kListenBacklog, error);
+  if (error) return fail(error.message());
+  return {};
+}
+
+}  // namespace
+
+Console standard_console() {
+  return {[](std::string_view line) { write_line(stdout, line); },
+          [](std::string_view line) { write_line(stderr, line); }};
+}
+
+asio::awaitable<Result<void>> start_auth_server(AuthServerOptions options) {
+  auto router = build_auth_router(options.emit, options.console, options.website);
+
+  auto executor = co_await asio::this_coro::executor;
+  tcp::acceptor acceptor(executor);
+  if (auto bound = bind_listener(acceptor, options.port); !bound) co_return bound;
+  options.console.out("Auth callback server listening on http://127.0.0.1:" +
+                      std::to_string(acceptor.local_endpoint().port()));
+
+  asio::steady_timer pause(executor);
+  boost::system::error_code error;
+  for (;;) {
+    // Each connection gets a strand of its own on the runtime's workers.
+    tcp::socket socket(asio::make_strand(acceptor.get_executor()));
+    co_await acceptor.async_accept(socket, asio::redirect_error(asio::use_awaitable, error));
+    if (error == asio::error::operation_aborted) co_return Result<void>{};
+    if (error) {
+      if (is_connection_failure(error)) continue;
+      pause.expires_after(kAcceptRetryPause);  // e.g. out of file descriptors
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+      continue;
+    }
+    auto connection_executor = socket.get_executor();
+    asio::co_spawn(connection_executor, serve_connection(std::move(socket), router), asio::detached);
+  }
+}
+
+asio::awaitable<void> auth_server_task(AuthServerOptions options) {
+  Console console = options.console;
+  Result<void> started = co_await start_auth_server(std::move(options));
+  if (!started) console.err("Failed to start auth server: " + started.error());
+}
+
+void run_auth_server(asio::io_context& runtime, AuthServerOptions options, unsigned workers) {
+  // The helpers wait for work under the guard, so a helper that cannot be
+  // started leaves nothing running behind.
+  auto guard = asio::make_work_guard(runtime);
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned i = 1; i < workers; ++i) helpers.emplace_back([&runtime] { runtime.run(); });
+  } catch (const std::exception& error) {
+    guard.reset();
+    for (auto& helper : helpers) helper.join();
+    options.console.err(std::string("Failed to create the auth server's runtime: ") + error.what());
+    return;
+  }
+  // Not on a strand: the accept loop's operations follow one another, and the
+  // connections' strands made from its executor must not nest inside one.
+  asio::co_spawn(runtime.get_executor(), auth_server_task(std::move(options)), asio::detached);
+  guard.reset();  // from here on the server's own work keeps the runtime alive
+  runtime.run();
+  for (auto& helper : helpers) helper.join();
+}
+
+void serve_auth_server(AuthServerOptions options) {
+  std::unique_ptr<asio::io_context> runtime;
+  try {
+    runtime = std::make_unique<asio::io_context>();
+  } catch (const std::exception& error) {
+    options.console.err(std::string("Failed to create the auth server's runtime: ") + error.what());
+    return;
+  }
+  const unsigned processors = std::thread::hardware_concurrency();
+  run_auth_server(*runtime, std::move(options), processors == 0 ? 1 : processors);
+}
+
+}  // namespace velbrook::auth_server

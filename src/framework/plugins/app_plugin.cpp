@@ -1,0 +1,16 @@
+#include "app_plugin.hpp"
+
+#include "framework/app.hpp"
+
+namespace velbrook::framework {
+
+bool AppPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
+  const auto& context = app.context();
+  if (op == "version") inv.reply.ok(context.version);
+  else if (op == "name") inv.reply.ok(context.product_name);
+  else if (op == "identifier") inv.reply.ok(context.identifier);
+  else return false;
+  return true;
+}
+
+}  // namespace velbrook::framework

@@ -1,0 +1,89 @@
+#include "credentials_plugin.hpp"
+
+#include "framework/app.hpp"
+
+#include <qt6keychain/keychain.h>
+
+#include <optional>
+
+namespace velbrook::framework {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<std::string> read_name(const json& args) {
+  const auto it = args.find("name");
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  const auto& name = it->get_ref<const std::string&>();
+  if (name.empty() || name.size() > CredentialsPlugin::kMaxNameLength) return std::nullopt;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return std::nullopt;
+  return name;
+}
+
+// Runs one keychain job on the event-loop thread and answers from its end.
+template <class Job, class OnDone>
+void run_job(Job* job, const std::string& name, OnDone on_done) {
+  job->setAutoDelete(true);
+  job->setInsecureFallback(false);
+  job->setKey(QString::fromStdString(name));
+  QObject::connect(job, &QKeychain::Job::finished, job, [job, on_done](QKeychain::Job*) { on_done(*job); });
+  job->start();
+}
+
+std::string describe(const QKeychain::Job& job) {
+  const auto text = job.errorString().toStdString();
+  return text.empty() ? "error " + std::to_string(static_cast<int>(job.error())) : text;
+}
+
+}  // namespace
+
+void CredentialsPlugin::start(App& app) { service_ = app.context().identifier; }
+
+bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
+  if (operation != "set" && operation != "get" && operation != "delete") return false;
+  const auto name = read_name(inv.args);
+  if (!name) {
+    inv.reply.error("invalid args `name` for command `" + operation +
+                    "`: expected a non-empty name of at most 256 characters without control characters");
+    return true;
+  }
+  const QString service = QString::fromStdString(service_);
+  Reply reply = inv.reply;
+
+  if (operation == "set") {
+    const auto value = inv.args.find("value");
+    if (value == inv.args.end() || !value->is_string() || value->get_ref<const std::string&>().size() > kMaxValueBytes) {
+      reply.error("invalid args `value` for command `set`: expected a string of at most 65536 bytes");
+      return true;
+    }
+    auto* job = new QKeychain::WritePasswordJob(service);
+    job->setTextData(QString::fromStdString(value->get<std::string>()));
+    run_job(job, *name, [reply](QKeychain::WritePasswordJob& j) {
+      if (j.error() == QKeychain::NoError)
+        reply.ok();
+      else
+        reply.error("Failed to store the credential: " + describe(j));
+    });
+  } else if (operation == "get") {
+    run_job(new QKeychain::ReadPasswordJob(service), *name, [reply](QKeychain::ReadPasswordJob& j) {
+      if (j.error() == QKeychain::NoError)
+        reply.ok(j.textData().toStdString());
+      else if (j.error() == QKeychain::EntryNotFound)
+        reply.ok(nullptr);
+      else
+        reply.error("Failed to read the credential: " + describe(j));
+    });
+  } else {
+    run_job(new QKeychain::DeletePasswordJob(service), *name, [reply](QKeychain::DeletePasswordJob& j) {
+      if (j.error() == QKeychain::NoError || j.error() == QKeychain::EntryNotFound)
+        reply.ok();
+      else
+        reply.error("Failed to delete the credential: " + describe(j));
+    });
+  }
+  return true;
+}
+
+}  // namespace velbrook::framework

@@ -1,0 +1,123 @@
+#include "fs_ops.hpp"
+
+#include <QFile>
+#include <QString>
+
+#include <sodium.h>
+
+#include <algorithm>
+
+namespace velbrook::framework::fs_ops {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+Error failed(const std::string& what, const fs::path& path, const std::string& cause) {
+  return fail("Failed to " + what + " " + path.string() + ": " + cause);
+}
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+}  // namespace
+
+Result<std::string> read_bytes(const fs::path& path) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return failed("read file", path, "Is a directory");
+  QFile file(qpath(path));
+  if (!file.open(QIODevice::ReadOnly)) return failed("read file", path, file.errorString().toStdString());
+  if (file.size() > qint64(kMaxReadBytes))
+    return failed("read file", path, "larger than the limit of " + std::to_string(kMaxReadBytes) + " bytes");
+  const QByteArray data = file.readAll();
+  if (file.error() != QFileDevice::NoError) return failed("read file", path, file.errorString().toStdString());
+  return data.toStdString();
+}
+
+Result<std::string> read_text(const fs::path& path) {
+  auto bytes = read_bytes(path);
+  if (!bytes) return bytes;
+  QString text = QString::fromUtf8(bytes.value().data(), qsizetype(bytes.value().size()));
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  return text.toStdString();
+}
+
+Result<void> write_bytes(const fs::path& path, const std::string& bytes, const WriteOptions& options) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return failed("write file", path, "Is a directory");
+  QIODevice::OpenMode mode = QIODevice::WriteOnly;
+  mode |= options.append ? QIODevice::Append : QIODevice::Truncate;
+  if (options.create_new) mode |= QIODevice::NewOnly;
+  else if (!options.create) mode |= QIODevice::ExistingOnly;
+  QFile file(qpath(path));
+  if (!file.open(mode)) return failed("write file", path, file.errorString().toStdString());
+  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
+    return failed("write file", path, file.errorString().toStdString());
+  return {};
+}
+
+bool exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+Result<void> create(const fs::path& path) { return write_bytes(path, {}, WriteOptions{}); }
+
+Result<void> remove(const fs::path& path, bool recursive) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return failed("remove", path, "No such file or directory");
+  if (recursive) fs::remove_all(path, ec);
+  else fs::remove(path, ec);
+  if (ec) return failed("remove", path, ec.message());
+  return {};
+}
+
+Result<void> make_dir(const fs::path& path, bool recursive) {
+  std::error_code ec;
+  if (recursive) {
+    fs::create_directories(path, ec);
+    if (!ec && !fs::is_directory(path, ec)) return failed("create folder", path, "File exists");
+  } else if (!fs::create_directory(path, ec) && !ec) {
+    return failed("create folder", path, "File exists");
+  }
+  if (ec) return failed("create folder", path, ec.message());
+  return {};
+}
+
+Result<json> read_dir(const fs::path& path) {
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) return failed("read folder", path, ec.message());
+  json entries = json::array();
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return failed("read folder", path, ec.message());
+    std::error_code entry_ec;
+    const auto& entry = *it;
+    entries.push_back({{"name", entry.path().filename().string()},
+                       {"is_directory", entry.is_directory(entry_ec)},
+                       {"is_file", entry.is_regular_file(entry_ec)},
+                       {"is_symlink", entry.is_symlink(entry_ec)}});
+  }
+  if (ec) return failed("read folder", path, ec.message());
+  std::sort(entries.begin(), entries.end(),
+            [](const json& a, const json& b) { return a["name"].get<std::string>() < b["name"].get<std::string>(); });
+  return entries;
+}
+
+std::optional<std::string> decode_base64(const std::string& text) {
+  if (sodium_init() < 0) return std::nullopt;
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+std::string encode_base64(const std::string& bytes) {
+  const QByteArray encoded = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())).toBase64();
+  return encoded.toStdString();
+}
+
+}  // namespace velbrook::framework::fs_ops

@@ -1,0 +1,404 @@
+#include "http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace velbrook::framework::http {
+
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+const std::string* find_header(const HeaderList& headers, std::string_view name) {
+  const std::string* found = nullptr;
+  for (const auto& [n, v] : headers)
+    if (iequals(n, name)) found = &v;  // the last one wins
+  return found;
+}
+
+void remove_header(HeaderList& headers, std::string_view name) {
+  headers.erase(std::remove_if(headers.begin(), headers.end(), [&](const auto& h) { return iequals(h.first, name); }),
+                headers.end());
+}
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// scheme://host:port of an absolute URL, for the cross-origin rules of redirects.
+std::string origin_of(const std::string& url) {
+  std::string out;
+  CURLU* u = curl_url();
+  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* value = nullptr;
+      if (curl_url_get(u, part, &value, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK) {
+        out += value;
+        out += '|';
+        curl_free(value);
+      }
+    }
+  }
+  curl_url_cleanup(u);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_url(const std::string& base, const std::string& location) {
+  std::optional<std::string> out;
+  CURLU* u = curl_url();
+  if (!u) return out;
+  if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+    char* text = nullptr;
+    if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+      out = text;
+      curl_free(text);
+    }
+  }
+  curl_url_cleanup(u);
+  return out;
+}
+
+struct HttpClient::Transfer {
+  TransferId id = 0;
+  Request request;
+  TransferHandlers handlers;
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+
+  // The response being read; a redirect answer starts it over.
+  long status = 0;
+  std::string status_text;
+  HeaderList headers;
+  bool head_sent = false;
+  bool redirecting = false;
+  bool redirected = false;
+  int redirects = 0;
+  bool paused = false;
+
+  void release_handle(CURLM* multi) {
+    if (easy) {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+      easy = nullptr;
+    }
+    if (header_list) {
+      curl_slist_free_all(header_list);
+      header_list = nullptr;
+    }
+  }
+
+  void on_header_line(std::string_view line) {
+    if (line.rfind("HTTP/", 0) == 0) {
+      status = 0;
+      status_text.clear();
+      headers.clear();
+      const auto space = line.find(' ');
+      if (space != std::string_view::npos) {
+        auto rest = line.substr(space + 1);
+        std::from_chars(rest.data(), rest.data() + rest.size(), status);
+        const auto reason = rest.find(' ');
+        if (reason != std::string_view::npos) status_text = std::string(trim(rest.substr(reason + 1)));
+      }
+      return;
+    }
+    const auto content = trim(line);
+    if (content.empty()) {
+      end_of_header_block();
+      return;
+    }
+    if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {  // folded line
+      headers.back().second += ' ';
+      headers.back().second += content;
+      return;
+    }
+    const auto colon = content.find(':');
+    if (colon == std::string_view::npos) return;
+    headers.emplace_back(std::string(trim(content.substr(0, colon))), std::string(trim(content.substr(colon + 1))));
+  }
+
+  void end_of_header_block() {
+    if (status >= 100 && status < 200) return;  // an interim answer; the real one follows
+    if (is_redirect(status) && request.max_redirects > 0 && find_header(headers, "location")) {
+      redirecting = true;
+      return;
+    }
+    head_sent = true;
+    ResponseHead head;
+    head.status = status;
+    head.status_text = status_text;
+    head.headers = headers;
+    head.url = request.url;
+    head.redirected = redirected;
+    if (const auto* length = find_header(headers, "content-length")) {
+      std::uint64_t n = 0;
+      auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), n);
+      if (ec == std::errc() && end == length->data() + length->size()) head.content_length = n;
+    }
+    if (handlers.on_head) handlers.on_head(head);
+  }
+
+  static size_t header_callback(char* data, size_t size, size_t count, void* self) {
+    static_cast<Transfer*>(self)->on_header_line(std::string_view(data, size * count));
+    return size * count;
+  }
+
+  static size_t write_callback(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    const size_t n = size * count;
+    if (t->redirecting || !t->head_sent || !t->handlers.on_data) return n;  // a redirect's body is dropped
+    if (t->handlers.on_data(std::string_view(data, n))) return n;
+    t->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+};
+
+HttpClient::HttpClient() {
+  global_init();
+  multi_ = curl_multi_init();
+  thread_ = std::thread([this] { run(); });
+}
+
+HttpClient::~HttpClient() { shutdown(); }
+
+HttpClient::TransferId HttpClient::start(Request request, TransferHandlers handlers) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->request = std::move(request);
+  transfer->handlers = std::move(handlers);
+  TransferId id;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_id_++;
+    transfer->id = id;
+    if (!stopping_) {
+      commands_.push_back(Command{Command::Kind::Start, id, std::move(transfer)});
+      curl_multi_wakeup(static_cast<CURLM*>(multi_));
+      return id;
+    }
+  }
+  if (transfer->handlers.on_done) transfer->handlers.on_done(fail("The HTTP client has stopped"));
+  return id;
+}
+
+void HttpClient::cancel(TransferId id) { post(Command{Command::Kind::Cancel, id, nullptr}); }
+void HttpClient::resume(TransferId id) { post(Command{Command::Kind::Resume, id, nullptr}); }
+
+void HttpClient::post(Command command) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  commands_.push_back(std::move(command));
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+void HttpClient::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && !thread_.joinable()) return;
+    stopping_ = true;
+    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  }
+  if (thread_.joinable()) thread_.join();
+  if (multi_) {
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    multi_ = nullptr;
+  }
+}
+
+void HttpClient::run() {
+  auto* multi = static_cast<CURLM*>(multi_);
+  std::deque<Command> batch;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(commands_);
+      if (stopping_) break;
+    }
+    for (auto& command : batch) apply(command);
+    batch.clear();
+
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    std::vector<std::pair<TransferId, int>> done;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+      if (t) done.emplace_back(t->id, message->data.result);
+    }
+    for (auto [id, code] : done) finish(id, code);
+    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+  // Stopping: nothing that was asked for is left without an answer.
+  const auto stopped = fail("The HTTP client has stopped");
+  for (auto& command : batch)
+    if (command.transfer && command.transfer->handlers.on_done) command.transfer->handlers.on_done(stopped);
+  while (!transfers_.empty()) end(transfers_.begin()->first, stopped);
+}
+
+void HttpClient::apply(Command& command) {
+  switch (command.kind) {
+    case Command::Kind::Start: {
+      Transfer& t = *command.transfer;
+      const TransferId id = t.id;
+      transfers_[id] = std::move(command.transfer);
+      begin(t);
+      break;
+    }
+    case Command::Kind::Cancel:
+      if (transfers_.count(command.id)) end(command.id, fail(std::string(kCancelled)));
+      break;
+    case Command::Kind::Resume: {
+      auto it = transfers_.find(command.id);
+      if (it != transfers_.end() && it->second->paused && it->second->easy) {
+        it->second->paused = false;
+        curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+      }
+      break;
+    }
+  }
+}
+
+void HttpClient::begin(Transfer& t) {
+  const Request& r = t.request;
+  CURL* easy = curl_easy_init();
+  if (!easy) {
+    end(t.id, fail("Failed to fetch " + r.url + ": out of memory"));
+    return;
+  }
+  t.easy = easy;
+  t.status = 0;
+  t.status_text.clear();
+  t.headers.clear();
+  t.head_sent = false;
+  t.redirecting = false;
+  t.paused = false;
+  t.error[0] = '\0';
+
+  curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write_callback);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
+  if (r.stall_timeout_s > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, r.stall_timeout_s);
+  }
+  if (r.decode_content) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (!r.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, r.user_agent.c_str());
+
+  if (r.method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (r.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    if (r.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    if (r.body || r.method == "POST") {
+      const std::string& body = r.body ? *r.body : std::string();
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body ? r.body->data() : "");
+    }
+  }
+
+  bool has_expect = false, has_content_type = false;
+  for (const auto& [name, value] : r.headers) {
+    has_expect = has_expect || iequals(name, "expect");
+    has_content_type = has_content_type || iequals(name, "content-type");
+    // "Name;" is libcurl's way to send a header with an empty value.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    t.header_list = curl_slist_append(t.header_list, line.c_str());
+  }
+  // libcurl's own defaults that a fetch does not send.
+  if (!has_expect) t.header_list = curl_slist_append(t.header_list, "Expect:");
+  if (!has_content_type) t.header_list = curl_slist_append(t.header_list, "Content-Type:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.header_list);
+
+  curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+}
+
+void HttpClient::finish(TransferId id, int curl_code) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;
+  Transfer& t = *it->second;
+  const auto code = static_cast<CURLcode>(curl_code);
+
+  if (code == CURLE_OK && t.redirecting) {
+    const std::string* location = find_header(t.headers, "location");
+    const auto next = location ? resolve_url(t.request.url, *location) : std::nullopt;
+    if (!next) {
+      end(id, fail("Failed to fetch " + t.request.url + ": the redirect location cannot be read"));
+      return;
+    }
+    if (++t.redirects > t.request.max_redirects) {
+      end(id, fail("Failed to fetch " + t.request.url + ": too many redirects"));
+      return;
+    }
+    if (t.request.allow_redirect) {
+      if (auto allowed = t.request.allow_redirect(*next); !allowed) {
+        end(id, fail(allowed.error()));
+        return;
+      }
+    }
+    // The method and body rules of a followed redirect, as a fetch has them.
+    Request& r = t.request;
+    const bool to_get = (t.status == 303 && r.method != "GET" && r.method != "HEAD") ||
+                        ((t.status == 301 || t.status == 302) && r.method == "POST");
+    if (to_get) {
+      r.method = "GET";
+      r.body.reset();
+      for (auto name : {"content-type", "content-length", "content-encoding", "content-language", "content-location"})
+        remove_header(r.headers, name);
+    }
+    if (origin_of(*next) != origin_of(r.url)) remove_header(r.headers, "authorization");
+    r.url = *next;
+    t.redirected = true;
+    t.release_handle(static_cast<CURLM*>(multi_));
+    begin(t);
+    return;
+  }
+  if (code == CURLE_OK && t.head_sent) {
+    end(id, {});
+    return;
+  }
+  std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
+  if (code == CURLE_OK) detail = "the server sent no answer";
+  end(id, fail("Failed to fetch " + t.request.url + ": " + detail));
+}
+
+void HttpClient::end(TransferId id, const Result<void>& outcome) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;
+  std::unique_ptr<Transfer> t = std::move(it->second);
+  transfers_.erase(it);
+  t->release_handle(static_cast<CURLM*>(multi_));
+  if (t->handlers.on_done) t->handlers.on_done(outcome);
+}
+
+}  // namespace velbrook::framework::http

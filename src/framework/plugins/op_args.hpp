@@ -1,0 +1,37 @@
+#pragma once
+// Argument reading for the plug-in operations: each reader takes one key of
+// the request's argument object and fails with
+// "invalid args `<key>` for command `<operation>`: <cause>".
+#include "framework/invocation.hpp"
+#include "framework/result.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velbrook::framework::op_args {
+
+Error invalid(std::string_view operation, std::string_view key, std::string_view cause);
+
+// A required string.
+Result<std::string> string(const Invocation& inv, std::string_view operation, std::string_view key);
+// A string that may be missing or null.
+Result<std::optional<std::string>> optional_string(const Invocation& inv, std::string_view operation,
+                                                   std::string_view key);
+// A required boolean.
+Result<bool> boolean(const Invocation& inv, std::string_view operation, std::string_view key);
+// A boolean that may be missing or null, then `fallback`.
+Result<bool> optional_boolean(const Invocation& inv, std::string_view operation, std::string_view key, bool fallback);
+// A signed 32-bit integer that may be missing or null, then `fallback`.
+Result<std::int32_t> optional_int32(const Invocation& inv, std::string_view operation, std::string_view key,
+                                    std::int32_t fallback);
+// A required list of strings.
+Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_view operation,
+                                             std::string_view key);
+
+// How a JSON value reads in an error text: `string "x"`, `integer `3``, `map`.
+std::string describe(const nlohmann::json& value);
+
+}  // namespace velbrook::framework::op_args

@@ -1,0 +1,59 @@
+#include "os_plugin.hpp"
+
+#include <QLocale>
+#include <QSysInfo>
+
+namespace velbrook::framework {
+
+namespace {
+std::string arch() {
+  const QString cpu = QSysInfo::currentCpuArchitecture();
+  if (cpu == "x86_64") return "x86_64";
+  if (cpu == "i386") return "x86";
+  if (cpu == "arm64") return "aarch64";
+  return cpu.toStdString();
+}
+
+std::string os_type() {
+#if defined(_WIN32)
+  return "windows";
+#elif defined(__APPLE__)
+  return "macos";
+#else
+  return QSysInfo::kernelType().toStdString();  // "linux", "freebsd", ...
+#endif
+}
+}  // namespace
+
+bool OsPlugin::invoke(App&, const std::string& op, Invocation& inv) {
+  if (op == "arch") {
+    inv.reply.ok(arch());
+  } else if (op == "exe_extension") {
+#ifdef _WIN32
+    inv.reply.ok("exe");
+#else
+    inv.reply.ok("");
+#endif
+  } else if (op == "family") {
+#ifdef _WIN32
+    inv.reply.ok("windows");
+#else
+    inv.reply.ok("unix");
+#endif
+  } else if (op == "locale") {
+    // A BCP 47 tag such as "en-US"; null when the system names none.
+    const QString tag = QLocale::system().bcp47Name();
+    if (tag.isEmpty() || tag == "C") inv.reply.ok(nullptr);
+    else inv.reply.ok(tag.toStdString());
+  } else if (op == "os_type" || op == "platform") {
+    inv.reply.ok(os_type());
+  } else if (op == "version") {
+    const QString version = QSysInfo::productVersion();
+    inv.reply.ok((version.isEmpty() || version == "unknown" ? QSysInfo::kernelVersion() : version).toStdString());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velbrook::framework

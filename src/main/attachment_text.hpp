@@ -1,0 +1,29 @@
+#pragma once
+// A phrase's text as the host delivers it: the message, and the attached
+// files on lines of their own that begin with "file://".
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velbrook::host {
+
+struct SplitText {
+  std::string text_content;             // the message; empty when there is none
+  std::vector<std::string> file_paths;  // in the order of their lines
+};
+
+// Blank lines are dropped; message lines keep their own blanks and are
+// joined by line feeds; an attachment line's path is taken unchanged.
+SplitText split_text_and_files(const std::string& text);
+
+// True for the extensions jpg, jpeg, png and bmp, in any case.
+bool is_image_file(const std::string& path);
+
+// The lower-cased extension of the path's file name: the part after its last
+// dot; empty when the name has no dot or its only dot is its first character.
+std::string lower_extension(const std::string& path);
+
+// The text without white space (as Unicode defines it) at either end.
+std::string_view trim_unicode_space(std::string_view text);
+
+}  // namespace velbrook::host

@@ -1,0 +1,9 @@
+#pragma once
+// Commands 9-18: sending, pasting and copying texts, images and files.
+#include "command_table.hpp"
+
+namespace velbrook::host {
+
+void add_delivery_commands(CommandTable& table);
+
+}  // namespace velbrook::host

@@ -1,0 +1,9 @@
+#pragma once
+// Command 19, download_and_copy_gif.
+#include "command_table.hpp"
+
+namespace velbrook::host {
+
+void add_gif_commands(CommandTable& table);
+
+}  // namespace velbrook::host

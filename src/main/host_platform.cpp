@@ -1,0 +1,59 @@
+#include "host_platform.hpp"
+
+#include "browser_attach_settings.hpp"
+
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace velbrook::host {
+
+namespace {
+
+std::mutex& output_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+AsyncLock& delivery_lock() {
+  static AsyncLock lock;
+  return lock;
+}
+
+asio::awaitable<void> wait_for(std::chrono::milliseconds duration) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+  co_await timer.async_wait(asio::use_awaitable);
+}
+
+}  // namespace
+
+platform::Platform& host_platform(framework::App& app) {
+  if (auto existing = app.state<platform::Platform>()) return *existing;
+  // Two first calls at once may both make one; the first kept wins.
+  app.manage<platform::Platform>(std::shared_ptr<platform::Platform>(platform::create_platform()));
+  return *app.state<platform::Platform>();
+}
+
+void print_line(const std::string& line) {
+  std::lock_guard lock(output_mutex());
+  std::cout << line << '\n' << std::flush;
+}
+
+DeliveryEnv host_delivery_env(framework::App& app) {
+  return DeliveryEnv{
+      host_platform(app),
+      [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); },
+      wait_for,
+      print_line,
+      delivery_lock(),
+  };
+}
+
+bool include_browsers(framework::App& app) {
+  auto settings = app.state<BrowserAttachSettings>();
+  if (!settings) return false;
+  std::lock_guard lock(settings->lock);
+  return settings->include_browsers;
+}
+
+}  // namespace velbrook::host

@@ -1,0 +1,249 @@
+#include "fake_platform.hpp"
+
+#include <algorithm>
+
+namespace velbrook::platform::fake {
+
+const char* key_name(Key key) {
+  switch (key) {
+    case Key::Control: return "Control";
+    case Key::V: return "V";
+    case Key::Return: return "Return";
+  }
+  return "?";
+}
+
+const char* direction_name(KeyDirection direction) {
+  switch (direction) {
+    case KeyDirection::Press: return "press";
+    case KeyDirection::Release: return "release";
+    case KeyDirection::Click: return "click";
+  }
+  return "?";
+}
+
+FakeWindow app_window(WindowHandle handle, std::u16string title, std::u16string path) {
+  FakeWindow w;
+  w.handle = handle;
+  w.title = std::move(title);
+  w.image.status = ProcessImage::Outcome::Ok;
+  w.image.path = std::move(path);
+  return w;
+}
+
+class FakePlatform::Windows : public WindowSystem {
+ public:
+  explicit Windows(FakePlatform& p) : p_(p) {}
+
+  std::vector<WindowHandle> top_level_windows() override {
+    std::lock_guard lock(p_.mutex_);
+    std::vector<WindowHandle> out;
+    for (const auto& w : p_.windows_) out.push_back(w.handle);
+    return out;
+  }
+  bool is_visible(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    return w && w->visible;
+  }
+  std::optional<WindowHandle> parent(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    return w ? w->parent : std::nullopt;
+  }
+  std::optional<WindowHandle> owner(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    return w ? w->owner : std::nullopt;
+  }
+  std::u16string title(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    return w ? w->title : std::u16string();
+  }
+  ProcessImage process_image(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    if (w) return w->image;
+    ProcessImage image;
+    image.status = ProcessImage::Outcome::OpenFailed;
+    image.open_error = "Invalid window handle.";
+    return image;
+  }
+  std::optional<WindowHandle> foreground_window() override {
+    std::lock_guard lock(p_.mutex_);
+    return p_.foreground_;
+  }
+  std::optional<ScreenRect> outer_rect(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    return w ? w->rect : std::nullopt;
+  }
+  bool bring_to_front(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    if (!w || p_.refuse_activation_) {
+      p_.append("front " + std::to_string(h) + " refused");
+      return false;
+    }
+    p_.append("front " + std::to_string(h));
+    if (w->takes_focus) p_.foreground_ = h;
+    return true;
+  }
+  bool has_input_focus(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    return p_.find(h) && p_.foreground_ == h;
+  }
+
+ private:
+  FakePlatform& p_;
+};
+
+namespace {
+// The image formats the fake recognises, by their signatures.
+std::optional<std::string> image_kind(const std::string& bytes) {
+  auto starts = [&](std::string_view sig) { return bytes.compare(0, sig.size(), sig) == 0; };
+  if (starts("\x89PNG\r\n\x1a\n")) return "png";
+  if (starts("\xFF\xD8\xFF")) return "jpeg";
+  if (starts("BM")) return "bmp";
+  if (starts("GIF8")) return "gif";
+  return std::nullopt;
+}
+}  // namespace
+
+class FakePlatform::Board : public Clipboard {
+ public:
+  explicit Board(FakePlatform& p) : p_(p) {}
+
+  Result<void> write_text(const std::string& text) override { return write("clipboard text '" + text + "'"); }
+  Result<void> write_files(const std::vector<std::string>& paths) override {
+    std::string line = "clipboard files [";
+    for (std::size_t i = 0; i < paths.size(); ++i) line += (i ? ", " : "") + paths[i];
+    return write(line + "]");
+  }
+  Result<void> write_image(const std::string& encoded) override {
+    const auto kind = image_kind(encoded);
+    if (!kind) return fail("The image format could not be determined");
+    return write("clipboard image " + *kind + " " + std::to_string(encoded.size()) + " bytes");
+  }
+
+ private:
+  Result<void> write(const std::string& line) {
+    std::lock_guard lock(p_.mutex_);
+    if (p_.clipboard_failure_) {
+      p_.append(line + " failed");
+      return fail(*p_.clipboard_failure_);
+    }
+    p_.append(line);
+    p_.clipboard_content_ = line;
+    return {};
+  }
+
+  FakePlatform& p_;
+};
+
+class FakePlatform::Injector : public KeyInjector {
+ public:
+  explicit Injector(FakePlatform& p) : p_(p) {}
+
+  std::optional<KeyError> send(Key key, KeyDirection direction) override {
+    std::lock_guard lock(p_.mutex_);
+    const std::string line = std::string("key ") + key_name(key) + " " + direction_name(direction);
+    auto it = p_.key_failures_.find({key, direction});
+    if (it != p_.key_failures_.end()) {
+      KeyError error = it->second;
+      p_.key_failures_.erase(it);
+      p_.append(line + " failed");
+      return error;
+    }
+    p_.append(line);
+    return std::nullopt;
+  }
+  std::optional<KeyError> release_held_modifiers() override {
+    std::lock_guard lock(p_.mutex_);
+    std::string line = "release modifiers";
+    for (const auto& m : p_.held_modifiers_) line += " " + m;
+    p_.held_modifiers_.clear();
+    p_.append(line);
+    return std::nullopt;
+  }
+
+ private:
+  FakePlatform& p_;
+};
+
+FakePlatform::FakePlatform()
+    : window_system_(std::make_unique<Windows>(*this)), board_(std::make_unique<Board>(*this)) {}
+FakePlatform::~FakePlatform() = default;
+
+WindowSystem& FakePlatform::windows() { return *window_system_; }
+Clipboard& FakePlatform::clipboard() { return *board_; }
+
+Result<std::unique_ptr<KeyInjector>> FakePlatform::create_key_injector() {
+  std::lock_guard lock(mutex_);
+  if (keyboard_failure_) return fail(*keyboard_failure_);
+  return std::unique_ptr<KeyInjector>(std::make_unique<Injector>(*this));
+}
+
+std::vector<std::string> FakePlatform::log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+void FakePlatform::clear_log() {
+  std::lock_guard lock(mutex_);
+  log_.clear();
+}
+void FakePlatform::note(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  append(line);
+}
+void FakePlatform::append(const std::string& line) { log_.push_back(line); }
+
+FakeWindow* FakePlatform::find(WindowHandle handle) {
+  auto it = std::find_if(windows_.begin(), windows_.end(), [&](const FakeWindow& w) { return w.handle == handle; });
+  return it == windows_.end() ? nullptr : &*it;
+}
+
+void FakePlatform::add_window(FakeWindow window) {
+  std::lock_guard lock(mutex_);
+  windows_.push_back(std::move(window));
+}
+void FakePlatform::close_window(WindowHandle handle) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(windows_, [&](const FakeWindow& w) { return w.handle == handle; });
+  if (foreground_ == handle) foreground_.reset();
+}
+void FakePlatform::set_foreground(std::optional<WindowHandle> handle) {
+  std::lock_guard lock(mutex_);
+  foreground_ = handle;
+}
+std::optional<WindowHandle> FakePlatform::foreground() const {
+  std::lock_guard lock(mutex_);
+  return foreground_;
+}
+void FakePlatform::refuse_activation(bool refuse) {
+  std::lock_guard lock(mutex_);
+  refuse_activation_ = refuse;
+}
+void FakePlatform::fail_key(Key key, KeyDirection direction, KeyError error) {
+  std::lock_guard lock(mutex_);
+  key_failures_[{key, direction}] = std::move(error);
+}
+void FakePlatform::fail_keyboard_creation(std::string cause) {
+  std::lock_guard lock(mutex_);
+  keyboard_failure_ = std::move(cause);
+}
+void FakePlatform::hold_modifiers(std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  held_modifiers_ = std::move(names);
+}
+void FakePlatform::fail_clipboard(std::optional<std::string> cause) {
+  std::lock_guard lock(mutex_);
+  clipboard_failure_ = std::move(cause);
+}
+std::string FakePlatform::clipboard_content() const {
+  std::lock_guard lock(mutex_);
+  return clipboard_content_;
+}
+
+}  // namespace velbrook::platform::fake

@@ -1,0 +1,27 @@
+#pragma once
+// The platform layer as one bundle: what only the operating system can do to
+// other programs' windows. The host gets the real backend from
+// create_platform(); tests hand the portable code a fake instead.
+#include "clipboard.hpp"
+#include "keyboard.hpp"
+#include "window_system.hpp"
+
+#include "framework/result.hpp"
+
+#include <memory>
+
+namespace velbrook::platform {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual WindowSystem& windows() = 0;
+  virtual Clipboard& clipboard() = 0;
+  // A fresh keyboard simulator; the error is the cause text.
+  virtual Result<std::unique_ptr<KeyInjector>> create_key_injector() = 0;
+};
+
+// The backend of the platform this program was built for.
+std::unique_ptr<Platform> create_platform();
+
+}  // namespace velbrook::platform

@@ -1,0 +1,46 @@
+#pragma once
+// The X11 backend's connection (Xlib side only): one Display behind one
+// lock, with X errors of its requests caught instead of ending the process.
+#include "x11_backend.hpp"
+
+#include <X11/Xlib.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velbrook::platform::x11 {
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Null when the display could not be opened.
+  Display* display() const { return display_; }
+  Window root() const { return root_; }
+  std::mutex& mutex() { return mutex_; }
+  Atom atom(const char* name);
+
+  // Waits for the server to process every request so far; the X error code
+  // of the first that failed since the last call, or 0.
+  int sync_errors();
+
+  // A 32-bit property as a list of values (CARDINAL, WINDOW, ...); empty when missing.
+  std::vector<unsigned long> property32(Window window, const char* name, Atom type);
+  // A text property as raw bytes, or none when missing.
+  std::optional<std::string> property_bytes(Window window, const char* name, Atom type);
+  // The server's current time, for requests that want a real timestamp.
+  Time server_time();
+
+ private:
+  Display* display_ = nullptr;
+  Window root_ = 0;
+  Window time_window_ = 0;
+  std::mutex mutex_;
+};
+
+}  // namespace velbrook::platform::x11

@@ -1,0 +1,211 @@
+// Other programs' windows through EWMH: the window manager's client list in
+// stacking order, _NET_ACTIVE_WINDOW for the foreground window and for
+// activation requests, _NET_WM_PID and /proc for the process image.
+#include "x11_connection.hpp"
+
+#include "platform/utf16.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace velbrook::platform::x11 {
+
+namespace {
+
+std::string errno_text(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+
+class X11WindowSystem : public WindowSystem {
+ public:
+  explicit X11WindowSystem(std::shared_ptr<Connection> connection) : c_(std::move(connection)) {}
+
+  std::vector<WindowHandle> top_level_windows() override {
+    if (!c_->display()) return {};
+    std::lock_guard lock(c_->mutex());
+    // Bottom to top; the first is the one at the bottom.
+    auto list = c_->property32(c_->root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    if (list.empty()) list = c_->property32(c_->root(), "_NET_CLIENT_LIST", XA_WINDOW);
+    return {list.rbegin(), list.rend()};
+  }
+
+  bool is_visible(WindowHandle window) override {
+    if (!c_->display()) return false;
+    std::lock_guard lock(c_->mutex());
+    XWindowAttributes attributes;
+    const bool known = XGetWindowAttributes(c_->display(), window, &attributes) != 0;
+    const bool failed = c_->sync_errors() != 0;
+    return known && !failed && attributes.map_state == IsViewable;
+  }
+
+  // The window manager's clients are top-level windows: no parent of their own.
+  std::optional<WindowHandle> parent(WindowHandle) override { return std::nullopt; }
+
+  std::optional<WindowHandle> owner(WindowHandle window) override {
+    if (!c_->display()) return std::nullopt;
+    std::lock_guard lock(c_->mutex());
+    Window transient_for = 0;
+    const bool has_hint = XGetTransientForHint(c_->display(), window, &transient_for) != 0;
+    c_->sync_errors();
+    if (!has_hint || transient_for == 0) return std::nullopt;
+    return transient_for;
+  }
+
+  std::u16string title(WindowHandle window) override {
+    if (!c_->display()) return {};
+    std::lock_guard lock(c_->mutex());
+    if (auto name = c_->property_bytes(window, "_NET_WM_NAME", c_->atom("UTF8_STRING"))) return utf8_to_utf16(*name);
+    return utf8_to_utf16(legacy_name(window));
+  }
+
+  ProcessImage process_image(WindowHandle window) override {
+    ProcessImage image;
+    if (!c_->display()) {
+      image.status = ProcessImage::Outcome::OpenFailed;
+      image.open_error = "the X display is not open";
+      return image;
+    }
+    std::vector<unsigned long> pid;
+    {
+      std::lock_guard lock(c_->mutex());
+      pid = c_->property32(window, "_NET_WM_PID", XA_CARDINAL);
+    }
+    if (pid.empty()) {
+      image.status = ProcessImage::Outcome::OpenFailed;
+      image.open_error = "the window names no process (_NET_WM_PID)";
+      return image;
+    }
+    const std::string proc = "/proc/" + std::to_string(pid.front());
+    struct stat info;
+    if (::stat(proc.c_str(), &info) != 0) {
+      image.status = ProcessImage::Outcome::OpenFailed;
+      image.open_error = errno_text(errno);
+      return image;
+    }
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink((proc + "/exe").c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+      image.status = ProcessImage::Outcome::QueryFailed;
+      return image;
+    }
+    path.resize(static_cast<std::size_t>(length));
+    image.status = ProcessImage::Outcome::Ok;
+    image.path = utf8_to_utf16(path);
+    return image;
+  }
+
+  std::optional<WindowHandle> foreground_window() override {
+    if (!c_->display()) return std::nullopt;
+    std::lock_guard lock(c_->mutex());
+    return active_window();
+  }
+
+  std::optional<ScreenRect> outer_rect(WindowHandle window) override {
+    if (!c_->display()) return std::nullopt;
+    std::lock_guard lock(c_->mutex());
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(c_->display(), window, &attributes) || c_->sync_errors()) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(c_->display(), window, c_->root(), 0, 0, &x, &y, &child) || c_->sync_errors())
+      return std::nullopt;
+    // The frame that the window manager draws around it: left, right, top, bottom.
+    auto frame = c_->property32(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    frame.resize(4, 0);
+    return ScreenRect{static_cast<std::int32_t>(x - static_cast<long>(frame[0])),
+                      static_cast<std::int32_t>(y - static_cast<long>(frame[2])),
+                      static_cast<std::int32_t>(x + attributes.width + static_cast<long>(frame[1])),
+                      static_cast<std::int32_t>(y + attributes.height + static_cast<long>(frame[3]))};
+  }
+
+  bool bring_to_front(WindowHandle window) override {
+    if (!c_->display()) return false;
+    std::lock_guard lock(c_->mutex());
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(c_->display(), window, &attributes) || c_->sync_errors()) return false;
+    if (!has_window_manager()) {
+      XMapRaised(c_->display(), window);
+      XSetInputFocus(c_->display(), window, RevertToParent, CurrentTime);
+      return c_->sync_errors() == 0;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = c_->atom("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // source: a pager, which window managers obey
+    event.xclient.data.l[1] = static_cast<long>(c_->server_time());
+    event.xclient.data.l[2] = static_cast<long>(active_window().value_or(0));
+    XSendEvent(c_->display(), c_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    return c_->sync_errors() == 0;
+  }
+
+  bool has_input_focus(WindowHandle window) override {
+    if (!c_->display()) return false;
+    std::lock_guard lock(c_->mutex());
+    if (has_window_manager() && active_window() != window) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(c_->display(), &focus, &revert);
+    if (c_->sync_errors() || focus == None || focus == PointerRoot) return false;
+    return is_inside(focus, window);
+  }
+
+ private:
+  // Connection lock held by the callers of these.
+  std::optional<WindowHandle> active_window() {
+    const auto active = c_->property32(c_->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (active.empty() || active.front() == 0) return std::nullopt;
+    return active.front();
+  }
+
+  bool has_window_manager() { return !c_->property32(c_->root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }
+
+  // True when `inner` is `outer` or one of its descendants.
+  bool is_inside(Window inner, Window outer) {
+    for (Window w = inner; w && w != c_->root();) {
+      if (w == outer) return true;
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(c_->display(), w, &root, &parent, &children, &count)) break;
+      if (children) XFree(children);
+      w = parent;
+    }
+    c_->sync_errors();
+    return false;
+  }
+
+  // WM_NAME in whatever encoding the window used, as UTF-8.
+  std::string legacy_name(Window window) {
+    XTextProperty property{};
+    std::string out;
+    if (XGetWMName(c_->display(), window, &property) && property.value) {
+      char** list = nullptr;
+      int count = 0;
+      if (Xutf8TextPropertyToTextList(c_->display(), &property, &list, &count) >= Success && list) {
+        if (count > 0 && list[0]) out = list[0];
+        XFreeStringList(list);
+      }
+      XFree(property.value);
+    }
+    c_->sync_errors();
+    return out;
+  }
+
+  std::shared_ptr<Connection> c_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> make_window_system(std::shared_ptr<Connection> connection) {
+  return std::make_unique<X11WindowSystem>(std::move(connection));
+}
+
+}  // namespace velbrook::platform::x11

@@ -1,0 +1,305 @@
+// The delivery and copy sequences on the fake platform: clipboard writes,
+// pauses, keys and printed lines in their exact order, and where each
+// failure stops a sequence.
+#include "fake_delivery_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace velbrook;
+using namespace velbrook::host;
+using namespace velbrook::test;
+using platform::Key;
+using platform::KeyDirection;
+using platform::fake::app_window;
+
+namespace {
+
+constexpr std::uint64_t kChat = 42;
+
+class Delivery : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velbrook-delivery-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    png_ = write("photo.PNG", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels");
+    pdf_ = write("doc.pdf", "%PDF-1.4");
+    not_image_ = write("notes.png", "just text");
+    f_.platform.add_window(app_window(kChat, u"Chat", u"/opt/Telegram.exe"));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& content) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+  std::string missing(const std::string& name) const { return (dir_ / name).string(); }
+
+  Result<void> send_text(const std::string& text, KeyAction action = KeyAction::PasteAndSend) {
+    return run_task(deliver_text(f_.env, action, kChat, text));
+  }
+  std::vector<std::string> log() const { return f_.platform.log(); }
+
+  FakeDeliveryEnv f_;
+  std::filesystem::path dir_;
+  std::string png_, pdf_, not_image_;
+};
+
+TEST_F(Delivery, SendTextDeliversMessageThenEachAttachment) {
+  ASSERT_TRUE(send_text("Hello\nfile://" + png_ + "\nfile://" + pdf_));
+  EXPECT_EQ(log(), concat({{"print text_content: Hello", "print file_paths: [\"" + png_ + "\", \"" + pdf_ + "\"]",
+                            "clipboard text 'Hello'"},
+                           paste_lines(kChat, true),
+                           {"print Successfully sent text 'Hello' to window: 42", "wait 500",
+                            "clipboard image png 14 bytes", "print Successfully set image file to clipboard: " + png_},
+                           paste_lines(kChat, true),
+                           {"print Successfully sent file '" + png_ + "' to window: 42", "wait 500",
+                            "clipboard files [" + pdf_ + "]", "print Successfully set file to clipboard: " + pdf_},
+                           paste_lines(kChat, true),
+                           {"print Successfully sent file '" + pdf_ + "' to window: 42", "wait 500"}}));
+}
+
+TEST_F(Delivery, PasteTextPressesNoReturnAndPrintsNoDiagnostics) {
+  ASSERT_TRUE(send_text("Hi\nfile://" + pdf_, KeyAction::Paste));
+  EXPECT_EQ(log(), concat({{"clipboard text 'Hi'"},
+                           paste_lines(kChat, false),
+                           {"print Successfully pasted text 'Hi' to window: 42", "wait 500", "clipboard files [" + pdf_ + "]",
+                            "print Successfully set file to clipboard: " + pdf_},
+                           paste_lines(kChat, false),
+                           {"print Successfully pasted file '" + pdf_ + "' to window: 42", "wait 500"}}));
+}
+
+TEST_F(Delivery, BlankTextTouchesNothing) {
+  ASSERT_TRUE(send_text("\n  \r\n"));
+  EXPECT_EQ(log(), (std::vector<std::string>{"print text_content: ", "print file_paths: []"}));
+  EXPECT_EQ(f_.platform.clipboard_content(), "empty");
+}
+
+TEST_F(Delivery, OnlyAttachmentsHaveNoMessageStep) {
+  ASSERT_TRUE(send_text("file://" + pdf_));
+  EXPECT_EQ(log(), concat({{"print text_content: ", "print file_paths: [\"" + pdf_ + "\"]",
+                            "clipboard files [" + pdf_ + "]", "print Successfully set file to clipboard: " + pdf_},
+                           paste_lines(kChat, true),
+                           {"print Successfully sent file '" + pdf_ + "' to window: 42", "wait 500"}}));
+}
+
+TEST_F(Delivery, FirstFailureStopsAndKeepsWhatWasDelivered) {
+  struct Case {
+    std::string second;
+    std::string error;
+  };
+  for (const Case& c : {Case{"file://" + missing("gone.pdf"), "File does not exist: " + missing("gone.pdf")},
+                        Case{"file://" + missing("gone.jpg"), "Image file does not exist: " + missing("gone.jpg")},
+                        Case{"file://", "File does not exist: "}}) {
+    f_.platform.clear_log();
+    auto r = send_text("Msg\nfile://" + pdf_ + "\n" + c.second + "\nfile://" + pdf_);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    const auto lines = log();
+    // Message and first attachment went; nothing after the failure.
+    EXPECT_EQ(lines.back(), "wait 500");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "key Return click"), 2);
+  }
+}
+
+TEST_F(Delivery, NoKeysWithoutTheTargetInFront) {
+  // A closed window: the activation request is refused.
+  auto closed = run_task(deliver_text(f_.env, KeyAction::PasteAndSend, 99, "Hi"));
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error(), "Failed to set foreground window");
+  EXPECT_EQ(log(), (std::vector<std::string>{"print text_content: Hi", "print file_paths: []", "clipboard text 'Hi'",
+                                             "front 99 refused"}));
+
+  // Accepted, but another window keeps the focus: still no key.
+  f_.platform.clear_log();
+  auto other = app_window(7, u"Terminal", u"/usr/bin/xterm");
+  other.takes_focus = false;
+  f_.platform.add_window(other);
+  f_.platform.set_foreground(kChat);
+  auto redirected = run_task(deliver_file(f_.env, KeyAction::PasteAndSend, 7, pdf_));
+  ASSERT_FALSE(redirected);
+  EXPECT_EQ(redirected.error(), "Failed to set foreground window");
+  const auto lines = log();
+  for (const auto& line : lines) EXPECT_FALSE(line.starts_with("key ")) << line;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "block 10"), 25);
+}
+
+TEST_F(Delivery, KeyFailuresNameTheirStepAndReleaseControl) {
+  struct Case {
+    Key key;
+    KeyDirection direction;
+    std::string error;
+    std::vector<std::string> tail;  // the log's end
+  };
+  const std::string cause = "Simulate(\"not all input events were sent\")";
+  for (const Case& c : {
+           Case{Key::Control, KeyDirection::Press, "Failed to press Control: " + cause, {"key Control press failed"}},
+           Case{Key::V, KeyDirection::Click, "Failed to press V: " + cause, {"key V click failed", "key Control release"}},
+           Case{Key::Control, KeyDirection::Release, "Failed to release Control: " + cause,
+                {"key Control release failed", "key Control release"}},
+           Case{Key::Return, KeyDirection::Click, "Failed to press Return: " + cause, {"block 100", "key Return click failed"}},
+       }) {
+    f_.platform.clear_log();
+    f_.platform.fail_key(c.key, c.direction, {"Simulate", "not all input events were sent"});
+    auto r = run_task(deliver_file(f_.env, KeyAction::PasteAndSend, kChat, pdf_));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    const auto lines = log();
+    ASSERT_GE(lines.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - c.tail.size(), lines.end()), c.tail) << c.error;
+  }
+}
+
+TEST_F(Delivery, KeyboardThatCannotBeCreated) {
+  f_.platform.fail_keyboard_creation("no XTest");
+  auto r = run_task(deliver_file(f_.env, KeyAction::Paste, kChat, pdf_));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Failed to create the keyboard simulator: no XTest");
+}
+
+TEST_F(Delivery, HeldModifiersAreReleasedBeforeTheFirstKey) {
+  f_.platform.hold_modifiers({"Shift_L", "Control_R"});
+  ASSERT_TRUE(run_task(deliver_file(f_.env, KeyAction::PasteAndSend, kChat, pdf_)));
+  const auto lines = log();
+  auto release = std::find(lines.begin(), lines.end(), "release modifiers Shift_L Control_R");
+  auto control = std::find(lines.begin(), lines.end(), "key Control press");
+  ASSERT_NE(release, lines.end());
+  EXPECT_LT(release, control);
+}
+
+TEST_F(Delivery, ImageCommands) {
+  // The file wins over the Base64 text.
+  ASSERT_TRUE(run_task(deliver_image(f_.env, KeyAction::PasteAndSend, kChat, png_, std::string("!!"))));
+  EXPECT_EQ(log(), concat({{"clipboard image png 14 bytes", "print Successfully set image file to clipboard: " + png_,
+                            "wait 200"},
+                           paste_lines(kChat, true),
+                           {"print Successfully sent image to window: 42"}}));
+
+  f_.platform.clear_log();
+  ASSERT_TRUE(run_task(deliver_image(f_.env, KeyAction::Paste, kChat, std::nullopt, std::string("R0lGODlh"))));
+  EXPECT_EQ(log(), concat({{"clipboard image gif 6 bytes", "print Successfully set base64 image to clipboard", "wait 200"},
+                           paste_lines(kChat, false),
+                           {"print Successfully pasted image to window: 42"}}));
+
+  struct Failure {
+    std::optional<std::string> file;
+    std::optional<std::string> base64;
+    std::string error;
+  };
+  for (const Failure& c : {
+           Failure{std::nullopt, std::nullopt, "Either file_path or base64_image must be provided"},
+           Failure{std::nullopt, std::string("data:image/png;base64,iVBORw0KGgo="),
+                   "Failed to set clipboard image: Invalid symbol 58, offset 4."},
+           Failure{std::nullopt, std::string("R0lG\nODlh"), "Failed to set clipboard image: Invalid symbol 10, offset 4."},
+           Failure{std::nullopt, std::string("AAAA"),
+                   "Failed to set clipboard image: The image format could not be determined"},
+           Failure{not_image_, std::nullopt,
+                   "Failed to set clipboard image from file: The image format could not be determined"},
+           Failure{missing("x.png"), std::nullopt, "Image file does not exist: " + missing("x.png")},
+           Failure{dir_.string(), std::nullopt, "Failed to read image file: Is a directory (os error 21)"},
+       }) {
+    f_.platform.clear_log();
+    auto r = run_task(deliver_image(f_.env, KeyAction::PasteAndSend, kChat, c.file, c.base64));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(f_.platform.clipboard_content(), "clipboard image gif 6 bytes") << "the clipboard keeps its content";
+    for (const auto& line : log()) EXPECT_FALSE(line.starts_with("key ")) << line;
+  }
+}
+
+TEST_F(Delivery, FileCommandsSendImagesAndFoldersAsFiles) {
+  ASSERT_TRUE(run_task(deliver_file(f_.env, KeyAction::Paste, kChat, png_)));
+  EXPECT_EQ(log(), concat({{"clipboard files [" + png_ + "]", "print Successfully set file to clipboard: " + png_,
+                            "wait 200"},
+                           paste_lines(kChat, false),
+                           {"print Successfully pasted file to window: 42"}}));
+  ASSERT_TRUE(run_task(deliver_file(f_.env, KeyAction::PasteAndSend, kChat, dir_.string())));
+  EXPECT_EQ(log().back(), "print Successfully sent file to window: 42");
+
+  f_.platform.clear_log();
+  auto r = run_task(deliver_file(f_.env, KeyAction::Paste, kChat, missing("none.txt")));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "File does not exist: " + missing("none.txt"));
+  EXPECT_TRUE(log().empty());
+}
+
+TEST_F(Delivery, CopyCommands) {
+  ASSERT_TRUE(run_task(copy_text(f_.env, "Hi\nfile://" + pdf_)));
+  ASSERT_TRUE(run_task(copy_file(f_.env, pdf_)));
+  ASSERT_TRUE(run_task(copy_image_file(f_.env, png_)));
+  ASSERT_TRUE(run_task(copy_image_base64(f_.env, "R0lGODlh")));
+  ASSERT_TRUE(run_task(copy_text(f_.env, "")));
+  EXPECT_EQ(log(), (std::vector<std::string>{
+                       "clipboard text 'Hi\nfile://" + pdf_ + "'",
+                       "print Successfully copied text 'Hi\nfile://" + pdf_ + "' to clipboard",
+                       "clipboard files [" + pdf_ + "]",
+                       "print Successfully copied file to clipboard: " + pdf_,
+                       "clipboard image png 14 bytes",
+                       "print Successfully copied image file to clipboard: " + png_,
+                       "clipboard image gif 6 bytes",
+                       "print Successfully copied image to clipboard",
+                       "clipboard text ''",
+                       "print Successfully copied text '' to clipboard",
+                   }));
+
+  f_.platform.fail_clipboard("set text error, code = busy");
+  EXPECT_EQ(run_task(copy_text(f_.env, "x")).error(), "Failed to set clipboard text: set text error, code = busy");
+  EXPECT_EQ(run_task(copy_file(f_.env, pdf_)).error(), "Failed to set clipboard file: set text error, code = busy");
+  EXPECT_EQ(run_task(copy_image_file(f_.env, png_)).error(),
+            "Failed to set clipboard image from file: set text error, code = busy");
+  EXPECT_EQ(run_task(copy_image_base64(f_.env, "R0lGODlh")).error(),
+            "Failed to set clipboard image: set text error, code = busy");
+}
+
+// Two deliveries at once: with real (short) pauses between their steps, the
+// lock keeps each one's writes and keys together.
+TEST_F(Delivery, OverlappingDeliveriesDoNotInterleave) {
+  f_.env.wait = [](std::chrono::milliseconds) -> asio::awaitable<void> {
+    asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::milliseconds(5));
+    co_await timer.async_wait(asio::use_awaitable);
+  };
+  asio::io_context io;
+  std::vector<std::future<Result<void>>> results;
+  for (const char* message : {"first", "second", "third"})
+    results.push_back(asio::co_spawn(io, deliver_text(f_.env, KeyAction::Paste, kChat, message + std::string("\nfile://") + pdf_),
+                                     asio::use_future));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) threads.emplace_back([&io] { io.run(); });
+  for (auto& t : threads) t.join();
+  for (auto& r : results) EXPECT_TRUE(r.get());
+
+  // Each message's text write is followed by its own attachment before the next text.
+  std::vector<std::string> writes;
+  for (const auto& line : log())
+    if (line.starts_with("clipboard ")) writes.push_back(line.substr(10, 4));
+  EXPECT_EQ(writes, (std::vector<std::string>{"text", "file", "text", "file", "text", "file"}));
+}
+
+TEST(Base64, StrictStandardForm) {
+  struct Case {
+    std::string text;
+    std::string decoded;  // when valid
+    std::string error;    // else
+  };
+  for (const Case& c : {Case{"", "", ""}, Case{"QQ==", "A", ""}, Case{"QUI=", "AB", ""}, Case{"QUJD", "ABC", ""},
+                        Case{"QQ", "", "Invalid padding"}, Case{"QQ=", "", "Invalid padding"},
+                        Case{"Q===", "", "Invalid input length."}, Case{"QR==", "", "Invalid last symbol 82, offset 1."},
+                        Case{"QU-D", "", "Invalid symbol 45, offset 2."}, Case{"QQ=A", "", "Invalid symbol 61, offset 2."},
+                        Case{" QUJD", "", "Invalid symbol 32, offset 0."}}) {
+    auto r = decode_base64(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << c.text << ": " << r.error();
+      EXPECT_EQ(r.value(), c.decoded);
+    } else {
+      ASSERT_FALSE(r) << c.text;
+      EXPECT_EQ(r.error(), c.error) << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The file-system service's scope check and its file operations, on a
+// temporary folder tree: inside the program's folders, picked paths, links
+// that lead out, and what each operation does at its edges.
+#include "framework/plugins/fs/fs_ops.hpp"
+#include "framework/plugins/fs/fs_scope.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace velbrook;
+using namespace velbrook::framework;
+
+namespace {
+
+// A temporary tree: the program's folder (app_) and a folder outside it.
+class ScopeTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("velbrook-fs-scope-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    app_ = root_ / "config" / "tw.kestrune.velbrook";
+    outside_ = root_ / "elsewhere";
+    fs::remove_all(root_);
+    fs::create_directories(app_ / "sub");
+    fs::create_directories(outside_);
+    write(outside_ / "secret.txt", "secret");
+    write(app_ / "sub" / "inside.txt", "inside");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path root_, app_, outside_;
+};
+
+}  // namespace
+
+TEST_F(ScopeTree, ProgramFolderAndWhatLiesUnderIt) {
+  FsScope scope({app_});
+  const struct {
+    fs::path path;
+    bool allowed;
+  } cases[] = {
+      {app_, true},
+      {app_ / "sub" / "inside.txt", true},
+      {app_ / "not-yet" / "deeper" / "file.json", true},  // need not exist
+      {app_ / "sub" / ".." / "sub" / "inside.txt", true},
+      {app_ / "sub" / "", true},
+      {app_ / ".." / "tw.kestrune.velbrook-other" / "x", false},  // a sibling sharing the name's start
+      {app_ / ".." / ".." / "elsewhere" / "secret.txt", false},
+      {app_ / "not-yet" / ".." / ".." / "x", false},
+      {outside_ / "secret.txt", false},
+      {"relative/inside.txt", false},
+      {"/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scope.allows(c.path), c.allowed) << c.path;
+}
+
+TEST_F(ScopeTree, LinksAreJudgedByWhereTheyLead) {
+  fs::create_directory_symlink(outside_, app_ / "out-dir");
+  fs::create_symlink(outside_ / "secret.txt", app_ / "out-file");
+  fs::create_symlink(app_ / "sub" / "inside.txt", app_ / "in-file");
+  FsScope scope({app_});
+  EXPECT_FALSE(scope.allows(app_ / "out-dir" / "secret.txt"));
+  EXPECT_FALSE(scope.allows(app_ / "out-dir" / "new.txt"));
+  EXPECT_FALSE(scope.allows(app_ / "out-file"));
+  EXPECT_TRUE(scope.allows(app_ / "in-file"));
+
+  // Removing touches the link itself, which lies inside; its target stays.
+  const fs::path entry = resolve_entry_for_scope(app_ / "out-file");
+  EXPECT_TRUE(scope.contains(entry));
+  ASSERT_TRUE(fs_ops::remove(entry, false));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(app_ / "out-file")));
+  EXPECT_EQ(read(outside_ / "secret.txt"), "secret");
+  // A link to a folder outside, as the folder of the entry, is followed.
+  EXPECT_FALSE(scope.contains(resolve_entry_for_scope(app_ / "out-dir" / "secret.txt")));
+}
+
+TEST_F(ScopeTree, PickedPathsJoinTheScope) {
+  FsScope scope({app_});
+  scope.allow_file(outside_ / "secret.txt");
+  scope.allow_file(outside_ / "to-be-saved.json");  // a save dialog's new file
+  EXPECT_TRUE(scope.allows(outside_ / "secret.txt"));
+  EXPECT_TRUE(scope.allows(outside_ / "." / "to-be-saved.json"));
+  EXPECT_FALSE(scope.allows(outside_ / "other.txt"));
+  EXPECT_FALSE(scope.allows(outside_));
+
+  fs::create_directories(root_ / "picked" / "deep");
+  scope.allow_folder(root_ / "picked");
+  EXPECT_TRUE(scope.allows(root_ / "picked" / "deep" / "x.txt"));
+  EXPECT_FALSE(scope.allows(root_ / "picked-not"));
+}
+
+TEST(FsRequestPath, ArgumentsAreCheckedBeforeAnyLookup) {
+  const fs::path base = "/base";
+  EXPECT_EQ(absolute_request_path("a/b.txt", base).value(), fs::path("/base/a/b.txt"));
+  EXPECT_EQ(absolute_request_path("/x/y", std::nullopt).value(), fs::path("/x/y"));
+  const struct {
+    std::string path;
+    std::optional<fs::path> base;
+    std::string cause;
+  } refused[] = {
+      {"", std::nullopt, "expected a non-empty path"},
+      {std::string("/a\0b", 4), std::nullopt, "a path must not contain a NUL character"},
+      {"a/b", std::nullopt, "expected an absolute path"},
+      {"/a/b", base, "expected a relative path together with a base folder"},
+  };
+  for (const auto& r : refused) {
+    auto result = absolute_request_path(r.path, r.base);
+    ASSERT_FALSE(result) << r.path;
+    EXPECT_EQ(result.error(), r.cause);
+  }
+}
+
+TEST_F(ScopeTree, WriteOptions) {
+  const fs::path file = app_ / "w.txt";
+  EXPECT_FALSE(fs_ops::write_bytes(file, "x", {.create = false}));
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_TRUE(fs_ops::write_bytes(file, "one", {}));
+  ASSERT_TRUE(fs_ops::write_bytes(file, "+two", {.append = true}));
+  EXPECT_EQ(read(file), "one+two");
+  auto again = fs_ops::write_bytes(file, "new", {.create_new = true});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().rfind("Failed to write file " + file.string() + ": ", 0), 0u) << again.error();
+  EXPECT_EQ(read(file), "one+two");
+  ASSERT_TRUE(fs_ops::write_bytes(file, "short", {}));
+  EXPECT_EQ(read(file), "short");
+  EXPECT_FALSE(fs_ops::write_bytes(app_ / "sub", "x", {}));  // a folder
+}
+
+TEST_F(ScopeTree, TextIsReadAsUtf8) {
+  write(app_ / "bom.txt", "\xEF\xBB\xBFhello \xFF world");
+  EXPECT_EQ(fs_ops::read_text(app_ / "bom.txt").value(), "hello \xEF\xBF\xBD world");
+  EXPECT_EQ(fs_ops::read_bytes(app_ / "bom.txt").value(), "\xEF\xBB\xBFhello \xFF world");
+  EXPECT_FALSE(fs_ops::read_text(app_ / "missing.txt"));
+  EXPECT_FALSE(fs_ops::read_bytes(app_ / "sub"));
+}
+
+TEST_F(ScopeTree, FoldersAndRemoval) {
+  EXPECT_FALSE(fs_ops::make_dir(app_ / "a" / "b", false));  // missing parent
+  EXPECT_FALSE(fs_ops::make_dir(app_ / "sub", false));      // exists
+  ASSERT_TRUE(fs_ops::make_dir(app_ / "a" / "b", true));
+  ASSERT_TRUE(fs_ops::make_dir(app_ / "a" / "b", true));  // again: nothing to do
+  fs_ops::create(app_ / "a" / "b" / "z.txt");
+  fs_ops::create(app_ / "a" / "y.txt");
+
+  auto entries = fs_ops::read_dir(app_ / "a").value();
+  EXPECT_EQ(entries, nlohmann::json::parse(R"([
+    {"name": "b", "is_directory": true, "is_file": false, "is_symlink": false},
+    {"name": "y.txt", "is_directory": false, "is_file": true, "is_symlink": false}])"));
+
+  EXPECT_FALSE(fs_ops::remove(app_ / "a", false));  // not empty
+  EXPECT_TRUE(fs::exists(app_ / "a" / "b" / "z.txt"));
+  ASSERT_TRUE(fs_ops::remove(app_ / "a", true));
+  EXPECT_FALSE(fs::exists(app_ / "a"));
+  EXPECT_FALSE(fs_ops::remove(app_ / "a", true));  // gone already
+}
+
+TEST(FsBase64, StrictStandardBase64Only) {
+  EXPECT_EQ(fs_ops::decode_base64("aGk=").value(), "hi");
+  EXPECT_EQ(fs_ops::decode_base64("").value(), "");
+  EXPECT_EQ(fs_ops::decode_base64(fs_ops::encode_base64(std::string("\0\xFF\x80", 3))).value(), std::string("\0\xFF\x80", 3));
+  for (const char* bad : {"aGk", "aG k=", "aGk=\n", "a-_k", "aGk=aGk="}) EXPECT_FALSE(fs_ops::decode_base64(bad)) << bad;
+}

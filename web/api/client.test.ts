@@ -1,0 +1,90 @@
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+
+vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('./testSupport')).fakeHostHttpModule)
+
+import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
+import { nodeFetch } from '../../tests/fixtures/fake-service/node-fetch.mjs'
+import { apiRequest, handleApiResponse } from './client'
+import { SERVICE_ORIGIN } from './config'
+import { hostHttp, routeToFakeService, secrets } from './testSupport'
+
+let service: FakeService
+
+beforeAll(async () => {
+  service = await startFakeService()
+})
+afterAll(async () => {
+  await service.stop()
+})
+beforeEach(() => {
+  localStorage.clear()
+  localStorage.setItem('language', 'en')
+  secrets.clear()
+  service.clearFaults()
+  service.clearRequests()
+  routeToFakeService(service)
+  const { access_token } = service.signIn({ email: 'reader@example.test' })
+  secrets.set('access_token', access_token)
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+})
+afterEach(() => {
+  vi.restoreAllMocks()
+  hostHttp.handler = null
+})
+
+const request = async (path = '/probe') => handleApiResponse(await apiRequest(path))
+
+describe('handleApiResponse', () => {
+  it.each([
+    ['a 404 without a message', { status: 404, body: { success: false } }, 'HTTP Error: 404'],
+    ['a 500 whose body is not JSON', { status: 500, body: '<html>Bad gateway</html>' }, 'HTTP Error: 500'],
+    ['a 500 whose body is a JSON list', { status: 500, body: [1, 2] }, 'HTTP Error: 500'],
+    ['a 403 with the service message', { status: 403, body: { success: false, message: 'Permission denied' } }, 'Permission denied'],
+    ['a 404 with an empty message', { status: 404, body: { message: '' } }, 'HTTP Error: 404'],
+    ['a 200 with success false and no message', { status: 200, body: { success: false } }, 'API request failed'],
+    ['a 200 with success false and a message', { status: 200, body: { success: false, message: 'No share code' } }, 'No share code'],
+    ['a 200 without success', { status: 200, body: { data: 1 } }, 'API request failed'],
+    ['a 200 whose body is a JSON list', { status: 200, body: [1] }, 'API request failed'],
+  ])('fails on %s', async (_label, fault, text) => {
+    service.addFault({ path: '/probe', ...fault })
+    await expect(request()).rejects.toThrow(new Error(text))
+  })
+
+  it('passes the JSON reader failure on for a 2xx body that is not JSON', async () => {
+    service.addFault({ path: '/probe', status: 200, body: 'plain words' })
+    await expect(request()).rejects.toBeInstanceOf(SyntaxError)
+  })
+
+  it.each([
+    ['its data', { success: true, data: { a: 1 } }, { a: 1 }],
+    ['undefined when there is no data', { success: true }, undefined],
+    ['a falsy data unchanged', { success: true, data: 0 }, 0],
+  ])('resolves with %s', async (_label, body, expected) => {
+    service.addFault({ path: '/probe', status: 200, body })
+    expect(await request()).toEqual(expected)
+  })
+
+  it('reads a slow body that arrives within the time-out', async () => {
+    service.addFault({ path: '/probe', status: 200, body: { success: true, data: 'late' }, bodyDelayMs: 150 })
+    expect(await request()).toBe('late')
+  })
+})
+
+describe('apiRequest against the service', () => {
+  it('a real 401 of the service drops the tokens and the user; the next request carries no token', async () => {
+    localStorage.setItem('user', '{"id":"x"}')
+    secrets.set('refresh_token', 'r')
+    service.accounts.expireAccessTokens()
+    await expect(request('/categories')).rejects.toThrow('Authentication expired, please login again')
+    expect([...secrets.keys()]).toEqual([])
+    expect(localStorage.getItem('user')).toBeNull()
+    await expect(request('/categories')).rejects.toThrow('Authentication expired, please login again')
+    expect(service.requests.map((r) => r.headers.authorization)).toEqual([expect.stringMatching(/^Bearer /), undefined])
+  })
+
+  it('a transport failure reaches the caller unchanged', async () => {
+    hostHttp.handler = (url, init) => nodeFetch(url.replace(SERVICE_ORIGIN, 'http://127.0.0.1:1'), init)
+    await expect(request('/categories')).rejects.toMatchObject({ code: 'ECONNREFUSED' })
+  })
+})

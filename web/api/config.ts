@@ -1,0 +1,28 @@
+// Addresses of the online service and the outside links, derived from the
+// built-in settings (config/settings.json).
+import settings from '../../config/settings.json'
+
+// Scheme and host, without a trailing slash.
+export const SERVICE_ORIGIN: string = settings.service_origin.replace(/\/+$/, '')
+
+export const API_BASE_URL = `${SERVICE_ORIGIN}/api`
+export const AUTH_CALLBACK_BASE = `${SERVICE_ORIGIN}/auth`
+
+export const OAUTH_CALLBACKS = {
+  google: `${SERVICE_ORIGIN}/auth/google/callback`,
+  facebook: `${SERVICE_ORIGIN}/auth/facebook/callback`,
+} as const
+
+export const EXTERNAL_LINKS = {
+  website: settings.website,
+  customerService: settings.customer_service,
+  feedback: settings.customer_service,
+  importTemplate: `${SERVICE_ORIGIN}/api/template/download`,
+} as const
+
+export const ApiConfig = {
+  API_BASE_URL,
+  AUTH_CALLBACK_BASE,
+  OAUTH_CALLBACKS,
+  EXTERNAL_LINKS,
+} as const

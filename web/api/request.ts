@@ -1,0 +1,99 @@
+// The one road of every service request: headers with the bearer token, a
+// time-out that covers the answer up to its last byte, and the status 401 rule
+// of the calling helper. Requests go through the host's HTTP service, never the
+// page's own network stack.
+import { sendThroughHost, type TransportAnswer } from './transport'
+import { getAccessToken } from './tokens'
+
+// The answer of a request helper. Its body has been read in full while the
+// time-out ran; text() and json() read that copy.
+export interface ServiceResponse {
+  status: number
+  statusText: string
+  ok: boolean
+  headers: Record<string, string>
+  text(): Promise<string>
+  json(): Promise<unknown>
+}
+
+export interface RequestInit {
+  method?: string
+  body?: string
+  headers?: Record<string, string>
+}
+
+// A request stopped by its time-out; the message is the helper's own text.
+export class RequestTimeoutError extends Error {
+  constructor(message: string) {
+    super(message)
+    this.name = 'RequestTimeoutError'
+  }
+}
+
+export interface RequestRules {
+  timeoutMs: number
+  // Called when the time-out fires; gives the text of the failure.
+  timeoutText: () => string
+  // What an answer of status 401 does. The helper's failure is thrown from
+  // it; without one, a 401 answer is handed back like any other.
+  onUnauthorized?: () => Promise<never>
+}
+
+// "Content-Type" first, then the caller's headers (same name, any case:
+// the caller's wins), then the bearer token, which no caller can override.
+export function buildHeaders(callerHeaders: Record<string, string> | undefined, token: string | null) {
+  const headers = new Map<string, [string, string]>()
+  const set = (name: string, value: string) => headers.set(name.toLowerCase(), [name, value])
+  set('Content-Type', 'application/json')
+  for (const [name, value] of Object.entries(callerHeaders ?? {})) set(name, value)
+  if (token) set('Authorization', `Bearer ${token}`)
+  return Object.fromEntries(headers.values())
+}
+
+function bufferedResponse(answer: TransportAnswer, body: string): ServiceResponse {
+  return {
+    status: answer.status,
+    statusText: answer.statusText,
+    ok: answer.status >= 200 && answer.status <= 299,
+    headers: answer.headers,
+    text: async () => body,
+    json: async () => JSON.parse(body) as unknown,
+  }
+}
+
+export async function sendServiceRequest(
+  url: string,
+  init: RequestInit,
+  rules: RequestRules,
+): Promise<ServiceResponse> {
+  const token = await getAccessToken()
+  const headers = buildHeaders(init.headers, token)
+  const controller = new AbortController()
+
+  let timer: ReturnType<typeof setTimeout> | undefined
+  const timedOut = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      controller.abort()
+      reject(new RequestTimeoutError(rules.timeoutText()))
+    }, rules.timeoutMs)
+  })
+  // A time-out that fires while nothing awaits it is no unhandled failure.
+  timedOut.catch(() => {})
+
+  try {
+    const answer = await Promise.race([
+      sendThroughHost(url, { method: init.method ?? 'GET', headers, body: init.body, signal: controller.signal }),
+      timedOut,
+    ])
+    if (answer.status === 401 && rules.onUnauthorized) {
+      // The body of a 401 is never read; the host may drop it.
+      controller.abort()
+      answer.discardBody()
+      return await rules.onUnauthorized()
+    }
+    const body = await Promise.race([answer.readBody(), timedOut])
+    return bufferedResponse(answer, body)
+  } finally {
+    clearTimeout(timer)
+  }
+}

@@ -1,0 +1,41 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+
+vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
+
+import { secrets } from './testSupport'
+import { getAccessToken, getRefreshToken, hasRefreshToken, removeTokens, storeTokens } from './tokens'
+
+beforeEach(() => {
+  secrets.clear()
+  localStorage.clear()
+})
+
+describe('tokens', () => {
+  it('live in the credential store, not in local storage', async () => {
+    await storeTokens({ access_token: 'a1', refresh_token: 'r1' })
+    expect(Object.fromEntries(secrets)).toEqual({ access_token: 'a1', refresh_token: 'r1' })
+    expect(localStorage.length).toBe(0)
+    expect([await getAccessToken(), await getRefreshToken()]).toEqual(['a1', 'r1'])
+  })
+
+  it.each([undefined, null, ''])('a refresh answer with refresh_token %j keeps the old refresh token', async (refresh) => {
+    await storeTokens({ access_token: 'a1', refresh_token: 'r1' })
+    await storeTokens({ access_token: 'a2', refresh_token: refresh })
+    expect(Object.fromEntries(secrets)).toEqual({ access_token: 'a2', refresh_token: 'r1' })
+  })
+
+  it('count an empty text as no token', async () => {
+    secrets.set('access_token', '')
+    secrets.set('refresh_token', '')
+    expect(await getAccessToken()).toBeNull()
+    expect(await hasRefreshToken()).toBe(false)
+  })
+
+  it('are removed together, absent ones included', async () => {
+    secrets.set('access_token', 'a')
+    await removeTokens()
+    await removeTokens()
+    expect(secrets.size).toBe(0)
+    expect(await hasRefreshToken()).toBe(false)
+  })
+})

@@ -1,0 +1,40 @@
+// The one place where the sign-in tokens are read and written. They are
+// secrets, so they live in the host's credential store rather than in local
+// storage (a plain file); the stored `user` record stays in local storage.
+import { deleteSecret, getSecret, setSecret } from '../host/credentials'
+
+export const ACCESS_TOKEN = 'access_token'
+export const REFRESH_TOKEN = 'refresh_token'
+
+// A stored token, or null when there is none (an empty text counts as none).
+export async function getAccessToken(): Promise<string | null> {
+  return (await getSecret(ACCESS_TOKEN)) || null
+}
+
+export async function getRefreshToken(): Promise<string | null> {
+  return (await getSecret(REFRESH_TOKEN)) || null
+}
+
+export async function hasRefreshToken(): Promise<boolean> {
+  return (await getRefreshToken()) !== null
+}
+
+export function setAccessToken(token: string): Promise<void> {
+  return setSecret(ACCESS_TOKEN, token)
+}
+
+export function setRefreshToken(token: string): Promise<void> {
+  return setSecret(REFRESH_TOKEN, token)
+}
+
+// Stores what a sign-in or refresh hands back; a refresh without a new
+// refresh token keeps the old one.
+export async function storeTokens(tokens: { access_token: string; refresh_token?: string | null }): Promise<void> {
+  await setAccessToken(tokens.access_token)
+  if (tokens.refresh_token) await setRefreshToken(tokens.refresh_token)
+}
+
+// Removes both tokens; removing an absent one does nothing.
+export async function removeTokens(): Promise<void> {
+  await Promise.all([deleteSecret(ACCESS_TOKEN), deleteSecret(REFRESH_TOKEN)])
+}

@@ -1,0 +1,157 @@
+import 'fake-indexeddb/auto'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { getLocalDatabase, LocalDatabase, localDatabaseName, STORES, type StoreName } from './localDatabase'
+
+// Every test works on a database of its own.
+const freshDatabase = () => getLocalDatabase(`u-${crypto.randomUUID()}`)
+
+afterEach(() => {
+  vi.restoreAllMocks()
+})
+
+describe('database names', () => {
+  it.each([
+    [null, 'VelbrookDB_guest'],
+    [undefined, 'VelbrookDB_guest'],
+    ['', 'VelbrookDB_guest'],
+    ['42', 'VelbrookDB_42'],
+    ['a1b2', 'VelbrookDB_a1b2'],
+  ])('user %j opens %s', (userId, name) => {
+    expect(localDatabaseName(userId)).toBe(name)
+  })
+
+  it('hands out one opened database per name, also to callers that arrive during the open', async () => {
+    const [first, second] = await Promise.all([getLocalDatabase('same-user'), getLocalDatabase('same-user')])
+    expect(first).toBe(second)
+    expect(await getLocalDatabase('same-user')).toBe(first)
+    expect(first.dbName).toBe('VelbrookDB_same-user')
+    expect(await getLocalDatabase('')).toBe(await getLocalDatabase(null))
+  })
+
+  it('forgets a failed open, so the next call opens again', async () => {
+    vi.spyOn(indexedDB, 'open').mockImplementationOnce(() => {
+      throw new Error('boom')
+    })
+    await expect(getLocalDatabase('retry-user')).rejects.toThrow('Failed to open IndexedDB')
+    const db = await getLocalDatabase('retry-user')
+    expect(db.db).not.toBeNull()
+  })
+})
+
+describe('schema', () => {
+  it('creates the five stores with their key paths and indexes, once', async () => {
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {})
+    const name = `schema-${crypto.randomUUID()}`
+    const first = new LocalDatabase(name)
+    const connection = await first.init()
+    expect([...connection.objectStoreNames].sort()).toEqual(
+      ['categories', 'groups', 'phrases', 'recent_gifs', 'sync_status'],
+    )
+    const shape = (store: StoreName) => {
+      const objectStore = connection.transaction(store).objectStore(store)
+      return [objectStore.keyPath, [...objectStore.indexNames].sort()]
+    }
+    expect(shape(STORES.CATEGORIES)).toEqual(['id', ['sort_order', 'updated_at', 'user_id']])
+    expect(shape(STORES.GROUPS)).toEqual(['id', ['category_id', 'sort_order', 'updated_at', 'user_id']])
+    expect(shape(STORES.PHRASES)).toEqual(['id', ['group_id', 'sort_order', 'updated_at', 'user_id']])
+    expect(shape(STORES.SYNC_STATUS)).toEqual(['key', []])
+    expect(shape(STORES.RECENT_GIFS)).toEqual(['id', ['used_at', 'user_id']])
+    expect(log).toHaveBeenCalledWith('IndexedDB schema created/updated')
+
+    log.mockClear()
+    await new LocalDatabase(name).init()
+    expect(log).not.toHaveBeenCalledWith('IndexedDB schema created/updated')
+    expect(log).toHaveBeenCalledWith('IndexedDB initialized successfully')
+  })
+})
+
+describe('operations', () => {
+  it.each([
+    ['put', (db: LocalDatabase) => db.put(STORES.PHRASES, { id: 'a' })],
+    ['putBatch', (db: LocalDatabase) => db.putBatch(STORES.PHRASES, [{ id: 'a' }])],
+    ['get', (db: LocalDatabase) => db.get(STORES.PHRASES, 'a')],
+    ['getAll', (db: LocalDatabase) => db.getAll(STORES.PHRASES)],
+    ['getByIndex', (db: LocalDatabase) => db.getByIndex(STORES.PHRASES, 'group_id', 'g')],
+    ['delete', (db: LocalDatabase) => db.delete(STORES.PHRASES, 'a')],
+    ['deleteBatch', (db: LocalDatabase) => db.deleteBatch(STORES.PHRASES, ['a'])],
+    ['clear', (db: LocalDatabase) => db.clear(STORES.PHRASES)],
+    ['count', (db: LocalDatabase) => db.count(STORES.PHRASES)],
+  ])('%s before init fails with "Database not initialized"', async (_name, operation) => {
+    await expect(operation(new LocalDatabase('never-opened'))).rejects.toThrow('Database not initialized')
+  })
+
+  it('reads back what it wrote: key order, missing keys, counts', async () => {
+    const db = await freshDatabase()
+    expect(await db.count(STORES.PHRASES)).toBe(0)
+    expect(await db.getAll(STORES.PHRASES)).toEqual([])
+    expect(await db.put(STORES.PHRASES, { id: 'b', text: 'B' })).toBe('b')
+    await db.putBatch(STORES.PHRASES, [{ id: 'c', text: 'C' }, { id: 'a', text: 'A' }])
+    expect((await db.getAll(STORES.PHRASES)).map((p) => p.id)).toEqual(['a', 'b', 'c'])
+    expect(await db.get(STORES.PHRASES, 'b')).toEqual({ id: 'b', text: 'B' })
+    expect(await db.get(STORES.PHRASES, 'zzz')).toBeUndefined()
+    expect(await db.count(STORES.PHRASES)).toBe(3)
+    await db.deleteBatch(STORES.PHRASES, ['a', 'c'])
+    await db.delete(STORES.PHRASES, 'b')
+    expect(await db.count(STORES.PHRASES)).toBe(0)
+  })
+
+  it('resolves empty batches at once', async () => {
+    const db = await freshDatabase()
+    const empty: object[] = []
+    expect(await db.putBatch(STORES.GROUPS, empty)).toBe(empty)
+    await expect(db.deleteBatch(STORES.GROUPS, [])).resolves.toBeUndefined()
+  })
+
+  it('refuses a record without its key and writes nothing', async () => {
+    const db = await freshDatabase()
+    await expect(db.put(STORES.PHRASES, { text: 'no id' })).rejects.toMatchObject({ name: 'DataError' })
+    expect(await db.count(STORES.PHRASES)).toBe(0)
+  })
+
+  it('keeps the elements of a batch issued before one without a key, and none after it', async () => {
+    const db = await freshDatabase()
+    const records = [{ id: '1' }, { id: '2' }, { text: 'third' }, { id: '4' }, { id: '5' }]
+    await expect(db.putBatch(STORES.PHRASES, records)).rejects.toMatchObject({ name: 'DataError' })
+    expect((await db.getAll(STORES.PHRASES)).map((p) => p.id)).toEqual(['1', '2'])
+  })
+
+  it('replaces a store in one transaction, or not at all', async () => {
+    const db = await freshDatabase()
+    await db.putBatch(STORES.CATEGORIES, [{ id: 'old-1' }, { id: 'old-2' }])
+    await db.replaceAll(STORES.CATEGORIES, [{ id: 'new-1' }])
+    expect((await db.getAll(STORES.CATEGORIES)).map((c) => c.id)).toEqual(['new-1'])
+
+    await expect(db.replaceAll(STORES.CATEGORIES, [{ id: 'new-2' }, { name: 'no id' }])).rejects.toMatchObject({
+      name: 'DataError',
+    })
+    expect((await db.getAll(STORES.CATEGORIES)).map((c) => c.id)).toEqual(['new-1'])
+  })
+
+  it('finds records by index, leaving out those whose field is null or missing', async () => {
+    const db = await freshDatabase()
+    await db.putBatch(STORES.GROUPS, [
+      { id: 'g1', category_id: 'c1', sort_order: 2 },
+      { id: 'g2', category_id: 'c2', sort_order: 1 },
+      { id: 'g3', category_id: null },
+      { id: 'g4' },
+      { id: 'g5', category_id: 'c1', sort_order: 1 },
+    ])
+    const ids = async (index: string, value: IDBValidKey | null) =>
+      (await db.getByIndex(STORES.GROUPS, index, value)).map((g) => g.id)
+    expect(await ids('category_id', 'c1')).toEqual(['g1', 'g5'])
+    expect(await ids('category_id', 'none')).toEqual([])
+    expect(await ids('category_id', null)).toEqual(['g1', 'g5', 'g2'])
+    expect(await ids('sort_order', null)).toEqual(['g2', 'g5', 'g1'])
+  })
+
+  it('empties all five stores with clearAll', async () => {
+    const db = await freshDatabase()
+    await db.put(STORES.CATEGORIES, { id: 'c' })
+    await db.put(STORES.GROUPS, { id: 'g' })
+    await db.put(STORES.PHRASES, { id: 'p' })
+    await db.put(STORES.SYNC_STATUS, { key: 'k', value: true })
+    await db.put(STORES.RECENT_GIFS, { id: 'r', user_id: null })
+    await db.clearAll()
+    for (const store of Object.values(STORES)) expect(await db.count(store)).toBe(0)
+  })
+})

@@ -1,0 +1,258 @@
+// The per-user library cache in the web view's IndexedDB. Each user has a
+// database of their own ("VelbrookDB_<id>"); a guest has "VelbrookDB_guest".
+// LocalDatabase wraps one connection and turns requests into promises.
+
+export const DB_NAME_PREFIX = 'VelbrookDB_'
+export const DB_VERSION = 1
+
+export const STORES = {
+  CATEGORIES: 'categories',
+  GROUPS: 'groups',
+  PHRASES: 'phrases',
+  SYNC_STATUS: 'sync_status',
+  RECENT_GIFS: 'recent_gifs',
+} as const
+
+export type StoreName = (typeof STORES)[keyof typeof STORES]
+
+interface StoreSchema {
+  keyPath: string
+  indexes: string[]
+}
+
+const SCHEMA: Record<StoreName, StoreSchema> = {
+  categories: { keyPath: 'id', indexes: ['user_id', 'sort_order', 'updated_at'] },
+  groups: { keyPath: 'id', indexes: ['user_id', 'category_id', 'sort_order', 'updated_at'] },
+  phrases: { keyPath: 'id', indexes: ['user_id', 'group_id', 'sort_order', 'updated_at'] },
+  sync_status: { keyPath: 'key', indexes: [] },
+  recent_gifs: { keyPath: 'id', indexes: ['user_id', 'used_at'] },
+}
+
+export interface SyncStatusEntry {
+  key: string
+  value: unknown
+}
+
+export interface RecentGif {
+  id: string
+  user_id: string | null
+  gif_id: string
+  gif_url: string
+  gif_title: string
+  gif_preview_url: string
+  used_at: string
+  created_at: string
+  updated_at: string
+}
+
+export function localDatabaseName(userId?: string | null): string {
+  return DB_NAME_PREFIX + (userId ? userId : 'guest')
+}
+
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type StoredRecord = any
+
+function requestResult<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result)
+    request.onerror = () => reject(request.error)
+  })
+}
+
+// Settles once the transaction has committed, so that a write reported as
+// done is really on disk; an aborted transaction rejects with the error of
+// the request that caused it.
+function committed(tx: IDBTransaction): Promise<void> {
+  return new Promise<void>((resolve, reject) => {
+    tx.oncomplete = () => resolve()
+    tx.onabort = () => reject(tx.error ?? new DOMException('Transaction aborted', 'AbortError'))
+  })
+}
+
+export class LocalDatabase {
+  readonly dbName: string
+  db: IDBDatabase | null = null
+  // Counts the readwrite transactions started on each store, so that a
+  // reader can tell whether a copy it made of a store is still current.
+  private readonly writes = new Map<string, number>()
+
+  constructor(dbName: string) {
+    this.dbName = dbName
+  }
+
+  writeCount(store: StoreName): number {
+    return this.writes.get(store) ?? 0
+  }
+
+  init(): Promise<IDBDatabase> {
+    return new Promise<IDBDatabase>((resolve, reject) => {
+      let request: IDBOpenDBRequest
+      try {
+        request = indexedDB.open(this.dbName, DB_VERSION)
+      } catch {
+        reject(new Error('Failed to open IndexedDB'))
+        return
+      }
+      request.onupgradeneeded = () => {
+        const db = request.result
+        for (const [name, schema] of Object.entries(SCHEMA)) {
+          if (db.objectStoreNames.contains(name)) continue
+          const store = db.createObjectStore(name, { keyPath: schema.keyPath })
+          for (const index of schema.indexes) store.createIndex(index, index, { unique: false })
+        }
+        console.log('IndexedDB schema created/updated')
+      }
+      request.onsuccess = () => {
+        this.db = request.result
+        console.log('IndexedDB initialized successfully')
+        resolve(this.db)
+      }
+      request.onerror = () => reject(new Error('Failed to open IndexedDB'))
+    })
+  }
+
+  getTransaction(store: StoreName, mode: IDBTransactionMode = 'readonly'): IDBTransaction {
+    if (!this.db) throw new Error('Database not initialized')
+    const tx = this.db.transaction(store, mode)
+    if (mode !== 'readonly') this.writes.set(store, this.writeCount(store) + 1)
+    return tx
+  }
+
+  getStore(store: StoreName, mode: IDBTransactionMode = 'readonly'): IDBObjectStore {
+    return this.getTransaction(store, mode).objectStore(store)
+  }
+
+  // Runs one read request; exceptions while starting it become rejections.
+  private read<T>(store: StoreName, issue: (objectStore: IDBObjectStore) => IDBRequest<T>): Promise<T> {
+    try {
+      return requestResult(issue(this.getStore(store, 'readonly')))
+    } catch (error) {
+      return Promise.reject(error)
+    }
+  }
+
+  // Runs writes in one readwrite transaction and settles when it commits.
+  // An exception while issuing stops the issuing; whether what was issued
+  // before it stays is the caller's choice (abortOnThrow).
+  private write(
+    store: StoreName,
+    issue: (objectStore: IDBObjectStore) => void,
+    abortOnThrow = false,
+  ): Promise<void> {
+    let tx: IDBTransaction
+    try {
+      tx = this.getTransaction(store, 'readwrite')
+    } catch (error) {
+      return Promise.reject(error)
+    }
+    const done = committed(tx)
+    try {
+      issue(tx.objectStore(store))
+    } catch (error) {
+      if (abortOnThrow) {
+        try {
+          tx.abort()
+        } catch {
+          // already finished
+        }
+      }
+      done.catch(() => {})
+      return Promise.reject(error)
+    }
+    return done
+  }
+
+  async put(store: StoreName, record: StoredRecord): Promise<IDBValidKey> {
+    console.log('put', store, record)
+    let key: IDBValidKey | undefined
+    await this.write(store, (objectStore) => {
+      const request = objectStore.put(record)
+      request.onsuccess = () => {
+        key = request.result
+      }
+    })
+    return key as IDBValidKey
+  }
+
+  async putBatch<T extends StoredRecord>(store: StoreName, records: T[]): Promise<T[]> {
+    if (records.length === 0) return records
+    await this.write(store, (objectStore) => {
+      for (const record of records) objectStore.put(record)
+    })
+    return records
+  }
+
+  get<T = StoredRecord>(store: StoreName, key: IDBValidKey): Promise<T | undefined> {
+    return this.read(store, (objectStore) => objectStore.get(key))
+  }
+
+  async getAll<T = StoredRecord>(store: StoreName): Promise<T[]> {
+    const records = await this.read(store, (objectStore) => objectStore.getAll())
+    return records ?? []
+  }
+
+  async getByIndex<T = StoredRecord>(store: StoreName, index: string, value: IDBValidKey | null): Promise<T[]> {
+    const records = await this.read(store, (objectStore) => objectStore.index(index).getAll(value))
+    return records ?? []
+  }
+
+  delete(store: StoreName, key: IDBValidKey): Promise<void> {
+    return this.write(store, (objectStore) => {
+      objectStore.delete(key)
+    })
+  }
+
+  deleteBatch(store: StoreName, keys: IDBValidKey[]): Promise<void> {
+    if (keys.length === 0) return Promise.resolve()
+    return this.write(store, (objectStore) => {
+      for (const key of keys) objectStore.delete(key)
+    })
+  }
+
+  clear(store: StoreName): Promise<void> {
+    return this.write(store, (objectStore) => {
+      objectStore.clear()
+    })
+  }
+
+  // Replaces every record of the store in one transaction: either the new
+  // list is stored in full, or the store keeps what it held before.
+  replaceAll(store: StoreName, records: StoredRecord[]): Promise<void> {
+    return this.write(
+      store,
+      (objectStore) => {
+        objectStore.clear()
+        for (const record of records) objectStore.put(record)
+      },
+      true,
+    )
+  }
+
+  async clearAll(): Promise<void> {
+    await Promise.all(Object.values(STORES).map((store) => this.clear(store)))
+  }
+
+  count(store: StoreName): Promise<number> {
+    return this.read(store, (objectStore) => objectStore.count())
+  }
+}
+
+// One opened database per name for the life of the page. The pending open is
+// shared, so callers that arrive while it runs get the same connection; a
+// failed open is forgotten and the next call tries again.
+const databases = new Map<string, Promise<LocalDatabase>>()
+
+export function getLocalDatabase(userId: string | null = null): Promise<LocalDatabase> {
+  const name = localDatabaseName(userId)
+  let opening = databases.get(name)
+  if (!opening) {
+    const database = new LocalDatabase(name)
+    opening = database.init().then(() => database)
+    databases.set(name, opening)
+    const entry = opening
+    entry.catch(() => {
+      if (databases.get(name) === entry) databases.delete(name)
+    })
+  }
+  return opening
+}

@@ -1,0 +1,448 @@
+import 'fake-indexeddb/auto'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+
+vi.mock('../api/dataApi', () => {
+  const part = (...names: string[]) => Object.fromEntries(names.map((name) => [name, vi.fn()]))
+  return {
+    categoryApi: part('getAll', 'create', 'update', 'delete', 'reorder'),
+    groupApi: part('getAll', 'create', 'update', 'delete', 'reorder'),
+    phraseApi: part('getAll', 'create', 'update', 'delete', 'move', 'copy', 'reorder'),
+    userApi: part('clearData'),
+  }
+})
+
+import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
+import { STORES, type StoreName } from './localDatabase'
+import { getSyncService, SyncService } from './syncService'
+
+const api = {
+  categories: vi.mocked(categoryApi),
+  groups: vi.mocked(groupApi),
+  phrases: vi.mocked(phraseApi),
+  user: vi.mocked(userApi),
+}
+
+// A promise whose settling the test decides.
+function deferred<T>() {
+  let resolve!: (value: T) => void
+  let reject!: (reason: unknown) => void
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res
+    reject = rej
+  })
+  return { promise, resolve, reject }
+}
+
+async function freshService(): Promise<SyncService> {
+  return getSyncService(`user-${crypto.randomUUID()}`)
+}
+
+const ids = async (service: SyncService, store: StoreName) =>
+  (await service.db!.getAll<{ id: string }>(store)).map((record) => record.id).sort()
+
+function serveLists(categories: object[], groups: object[], phrases: object[]) {
+  api.categories.getAll.mockResolvedValue(categories as never)
+  api.groups.getAll.mockResolvedValue(groups as never)
+  api.phrases.getAll.mockResolvedValue(phrases as never)
+}
+
+let log: ReturnType<typeof vi.spyOn>
+beforeEach(() => {
+  vi.resetAllMocks()
+  log = vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+afterEach(() => {
+  vi.restoreAllMocks()
+})
+
+describe('getSyncService', () => {
+  it('shares one guest service for null and empty identifiers, on the guest database', async () => {
+    const guest = await getSyncService(null)
+    expect(await getSyncService('')).toBe(guest)
+    expect(await getSyncService()).toBe(guest)
+    expect(guest.db!.dbName).toBe('VelbrookDB_guest')
+  })
+
+  it('gives callers that arrive while the service opens the same service', async () => {
+    const [a, b] = await Promise.all([getSyncService('u-same'), getSyncService('u-same')])
+    expect(a).toBe(b)
+    expect(a.db!.dbName).toBe('VelbrookDB_u-same')
+  })
+})
+
+describe('syncAll', () => {
+  it('replaces the three stores with the service lists, dropping records that only exist locally', async () => {
+    const service = await freshService()
+    await service.db!.putBatch(STORES.CATEGORIES, [{ id: 'local-only' }, { id: 'c1', name: 'old' }])
+    await service.db!.put(STORES.PHRASES, { id: 'p-local' })
+    serveLists([{ id: 'c1', name: 'new' }, { id: 'c2' }], [{ id: 'g1' }], [{ id: 'p1' }, { id: 'p2' }])
+
+    await service.syncAll(true)
+
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1', 'c2'])
+    expect(await service.db!.get(STORES.CATEGORIES, 'c1')).toEqual({ id: 'c1', name: 'new' })
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g1'])
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1', 'p2'])
+    expect(service.isSyncing).toBe(false)
+  })
+
+  it('waits for the service when the categories store is empty, even with groups and phrases stored', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.GROUPS, { id: 'g-old' })
+    serveLists([{ id: 'c1' }], [], [])
+    await service.syncAll()
+    expect(log).toHaveBeenCalledWith('No cached data, fetching from server...')
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
+    expect(await ids(service, STORES.GROUPS)).toEqual([])
+  })
+
+  it('answers from the cache at once and refreshes in the background', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.CATEGORIES, { id: 'cached' })
+    const answer = deferred<never[]>()
+    api.categories.getAll.mockReturnValue(answer.promise as never)
+    api.groups.getAll.mockResolvedValue([])
+    api.phrases.getAll.mockResolvedValue([])
+
+    await service.syncAll()
+    expect(log).toHaveBeenCalledWith('Using cached data, updating from server in background...')
+    expect(service.isSyncing).toBe(false)
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['cached'])
+
+    answer.resolve([{ id: 'fresh' }] as never)
+    await vi.waitFor(async () => expect(await ids(service, STORES.CATEGORIES)).toEqual(['fresh']))
+  })
+
+  it('swallows a failing background refresh after a warning', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.CATEGORIES, { id: 'cached' })
+    serveLists([], [], [])
+    api.groups.getAll.mockRejectedValue(new Error('HTTP Error: 500'))
+    await service.syncAll()
+    await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith('Background sync failed:', expect.any(Error)))
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['cached'])
+  })
+
+  it('skips a non-forced call while another waits for the service; a forced call runs beside it', async () => {
+    const service = await freshService()
+    const answer = deferred<never[]>()
+    api.categories.getAll.mockReturnValue(answer.promise as never)
+    api.groups.getAll.mockResolvedValue([])
+    api.phrases.getAll.mockResolvedValue([])
+
+    const first = service.syncAll()
+    await vi.waitFor(() => expect(api.categories.getAll).toHaveBeenCalledTimes(1))
+    expect(service.isSyncing).toBe(true)
+
+    await service.syncAll()
+    expect(log).toHaveBeenCalledWith('Sync already in progress')
+    expect(api.categories.getAll).toHaveBeenCalledTimes(1)
+
+    const forced = service.syncAll(true)
+    await vi.waitFor(() => expect(api.categories.getAll).toHaveBeenCalledTimes(2))
+
+    answer.resolve([{ id: 'c1' }] as never)
+    await Promise.all([first, forced])
+    expect(service.isSyncing).toBe(false)
+  })
+
+  it('keeps the guard while the first call runs, even after a forced call beside it has finished', async () => {
+    const service = await freshService()
+    const slow = deferred<never[]>()
+    api.categories.getAll.mockReturnValueOnce(slow.promise as never).mockResolvedValue([{ id: 'c' }] as never)
+    api.groups.getAll.mockResolvedValue([])
+    api.phrases.getAll.mockResolvedValue([])
+
+    const first = service.syncAll()
+    await vi.waitFor(() => expect(api.categories.getAll).toHaveBeenCalledTimes(1))
+    await service.syncAll(true)
+    expect(service.isSyncing).toBe(true)
+    await service.syncAll()
+    expect(api.categories.getAll).toHaveBeenCalledTimes(2)
+
+    slow.resolve([] as never)
+    await first
+    expect(service.isSyncing).toBe(false)
+  })
+
+  it('passes a failure on, clears the guard and leaves the stores as they were', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.GROUPS, { id: 'g-kept' })
+    serveLists([], [], [])
+    api.phrases.getAll.mockRejectedValue(new Error('Request timeout, please try again later'))
+    await expect(service.syncAll(true)).rejects.toThrow('Request timeout, please try again later')
+    expect(console.error).toHaveBeenCalledWith('Sync from server failed:', expect.any(Error))
+    expect(service.isSyncing).toBe(false)
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g-kept'])
+  })
+
+  it('empties the categories store on an empty answer, so the next sync finds no cache', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.CATEGORIES, { id: 'c-old' })
+    serveLists([], [], [])
+    await service.syncAll(true)
+    expect(await service.hasCachedData()).toBe(false)
+  })
+})
+
+describe('updateLocalCache', () => {
+  it('never leaves a store empty when writing its new records fails', async () => {
+    const service = await freshService()
+    await service.db!.putBatch(STORES.PHRASES, [{ id: 'p1' }, { id: 'p2' }])
+    await expect(service.updateLocalCache({ phrases: [{ id: 'p3' }, { text: 'no id' }] as never })).rejects.toMatchObject({
+      name: 'DataError',
+    })
+    expect(console.error).toHaveBeenCalledWith('Failed to update local cache:', expect.anything())
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1', 'p2'])
+  })
+
+  it('touches only the stores whose lists are given', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.GROUPS, { id: 'g1' })
+    await service.updateLocalCache({ categories: [{ id: 'c1' }] as never })
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g1'])
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
+  })
+})
+
+describe('list getters', () => {
+  it('answers from the cache sorted by sort_order, without asking the service', async () => {
+    const service = await freshService()
+    await service.db!.putBatch(STORES.GROUPS, [
+      { id: 'a', sort_order: 3 },
+      { id: 'b', sort_order: 1 },
+      { id: 'c', sort_order: 2 },
+    ])
+    expect((await service.getGroups()).map((g) => g.id)).toEqual(['b', 'c', 'a'])
+    expect(api.groups.getAll).not.toHaveBeenCalled()
+  })
+
+  it('asks the service for an empty store; an empty answer writes nothing', async () => {
+    const service = await freshService()
+    api.phrases.getAll.mockResolvedValue([])
+    expect(await service.getPhrases()).toEqual([])
+    expect(api.phrases.getAll).toHaveBeenCalledTimes(1)
+    expect(await service.db!.count(STORES.PHRASES)).toBe(0)
+  })
+
+  it('without the cache adds and replaces records in the service order but removes none', async () => {
+    const service = await freshService()
+    await service.db!.putBatch(STORES.CATEGORIES, [{ id: 'keep', sort_order: 1 }, { id: 'c1', name: 'old' }])
+    api.categories.getAll.mockResolvedValue([
+      { id: 'c2', sort_order: 5 },
+      { id: 'c1', name: 'new', sort_order: 2 },
+    ] as never)
+    expect((await service.getCategories(false)).map((c) => c.id)).toEqual(['c2', 'c1'])
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1', 'c2', 'keep'])
+    expect(await service.db!.get(STORES.CATEGORIES, 'c1')).toMatchObject({ name: 'new' })
+  })
+
+  it('without the cache, an empty answer leaves the stored records in place', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.CATEGORIES, { id: 'stored' })
+    api.categories.getAll.mockResolvedValue([])
+    expect(await service.getCategories(false)).toEqual([])
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['stored'])
+  })
+
+  it('passes a service failure on', async () => {
+    const service = await freshService()
+    api.groups.getAll.mockRejectedValue(new Error('HTTP Error: 502'))
+    await expect(service.getGroups()).rejects.toThrow('HTTP Error: 502')
+  })
+})
+
+describe('changes: the service first, then the local database', () => {
+  type Case = [string, (s: SyncService) => Promise<unknown>, () => ReturnType<typeof vi.fn>, StoreName, string]
+  const cases: Case[] = [
+    ['createCategory', (s) => s.createCategory({ name: 'n' }), () => api.categories.create, STORES.CATEGORIES, 'c-new'],
+    ['updateCategory', (s) => s.updateCategory('c-new', { name: 'n' }), () => api.categories.update, STORES.CATEGORIES, 'c-new'],
+    ['createGroup', (s) => s.createGroup({ name: 'n' }), () => api.groups.create, STORES.GROUPS, 'g-new'],
+    ['updateGroup', (s) => s.updateGroup('g-new', { name: 'n' }), () => api.groups.update, STORES.GROUPS, 'g-new'],
+    ['createPhrase', (s) => s.createPhrase({ text: 't', group_id: 'g' }), () => api.phrases.create, STORES.PHRASES, 'p-new'],
+    ['updatePhrase', (s) => s.updatePhrase('p-new', { text: 't' }), () => api.phrases.update, STORES.PHRASES, 'p-new'],
+    ['movePhrase', (s) => s.movePhrase('p-new', 'g2'), () => api.phrases.move, STORES.PHRASES, 'p-new'],
+    ['copyPhrase', (s) => s.copyPhrase('p-old', 'g2'), () => api.phrases.copy, STORES.PHRASES, 'p-new'],
+  ]
+
+  it.each(cases)('%s stores and returns the record the service answered', async (_name, run, call, store, id) => {
+    const service = await freshService()
+    const record = { id, name: 'from service', sort_order: 1 }
+    call().mockResolvedValue(record)
+    expect(await run(service)).toEqual(record)
+    expect(await service.db!.get(store, id)).toEqual(record)
+  })
+
+  it.each(cases)('%s leaves the local database as it was when the service fails', async (_name, run, call, store) => {
+    const service = await freshService()
+    call().mockRejectedValue(new Error('Permission denied'))
+    await expect(run(service)).rejects.toThrow('Permission denied')
+    expect(await service.db!.count(store)).toBe(0)
+  })
+
+  it('fails when the local step fails after the service accepted the change', async () => {
+    const service = await freshService()
+    api.phrases.create.mockResolvedValue({ text: 'a record without an id' } as never)
+    await expect(service.createPhrase({ text: 't', group_id: 'g' })).rejects.toMatchObject({ name: 'DataError' })
+    expect(api.phrases.create).toHaveBeenCalledTimes(1)
+  })
+
+  it('deletes a category with its groups and their phrases, but no group of the default category', async () => {
+    const service = await freshService()
+    const db = service.db!
+    await db.putBatch(STORES.CATEGORIES, [{ id: 'c1' }, { id: 'c2' }])
+    await db.putBatch(STORES.GROUPS, [
+      { id: 'g1', category_id: 'c1' },
+      { id: 'g2', category_id: 'c1' },
+      { id: 'g3', category_id: 'c2' },
+      { id: 'g-default', category_id: null },
+    ])
+    await db.putBatch(STORES.PHRASES, [
+      { id: 'p1', group_id: 'g1' },
+      { id: 'p2', group_id: 'g2' },
+      { id: 'p3', group_id: 'g3' },
+      { id: 'p4', group_id: 'g-default' },
+    ])
+    api.categories.delete.mockResolvedValue(null)
+    await service.deleteCategory('c1')
+    expect(api.categories.delete).toHaveBeenCalledWith('c1')
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c2'])
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g-default', 'g3'])
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p3', 'p4'])
+  })
+
+  it('deletes a group with its phrases', async () => {
+    const service = await freshService()
+    await service.db!.putBatch(STORES.GROUPS, [{ id: 'g1' }, { id: 'g2' }])
+    await service.db!.putBatch(STORES.PHRASES, [
+      { id: 'p1', group_id: 'g1' },
+      { id: 'p2', group_id: 'g2' },
+    ])
+    api.groups.delete.mockResolvedValue(null)
+    await service.deleteGroup('g1')
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g2'])
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p2'])
+  })
+
+  it.each([
+    ['deleteCategory', (s: SyncService) => s.deleteCategory('x'), () => api.categories.delete, STORES.CATEGORIES],
+    ['deleteGroup', (s: SyncService) => s.deleteGroup('x'), () => api.groups.delete, STORES.GROUPS],
+    ['deletePhrase', (s: SyncService) => s.deletePhrase('x'), () => api.phrases.delete, STORES.PHRASES],
+  ] as const)('%s keeps the local record when the service refuses', async (_name, run, call, store) => {
+    const service = await freshService()
+    await service.db!.put(store, { id: 'x' })
+    call().mockRejectedValue(new Error('Permission denied'))
+    await expect(run(service)).rejects.toThrow('Permission denied')
+    expect(await service.db!.get(store, 'x')).toEqual({ id: 'x' })
+  })
+
+  it.each([
+    ['reorderCategories', STORES.CATEGORIES, () => api.categories.reorder],
+    ['reorderGroups', STORES.GROUPS, () => api.groups.reorder],
+    ['reorderPhrases', STORES.PHRASES, () => api.phrases.reorder],
+  ] as const)('%s sends every pair and updates only the records stored locally', async (name, store, call) => {
+    const service = await freshService()
+    await service.db!.putBatch(store, [
+      { id: 'a', sort_order: 1 },
+      { id: 'b', sort_order: 2 },
+    ])
+    call().mockResolvedValue(null)
+    const pairs = [
+      { id: 'b', sort_order: 1 },
+      { id: 'missing', sort_order: 2 },
+      { id: 'a', sort_order: 3 },
+    ]
+    await service[name](pairs)
+    expect(call()).toHaveBeenCalledWith(pairs)
+    expect(await service.db!.getAll(store)).toEqual([
+      { id: 'a', sort_order: 3 },
+      { id: 'b', sort_order: 1 },
+    ])
+  })
+})
+
+describe('searchPhrases', () => {
+  it.each([
+    ['abc', ['text-xAbCx', 'title-ABC']],
+    ['file://', ['attachment']],
+    ['', ['attachment', 'text-xAbCx', 'title-ABC', 'title-only']],
+    ['nothing like it', []],
+  ])('searching %j finds %j', async (needle, expected) => {
+    const service = await freshService()
+    await service.db!.putBatch(STORES.PHRASES, [
+      { id: 'title-ABC', title: 'ABC', text: 'plain' },
+      { id: 'text-xAbCx', title: null, text: 'say xAbCx now' },
+      { id: 'attachment', title: 'Doc', text: 'see\nfile:///tmp/a.pdf' },
+      { id: 'title-only', title: 'only a title' },
+      { id: 'neither' },
+    ])
+    expect((await service.searchPhrases(needle)).map((p) => p.id)).toEqual(expected)
+  })
+
+  it('sees every write to the phrases store between two searches, whatever road it took', async () => {
+    const service = await freshService()
+    const db = service.db!
+    await db.put(STORES.PHRASES, { id: 'p1', text: 'apple' })
+    expect((await service.searchPhrases('apple')).map((p) => p.id)).toEqual(['p1'])
+
+    await db.putBatch(STORES.PHRASES, [{ id: 'p2', text: 'apple pie' }])
+    expect((await service.searchPhrases('apple')).map((p) => p.id)).toEqual(['p1', 'p2'])
+
+    const tx = db.getTransaction(STORES.PHRASES, 'readwrite')
+    tx.objectStore(STORES.PHRASES).delete('p1')
+    await new Promise((resolve) => (tx.oncomplete = resolve))
+    expect((await service.searchPhrases('apple')).map((p) => p.id)).toEqual(['p2'])
+
+    await service.clearLocalData()
+    expect(await service.searchPhrases('apple')).toEqual([])
+  })
+
+  it('hands out copies, so a caller that changes a result changes no later search', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.PHRASES, { id: 'p1', title: 'Kiwi', text: 'fruit' })
+    const [hit] = await service.searchPhrases('kiwi')
+    hit.title = 'changed'
+    expect((await service.searchPhrases('kiwi')).map((p) => p.title)).toEqual(['Kiwi'])
+  })
+
+  it('gives an empty list when the local read fails', async () => {
+    const service = new SyncService('never-opened')
+    expect(await service.searchPhrases('x')).toEqual([])
+    expect(console.warn).toHaveBeenCalledWith('Local search failed:', expect.any(Error))
+  })
+})
+
+describe('clearing', () => {
+  async function filled() {
+    const service = await freshService()
+    for (const store of Object.values(STORES)) {
+      await service.db!.put(store, store === STORES.SYNC_STATUS ? { key: 'k', value: 1 } : { id: 'x' })
+    }
+    return service
+  }
+
+  it('clearAllData asks the service first, then empties all five stores', async () => {
+    const service = await filled()
+    api.user.clearData.mockResolvedValue({ deleted: 3 })
+    await service.clearAllData()
+    expect(log).toHaveBeenCalledWith('Server data cleared:', { deleted: 3 })
+    for (const store of Object.values(STORES)) expect(await service.db!.count(store)).toBe(0)
+  })
+
+  it('clearAllData leaves the local database untouched when the service fails', async () => {
+    const service = await filled()
+    api.user.clearData.mockRejectedValue(new Error('HTTP Error: 500'))
+    await expect(service.clearAllData()).rejects.toThrow('HTTP Error: 500')
+    expect(console.error).toHaveBeenCalledWith('Failed to clear data:', expect.any(Error))
+    for (const store of Object.values(STORES)) expect(await service.db!.count(store)).toBe(1)
+  })
+
+  it('clearLocalData empties the stores without the service', async () => {
+    const service = await filled()
+    await service.clearLocalData()
+    expect(api.user.clearData).not.toHaveBeenCalled()
+    for (const store of Object.values(STORES)) expect(await service.db!.count(store)).toBe(0)
+  })
+})

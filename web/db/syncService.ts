@@ -1,0 +1,342 @@
+// Keeps a user's local database in line with the library on the service.
+// Every change goes to the service first and to the local database after it;
+// the lists are read from the local cache when it holds any.
+import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
+import type {
+  Category,
+  CategoryInput,
+  Group,
+  GroupInput,
+  Phrase,
+  PhraseInput,
+  ReorderPair,
+} from '../api/types'
+import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
+
+export interface LibraryLists {
+  categories?: Category[]
+  groups?: Group[]
+  phrases?: Phrase[]
+}
+
+// A phrase with its lower-cased title and text; null where the field is
+// absent, which no search text matches (not even the empty one).
+interface SearchEntry {
+  phrase: Phrase
+  title: string | null
+  text: string | null
+}
+
+const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : null)
+
+function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
+  return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
+}
+
+export class SyncService {
+  readonly userId: string | null
+  db: LocalDatabase | null = null
+  // Number of syncAll calls under way; more than one runs when a forced call
+  // overlaps another.
+  private runningSyncs = 0
+  private searchCache: { writes: number; entries: SearchEntry[] } | null = null
+
+  constructor(userId: string | null) {
+    this.userId = userId || null
+  }
+
+  get isSyncing(): boolean {
+    return this.runningSyncs > 0
+  }
+
+  async init(): Promise<void> {
+    this.db = await getLocalDatabase(this.userId)
+  }
+
+  private database(): LocalDatabase {
+    if (!this.db) throw new Error('Database not initialized')
+    return this.db
+  }
+
+  async syncAll(force = false): Promise<void> {
+    if (this.isSyncing && !force) {
+      console.log('Sync already in progress')
+      return
+    }
+    this.runningSyncs++
+    try {
+      if (force) {
+        console.log('Force refreshing from server...')
+        await this.syncFromServer()
+      } else if (await this.hasCachedData()) {
+        console.log('Using cached data, updating from server in background...')
+        void this.syncFromServerInBackground()
+      } else {
+        console.log('No cached data, fetching from server...')
+        await this.syncFromServer()
+      }
+    } finally {
+      this.runningSyncs--
+    }
+  }
+
+  async hasCachedData(): Promise<boolean> {
+    try {
+      return (await this.database().count(STORES.CATEGORIES)) > 0
+    } catch {
+      return false
+    }
+  }
+
+  async syncFromServer(): Promise<void> {
+    console.log('Syncing from server...')
+    try {
+      const [categories, groups, phrases] = await Promise.all([
+        categoryApi.getAll(),
+        groupApi.getAll(),
+        phraseApi.getAll(),
+      ])
+      console.log('Data received from server:', {
+        categories: categories.length,
+        groups: groups.length,
+        phrases: phrases.length,
+      })
+      await this.updateLocalCache({ categories, groups, phrases })
+      console.log('Sync completed successfully')
+    } catch (error) {
+      console.error('Sync from server failed:', error)
+      throw error
+    }
+  }
+
+  async syncFromServerInBackground(): Promise<void> {
+    try {
+      await this.syncFromServer()
+    } catch (error) {
+      console.warn('Background sync failed:', error)
+    }
+  }
+
+  // Each given list replaces its store's records in one transaction, so a
+  // failure leaves that store as it was rather than empty.
+  async updateLocalCache(lists: LibraryLists): Promise<void> {
+    try {
+      const db = this.database()
+      if (lists.categories) await db.replaceAll(STORES.CATEGORIES, lists.categories)
+      if (lists.groups) await db.replaceAll(STORES.GROUPS, lists.groups)
+      if (lists.phrases) await db.replaceAll(STORES.PHRASES, lists.phrases)
+      console.log('Local cache updated successfully')
+    } catch (error) {
+      console.error('Failed to update local cache:', error)
+      throw error
+    }
+  }
+
+  private async getList<T extends { sort_order?: number }>(
+    store: StoreName,
+    label: string,
+    fetchAll: () => Promise<T[]>,
+    useCache: boolean,
+  ): Promise<T[]> {
+    if (useCache) {
+      try {
+        const cached = await this.database().getAll<T>(store)
+        if (cached.length > 0) return bySortOrder(cached)
+      } catch (error) {
+        console.warn(`Failed to get cached ${label}:`, error)
+      }
+    }
+    const list = await fetchAll()
+    if (list.length > 0) await this.database().putBatch(store, list)
+    return list
+  }
+
+  getCategories(useCache = true): Promise<Category[]> {
+    return this.getList(STORES.CATEGORIES, 'categories', () => categoryApi.getAll(), useCache)
+  }
+
+  getGroups(useCache = true): Promise<Group[]> {
+    return this.getList(STORES.GROUPS, 'groups', () => groupApi.getAll(), useCache)
+  }
+
+  getPhrases(useCache = true): Promise<Phrase[]> {
+    return this.getList(STORES.PHRASES, 'phrases', () => phraseApi.getAll(), useCache)
+  }
+
+  async createCategory(input: CategoryInput): Promise<Category> {
+    const category = await categoryApi.create(input)
+    await this.database().put(STORES.CATEGORIES, category)
+    return category
+  }
+
+  async updateCategory(id: string, input: Partial<CategoryInput>): Promise<Category> {
+    const category = await categoryApi.update(id, input)
+    await this.database().put(STORES.CATEGORIES, category)
+    return category
+  }
+
+  // Removes the category with its groups and their phrases locally; groups
+  // of the default category (category_id null) are never touched.
+  async deleteCategory(id: string): Promise<void> {
+    await categoryApi.delete(id)
+    const db = this.database()
+    await db.delete(STORES.CATEGORIES, id)
+    const groups = await db.getByIndex<Group>(STORES.GROUPS, 'category_id', id)
+    if (groups.length === 0) return
+    await db.deleteBatch(
+      STORES.GROUPS,
+      groups.map((group) => group.id),
+    )
+    for (const group of groups) await this.deletePhrasesOfGroup(group.id)
+  }
+
+  async createGroup(input: GroupInput): Promise<Group> {
+    const group = await groupApi.create(input)
+    await this.database().put(STORES.GROUPS, group)
+    return group
+  }
+
+  async updateGroup(id: string, input: Partial<GroupInput>): Promise<Group> {
+    const group = await groupApi.update(id, input)
+    await this.database().put(STORES.GROUPS, group)
+    return group
+  }
+
+  async deleteGroup(id: string): Promise<void> {
+    await groupApi.delete(id)
+    await this.database().delete(STORES.GROUPS, id)
+    await this.deletePhrasesOfGroup(id)
+  }
+
+  private async deletePhrasesOfGroup(groupId: string): Promise<void> {
+    const db = this.database()
+    const phrases = await db.getByIndex<Phrase>(STORES.PHRASES, 'group_id', groupId)
+    if (phrases.length > 0) {
+      await db.deleteBatch(
+        STORES.PHRASES,
+        phrases.map((phrase) => phrase.id),
+      )
+    }
+  }
+
+  async createPhrase(input: PhraseInput): Promise<Phrase> {
+    const phrase = await phraseApi.create(input)
+    await this.database().put(STORES.PHRASES, phrase)
+    return phrase
+  }
+
+  async updatePhrase(id: string, input: Partial<PhraseInput>): Promise<Phrase> {
+    const phrase = await phraseApi.update(id, input)
+    await this.database().put(STORES.PHRASES, phrase)
+    return phrase
+  }
+
+  async deletePhrase(id: string): Promise<void> {
+    await phraseApi.delete(id)
+    await this.database().delete(STORES.PHRASES, id)
+  }
+
+  async movePhrase(id: string, targetGroupId: string): Promise<Phrase> {
+    const phrase = await phraseApi.move(id, targetGroupId)
+    await this.database().put(STORES.PHRASES, phrase)
+    return phrase
+  }
+
+  async copyPhrase(id: string, targetGroupId: string): Promise<Phrase> {
+    const phrase = await phraseApi.copy(id, targetGroupId)
+    await this.database().put(STORES.PHRASES, phrase)
+    return phrase
+  }
+
+  private async reorderLocally(store: StoreName, pairs: ReorderPair[]): Promise<void> {
+    const db = this.database()
+    for (const pair of pairs) {
+      const record = await db.get<{ sort_order: number }>(store, pair.id)
+      if (!record) continue
+      record.sort_order = pair.sort_order
+      await db.put(store, record)
+    }
+  }
+
+  async reorderCategories(pairs: ReorderPair[]): Promise<void> {
+    await categoryApi.reorder(pairs)
+    await this.reorderLocally(STORES.CATEGORIES, pairs)
+  }
+
+  async reorderGroups(pairs: ReorderPair[]): Promise<void> {
+    await groupApi.reorder(pairs)
+    await this.reorderLocally(STORES.GROUPS, pairs)
+  }
+
+  async reorderPhrases(pairs: ReorderPair[]): Promise<void> {
+    await phraseApi.reorder(pairs)
+    await this.reorderLocally(STORES.PHRASES, pairs)
+  }
+
+  // A search of the local cache only, attachment lines included, in store
+  // order. Reading every phrase is the slow part, so the lower-cased texts
+  // are kept between searches until the next write to the phrases store.
+  async searchPhrases(text: string): Promise<Phrase[]> {
+    try {
+      const index = await this.searchIndex()
+      const needle = text.toLowerCase()
+      return index
+        .filter((entry) => entry.title?.includes(needle) || entry.text?.includes(needle))
+        .map((entry) => structuredClone(entry.phrase))
+    } catch (error) {
+      console.warn('Local search failed:', error)
+      return []
+    }
+  }
+
+  private async searchIndex(): Promise<SearchEntry[]> {
+    const db = this.database()
+    const writes = db.writeCount(STORES.PHRASES)
+    if (this.searchCache && this.searchCache.writes === writes) return this.searchCache.entries
+    const phrases = await db.getAll<Phrase>(STORES.PHRASES)
+    const entries = phrases.map((phrase) => ({ phrase, title: lowered(phrase.title), text: lowered(phrase.text) }))
+    this.searchCache = { writes, entries }
+    return entries
+  }
+
+  async clearAllData(): Promise<void> {
+    try {
+      const answer = await userApi.clearData()
+      console.log('Server data cleared:', answer)
+      await this.database().clearAll()
+      console.log('All data cleared successfully')
+    } catch (error) {
+      console.error('Failed to clear data:', error)
+      throw error
+    }
+  }
+
+  async clearLocalData(): Promise<void> {
+    try {
+      await this.database().clearAll()
+      console.log('Local data cleared successfully')
+    } catch (error) {
+      console.error('Failed to clear local data:', error)
+      throw error
+    }
+  }
+}
+
+// One service per database for the life of the page; callers that arrive
+// while the first one opens share it (and its sync guard).
+const services = new Map<string, Promise<SyncService>>()
+
+export function getSyncService(userId: string | null = null): Promise<SyncService> {
+  const key = localDatabaseName(userId)
+  let opening = services.get(key)
+  if (!opening) {
+    const service = new SyncService(userId)
+    opening = service.init().then(() => service)
+    services.set(key, opening)
+    const entry = opening
+    entry.catch(() => {
+      if (services.get(key) === entry) services.delete(key)
+    })
+  }
+  return opening
+}

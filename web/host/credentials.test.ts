@@ -1,0 +1,25 @@
+import { describe, expect, it } from 'vitest'
+import { deleteSecret, getSecret, setSecret } from './credentials'
+import { installFakeIpc } from './fakeIpc'
+
+describe('credentials', () => {
+  it('stores, reads and deletes a secret under a name', async () => {
+    const store = new Map<string, string>()
+    const ipc = installFakeIpc((name, args) => {
+      const key = args.name as string
+      if (name === 'plugin:credentials|set') store.set(key, args.value as string)
+      if (name === 'plugin:credentials|delete') store.delete(key)
+      return { ok: true, value: name === 'plugin:credentials|get' ? (store.get(key) ?? null) : null }
+    })
+    await setSecret('remembered-password', 's3cret')
+    expect(await getSecret('remembered-password')).toBe('s3cret')
+    await deleteSecret('remembered-password')
+    expect(await getSecret('remembered-password')).toBeNull()
+    expect(ipc.requests[0]).toEqual({ name: 'plugin:credentials|set', args: { name: 'remembered-password', value: 's3cret' } })
+  })
+
+  it('rejects with the host error text', async () => {
+    installFakeIpc(() => ({ ok: false, value: 'Failed to read the credential: no secret service' }))
+    await expect(getSecret('x')).rejects.toBe('Failed to read the credential: no secret service')
+  })
+})

@@ -1,0 +1,17 @@
+// The host's protected credential store (the platform's secret service):
+// one secret text under a name. Failures reject with the host's error text.
+import { invoke } from './core'
+
+export function setSecret(name: string, value: string): Promise<void> {
+  return invoke<null>('plugin:credentials|set', { name, value }).then(() => undefined)
+}
+
+// The stored secret, or null when nothing is stored under the name.
+export function getSecret(name: string): Promise<string | null> {
+  return invoke<string | null>('plugin:credentials|get', { name })
+}
+
+// Deleting a name that holds nothing succeeds.
+export function deleteSecret(name: string): Promise<void> {
+  return invoke<null>('plugin:credentials|delete', { name }).then(() => undefined)
+}
