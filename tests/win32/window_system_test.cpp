@@ -77,7 +77,7 @@ TEST_F(Windows, TwoWindowsOfOneProcessAreBothListedWithTheProcessImage) {
   EXPECT_TRUE(listed(second));
   for (HWND h : {first, second}) {
     const auto image = system.process_image(from_hwnd(h));
-    ASSERT_EQ(image.status, ProcessImage::Status::Ok);
+    ASSERT_EQ(image.status, ProcessImage::Outcome::Ok);
     EXPECT_TRUE(image.path.size() > 4 && image.path.substr(image.path.size() - 4) == u".exe");
     EXPECT_NE(image.path.find(u"window_system_test.exe"), std::u16string::npos);
   }
@@ -109,7 +109,7 @@ TEST_F(Windows, AChatProgramIsSeenUnderItsImageNameAndComesToTheFront) {
   ASSERT_TRUE(chat.hwnd);
   const auto handle = from_hwnd(chat.hwnd);
   const auto image = system.process_image(handle);
-  ASSERT_EQ(image.status, ProcessImage::Status::Ok);
+  ASSERT_EQ(image.status, ProcessImage::Outcome::Ok);
   const auto name = image.path.substr(image.path.rfind(u'\\') + 1);
   EXPECT_EQ(name, u"Telegram.exe");
   EXPECT_EQ(utf16_to_utf8(system.title(handle)), "Chat \xC3\xA9t\xC3\xA9");
