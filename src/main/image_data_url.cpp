@@ -3,7 +3,7 @@
 #include "attachment_text.hpp"
 #include "local_files.hpp"
 
-#include <sodium.h>
+#include "framework/base64.hpp"
 
 #include <array>
 #include <utility>
@@ -31,13 +31,7 @@ Result<std::string> image_data_url(const std::string& file_path) {
   if (!type) return fail("File is not a supported image format");
   auto bytes = read_whole_file(file_path);
   if (!bytes) return fail("Failed to read image file: " + bytes.error());
-  if (sodium_init() < 0) return fail("Failed to read image file: Base64 encoder unavailable");
-  const std::string& data = bytes.value();
-  std::string encoded(sodium_base64_encoded_len(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  encoded.resize(encoded.size() - 1);  // the terminating zero
-  return "data:" + *type + ";base64," + encoded;
+  return "data:" + *type + ";base64," + encode_base64(bytes.value());
 }
 
 }  // namespace velbrook::host

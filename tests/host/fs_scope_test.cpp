@@ -1,6 +1,7 @@
 // The file-system service's scope check and its file operations, on a
 // temporary folder tree: inside the program's folders, picked paths, links
 // that lead out, and what each operation does at its edges.
+#include "framework/base64.hpp"
 #include "framework/plugins/fs/fs_ops.hpp"
 #include "framework/plugins/fs/fs_scope.hpp"
 
@@ -165,8 +166,8 @@ TEST_F(ScopeTree, FoldersAndRemoval) {
 }
 
 TEST(FsBase64, StrictStandardBase64Only) {
-  EXPECT_EQ(fs_ops::decode_base64("aGk=").value(), "hi");
-  EXPECT_EQ(fs_ops::decode_base64("").value(), "");
-  EXPECT_EQ(fs_ops::decode_base64(fs_ops::encode_base64(std::string("\0\xFF\x80", 3))).value(), std::string("\0\xFF\x80", 3));
-  for (const char* bad : {"aGk", "aG k=", "aGk=\n", "a-_k", "aGk=aGk="}) EXPECT_FALSE(fs_ops::decode_base64(bad)) << bad;
+  EXPECT_EQ(velbrook::decode_base64("aGk=").value(), "hi");
+  EXPECT_EQ(velbrook::decode_base64("").value(), "");
+  EXPECT_EQ(velbrook::decode_base64(velbrook::encode_base64(std::string("\0\xFF\x80", 3))).value(), std::string("\0\xFF\x80", 3));
+  for (const char* bad : {"aGk", "aG k=", "aGk=\n", "a-_k", "aGk=aGk="}) EXPECT_FALSE(velbrook::decode_base64(bad)) << bad;
 }

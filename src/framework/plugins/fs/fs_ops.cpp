@@ -102,22 +102,4 @@ Result<json> read_dir(const fs::path& path) {
   return entries;
 }
 
-std::optional<std::string> decode_base64(const std::string& text) {
-  if (sodium_init() < 0) return std::nullopt;
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(length);
-  return out;
-}
-
-std::string encode_base64(const std::string& bytes) {
-  const QByteArray encoded = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())).toBase64();
-  return encoded.toStdString();
-}
-
 }  // namespace velbrook::framework::fs_ops

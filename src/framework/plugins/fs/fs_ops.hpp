@@ -35,7 +35,5 @@ Result<void> make_dir(const std::filesystem::path& path, bool recursive);
 Result<nlohmann::json> read_dir(const std::filesystem::path& path);
 
 // Strict standard Base64 (with padding) to bytes; none for anything else.
-std::optional<std::string> decode_base64(const std::string& text);
-std::string encode_base64(const std::string& bytes);
 
 }  // namespace velbrook::framework::fs_ops

@@ -1,3 +1,4 @@
+#include "framework/base64.hpp"
 #include "fs_plugin.hpp"
 
 #include "fs_ops.hpp"
@@ -39,7 +40,7 @@ Result<std::string> bytes_to_write(const Invocation& inv, const std::string& op)
   if (op == "write_text_file") return op_args::string(inv, op, "contents");
   auto data = op_args::string(inv, op, "data");
   if (!data) return data;
-  auto decoded = fs_ops::decode_base64(data.value());
+  auto decoded = velbrook::decode_base64(data.value());
   if (!decoded) return op_args::invalid(op, "data", "expected the bytes as standard Base64 text");
   return std::move(*decoded);
 }
@@ -50,7 +51,7 @@ Result<Work> work_for(const Invocation& inv, const std::string& op) {
     return Work([](const fs::path& p) -> Result<json> {
       auto bytes = fs_ops::read_bytes(p);
       if (!bytes) return Error{bytes.error()};
-      return json(fs_ops::encode_base64(bytes.value()));
+      return json(velbrook::encode_base64(bytes.value()));
     });
   if (op == "read_text_file")
     return Work([](const fs::path& p) -> Result<json> {

@@ -1,3 +1,4 @@
+#include "framework/base64.hpp"
 #include "fetch_args.hpp"
 
 #include "framework/permission.hpp"
@@ -57,28 +58,6 @@ constexpr std::array kHostOwnedHeaders = {"host", "content-length", "transfer-en
 
 }  // namespace
 
-std::optional<std::string> decode_base64(const std::string& text) {
-  if (sodium_init() < 0) return std::nullopt;
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(length);
-  return out;
-}
-
-std::string encode_base64(std::string_view bytes) {
-  if (bytes.empty()) return {};
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 Result<Request> parse_fetch_args(const json& args, const Capability& capability) {
   Request request;
 
@@ -116,7 +95,7 @@ Result<Request> parse_fetch_args(const json& args, const Capability& capability)
 
   if (auto body = args.find("body"); body != args.end() && !body->is_null()) {
     if (!body->is_string()) return invalid("body", "expected Base64 text or null");
-    auto bytes = decode_base64(body->get<std::string>());
+    auto bytes = velbrook::decode_base64(body->get<std::string>());
     if (!bytes) return invalid("body", "expected Base64 text or null");
     if (request.method == "GET" || request.method == "HEAD")
       return invalid("body", "a " + request.method + " request cannot have a body");

@@ -17,7 +17,5 @@ namespace velbrook::framework::http {
 Result<Request> parse_fetch_args(const nlohmann::json& args, const Capability& capability);
 
 // Strict standard Base64 (with padding), as the pages' http module sends bodies.
-std::optional<std::string> decode_base64(const std::string& text);
-std::string encode_base64(std::string_view bytes);
 
 }  // namespace velbrook::framework::http

@@ -1,3 +1,4 @@
+#include "framework/base64.hpp"
 #include "http_plugin.hpp"
 
 #include "fetch_args.hpp"
@@ -37,7 +38,7 @@ json head_json(const http::ResponseHead& head) {
 }
 
 json chunk_json(std::string& buffer, bool done) {
-  json out = {{"chunk", http::encode_base64(buffer)}, {"done", done}};
+  json out = {{"chunk", velbrook::encode_base64(buffer)}, {"done", done}};
   buffer.clear();
   return out;
 }
