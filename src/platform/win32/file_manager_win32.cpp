@@ -19,12 +19,23 @@ Result<void> show_in_file_manager(const std::string& path) {
   std::wstring command = win32::quote_argument(explorer) + L" /select, " +
                          win32::quote_argument(std::wstring(wide.begin(), wide.end()));
 
+  // Explorer outlives the request: give it the null device rather than our
+  // standard streams, which it would otherwise keep open.
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &inheritable, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  if (null_device != INVALID_HANDLE_VALUE) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
+  }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(explorer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
-    return fail(win32::system_error_text(GetLastError()));
+  const BOOL started = CreateProcessW(explorer.c_str(), command.data(), nullptr, nullptr,
+                                      null_device != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &startup, &process);
+  const DWORD error = GetLastError();
+  if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
+  if (!started) return fail(win32::system_error_text(error));
   // Nobody waits for Explorer.
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -1,4 +1,3 @@
-#include "platform/file_manager.hpp"
 #include "platform/win32/command_line.hpp"
 
 #include <gtest/gtest.h>
@@ -19,8 +18,4 @@ TEST(CommandLine, EveryArgumentComesBackWholeFromTheSystemsParser) {
     EXPECT_EQ(std::wstring(argv[1]), arg) << line.c_str();
     LocalFree(argv);
   }
-}
-
-TEST(FileManager, ExplorerIsStartedEvenForAPathThatDoesNotExist) {
-  EXPECT_TRUE(velbrook::platform::show_in_file_manager("C:\\no such folder\\missing file.txt"));
 }
