@@ -1,6 +1,7 @@
 // The pages' side of the host bridge: invoke a host command or a plug-in
 // operation, and receive host events. Every other front-end module reaches the
 // host through web/host/, never through the bridge directly.
+import { bytesToBase64 } from './base64'
 
 interface HostIpc {
   ready: Promise<void>
@@ -58,11 +59,7 @@ function ipc(): HostIpc {
 export type InvokeArgs = Record<string, unknown> | Uint8Array
 
 function encodeArgs(args: InvokeArgs | undefined): string {
-  if (args instanceof Uint8Array) {
-    let binary = ''
-    for (const byte of args) binary += String.fromCharCode(byte)
-    return JSON.stringify({ __bytes: btoa(binary) })
-  }
+  if (args instanceof Uint8Array) return JSON.stringify({ __bytes: bytesToBase64(args) })
   return JSON.stringify(args ?? {})
 }
 

@@ -4,6 +4,7 @@
 // with "forbidden path: <path>". Paths are absolute, or relative to one of
 // the program's folders given as `baseDir`.
 import { invoke } from './core'
+import { base64ToBytes, bytesToBase64 } from './base64'
 
 export type BaseDirectory = 'app_config' | 'app_data' | 'app_local_data' | 'app_cache' | 'app_log'
 
@@ -47,20 +48,7 @@ function writeFlags(options?: WriteFileOptions): Record<string, unknown> {
 
 // Base64 for the bytes that travel in JSON; chunked so that large files do
 // not overflow the argument list of String.fromCharCode.
-export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = ''
-  const chunk = 0x8000
-  for (let i = 0; i < bytes.length; i += chunk)
-    binary += String.fromCharCode(...bytes.subarray(i, i + chunk))
-  return btoa(binary)
-}
-
-export function base64ToBytes(text: string): Uint8Array {
-  const binary = atob(text)
-  const bytes = new Uint8Array(binary.length)
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
-  return bytes
-}
+export { bytesToBase64, base64ToBytes } from './base64'
 
 export async function readFile(path: string, options?: FsOptions): Promise<Uint8Array> {
   return base64ToBytes(await call<string>('read_file', target(path, options)))

@@ -5,6 +5,7 @@
 // e.g. "url not allowed on the configured scope: file:///etc/passwd";
 // an aborted request rejects with the signal's reason (an AbortError).
 import { invoke } from './core'
+import { base64ToBytes, bytesToBase64 } from './base64'
 
 export interface HttpRequestInit {
   method?: string
@@ -30,19 +31,7 @@ interface BodyChunk {
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304])
 const NORMALISED_METHODS = ['DELETE', 'GET', 'HEAD', 'OPTIONS', 'PATCH', 'POST', 'PUT']
 
-export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = ''
-  const step = 0x8000
-  for (let i = 0; i < bytes.length; i += step) binary += String.fromCharCode(...bytes.subarray(i, i + step))
-  return btoa(binary)
-}
-
-export function base64ToBytes(text: string): Uint8Array {
-  const binary = atob(text)
-  const bytes = new Uint8Array(binary.length)
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
-  return bytes
-}
+export { bytesToBase64, base64ToBytes } from './base64'
 
 function abortReason(signal: AbortSignal): unknown {
   return signal.reason ?? new DOMException('The operation was aborted.', 'AbortError')
