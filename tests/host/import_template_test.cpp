@@ -4,6 +4,7 @@
 #include "import_template.hpp"
 
 #include "framework/app.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +16,13 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-
 namespace fs = std::filesystem;
 using namespace velbrook;
 
 namespace {
 
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("velbrook-template-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+fs::path fresh_dir(const std::string& name) { return test_files::fresh_dir("template", name); }
+using test_files::read_text;
 
 // One member of the workbook's zip archive, read with unzip.
 std::string zip_member(const fs::path& archive, const std::string& member) {

@@ -1,6 +1,7 @@
 // The window-state file: its JSON layout, the reading of damaged records and
 // the write through a temporary file.
 #include "framework/plugins/window_state_plugin.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
 namespace fs = std::filesystem;
 using namespace velbrook::framework;
 using nlohmann::json;
 
 namespace {
 
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("velbrook-window-state-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+fs::path fresh_dir(const std::string& name) { return test_files::fresh_dir("window-state", name); }
+using test_files::read_text;
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
