@@ -135,8 +135,14 @@ const closeRoutes = [
   {
     how: "the page's own plugin:window|close",
     close: async (host) => {
-      const reply = await host.invoke('plugin:window|close', {});
-      assert.deepEqual([reply.ok, reply.value], [true, null]);
+      // The page goes away with its window, so the answer may not make it
+      // back before the DevTools connection closes; either outcome is a close.
+      try {
+        const reply = await host.invoke('plugin:window|close', {});
+        assert.deepEqual([reply.ok, reply.value], [true, null]);
+      } catch (error) {
+        assert.match(String(error?.message ?? error), /DevTools connection closed/);
+      }
     },
   },
   {
