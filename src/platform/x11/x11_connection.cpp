@@ -53,36 +53,36 @@ int Connection::sync_errors() {
   return std::exchange(pending_error, 0);
 }
 
-std::vector<unsigned long> Connection::property32(Window window, const char* name, Atom type) {
-  std::vector<unsigned long> values;
+// Reads a property of the given type and format; `use` sees its items only
+// when the property has exactly that type and format.
+template <class Use>
+void Connection::read_property(Window window, const char* name, Atom type, int wanted_format, Use use) {
   Atom actual_type = 0;
   int format = 0;
   unsigned long count = 0, remaining = 0;
   unsigned char* data = nullptr;
   const int status = XGetWindowProperty(display_, window, atom(name), 0, 1 << 16, False, type, &actual_type, &format,
                                         &count, &remaining, &data);
-  if (status == Success && data && format == 32 && actual_type == type) {
+  if (status == Success && data && format == wanted_format && actual_type == type) use(data, count);
+  if (data) XFree(data);
+  sync_errors();
+}
+
+std::vector<unsigned long> Connection::property32(Window window, const char* name, Atom type) {
+  std::vector<unsigned long> values;
+  read_property(window, name, type, 32, [&](const unsigned char* data, unsigned long count) {
     // Format 32 arrives as an array of longs, whatever their width.
     const auto* longs = reinterpret_cast<const unsigned long*>(data);
     values.assign(longs, longs + count);
-  }
-  if (data) XFree(data);
-  sync_errors();
+  });
   return values;
 }
 
 std::optional<std::string> Connection::property_bytes(Window window, const char* name, Atom type) {
-  Atom actual_type = 0;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display_, window, atom(name), 0, 1 << 16, False, type, &actual_type, &format,
-                                        &count, &remaining, &data);
   std::optional<std::string> out;
-  if (status == Success && data && format == 8 && actual_type == type)
+  read_property(window, name, type, 8, [&](const unsigned char* data, unsigned long count) {
     out = std::string(reinterpret_cast<const char*>(data), count);
-  if (data) XFree(data);
-  sync_errors();
+  });
   return out;
 }
 

@@ -37,6 +37,8 @@ class Connection {
   Time server_time();
 
  private:
+  template <class Use>
+  void read_property(Window window, const char* name, Atom type, int wanted_format, Use use);
   Display* display_ = nullptr;
   Window root_ = 0;
   Window time_window_ = 0;
