@@ -1,6 +1,6 @@
 #include "host_platform.hpp"
 
-#include "browser_attach_settings.hpp"
+#include "docking/browser_attach_settings.hpp"
 
 #include <iostream>
 #include <mutex>

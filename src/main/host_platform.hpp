@@ -3,7 +3,7 @@
 // backend (made once, kept in the application's shared state), the real
 // pauses, standard output, the one delivery lock of the process, and the
 // browser setting.
-#include "delivery.hpp"
+#include "delivery/delivery.hpp"
 #include "framework/app.hpp"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // Showing a file in the system's file manager.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // (org.freedesktop.FileManager1.ShowItems on the session bus) selects it in
 // the user's file manager; when no file manager answers there, the folder
 // is opened with the system's handler instead.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <functional>
 #include <string>
