@@ -1,7 +1,7 @@
-// Revealing an item asks the file manager over the session bus with the
+// Showing an item asks the file manager over the session bus with the
 // item's file URI. A stand-in FileManager1 on a second connection records
 // the call. Needs a D-Bus session (scripts/test runs the tests in one).
-#include "framework/plugins/opener/reveal_item.hpp"
+#include "platform/file_manager.hpp"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -35,7 +35,7 @@ std::optional<Result<void>> wait_for(std::optional<Result<void>>& outcome) {
 }
 }  // namespace
 
-TEST(RevealItem, AsksTheFileManagerOverTheSessionBus) {
+TEST(ShowInFileManager, AsksTheFileManagerOverTheSessionBus) {
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected())
     GTEST_SKIP() << "no D-Bus session";
   QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-file-manager");
@@ -44,7 +44,7 @@ TEST(RevealItem, AsksTheFileManagerOverTheSessionBus) {
   ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1")) << "another file manager holds the name";
 
   std::optional<Result<void>> outcome;
-  framework::reveal_item_in_folder("/tmp/some folder/book.xlsx", [&](Result<void> done) { outcome = done; });
+  platform::show_in_file_manager("/tmp/some folder/book.xlsx", [&](Result<void> done) { outcome = done; });
   ASSERT_TRUE(wait_for(outcome));
   EXPECT_TRUE(*outcome);
   EXPECT_EQ(manager.shown, QStringList{"file:///tmp/some%20folder/book.xlsx"});
@@ -60,4 +60,4 @@ int main(int argc, char** argv) {
   return RUN_ALL_TESTS();
 }
 
-#include "reveal_item_test.moc"
+#include "file_manager_test.moc"
