@@ -1,8 +1,8 @@
 #pragma once
 // The running host's side of the portable delivery code: the platform
-// backend (made once, kept in the application's shared state), the real
-// pauses, standard output, the one delivery lock of the process, and the
-// browser setting.
+// backend (made once by the set-up step, kept in the application's shared
+// state), the real pauses, standard output, the one delivery lock of the
+// process, and the browser setting.
 #include "delivery/delivery.hpp"
 #include "framework/app.hpp"
 
@@ -12,6 +12,10 @@
 
 namespace velbrook::host {
 
+// Makes the platform backend; the set-up step calls it once, on the main
+// thread, before any command can run.
+void install_host_platform(framework::App& app);
+// The backend install_host_platform made; any thread.
 platform::Platform& host_platform(framework::App& app);
 DeliveryEnv host_delivery_env(framework::App& app);
 // One line to standard output (not the log service), written whole.

@@ -1,6 +1,7 @@
 #include "setup/setup.hpp"
 
 #include "docking/browser_attach_settings.hpp"
+#include "host_platform.hpp"
 #include "files/import_template.hpp"
 #include "setup/main_window.hpp"
 #include "setup/tray.hpp"
@@ -30,6 +31,9 @@ std::string quoted_path(const fs::path& path) {
 Result<void> setup_app(framework::App& app) {
   framework::WebWindow* main = app.window(kMainWindowLabel);
   if (!main) return fail("Failed to get main window");
+
+  // Here, on the main thread, before any command can use it.
+  install_host_platform(app);
 
   if (auto restored = restore_window_state(app, *main); !restored)
     std::cerr << "Failed to restore window state: " << restored.error() << std::endl;
