@@ -15,13 +15,35 @@ namespace velbrook::framework {
 
 using nlohmann::json;
 
+namespace {
+// How long running tasks get to finish after the event loop has ended.
+constexpr std::chrono::milliseconds kShutdownGrace{3000};
+}  // namespace
+
 App::App(AppContext context, PluginRegistry& plugins)
     : context_(std::move(context)),
       plugins_(plugins),
       runtime_(std::make_unique<Runtime>()),
+      http_(std::make_unique<http::HttpClient>()),
       main_object_(new QObject(QCoreApplication::instance())) {}
 
-App::~App() { runtime_->stop(); }
+App::~App() {
+  http_->shutdown();
+  runtime_->stop();
+}
+
+void App::shut_down() {
+  for (auto step = shutdown_steps_.rbegin(); step != shutdown_steps_.rend(); ++step) (*step)();
+  for (const auto& plugin : plugins_.all()) plugin->stop(*this);
+  // Every transfer still running ends with an error that its task hears.
+  http_->shutdown();
+  // Tasks get a moment to finish; their main-thread calls are answered here.
+  runtime_->shut_down(kShutdownGrace, [] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(5);
+  });
+  event_loop_alive_ = false;
+}
 
 bool App::on_main_thread() {
   auto* core = QCoreApplication::instance();
