@@ -112,6 +112,18 @@ QString bridge_bootstrap_script() {
     onReply: function (l) { replyListeners.push(l); },
     onEvent: function (l) { eventListeners.push(l); }
   };
+  // The opener's click handler: a link to an outside address that the user
+  // clicks opens with the system, never in our window.
+  var opened = 0;
+  document.addEventListener('click', function (e) {
+    if (!e.isTrusted || e.defaultPrevented || e.button !== 0 || !e.target || !e.target.closest) return;
+    var link = e.target.closest('a[href]');
+    if (!link) return;
+    var url = new URL(link.href, location.href);
+    if (!/^(https?|mailto|tel):$/.test(url.protocol)) return;
+    e.preventDefault();
+    window.__velbrook_ipc.request('__velbrook_opener_' + (++opened), 'plugin:opener|open_url', JSON.stringify({ url: url.href }));
+  });
 })();
 )JS");
   return script;

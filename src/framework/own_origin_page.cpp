@@ -41,11 +41,9 @@ OwnOriginPage::OwnOriginPage(QWebEngineProfile* profile, QObject* parent) : QWeb
 
 bool OwnOriginPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
   if (is_local_content(url.toString().toStdString())) return true;
-  if (type == NavigationTypeLinkClicked && is_main_frame && is_web_address(url)) {
-    open_in_system_browser(url);
-    return false;
-  }
-  spdlog::warn("refused a navigation to {}", shown(url));
+  // A script's navigation looks like a link click here, so clicked links are
+  // handed to the system browser by the pages' own click handler instead.
+  spdlog::warn("refused a navigation ({} {}) to {}", is_main_frame ? "main frame" : "frame", int(type), shown(url));
   return false;
 }
 
