@@ -94,10 +94,11 @@ class App {
     return future.get();
   }
   // --- events (any thread) ---
-  void emit(const std::string& event, const nlohmann::json& payload);  // every window
-  void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  // The payload reaches the pages with its keys in insertion order.
+  void emit(const std::string& event, const nlohmann::ordered_json& payload);  // every window
+  void emit_to(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
   // Host-side listeners of page and host events (event-loop thread).
-  void listen(const std::string& event, std::function<void(const nlohmann::json&)> listener);
+  void listen(const std::string& event, std::function<void(const nlohmann::ordered_json&)> listener);
 
   // --- shared state, one value per type ---
   // Returns false and keeps the existing value when a value of T is managed already.
@@ -135,7 +136,7 @@ class App {
   void window_destroyed(const std::string& label, WebWindow* window);
 
  private:
-  void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  void deliver_event(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
 
   AppContext context_;
   PluginRegistry& plugins_;
@@ -146,7 +147,7 @@ class App {
   std::atomic<bool> event_loop_alive_{true};
   std::map<std::string, QPointer<WebWindow>> windows_;
   std::vector<std::function<void(WebWindow&)>> window_created_;
-  std::multimap<std::string, std::function<void(const nlohmann::json&)>> listeners_;
+  std::multimap<std::string, std::function<void(const nlohmann::ordered_json&)>> listeners_;
   WindowEventHandler window_event_handler_;
   CommandHandler command_handler_;
   mutable std::mutex state_mutex_;
