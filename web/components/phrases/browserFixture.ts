@@ -5,11 +5,11 @@
 // Never imported by the program.
 import { flushPromises, mount } from '@vue/test-utils'
 import { vi } from 'vitest'
-import { installFakeIpc, type HostAnswer } from '../../host/fakeIpc'
+import { installFakeIpc, type Responder } from '../../host/fakeIpc'
 import PhrasesTab from '../PhrasesTab.vue'
 import { withTexts, type ScriptedStore } from '../testSupport'
 
-export type HostResponder = (name: string, args: Record<string, unknown>) => HostAnswer
+export type HostResponder = Responder
 
 export async function mountBrowser(store: ScriptedStore, host: HostResponder = () => ({ ok: true, value: null })) {
   const ipc = installFakeIpc(host)
