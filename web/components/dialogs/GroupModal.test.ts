@@ -13,9 +13,9 @@ function open(props: Record<string, unknown> = {}) {
   wrapper = mount(GroupModal, { props, attachTo: document.body, ...withTexts() })
   return wrapper
 }
-const field = () => wrapper.get('[data-test=category]')
-const options = () => wrapper.findAll('[data-test=category-option]').map((o) => o.text())
-const highlighted = () => wrapper.findAll('[data-test=category-option]').findIndex((o) => o.classes('bg-blue-500')) - 1
+const field = () => wrapper.get('[data-testid=category]')
+const options = () => wrapper.findAll('[data-testid=category-option]').map((o) => o.text())
+const highlighted = () => wrapper.findAll('[data-testid=category-option]').findIndex((o) => o.classes('bg-blue-500')) - 1
 const press = (key: string) => field().trigger('keydown', { key })
 const lastSave = () => wrapper.emitted('save')?.at(-1)?.[0]
 
@@ -54,9 +54,9 @@ describe('GroupModal category list keys', () => {
     expect(options()).toEqual(['Default Category', 'Work', 'Home', 'Workshop'])
     expect(wrapper.emitted('save')).toBeUndefined()
     await press('Escape')
-    expect(wrapper.find('[data-test=category-list]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=category-list]').exists()).toBe(false)
     await press('ArrowDown')
-    expect(wrapper.find('[data-test=category-list]').exists()).toBe(true)
+    expect(wrapper.find('[data-testid=category-list]').exists()).toBe(true)
     expect(highlighted()).toBe(-1)
   })
 
@@ -68,7 +68,7 @@ describe('GroupModal category list keys', () => {
     expect(options()).toEqual(['Default Category', 'Home'])
     await press('ArrowDown')
     await press('Enter')
-    await wrapper.get('[data-test=name]').setValue('Team')
+    await wrapper.get('[data-testid=name]').setValue('Team')
     await wrapper.get('form').trigger('submit')
     expect(lastSave()).toEqual({ name: 'Team', color: '', category_id: 'c2' })
 
@@ -85,14 +85,14 @@ describe('GroupModal category list keys', () => {
     await field().setValue('WORK')
     expect(options()).toEqual(['Default Category', 'Work', 'Workshop'])
     await field().setValue('zzz')
-    expect(wrapper.find('[data-test=category-list]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=category-list]').exists()).toBe(false)
   })
 
   it('with no categories the list never shows and Return chooses the default category', async () => {
     store.categories = []
     open({ defaultCategoryId: 'c1' })
     await field().trigger('focus')
-    expect(wrapper.find('[data-test=category-list]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=category-list]').exists()).toBe(false)
     await press('Enter')
     expect((field().element as HTMLInputElement).value).toBe('Default Category')
   })
@@ -101,10 +101,10 @@ describe('GroupModal category list keys', () => {
     open()
     await field().trigger('focus')
     await press('ArrowDown')
-    await wrapper.get('[data-test=category-option]').trigger('click')
+    await wrapper.get('[data-testid=category-option]').trigger('click')
     document.body.click()
     await wrapper.vm.$nextTick()
-    expect(wrapper.find('[data-test=category-list]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=category-list]').exists()).toBe(false)
   })
 })
 
@@ -121,9 +121,9 @@ describe('GroupModal blur check', () => {
     await field().setValue(typed)
     await field().trigger('blur')
     await vi.advanceTimersByTimeAsync(149)
-    expect(wrapper.find('[data-test=category-error]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=category-error]').exists()).toBe(false)
     await vi.advanceTimersByTimeAsync(1)
-    expect(wrapper.find('[data-test=category-error]').exists()).toBe(error)
+    expect(wrapper.find('[data-testid=category-error]').exists()).toBe(error)
     await wrapper.get('form').trigger('submit')
     expect(lastSave()).toEqual({ name: 'G', color: '', category_id: id })
   })
@@ -133,7 +133,7 @@ describe('GroupModal blur check', () => {
     expect((field().element as HTMLInputElement).value).toBe('')
     await field().trigger('blur')
     await vi.advanceTimersByTimeAsync(150)
-    expect(wrapper.get('[data-test=category-error]').text()).toContain('does not exist')
+    expect(wrapper.get('[data-testid=category-error]').text()).toContain('does not exist')
     await wrapper.get('form').trigger('submit')
     expect(lastSave()).toEqual({ name: 'G', color: '#ff0000', category_id: null })
   })
@@ -142,16 +142,16 @@ describe('GroupModal blur check', () => {
 describe('GroupModal name field', () => {
   it('counts to 30, keeps blanks and refuses an empty name', async () => {
     open()
-    const name = wrapper.get('[data-test=name]')
+    const name = wrapper.get('[data-testid=name]')
     expect(name.attributes('maxlength')).toBe('30')
     await wrapper.get('form').trigger('submit')
     expect(wrapper.emitted('save')).toBeUndefined()
     await name.setValue('  spaced  ')
-    expect(wrapper.get('[data-test=counter]').text()).toBe('10/30')
+    expect(wrapper.get('[data-testid=counter]').text()).toBe('10/30')
     await wrapper.get('form').trigger('submit')
     expect(lastSave()).toMatchObject({ name: '  spaced  ' })
     await name.setValue('x'.repeat(30))
-    expect(wrapper.get('[data-test=counter]').text()).toBe('30/30')
+    expect(wrapper.get('[data-testid=counter]').text()).toBe('30/30')
   })
 
   it('titles and refills by the group prop', async () => {
@@ -160,10 +160,10 @@ describe('GroupModal name field', () => {
     expect((field().element as HTMLInputElement).value).toBe('Work')
     await wrapper.setProps({ group: null, defaultCategoryId: 'missing' })
     expect(wrapper.text()).toContain('Add Group')
-    expect((wrapper.get('[data-test=name]').element as HTMLInputElement).value).toBe('')
+    expect((wrapper.get('[data-testid=name]').element as HTMLInputElement).value).toBe('')
     expect((field().element as HTMLInputElement).value).toBe('')
-    await wrapper.get('[data-test=close]').trigger('click')
-    await wrapper.get('[data-test=cancel]').trigger('click')
+    await wrapper.get('[data-testid=close]').trigger('click')
+    await wrapper.get('[data-testid=cancel]').trigger('click')
     expect(wrapper.emitted('close')).toHaveLength(2)
   })
 })

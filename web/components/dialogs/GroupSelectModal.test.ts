@@ -7,10 +7,10 @@ const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let wrapper: VueWrapper
-const field = () => wrapper.get('[data-test=target]')
-const labels = () => wrapper.findAll('[data-test=group-option]').map((o) => o.text())
-const highlighted = () => wrapper.findAll('[data-test=group-option]').findIndex((o) => o.classes('bg-blue-500'))
-const submit = () => wrapper.get('[data-test=submit]')
+const field = () => wrapper.get('[data-testid=target]')
+const labels = () => wrapper.findAll('[data-testid=group-option]').map((o) => o.text())
+const highlighted = () => wrapper.findAll('[data-testid=group-option]').findIndex((o) => o.classes('bg-blue-500'))
+const submit = () => wrapper.get('[data-testid=submit]')
 
 async function open(groupId = 'g1', props: Record<string, unknown> = {}) {
   wrapper = mount(GroupSelectModal, {
@@ -62,14 +62,14 @@ describe('GroupSelectModal candidates and filter', () => {
     ;(scripted.store as { groups: unknown[] }).groups = [group('g1')]
     await open()
     await field().setValue('Fresh ')
-    expect(wrapper.find('[data-test=group-list]').exists()).toBe(false)
-    expect(wrapper.find('[data-test=create-group]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=group-list]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=create-group]').exists()).toBe(false)
     await field().trigger('keydown', { key: 'Escape' })
-    expect(wrapper.find('[data-test=create-group]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=create-group]').exists()).toBe(false)
     await field().trigger('blur')
     await vi.advanceTimersByTimeAsync(150)
-    expect(wrapper.get('[data-test=no-group]').text()).toContain('No matching groups found.')
-    await wrapper.get('[data-test=create-group]').trigger('click')
+    expect(wrapper.get('[data-testid=no-group]').text()).toContain('No matching groups found.')
+    await wrapper.get('[data-testid=create-group]').trigger('click')
     expect(wrapper.emitted('create-group')).toEqual([['Fresh']])
   })
 
@@ -78,7 +78,7 @@ describe('GroupSelectModal candidates and filter', () => {
     await field().setValue('  ')
     await field().trigger('blur')
     await vi.advanceTimersByTimeAsync(150)
-    await wrapper.get('[data-test=create-group]').trigger('click')
+    await wrapper.get('[data-testid=create-group]').trigger('click')
     expect(wrapper.emitted('create-group')).toEqual([['']])
   })
 })
@@ -102,21 +102,21 @@ describe('GroupSelectModal keys and choice', () => {
     await field().trigger('keydown', { key: 'ArrowDown' })
     await field().trigger('keydown', { key: 'Enter' })
     expect((field().element as HTMLInputElement).value).toBe('Work - Replies')
-    expect(wrapper.find('[data-test=chosen-mark]').exists()).toBe(true)
+    expect(wrapper.find('[data-testid=chosen-mark]').exists()).toBe(true)
     expect(submit().attributes('disabled')).toBeUndefined()
     await wrapper.get('form').trigger('submit')
     expect(wrapper.emitted('move')).toEqual([[{ phraseId: 'p1', targetGroupId: 'g2', targetGroupName: 'Replies' }]])
     await field().setValue('Work - Repliesx')
     expect(submit().attributes('disabled')).toBeDefined()
-    expect(wrapper.find('[data-test=chosen-mark]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=chosen-mark]').exists()).toBe(false)
   })
 
   it('a mouse press on an entry chooses it and keeps the focus', async () => {
     await open()
-    await wrapper.findAll('[data-test=group-option]')[1].trigger('mousedown')
+    await wrapper.findAll('[data-testid=group-option]')[1].trigger('mousedown')
     expect(document.activeElement).toBe(field().element)
     expect((field().element as HTMLInputElement).value).toBe('Default Category - Loose')
-    expect(wrapper.find('[data-test=group-list]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=group-list]').exists()).toBe(false)
   })
 
   it('a new phrase empties the field and drops the choice; the title and action text apply', async () => {

@@ -11,11 +11,11 @@ let browser: Browser
 
 const sections = () =>
   browser.wrapper
-    .findAll('[data-test=group-header]')
-    .map((h) => `${h.get('[data-test=group-name]').text()} ${h.get('[data-test=group-count]').text()}`)
-const chipLabels = () => browser.wrapper.findAll('[data-test=chips] button').map((b) => b.text().trim())
+    .findAll('[data-testid=group-header]')
+    .map((h) => `${h.get('[data-testid=group-name]').text()} ${h.get('[data-testid=group-count]').text()}`)
+const chipLabels = () => browser.wrapper.findAll('[data-testid=chips] button').map((b) => b.text().trim())
 const search = async (text: string) => {
-  await browser.wrapper.get('[data-test=search]').setValue(text)
+  await browser.wrapper.get('[data-testid=search]').setValue(text)
   await flushPromises()
 }
 
@@ -57,13 +57,13 @@ describe('browsing', () => {
     localStorage.setItem('selected_category', 'c1')
     browser = await mountBrowser(store)
     expect(sections()).toEqual(['First (1)', 'Later (1)'])
-    const header = browser.wrapper.get('[data-test=category-header]')
+    const header = browser.wrapper.get('[data-testid=category-header]')
     expect(header.text()).toContain('Categories (4)')
     expect(header.text()).toContain('- Work')
     expect(header.attributes('title')).toBe('Expand categories')
     await header.trigger('click')
     expect(chipLabels()).toEqual(['Default Category', 'Team', 'Work', 'Shared', 'Add', 'Join'])
-    expect(browser.wrapper.get('[data-test=category-header]').attributes('title')).toBe('Collapse categories')
+    expect(browser.wrapper.get('[data-testid=category-header]').attributes('title')).toBe('Collapse categories')
   })
 
   it.each([
@@ -91,13 +91,13 @@ describe('browsing', () => {
 
   it('a chip selects its category, stores it and collapses the bar', async () => {
     browser = await mountBrowser(store)
-    await browser.wrapper.get('[data-test=category-header]').trigger('click')
-    await browser.wrapper.findAll('[data-test=chip]')[1].trigger('click')
+    await browser.wrapper.get('[data-testid=category-header]').trigger('click')
+    await browser.wrapper.findAll('[data-testid=chip]')[1].trigger('click')
     expect(localStorage.getItem('selected_category')).toBe('c1')
-    expect(browser.wrapper.find('[data-test=chips]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=chips]').exists()).toBe(false)
     expect(sections()).toEqual(['First (1)', 'Later (1)'])
-    await browser.wrapper.get('[data-test=category-header]').trigger('click')
-    await browser.wrapper.get('[data-test=chip-default]').trigger('click')
+    await browser.wrapper.get('[data-testid=category-header]').trigger('click')
+    await browser.wrapper.get('[data-testid=chip-default]').trigger('click')
     expect(localStorage.getItem('selected_category')).toBe('null')
   })
 
@@ -107,15 +107,15 @@ describe('browsing', () => {
     store.categories = store.categories.filter((c) => c.id !== 'c1')
     store.groups = store.groups.filter((g) => g.category_id !== 'c1')
     await flushPromises()
-    expect(browser.wrapper.get('[data-test=selected-category]').text()).toBe('-')
-    expect(browser.wrapper.get('[data-test=empty]').text()).toBe('No phrases yet. Click the + button to add one!')
+    expect(browser.wrapper.get('[data-testid=selected-category]').text()).toBe('-')
+    expect(browser.wrapper.get('[data-testid=empty]').text()).toBe('No phrases yet. Click the + button to add one!')
   })
 
   it('a guest has no join chip', async () => {
     store.isLoggedIn = false
     browser = await mountBrowser(store)
-    await browser.wrapper.get('[data-test=category-header]').trigger('click')
-    expect(browser.wrapper.find('[data-test=chip-join]').exists()).toBe(false)
+    await browser.wrapper.get('[data-testid=category-header]').trigger('click')
+    expect(browser.wrapper.find('[data-testid=chip-join]').exists()).toBe(false)
   })
 })
 
@@ -131,23 +131,23 @@ describe('searching', () => {
     await search('  a ')
     expect(store.searchPhrases).toHaveBeenCalledWith('a')
     expect(sections()).toEqual(['Default (1)', 'First (1)', 'Later (1)'])
-    expect(browser.wrapper.find('[data-test=category-header]').exists()).toBe(false)
-    expect(browser.wrapper.get('[data-test=search-banner]').text()).toBe('Global Search Results (3 results)')
+    expect(browser.wrapper.find('[data-testid=category-header]').exists()).toBe(false)
+    expect(browser.wrapper.get('[data-testid=search-banner]').text()).toBe('Global Search Results (3 results)')
   })
 
   it('blanks only hide the bar and show no results without asking the store', async () => {
     browser = await mountBrowser(store)
     await search('   ')
     expect(store.searchPhrases).not.toHaveBeenCalled()
-    expect(browser.wrapper.find('[data-test=category-header]').exists()).toBe(false)
-    expect(browser.wrapper.get('[data-test=empty]').text()).toBe('No phrases found')
+    expect(browser.wrapper.find('[data-testid=category-header]').exists()).toBe(false)
+    expect(browser.wrapper.get('[data-testid=empty]').text()).toBe('No phrases found')
   })
 
   it('a failing search shows nothing and logs', async () => {
     store.searchPhrases.mockRejectedValue(new Error('db closed'))
     browser = await mountBrowser(store)
     await search('x')
-    expect(browser.wrapper.get('[data-test=empty]').text()).toBe('No phrases found')
+    expect(browser.wrapper.get('[data-testid=empty]').text()).toBe('No phrases found')
     expect(browser.logLines()).toEqual(['Search failed:'])
   })
 
@@ -155,9 +155,9 @@ describe('searching', () => {
     store.searchPhrases.mockResolvedValue([phrase('p4', { group_id: null })])
     browser = await mountBrowser(store)
     await search('loose')
-    await browser.wrapper.get('[data-test=clear-search]').trigger('click')
+    await browser.wrapper.get('[data-testid=clear-search]').trigger('click')
     await flushPromises()
-    expect(browser.wrapper.find('[data-test=clear-search]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=clear-search]').exists()).toBe(false)
     expect(sections()).toEqual(['Plain (1)'])
   })
 })
@@ -165,7 +165,7 @@ describe('searching', () => {
 describe('expanding and collapsing', () => {
   it('collapses and expands all groups of every category, new groups arrive expanded', async () => {
     browser = await mountBrowser(store)
-    const toolbarButton = () => browser.wrapper.get('[data-test=toggle-expand]')
+    const toolbarButton = () => browser.wrapper.get('[data-testid=toggle-expand]')
     expect(toolbarButton().text()).toBe('Collapse All Groups')
     await toolbarButton().trigger('click')
     expect(toolbarButton().text()).toBe('Expand All Groups')
@@ -181,7 +181,7 @@ describe('expanding and collapsing', () => {
   it('a header click toggles its group only', async () => {
     localStorage.setItem('selected_category', 'c1')
     browser = await mountBrowser(store)
-    await browser.section('g1').get('[data-test=group-header]').trigger('click')
+    await browser.section('g1').get('[data-testid=group-header]').trigger('click')
     expect(browser.wrapper.find('[data-phrase-id=p1]').exists()).toBe(false)
     expect(browser.wrapper.find('[data-phrase-id=p2]').exists()).toBe(true)
   })
@@ -201,16 +201,16 @@ describe('outside text stays text', () => {
       }),
     ]
     browser = await mountBrowser(store)
-    await browser.wrapper.get('[data-test=category-header]').trigger('click')
+    await browser.wrapper.get('[data-testid=category-header]').trigger('click')
     const row = browser.row('p1')
-    expect(row.get('[data-test=title]').text()).toBe(markup)
-    expect(row.get('[data-test=text]').text()).toBe(markup)
-    expect(row.get('[data-test=chip-name]').text()).toBe('b>.png')
-    expect(browser.wrapper.get('[data-test=group-name]').text()).toBe(markup)
-    expect(browser.wrapper.findAll('[data-test=chip]')[0].text()).toBe(markup)
+    expect(row.get('[data-testid=title]').text()).toBe(markup)
+    expect(row.get('[data-testid=text]').text()).toBe(markup)
+    expect(row.get('[data-testid=chip-name]').text()).toBe('b>.png')
+    expect(browser.wrapper.get('[data-testid=group-name]').text()).toBe(markup)
+    expect(browser.wrapper.findAll('[data-testid=chip]')[0].text()).toBe(markup)
     expect(browser.wrapper.find('b').exists()).toBe(false)
     expect(browser.wrapper.findAll('img')).toHaveLength(0)
-    expect(row.get('[data-test=title]').attributes('style') ?? '').not.toContain('background-image')
+    expect(row.get('[data-testid=title]').attributes('style') ?? '').not.toContain('background-image')
   })
 
   it('a record without order, rights or title colour still shows with the defaults', async () => {
@@ -218,7 +218,7 @@ describe('outside text stays text', () => {
     store.phrases = [{ id: 'p1', text: 'x', title: 'T', group_id: 'g1' } as never]
     browser = await mountBrowser(store)
     expect(sections()).toEqual(['Bare (1)'])
-    expect(browser.row('p1').get('[data-test=title]').attributes('style')).toContain('#3b82f6')
+    expect(browser.row('p1').get('[data-testid=title]').attributes('style')).toContain('#3b82f6')
   })
 })
 
@@ -238,30 +238,30 @@ describe('account header', () => {
     store.user = user
     store.isLoggedIn = loggedIn
     browser = await mountBrowser(store)
-    expect(browser.wrapper.get('[data-test=display-name]').text()).toBe(name)
-    expect(browser.wrapper.find('[data-test=email]').exists() ? browser.wrapper.get('[data-test=email]').text() : null).toBe(email)
-    expect(browser.wrapper.find('[data-test=avatar]').exists()).toBe(avatar)
-    expect(browser.wrapper.find(`[data-test=${button}]`).exists()).toBe(true)
+    expect(browser.wrapper.get('[data-testid=display-name]').text()).toBe(name)
+    expect(browser.wrapper.find('[data-testid=email]').exists() ? browser.wrapper.get('[data-testid=email]').text() : null).toBe(email)
+    expect(browser.wrapper.find('[data-testid=avatar]').exists()).toBe(avatar)
+    expect(browser.wrapper.find(`[data-testid=${button}]`).exists()).toBe(true)
   })
 
   it('an avatar that fails to load is hidden', async () => {
     store.user = { id: 'u', avatar_url: 'https://x/broken.png' }
     store.isLoggedIn = true
     browser = await mountBrowser(store)
-    await browser.wrapper.get('[data-test=avatar]').trigger('error')
-    expect(browser.wrapper.find('[data-test=avatar]').exists()).toBe(false)
+    await browser.wrapper.get('[data-testid=avatar]').trigger('error')
+    expect(browser.wrapper.find('[data-testid=avatar]').exists()).toBe(false)
   })
 
   it('sign-out asks first, then awaits the store', async () => {
     store.user = { id: 'u' }
     store.isLoggedIn = true
     browser = await mountBrowser(store)
-    await browser.wrapper.get('[data-test=logout]').trigger('click')
+    await browser.wrapper.get('[data-testid=logout]').trigger('click')
     expect(browser.wrapper.text()).toContain('Confirm Logout')
-    await browser.wrapper.get('[data-test=cancel]').trigger('click')
+    await browser.wrapper.get('[data-testid=cancel]').trigger('click')
     expect(store.logout).not.toHaveBeenCalled()
-    await browser.wrapper.get('[data-test=logout]').trigger('click')
-    await browser.wrapper.get('[data-test=confirm]').trigger('click')
+    await browser.wrapper.get('[data-testid=logout]').trigger('click')
+    await browser.wrapper.get('[data-testid=confirm]').trigger('click')
     expect(store.logout).toHaveBeenCalledTimes(1)
     expect(browser.wrapper.text()).not.toContain('Confirm Logout')
   })

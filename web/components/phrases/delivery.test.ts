@@ -17,7 +17,7 @@ async function open(host?: HostResponder) {
   browser = await mountBrowser(store, host)
   return browser
 }
-const chips = () => browser.row('p1').findAll('[data-test=chip-name]')
+const chips = () => browser.row('p1').findAll('[data-testid=chip-name]')
 const commands = () => browser.ipc.requests.filter((r) => r.name !== 'plugin:log|log')
 
 beforeEach(() => {
@@ -43,9 +43,9 @@ describe('phrase clicks', () => {
     expect(store.copyToClipboard).not.toHaveBeenCalled()
     await vi.advanceTimersByTimeAsync(1)
     expect(store.copyToClipboard).toHaveBeenCalledWith('Hello there')
-    expect(browser.wrapper.find('[data-test=copied]').exists()).toBe(true)
+    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
-    expect(browser.wrapper.find('[data-test=copied]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(false)
   })
 
   it('two clicks and the double-click event send the whole text once and copy nothing', async () => {
@@ -70,7 +70,7 @@ describe('phrase clicks', () => {
 
   it('the send button sends on one click and never reaches the row', async () => {
     await open()
-    await browser.row('p1').get('[data-test=send]').trigger('click')
+    await browser.row('p1').get('[data-testid=send]').trigger('click')
     await vi.advanceTimersByTimeAsync(300)
     expect(store.sendTextToApp.mock.calls).toEqual([[TEXT]])
     expect(store.copyToClipboard).not.toHaveBeenCalled()
@@ -85,7 +85,7 @@ describe('phrase clicks', () => {
     await browser.row('p2').trigger('dblclick')
     await flushPromises()
     expect(browser.logLines()).toEqual(['Failed to copy phrase:'])
-    expect(browser.wrapper.find('[data-test=copied]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(false)
     expect([...browser.errors(), ...browser.successes()]).toEqual([])
   })
 })
@@ -151,7 +151,7 @@ describe('attachment chips', () => {
 
   it('a click on the paper clip reaches the row and copies the phrase', async () => {
     await open()
-    await browser.row('p1').findAll('[data-test=chip-icon]')[0].trigger('click')
+    await browser.row('p1').findAll('[data-testid=chip-icon]')[0].trigger('click')
     await vi.advanceTimersByTimeAsync(300)
     expect(store.copyToClipboard).toHaveBeenCalledWith('Hello there')
   })
@@ -186,7 +186,7 @@ describe('attachment chips', () => {
 })
 
 describe('translate and send', () => {
-  const translateButton = () => browser.row('p1').get('[data-test=translate]')
+  const translateButton = () => browser.row('p1').get('[data-testid=translate]')
 
   it.each([
     {

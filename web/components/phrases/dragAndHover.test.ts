@@ -54,15 +54,15 @@ describe('sort mode', () => {
     browser = await mountBrowser(store)
     expect(browser.wrapper.find('.drag-handle').exists()).toBe(false)
     expect(lists().every((l) => l.props('disabled') === true)).toBe(true)
-    await browser.wrapper.get('[data-test=toggle-sort]').trigger('click')
-    expect(browser.wrapper.get('[data-test=toggle-sort]').text()).toBe('Exit Sort Mode')
+    await browser.wrapper.get('[data-testid=toggle-sort]').trigger('click')
+    expect(browser.wrapper.get('[data-testid=toggle-sort]').text()).toBe('Exit Sort Mode')
     expect(browser.wrapper.findAll('.group-drag-handle')).toHaveLength(3)
     expect(browser.section('g1').findAll('.drag-handle')).toHaveLength(5)
     expect(lists()[PHRASES_OF_FIRST_GROUP].props('handle')).toBe('.drag-handle')
     localStorage.setItem('selected_category', 's1')
     browser.unmount()
     browser = await mountBrowser(store)
-    await browser.wrapper.get('[data-test=toggle-sort]').trigger('click')
+    await browser.wrapper.get('[data-testid=toggle-sort]').trigger('click')
     expect(browser.wrapper.findAll('.group-drag-handle')).toHaveLength(0)
   })
 
@@ -103,7 +103,7 @@ describe('sort mode', () => {
 
   it('categories: the owned chips are numbered in their new order; a refusal reloads', async () => {
     browser = await mountBrowser(store)
-    await browser.wrapper.get('[data-test=category-header]').trigger('click')
+    await browser.wrapper.get('[data-testid=category-header]').trigger('click')
     expect((lists()[0].props('modelValue') as { id: string }[]).map((c) => c.id)).toEqual(['c1', 'c2'])
     await drop(0, 1, 0)
     expect(store.reorderCategories.mock.calls).toEqual([[pairs('c2', 'c1')]])
@@ -117,10 +117,10 @@ describe('sort mode', () => {
     browser = await mountBrowser(store)
     browser.row('a').element.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))
     await flushPromises()
-    expect(browser.wrapper.find('[data-test=phrase-menu]').exists()).toBe(true)
+    expect(browser.wrapper.find('[data-testid=phrase-menu]').exists()).toBe(true)
     lists()[PHRASES_OF_FIRST_GROUP].vm.$emit('start', {})
     await flushPromises()
-    expect(browser.wrapper.find('[data-test=phrase-menu]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=phrase-menu]').exists()).toBe(false)
   })
 })
 
@@ -131,7 +131,7 @@ describe('sorting while searching renumbers whole sibling lists', () => {
     store.searchPhrases.mockResolvedValue([store.phrases[1], store.phrases[3]])
   })
   const startSearch = async () => {
-    await browser.wrapper.get('[data-test=search]').setValue('x')
+    await browser.wrapper.get('[data-testid=search]').setValue('x')
     await flushPromises()
   }
 
@@ -186,18 +186,18 @@ describe('tooltip and image preview', () => {
 
   it('shows the title and the message with its line breaks after 300 ms, hides on leave', async () => {
     browser = await mountBrowser(store)
-    const text = browser.row('a').get('[data-test=text]')
+    const text = browser.row('a').get('[data-testid=text]')
     await text.trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(299)
-    expect(browser.wrapper.find('[data-test=tooltip]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=tooltip]').exists()).toBe(false)
     await vi.advanceTimersByTimeAsync(1)
-    const tooltip = browser.wrapper.get('[data-test=tooltip]')
+    const tooltip = browser.wrapper.get('[data-testid=tooltip]')
     expect(tooltip.text()).toContain('Greeting')
     expect(tooltip.find('div').attributes('style')).toContain('#ff0000')
     expect(tooltip.findAll('div')[1].text()).toBe('line one\nline two')
     expect(tooltip.attributes('style')).toContain('left: 8px')
     await text.trigger('mouseleave')
-    expect(browser.wrapper.find('[data-test=tooltip]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=tooltip]').exists()).toBe(false)
   })
 
   it('reads an image chip after 500 ms and shows it above the chip', async () => {
@@ -210,9 +210,9 @@ describe('tooltip and image preview', () => {
     expect(browser.ipc.requests.filter((r) => r.name === 'get_image_base64')).toEqual([
       { name: 'get_image_base64', args: { file_path: '/pics/cat.png' } },
     ])
-    expect(browser.wrapper.get('[data-test=preview] img').attributes('src')).toBe('data:image/png;base64,AA==')
+    expect(browser.wrapper.get('[data-testid=preview] img').attributes('src')).toBe('data:image/png;base64,AA==')
     await chips()[0].trigger('mouseleave')
-    expect(browser.wrapper.find('[data-test=preview]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=preview]').exists()).toBe(false)
   })
 
   it.each([
@@ -233,7 +233,7 @@ describe('tooltip and image preview', () => {
     await chips()[0].trigger('mouseleave')
     answer({ ok: true, value: 'data:image/png;base64,AA==' })
     await flushPromises()
-    expect(browser.wrapper.find('[data-test=preview]').exists()).toBe(false)
+    expect(browser.wrapper.find('[data-testid=preview]').exists()).toBe(false)
     await chips()[0].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(500)
     answer({ ok: false, value: 'Failed to read file' })

@@ -13,7 +13,7 @@ let browser: Browser
 const find = (selector: string) => browser.wrapper.find(selector)
 const get = (selector: string) => browser.wrapper.get(selector)
 const entries = (menu: string) =>
-  browser.wrapper.findAll(`[data-test=${menu}-menu] [data-menu-entry]`).map((e) => ({
+  browser.wrapper.findAll(`[data-testid=${menu}-menu] [data-menu-entry]`).map((e) => ({
     key: e.attributes('data-menu-entry'),
     enabled: e.attributes('aria-disabled') === 'false',
   }))
@@ -26,14 +26,14 @@ async function rightClick(target: { element: Element }, at = { clientX: 20, clie
   return event
 }
 async function choose(menu: string, key: string) {
-  await get(`[data-test=${menu}-menu] [data-menu-entry=${key}]`).trigger('click')
+  await get(`[data-testid=${menu}-menu] [data-menu-entry=${key}]`).trigger('click')
   await flushPromises()
 }
 async function openCategoryChips() {
-  await get('[data-test=category-header]').trigger('click')
+  await get('[data-testid=category-header]').trigger('click')
 }
-const chip = (index: number) => browser.wrapper.findAll('[data-test=chip]')[index]
-const header = (groupId: string) => browser.section(groupId).get('[data-test=group-header]')
+const chip = (index: number) => browser.wrapper.findAll('[data-testid=chip]')[index]
+const header = (groupId: string) => browser.section(groupId).get('[data-testid=group-header]')
 
 beforeEach(() => {
   localStorage.clear()
@@ -67,7 +67,7 @@ describe('menus', () => {
     const event = await rightClick(chip(0))
     expect(event.defaultPrevented).toBe(true)
     expect(enabled('category')).toEqual(on)
-    expect(find('[data-test=category-menu] [data-test=separator]').exists()).toBe(signedIn)
+    expect(find('[data-testid=category-menu] [data-testid=separator]').exists()).toBe(signedIn)
   })
 
   it('a disabled entry does nothing and keeps the menu open; any click elsewhere closes it', async () => {
@@ -76,11 +76,11 @@ describe('menus', () => {
     await openCategoryChips()
     await rightClick(chip(0))
     await choose('category', 'delete')
-    expect(find('[data-test=category-menu]').exists()).toBe(true)
+    expect(find('[data-testid=category-menu]').exists()).toBe(true)
     expect(document.querySelector('[role=dialog]')).toBeNull()
     document.body.click()
     await flushPromises()
-    expect(find('[data-test=category-menu]').exists()).toBe(false)
+    expect(find('[data-testid=category-menu]').exists()).toBe(false)
   })
 
   it.each([
@@ -98,20 +98,20 @@ describe('menus', () => {
     await rightClick(header('g1'))
     expect(enabled('group')).toEqual(groupOn)
     await rightClick(browser.row('p1'))
-    expect(find('[data-test=group-menu]').exists()).toBe(false)
+    expect(find('[data-testid=group-menu]').exists()).toBe(false)
     expect(enabled('phrase')).toEqual(phraseOn)
-    await get('[data-test=menu-overlay]').trigger('click')
-    expect(find('[data-test=phrase-menu]').exists()).toBe(false)
+    await get('[data-testid=menu-overlay]').trigger('click')
+    expect(find('[data-testid=phrase-menu]').exists()).toBe(false)
   })
 
   it('the pseudo-group header opens no menu and no web view menu', async () => {
     store.searchPhrases.mockResolvedValue([phrase('p9', { group_id: null })])
     browser = await mountBrowser(store)
-    await get('[data-test=search]').setValue('x')
+    await get('[data-testid=search]').setValue('x')
     await flushPromises()
     const event = await rightClick(header('default'))
     expect(event.defaultPrevented).toBe(true)
-    expect(find('[data-test=group-menu]').exists()).toBe(false)
+    expect(find('[data-testid=group-menu]').exists()).toBe(false)
   })
 
   it.each([
@@ -120,7 +120,7 @@ describe('menus', () => {
   ])('a group menu opened at $x sits at the right place', async ({ clientX, left }) => {
     browser = await mountBrowser(store)
     await rightClick(header('g1'), { clientX, clientY: 30 })
-    expect(get('[data-test=group-menu]').attributes('style')).toContain(`left: ${left}px`)
+    expect(get('[data-testid=group-menu]').attributes('style')).toContain(`left: ${left}px`)
   })
 })
 
@@ -135,7 +135,7 @@ describe('failures and successes of the editing actions', () => {
       run: async () => {
         await rightClick(browser.row('p1'))
         await choose('phrase', 'delete')
-        await get('[data-test=confirm]').trigger('click')
+        await get('[data-testid=confirm]').trigger('click')
       },
       error: 'Failed to delete phrase. Please try again.',
       log: 'Failed to delete phrase:',
@@ -159,7 +159,7 @@ describe('failures and successes of the editing actions', () => {
       run: async () => {
         await rightClick(header('g1'))
         await choose('group', 'renameGroup')
-        await get('[data-test=name]').setValue('Renamed')
+        await get('[data-testid=name]').setValue('Renamed')
         await get('form').trigger('submit')
       },
       error: 'Failed to rename group. Please try again.',
@@ -173,7 +173,7 @@ describe('failures and successes of the editing actions', () => {
         await openCategoryChips()
         await rightClick(chip(0))
         await choose('category', 'addGroup')
-        await get('[data-test=name]').setValue('Fresh')
+        await get('[data-testid=name]').setValue('Fresh')
         await get('form').trigger('submit')
       },
       error: 'Failed to rename group. Please try again.',
@@ -186,7 +186,7 @@ describe('failures and successes of the editing actions', () => {
       run: async () => {
         await rightClick(header('g2'))
         await choose('group', 'deleteGroup')
-        await get('[data-test=confirm]').trigger('click')
+        await get('[data-testid=confirm]').trigger('click')
       },
       error: 'Failed to delete group. Please try again.',
       log: 'Failed to delete group:',
@@ -197,8 +197,8 @@ describe('failures and successes of the editing actions', () => {
       action: 'addCategory',
       run: async () => {
         await openCategoryChips()
-        await get('[data-test=chip-add]').trigger('click')
-        await get('[data-test=name]').setValue('Cat')
+        await get('[data-testid=chip-add]').trigger('click')
+        await get('[data-testid=name]').setValue('Cat')
         await get('form').trigger('submit')
       },
       error: 'Create Category失败',
@@ -227,7 +227,7 @@ describe('failures and successes of the editing actions', () => {
         await openCategoryChips()
         await rightClick(chip(0))
         await choose('category', 'delete')
-        await get('[data-test=confirm]').trigger('click')
+        await get('[data-testid=confirm]').trigger('click')
       },
       error: 'Delete Category失败',
       log: 'Failed to delete category:',
@@ -238,7 +238,7 @@ describe('failures and successes of the editing actions', () => {
       name: 'save new phrase',
       action: 'addPhrase',
       run: async () => {
-        await get('[data-test=add-phrase]').trigger('click')
+        await get('[data-testid=add-phrase]').trigger('click')
         await get('textarea').setValue('Typed text')
         await get('form').trigger('submit')
       },
@@ -256,7 +256,7 @@ describe('failures and successes of the editing actions', () => {
     expect(browser.errors()).toEqual([error])
     expect(browser.successes()).toEqual([])
     expect(browser.logLines()).toEqual([log])
-    const field = document.querySelector<HTMLInputElement>('form input[data-test=name], form textarea')
+    const field = document.querySelector<HTMLInputElement>('form input[data-testid=name], form textarea')
     if (dialog === null) expect(document.querySelector('[role=dialog]')).toBeNull()
     else expect(field?.value).toBe(dialog)
   })
@@ -275,15 +275,15 @@ describe('failures and successes of the editing actions', () => {
     browser = await mountBrowser(store)
     await rightClick(header('g1'))
     await choose('group', 'renameGroup')
-    await get('[data-test=name]').setValue('Renamed')
+    await get('[data-testid=name]').setValue('Renamed')
     await get('form').trigger('submit')
     expect(store.updateGroup).toHaveBeenCalledWith('g1', expect.objectContaining({ id: 'g1', name: 'Renamed', sort_order: 0 }))
 
     await openCategoryChips()
     await rightClick(chip(0))
     await choose('category', 'addGroup')
-    await get('[data-test=category]').setValue('Default Category')
-    await get('[data-test=name]').setValue('New')
+    await get('[data-testid=category]').setValue('Default Category')
+    await get('[data-testid=name]').setValue('New')
     await get('form').trigger('submit')
     // The category of the menu decides, whatever the combobox says.
     expect(store.addGroup).toHaveBeenCalledWith({ name: 'New', color: '', category_id: 'c1' })
@@ -312,16 +312,16 @@ describe('move and copy', () => {
     await choose('phrase', kind)
   }
   async function pickFirstGroup() {
-    await get('[data-test=target]').trigger('keydown', { key: 'ArrowDown' })
-    await get('[data-test=target]').trigger('keydown', { key: 'Enter' })
+    await get('[data-testid=target]').trigger('keydown', { key: 'ArrowDown' })
+    await get('[data-testid=target]').trigger('keydown', { key: 'Enter' })
     await get('form').trigger('submit')
     await flushPromises()
   }
   async function createGroup(name: string) {
-    await get('[data-test=target]').setValue(name)
-    await get('[data-test=target]').trigger('blur')
+    await get('[data-testid=target]').setValue(name)
+    await get('[data-testid=target]').trigger('blur')
     await new Promise((r) => setTimeout(r, 160))
-    await get('[data-test=create-group]').trigger('click')
+    await get('[data-testid=create-group]').trigger('click')
     await flushPromises()
   }
 
@@ -345,7 +345,7 @@ describe('move and copy', () => {
     await pickFirstGroup()
     expect(browser.errors()).toEqual([error])
     expect(browser.logLines()).toEqual([log])
-    expect(document.querySelector<HTMLInputElement>('[data-test=target]')?.value).toBe('Default Category - Two')
+    expect(document.querySelector<HTMLInputElement>('[data-testid=target]')?.value).toBe('Default Category - Two')
   })
 
   it.each([
@@ -380,18 +380,18 @@ describe('selection mode and batch delete', () => {
     await rightClick(header('g1'))
     await choose('group', 'deleteSelected')
   }
-  const count = () => get('[data-test=selection-count]').text()
+  const count = () => get('[data-testid=selection-count]').text()
 
   it('selects by rows, check boxes and the group box; other groups count too', async () => {
     await startSelection()
     expect(count()).toBe('Selection Mode: 0 selected')
-    expect(get('[data-test=delete-selected]').attributes('disabled')).toBeDefined()
-    expect(find('[data-test=toggle-sort]').exists()).toBe(false)
+    expect(get('[data-testid=delete-selected]').attributes('disabled')).toBeDefined()
+    expect(find('[data-testid=toggle-sort]').exists()).toBe(false)
     await browser.row('p1').trigger('click')
     await browser.row('q1').trigger('click')
     expect(count()).toBe('Selection Mode: 2 selected')
-    expect(browser.row('q1').find('[data-test=select]').exists()).toBe(false)
-    const groupBox = browser.section('g1').get<HTMLInputElement>('[data-test=select-all]')
+    expect(browser.row('q1').find('[data-testid=select]').exists()).toBe(false)
+    const groupBox = browser.section('g1').get<HTMLInputElement>('[data-testid=select-all]')
     expect(groupBox.element.indeterminate).toBe(true)
     await groupBox.trigger('change')
     expect(count()).toBe('Selection Mode: 4 selected')
@@ -401,21 +401,21 @@ describe('selection mode and batch delete', () => {
     await browser.row('p2').trigger('dblclick')
     expect(store.sendTextToApp).not.toHaveBeenCalled()
     await rightClick(browser.row('p2'))
-    expect(find('[data-test=phrase-menu]').exists()).toBe(false)
+    expect(find('[data-testid=phrase-menu]').exists()).toBe(false)
     expect(browser.row('p2').attributes('data-has-context-menu')).toBeUndefined()
   })
 
   it('stops at the first failed deletion, keeps the rest and leaves the mode', async () => {
     store.deletePhrase.mockResolvedValueOnce(undefined).mockRejectedValueOnce(GUEST_REFUSAL)
     await startSelection()
-    await browser.section('g1').get('[data-test=select-all]').trigger('change')
-    await get('[data-test=delete-selected]').trigger('click')
-    await get('[data-test=confirm]').trigger('click')
+    await browser.section('g1').get('[data-testid=select-all]').trigger('change')
+    await get('[data-testid=delete-selected]').trigger('click')
+    await get('[data-testid=confirm]').trigger('click')
     await flushPromises()
     expect(store.deletePhrase.mock.calls).toEqual([['p1'], ['p2']])
     expect(browser.errors()).toEqual(['Failed to delete selected phrases'])
     expect(browser.logLines()).toEqual(['Failed to delete selected phrases:'])
-    expect(find('[data-test=selection-count]').exists()).toBe(false)
+    expect(find('[data-testid=selection-count]').exists()).toBe(false)
     expect(document.querySelector('[role=dialog]')).toBeNull()
   })
 
@@ -423,8 +423,8 @@ describe('selection mode and batch delete', () => {
     await startSelection()
     await browser.row('p3').trigger('click')
     await browser.row('q1').trigger('click')
-    await get('[data-test=delete-selected]').trigger('click')
-    await get('[data-test=confirm]').trigger('click')
+    await get('[data-testid=delete-selected]').trigger('click')
+    await get('[data-testid=confirm]').trigger('click')
     await flushPromises()
     expect(store.deletePhrase.mock.calls).toEqual([['p3'], ['q1']])
     expect(browser.successes()).toEqual(['Selected phrases deleted successfully'])
@@ -433,13 +433,13 @@ describe('selection mode and batch delete', () => {
   it('cancelling the confirmation or the mode ends it', async () => {
     await startSelection()
     await browser.row('p1').trigger('click')
-    await get('[data-test=delete-selected]').trigger('click')
-    await get('[data-test=cancel]').trigger('click')
-    expect(find('[data-test=selection-count]').exists()).toBe(false)
+    await get('[data-testid=delete-selected]').trigger('click')
+    await get('[data-testid=cancel]').trigger('click')
+    expect(find('[data-testid=selection-count]').exists()).toBe(false)
     await rightClick(header('g1'))
     await choose('group', 'deleteSelected')
-    await get('[data-test=cancel-selection]').trigger('click')
-    expect(find('[data-test=selection-count]').exists()).toBe(false)
+    await get('[data-testid=cancel-selection]').trigger('click')
+    expect(find('[data-testid=selection-count]').exists()).toBe(false)
     expect(store.deletePhrase).not.toHaveBeenCalled()
   })
 })
