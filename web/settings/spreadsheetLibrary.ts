@@ -1,17 +1,18 @@
 // SheetJS is large and only the export and the import need it, so it is kept
-// out of the start-up bundle and loaded on first use. The first load's time
-// is kept for the benchmarks.
+// out of the start-up bundle and loaded on first use. The first load is
+// recorded as the performance measure "spreadsheet-library-load".
 type SheetLibrary = typeof import('@e965/xlsx')
 
+export const LOAD_MEASURE = 'spreadsheet-library-load'
+
 let loading: Promise<SheetLibrary> | null = null
-let firstLoadMs: number | null = null
 
 export function loadSpreadsheetLibrary(): Promise<SheetLibrary> {
   if (!loading) {
-    const started = performance.now()
+    const start = performance.now()
     loading = import('@e965/xlsx').then(
       (library) => {
-        firstLoadMs = performance.now() - started
+        performance.measure(LOAD_MEASURE, { start, end: performance.now() })
         return library
       },
       (error) => {
@@ -21,8 +22,4 @@ export function loadSpreadsheetLibrary(): Promise<SheetLibrary> {
     )
   }
   return loading
-}
-
-export function spreadsheetLibraryLoadMs(): number | null {
-  return firstLoadMs
 }
