@@ -23,7 +23,7 @@ export interface BenchRound {
 
 const WORDS = ['customer', 'delivery', 'invoice', 'thanks', 'refund', 'schedule', 'meeting', 'address', 'warranty', 'discount']
 
-function makeLibrary({ categories, groups, phrases }: BenchOptions) {
+export function makeLibrary({ categories, groups, phrases }: BenchOptions) {
   const stamp = new Date().toISOString()
   const categoryList: Category[] = Array.from({ length: categories }, (_, c) => ({
     id: crypto.randomUUID(),

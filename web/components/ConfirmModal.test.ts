@@ -23,8 +23,8 @@ describe('ConfirmModal', () => {
     const wrapper = mountModal({})
     await wrapper.find('[role="dialog"]').trigger('click')
     expect(wrapper.emitted()).not.toHaveProperty('cancel')
-    await wrapper.find('[data-test="confirm-cancel"]').trigger('click')
-    await wrapper.find('[data-test="confirm-ok"]').trigger('click')
+    await wrapper.find('[data-testid="confirm-cancel"]').trigger('click')
+    await wrapper.find('[data-testid="confirm-ok"]').trigger('click')
     expect(Object.keys(wrapper.emitted()).filter((e) => e === 'cancel' || e === 'confirm')).toEqual(['cancel', 'confirm'])
   })
 

@@ -1,6 +1,9 @@
 // What a recorded or imported hotkey must be, and how a key press is written
 // as a shortcut text. Shared by the settings page's recorder, the phrase
-// editor's recorder and the library import.
+// editor's recorder and the library import; it builds on the hotkey
+// service's `isValidShortcut`.
+import { isValidShortcut } from '../stores/globalShortcutService'
+
 const MODIFIERS = ['Ctrl', 'Shift', 'Alt', 'Meta'] as const
 
 // Key names that are modifiers themselves, or carry no key at all.
@@ -28,12 +31,6 @@ export function shortcutFromKeyPress(press: KeyPress): string | null {
   if (press.metaKey) parts.push('Meta')
   if (press.key && !NOT_A_MAIN_KEY.has(press.key)) parts.push(mainKeyName(press.key))
   return parts.length < 2 ? null : parts.join('+')
-}
-
-// At least two parts, one of them a modifier (upper and lower case matter).
-export function isValidShortcut(text: string): boolean {
-  const parts = text.split('+')
-  return parts.length >= 2 && parts.some((part) => (MODIFIERS as readonly string[]).includes(part))
 }
 
 // A hotkey the program may register: a valid shortcut with exactly one main
