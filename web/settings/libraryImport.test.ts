@@ -290,6 +290,32 @@ describe('failures while applying', () => {
 })
 
 describe('the import button', () => {
+  it.each([
+    ['a backup', '/tmp/backup.json'],
+    ['a spreadsheet', '/tmp/sheet.xlsx'],
+  ])('adds the phrases of %s inside one hotkey batch', async (_, path) => {
+    chosen = path
+    fileText = '{"phrases": [{"text": "a"}, {"text": "b"}]}'
+    fileBytes = new TextEncoder().encode('h,h,h,h\nC,G,T,a\nC,G,T,b')
+    const inBatch: boolean[] = []
+    let open = false
+    library.batchPhraseShortcuts = async (work) => {
+      open = true
+      try {
+        return await work()
+      } finally {
+        open = false
+      }
+    }
+    const add = library.addPhrase
+    library.addPhrase = (input) => {
+      inBatch.push(open)
+      return add(input)
+    }
+    await run()
+    expect(inBatch).toEqual([true, true])
+  })
+
   it('reads a backup saved with a byte-order mark', async () => {
     fileText = '\uFEFF{"phrases": [{"text": "bom"}]}'
     await run()
