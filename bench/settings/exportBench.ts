@@ -3,8 +3,8 @@
 // host's file-system service (the save dialog, which waits for the user, is
 // left out).
 import { makeLibrary } from '../library/pageBench'
-import { path } from '../../web/host'
-import { writeBackupFile, writePhraseSheet, type BackupFile } from '../../web/settings/libraryExport'
+import { fs, path } from '../../web/host'
+import { backupText, writeBackupFile, writePhraseSheet, type BackupFile } from '../../web/settings/libraryExport'
 
 export interface ExportBenchOptions {
   categories: number
@@ -16,6 +16,10 @@ export interface ExportBenchOptions {
 export interface ExportBenchRound {
   jsonMs: number
   xlsxMs: number
+  // Parts of the JSON export: the text alone, and its bytes sent as bytes.
+  jsonTextMs: number
+  jsonAsBytesMs: number
+  jsonBytes: number
 }
 
 export async function runExportBench(options: ExportBenchOptions): Promise<ExportBenchRound[]> {
@@ -33,7 +37,14 @@ export async function runExportBench(options: ExportBenchOptions): Promise<Expor
     start = performance.now()
     await writePhraseSheet(backup, `${folder}/bench-export.xlsx`)
     const xlsxMs = performance.now() - start
-    rounds.push({ jsonMs, xlsxMs })
+    start = performance.now()
+    const text = backupText(backup)
+    const jsonTextMs = performance.now() - start
+    start = performance.now()
+    const bytes = new TextEncoder().encode(text)
+    await fs.writeFile(`${folder}/bench-export-bytes.json`, bytes)
+    const jsonAsBytesMs = performance.now() - start
+    rounds.push({ jsonMs, xlsxMs, jsonTextMs, jsonAsBytesMs, jsonBytes: bytes.length })
   }
   return rounds
 }
