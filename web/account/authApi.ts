@@ -9,18 +9,14 @@
 import { authRequest } from '../api/authRequest'
 import { ErrorMessages } from '../api/errorMessages'
 import type { ServiceResponse } from '../api/request'
-import { getAccessToken, getRefreshToken, removeTokens, setAccessToken, setRefreshToken, storeTokens } from '../api/tokens'
+import { getAccessToken, removeTokens, setAccessToken, setRefreshToken } from '../api/tokens'
 import type { ApiEnvelope, User } from '../api/types'
+import { refresh_token } from './refreshToken'
 
 export interface AuthResult {
   access_token: string
   refresh_token: string
   user: User
-}
-
-export interface RefreshResult {
-  access_token: string
-  refresh_token?: string
 }
 
 export type CheckEmailAnswer = ApiEnvelope & { exists?: boolean; [field: string]: unknown }
@@ -117,24 +113,7 @@ export const AuthApi = {
 
   // Every failure also signs out: a refresh that did not succeed leaves no
   // token behind, whatever the cause.
-  async refresh_token(): Promise<RefreshResult> {
-    try {
-      return await logged('Refresh token error:', async () => {
-        const refreshToken = await getRefreshToken()
-        if (!refreshToken) throw new Error(ErrorMessages.authTokenInvalid())
-        const envelope = await acceptedEnvelope(
-          await postJson('/auth/refresh', { refresh_token: refreshToken }),
-          ErrorMessages.authRefreshTokenFailed,
-        )
-        const result = envelope.data as RefreshResult
-        await storeTokens(result)
-        return result
-      })
-    } catch (error) {
-      await AuthApi.logout().catch((cause) => console.warn('Failed to remove stored tokens:', cause))
-      throw error
-    }
-  },
+  refresh_token,
 
   resetPassword(email: string, verificationCode: string, newPassword: string): Promise<Envelope> {
     return logged('Reset password error:', async () =>
