@@ -24,7 +24,10 @@ using namespace std::chrono_literals;
 struct Answer {
   bool ok = false;
   json payload;
+  std::string text;  // the reply as sent
 };
+
+Answer answer_of(bool ok, const std::string& text) { return {ok, json::parse(text), text}; }
 
 json optional_json(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 json optional_json(const std::optional<std::uint64_t>& v) { return v ? json(*v) : json(nullptr); }
@@ -39,7 +42,9 @@ class DispatcherTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    app_ = std::make_unique<App>(framework::AppContext{}, plugins_);
+    framework::AppContext context;
+    context.capability.windows = {"main"};
+    app_ = std::make_unique<App>(std::move(context), plugins_);
     app_->set_command_handler([this](App& app, Invocation& inv) { return dispatch_command(app, inv, table_); });
 
     const auto async = [this](auto body) -> AsyncCommand {
@@ -87,15 +92,16 @@ class DispatcherTest : public ::testing::Test {
   void TearDown() override { app_.reset(); }
 
   // Sends one request through the framework's entry and waits for its reply.
-  Answer call(const std::string& name, const json& args, bool bytes_payload = false) {
+  Answer call(const std::string& name, const json& args, bool bytes_payload = false,
+              framework::Caller caller = {"main", "velbrook://localhost/index.html"}) {
     auto answer = std::make_shared<std::promise<Answer>>();
     auto future = answer->get_future();
     Invocation inv;
     inv.name = name;
     inv.args = args;
     inv.bytes_payload = bytes_payload;
-    inv.caller = {"main", "velbrook://localhost/index.html"};
-    inv.reply = framework::Reply([answer](bool ok, const json& payload) { answer->set_value({ok, payload}); });
+    inv.caller = std::move(caller);
+    inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
     app_->handle(std::move(inv));
     if (future.wait_for(10s) != std::future_status::ready) {
       ADD_FAILURE() << name << ": no reply within 10 s";
@@ -239,6 +245,26 @@ TEST_F(DispatcherTest, ArgumentsBuiltInTheHostReadLikeParsedOnes) {
             json({"u", "t", 3}));
 }
 
+TEST_F(DispatcherTest, CallsFromAnythingButOurOwnPagesAreRefusedAndRunNothing) {
+  const framework::Caller callers[] = {
+      {"main", "http://127.0.0.1:8123/index.html"},
+      {"main", "velbrook://localhost.evil.example/index.html"},
+      {"main", "about:blank"},
+      {"main", ""},  // before the first page has loaded
+      {"settings", "velbrook://localhost/index.html"},
+  };
+  for (const auto& caller : callers) {
+    for (const char* name : {"get_window_rect", "set_attach_to_browser", "get_window_rectx", "plugin:log|log"}) {
+      SCOPED_TRACE(caller.window_label + " @ " + caller.url + ": " + name);
+      const Answer answer = call(name, json{{"hwnd", 1}, {"include_browsers", true}}, false, caller);
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.payload, json(std::string("Command ") + name + " not allowed by ACL"));
+    }
+  }
+  EXPECT_EQ(bodies_run_.load(), 0);
+  EXPECT_TRUE(call("get_window_rect", json{{"hwnd", 1}}).ok);  // our own page still reaches it
+}
+
 TEST_F(DispatcherTest, UnknownNamesAreNotFoundAsSent) {
   for (const char* name : {"get_window_rectx", "Get_window_rect", "get_window_rect ", " get_window_rect",
                            "GET_WINDOW_RECT", "", "get_window"}) {
@@ -262,9 +288,9 @@ TEST_F(DispatcherTest, MainThreadCommandAnswersAtOnceOnTheCallingThread) {
   Invocation inv;
   inv.name = "get_import_template_path";
   inv.args = json{{"app", 1}};
-  inv.reply = framework::Reply([&](bool o, const json& p) {
+  inv.reply = framework::Reply([&](bool o, const std::string& text) {
     ok = o;
-    payload = p;
+    payload = json::parse(text);
   });
   const framework::Reply reply = inv.reply;
   ASSERT_TRUE(dispatch_command(*app_, inv, table_));
@@ -289,7 +315,7 @@ TEST_F(DispatcherTest, AsyncCommandAnswersOnlyWhenItsTaskHasFinished) {
   Invocation inv;
   inv.name = "is_window_active";
   inv.args = json{{"hwnd", 9}};
-  inv.reply = framework::Reply([answer](bool ok, const json& p) { answer->set_value({ok, p}); });
+  inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
   ASSERT_TRUE(dispatch_command(*app_, inv, table_));
   EXPECT_EQ(future.wait_for(100ms), std::future_status::timeout) << "replied before the task finished";
   release->set_value();
@@ -343,8 +369,9 @@ TEST_F(DispatcherTest, FailingAndThrowingBodiesAnswerOnceWithTheirText) {
   Invocation inv;
   inv.name = "throws";
   inv.args = json::object();
-  inv.reply = framework::Reply([answer, &replies](bool ok, const json& p) {
-    if (++replies == 1) answer->set_value({ok, p});
+  inv.caller = {"main", "velbrook://localhost/index.html"};
+  inv.reply = framework::Reply([answer, &replies](bool ok, const std::string& text) {
+    if (++replies == 1) answer->set_value(answer_of(ok, text));
   });
   app_->handle(std::move(inv));
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
