@@ -6,7 +6,7 @@ vi.mock('../host/credentials', async () => (await import('../api/testSupport')).
 vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
 
 import type { VueWrapper } from '@vue/test-utils'
-import { hostHttp, memoryCredentials, secrets } from '../api/testSupport'
+import { answer, hostHttp, memoryCredentials, secrets } from '../api/testSupport'
 import EmailAuthModal from './EmailAuthModal.vue'
 import { fakeAccountService, flush, heldReply, mountWithTexts, ok, refused } from './dialogTestSupport'
 import { REMEMBER_EMAIL_KEY, REMEMBER_PASSWORD_ENTRY } from './rememberedSignIn'
@@ -254,6 +254,12 @@ describe('sign-in', () => {
     expect(consoleLines.join('\n')).not.toMatch(/secret12|tok-a|tok-r|123456/)
   })
 
+  // A refusal, an answer that is not JSON, and no answer within the time-out.
+  const FAILURES = [
+    { kind: 'refused', reply: refused, waitMs: 0 },
+    { kind: 'not JSON', reply: () => answer(200, '<html>busy</html>'), waitMs: 0 },
+    { kind: 'no answer', reply: () => new Promise<never>(() => {}), waitMs: 60_000 },
+  ]
   it.each([
     { mode: 'login', fields: { email: 'me@example.test', password: 'secret12' }, path: '/auth/login', shown: 'Login failed, please check your email and password' },
     {
@@ -262,19 +268,23 @@ describe('sign-in', () => {
       path: '/auth/register',
       shown: 'Registration failed, please try again',
     },
-  ])('$mode: a refusal shows the fixed text, keeps the fields, emits nothing', async ({ mode, fields, path, shown }) => {
-    service.on(path, refused)
-    await open(mode)
-    await fill(fields)
-    await submit()
-    expect(text('email-error-box')).toBe(shown)
-    expect(wrapper.text()).not.toContain('Refused by the service')
-    expect(value('#auth-email')).toBe(fields.email)
-    expect(value('#auth-password')).toBe('secret12')
-    expect(wrapper.emitted('login-success')).toBeUndefined()
-    expect(store.setUser).not.toHaveBeenCalled()
-    expect(consoleLines.some((line) => line.startsWith('Auth error:'))).toBe(true)
-  })
+  ].flatMap((row) => FAILURES.map((failure) => ({ ...row, ...failure }))))(
+    '$mode, $kind: the fixed text, the fields kept, nothing emitted',
+    async ({ mode, fields, path, shown, reply, waitMs }) => {
+      service.on(path, reply)
+      await open(mode)
+      await fill(fields)
+      await submit()
+      await vi.advanceTimersByTimeAsync(waitMs)
+      expect(text('email-error-box')).toBe(shown)
+      expect(wrapper.text()).not.toContain('Refused by the service')
+      expect(value('#auth-email')).toBe(fields.email)
+      expect(value('#auth-password')).toBe('secret12')
+      expect(wrapper.emitted('login-success')).toBeUndefined()
+      expect(store.setUser).not.toHaveBeenCalled()
+      expect(consoleLines.some((line) => line.startsWith('Auth error:'))).toBe(true)
+    },
+  )
 
   it('the submit button reads Processing... and is disabled while the request runs', async () => {
     const held = heldReply(signInAnswer())
@@ -288,6 +298,20 @@ describe('sign-in', () => {
     held.release()
     await settle()
     expect(find('email-submit').text()).toBe('Login')
+  })
+
+  it('a token write the credential store refuses fails the login with the fixed text and leaves no token', async () => {
+    vi.spyOn(memoryCredentials, 'setSecret').mockImplementation(async (name, stored) => {
+      if (name === 'refresh_token') throw new Error('store locked')
+      secrets.set(name, stored)
+    })
+    await open('login')
+    await fill({ email: 'me@example.test', password: 'secret12' })
+    await submit()
+    expect(text('email-error-box')).toBe('Login failed, please check your email and password')
+    expect(secrets.has('access_token') || secrets.has('refresh_token')).toBe(false)
+    expect(wrapper.emitted('login-success')).toBeUndefined()
+    expect(store.setUser).not.toHaveBeenCalled()
   })
 
   it('a store that fails to take the user is only logged', async () => {
