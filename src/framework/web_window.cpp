@@ -60,6 +60,12 @@ WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* pr
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   if (!config.zoom_hotkeys_enabled) view_->installEventFilter(this);
 
+  connect(view_, &QWebEngineView::loadStarted, this, [this] { page_loaded_ = false; });
+  connect(view_, &QWebEngineView::loadFinished, this, [this] {
+    page_loaded_ = true;
+    Q_EMIT page_load_finished();
+  });
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
@@ -70,7 +76,12 @@ WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* pr
   page->setWebChannel(channel_);
 }
 
-WebWindow::~WebWindow() { app_.window_destroyed(label_, this); }
+// The label is free again before the handlers hear of the destruction, so
+// that a handler may build the window's successor at once.
+WebWindow::~WebWindow() {
+  app_.window_destroyed(label_, this);
+  app_.window_event(*this, WindowEvent{WindowEventKind::Destroyed});
+}
 
 std::string WebWindow::page_url() const { return view_->url().toString().toStdString(); }
 
@@ -87,6 +98,7 @@ bool WebWindow::set_shadow(bool enabled) {
 
 void WebWindow::closeEvent(QCloseEvent* event) {
   app_.window_event(*this, WindowEvent{WindowEventKind::CloseRequested});
+  closing_ = true;
   event->accept();  // the close goes on; the window is then destroyed
 }
 

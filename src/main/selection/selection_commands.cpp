@@ -1,0 +1,99 @@
+#include "selection_commands.hpp"
+
+#include "async_lock.hpp"
+#include "hook_script.hpp"
+#include "selection_windows.hpp"
+#include "window_steps.hpp"
+
+#include "framework/web_window.hpp"
+
+namespace velbrook::host {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a command waits for an old window's destruction and for a new page's load.
+constexpr auto kDestructionBound = 3000ms;
+constexpr auto kPageLoadBound = 10000ms;
+
+const WindowStepTexts kToolbarTexts = {
+    "Failed to create toolbar window: ",        "Failed to set toolbar window shadow: ",
+    "Failed to set toolbar window position: ",  "Failed to show toolbar window: ",
+    "Failed to send data to toolbar window: ",
+};
+const WindowStepTexts kTranslationTexts = {
+    "Failed to create translation window: ",       "Failed to set translation window shadow: ",
+    "Failed to set translation window position: ", "Failed to show translation window: ",
+    "Failed to send data to translation window: ",
+};
+
+// One call of each command at a time: a second toolbar call replaces the
+// first one's toolbar only once it stands, and a second translation call
+// finds the first one's window and reuses it.
+AsyncLock& toolbar_lock() {
+  static AsyncLock lock;
+  return lock;
+}
+AsyncLock& translation_lock() {
+  static AsyncLock lock;
+  return lock;
+}
+
+asio::awaitable<CommandResult> create_toolbar_window(framework::App& app, const CommandArgs& args) {
+  const ScreenPoint point{args.int32("x"), args.int32("y")};
+  const std::string text = args.string("text");
+  auto guard = co_await toolbar_lock().acquire();
+
+  if (auto gone = co_await close_and_wait_for_destruction(app, kToolbarLabel, kDestructionBound); !gone)
+    co_return fail(kToolbarTexts.build + gone.error());
+  auto window = co_await build_and_show(app, toolbar_window_config(), point, kToolbarTexts);
+  if (!window) co_return fail(window.error());
+  auto sent = co_await eval_when_loaded(app, window.value(), toolbar_data_script(text, point.x, point.y),
+                                        kPageLoadBound);
+  if (!sent) co_return fail(kToolbarTexts.send + sent.error());
+  co_return nlohmann::json(kToolbarLabel);
+}
+
+asio::awaitable<CommandResult> create_translation_window(framework::App& app, const CommandArgs& args) {
+  const ScreenPoint point{args.int32("x"), args.int32("y")};
+  const std::string text = args.string("text");
+  const std::string mode = args.string("mode");
+  auto guard = co_await translation_lock().acquire();
+
+  // An open window keeps its place and size and only takes the new title and data.
+  if (auto open = co_await bring_forward(app, kTranslationLabel, translation_window_title(mode))) {
+    auto sent = co_await eval_when_loaded(app, open, translation_data_script(text, mode, HookTiming::Now),
+                                          kPageLoadBound);
+    if (!sent) co_return fail(kTranslationTexts.send + sent.error());
+    co_return nlohmann::json(kTranslationLabel);
+  }
+
+  // A window that is closing still holds the label until it is destroyed.
+  if (auto gone = co_await close_and_wait_for_destruction(app, kTranslationLabel, kDestructionBound); !gone)
+    co_return fail(kTranslationTexts.build + gone.error());
+  auto window = co_await build_and_show(app, translation_window_config(mode), point, kTranslationTexts);
+  if (!window) co_return fail(window.error());
+  auto sent = co_await eval_when_loaded(app, window.value(),
+                                        translation_data_script(text, mode, HookTiming::After100ms), kPageLoadBound);
+  if (!sent) co_return fail(kTranslationTexts.send + sent.error());
+  co_return nlohmann::json(kTranslationLabel);
+}
+
+}  // namespace
+
+void add_selection_commands(CommandTable& table) {
+  table.add({"create_toolbar_window",
+             {{"app_handle", ArgType::AppHandle}, {"x", ArgType::Int32}, {"y", ArgType::Int32},
+              {"text", ArgType::String}},
+             AsyncCommand(create_toolbar_window)});
+  table.add({"create_translation_window",
+             {{"app_handle", ArgType::AppHandle},
+              {"x", ArgType::Int32},
+              {"y", ArgType::Int32},
+              {"text", ArgType::String},
+              {"mode", ArgType::String}},
+             AsyncCommand(create_translation_window)});
+}
+
+}  // namespace velbrook::host
