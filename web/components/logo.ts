@@ -1,0 +1,4 @@
+// The program's logo at 32 x 32 pixels, scaled down from the window icon, as
+// a PNG data URL: pages show it without fetching an asset.
+export const LOGO_32 =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAABXUlEQVR42s2XsUoDQRCG9wHyRttaCamFcIWVVR4g9VYBRRBEsUiRMg+QBAkhaBsQC1GxMIKiNmK3d7lkM7JHiJdjLzc7m3MdmHbn+7/dYpaxVHEhAy5knws54ULClnuyPDtg2eJCVriQgxKG5rWeVUkD/OXwFURaO3jqgC3vxRdAn5X04NAPk3kcnvRGgMNuDK9fC7h7U1A7C9GHVo9DGD8r+PheQOtqRgPYPQphrmBVNy8KDdC7nUO69i8iewCdIlv1dlQ4fO90HVzXQSuiXcH143oSjIVs+qdPRX8DWp2NBVP6RmdKB7C1YJseBYC1QEmPAsBaoKRHAxRZoKZHAxRZoKa3Asiz4JLeCiDPgkt6awCTBZf01gAmCy7pSQAmC9T0JIA8C5T0ZACTBUp6MoDu0f2vhYd3Vc5GtKl3mhJOLmM4H8bJ8uIC4H0p9b6W+/2YeP+a/YvPqc/v+Q+6kDXgIvl0GwAAAABJRU5ErkJggg=='
