@@ -1,7 +1,7 @@
 #pragma once
 // The query records of the two sign-in routes, read from a request target's
 // query as an HTML form would send it (application/x-www-form-urlencoded).
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <optional>
 #include <string>

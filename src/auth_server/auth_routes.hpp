@@ -1,7 +1,7 @@
 #pragma once
 // The handlers of the sign-in server's three routes: "/health", and the two
 // sign-in routes that relay a browser's visit to the pages as an event.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <nlohmann/json.hpp>
 

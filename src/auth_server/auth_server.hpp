@@ -5,7 +5,7 @@
 #include "framework/asio_prelude.hpp"
 
 #include "auth_server/auth_routes.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include "asio_prelude.hpp"
 #include "context.hpp"
 #include "plugin.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 #include "runtime.hpp"
 
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 // set-up step, the tray and window listeners and the command handler; then
 // runs it with the built-in context.
 #include "app.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <functional>
 #include <memory>

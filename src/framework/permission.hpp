@@ -1,7 +1,7 @@
 #pragma once
 // The permission check that every page call of a plug-in operation passes.
 #include "context.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <string>
 

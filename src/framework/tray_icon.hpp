@@ -2,7 +2,7 @@
 // The system tray icon with its menu, on Qt's QSystemTrayIcon. Its clicks and
 // menu choices go to the tray handlers registered on the application builder.
 #include "app_builder.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 // its arguments with their types; the reader takes them from the request's
 // JSON object in that order and stops at the first that fails.
 #include "framework/invocation.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <cstdint>
 #include <map>

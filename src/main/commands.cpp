@@ -1,11 +1,11 @@
 #include "commands.hpp"
 
-#include "commands/delivery_commands.hpp"
-#include "commands/docking_commands.hpp"
-#include "commands/file_commands.hpp"
-#include "commands/gif_commands.hpp"
-#include "commands/recognition_commands.hpp"
-#include "commands/template_commands.hpp"
+#include "delivery/delivery_commands.hpp"
+#include "docking/docking_commands.hpp"
+#include "files/file_commands.hpp"
+#include "gif/gif_commands.hpp"
+#include "recognition/recognition_commands.hpp"
+#include "files/template_commands.hpp"
 #include "selection/selection_commands.hpp"
 
 namespace velbrook::host {

@@ -1,9 +1,10 @@
 #include "host_platform.hpp"
 
-#include "browser_attach_settings.hpp"
+#include "docking/browser_attach_settings.hpp"
 
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace velbrook::host {
@@ -27,11 +28,14 @@ asio::awaitable<void> wait_for(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-platform::Platform& host_platform(framework::App& app) {
-  if (auto existing = app.state<platform::Platform>()) return *existing;
-  // Two first calls at once may both make one; the first kept wins.
+void install_host_platform(framework::App& app) {
   app.manage<platform::Platform>(std::shared_ptr<platform::Platform>(platform::create_platform()));
-  return *app.state<platform::Platform>();
+}
+
+platform::Platform& host_platform(framework::App& app) {
+  auto platform = app.state<platform::Platform>();
+  if (!platform) throw std::logic_error("the platform is used before the set-up step made it");
+  return *platform;
 }
 
 void print_line(const std::string& line) {

@@ -2,10 +2,10 @@
 // handlers, builds the built-in context on a start-up thread with an 8 MiB
 // stack, and runs the event loop.
 #include "dispatcher.hpp"
-#include "services.hpp"
-#include "setup.hpp"
-#include "tray.hpp"
-#include "window_events.hpp"
+#include "setup/services.hpp"
+#include "setup/setup.hpp"
+#include "setup/tray.hpp"
+#include "setup/window_events.hpp"
 
 #include "framework/app_builder.hpp"
 #include "framework/context.hpp"

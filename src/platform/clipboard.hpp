@@ -2,7 +2,7 @@
 // The system clipboard, as a chat program reads it. Every write replaces the
 // whole content; writes are serialised by the backend. Errors are the cause
 // texts, which the callers put behind their own phrase.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "keyboard.hpp"
 #include "window_system.hpp"
 
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <memory>
 

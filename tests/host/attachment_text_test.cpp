@@ -1,7 +1,7 @@
 // The host's one reading of a phrase's text: message lines and attachment
 // lines, and which attachments go as images.
-#include "attachment_text.hpp"
-#include "debug_text.hpp"
+#include "delivery/attachment_text.hpp"
+#include "delivery/debug_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Docking arithmetic: where the main window goes when it attaches, when the
 // docking loop moves it, and when it detaches.
-#include "docking.hpp"
+#include "docking/docking.hpp"
 
 #include <gtest/gtest.h>
 

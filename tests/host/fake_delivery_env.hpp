@@ -2,8 +2,8 @@
 // The portable delivery code on the fake platform: pauses and printed lines
 // go into the fake's log beside the platform calls, so one list shows the
 // whole sequence. Pauses take no time.
-#include "delivery.hpp"
-#include "clipboard_writers.hpp"
+#include "delivery/delivery.hpp"
+#include "delivery/clipboard_writers.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 #include <chrono>

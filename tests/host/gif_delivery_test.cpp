@@ -1,7 +1,7 @@
 // The GIF cache and download_and_copy_gif's sequence, against a loopback
 // HTTP server of this test's own.
 #include "fake_delivery_env.hpp"
-#include "gif_delivery.hpp"
+#include "gif/gif_delivery.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>

@@ -1,5 +1,5 @@
 // get_image_base64: the extension rules, the data URL form and the errors.
-#include "image_data_url.hpp"
+#include "files/image_data_url.hpp"
 
 #include <gtest/gtest.h>
 

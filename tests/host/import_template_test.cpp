@@ -1,7 +1,7 @@
 // The XLSX import template: its layout read back from the file, the entries
 // that are kept as found, and command 23's answers.
 #include "dispatcher.hpp"
-#include "import_template.hpp"
+#include "files/import_template.hpp"
 
 #include "framework/app.hpp"
 #include "test_files.hpp"

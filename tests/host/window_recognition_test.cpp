@@ -1,6 +1,6 @@
 // Which windows count as chat windows, and every check of the foreground
 // recogniser, on the fake platform.
-#include "window_recognition.hpp"
+#include "recognition/window_recognition.hpp"
 
 #include "platform/fake/fake_platform.hpp"
 

@@ -6,6 +6,7 @@ const en = {
     title: 'Velbrook',
     autoAttachEnabled: 'Auto Attach Enabled',
     autoAttachDisabled: 'Auto Attach Disabled',
+    minimize: 'Minimize',
   },
   login: {
     title: 'Login',

@@ -6,6 +6,7 @@ const ja: MessageSchema = {
     title: 'Velbrook',
     autoAttachEnabled: '自動アタッチ有効',
     autoAttachDisabled: '自動アタッチ無効',
+    minimize: '最小化',
   },
   login: {
     title: 'ログイン',

@@ -6,6 +6,7 @@ const ko: MessageSchema = {
     title: 'Velbrook',
     autoAttachEnabled: '자동 부착 활성화됨',
     autoAttachDisabled: '자동 부착 비활성화됨',
+    minimize: '최소화',
   },
   login: {
     title: '로그인',

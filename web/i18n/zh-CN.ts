@@ -7,6 +7,7 @@ const zhCN: MessageSchema = {
     title: 'Velbrook',
     autoAttachEnabled: '自动吸附已开启',
     autoAttachDisabled: '自动吸附已关闭',
+    minimize: '最小化',
   },
   login: {
     title: '登录',

@@ -6,6 +6,7 @@ const zhTW: MessageSchema = {
     title: 'Velbrook',
     autoAttachEnabled: '自動吸附已開啟',
     autoAttachDisabled: '自動吸附已關閉',
+    minimize: '最小化',
   },
   login: {
     title: '登入',

@@ -5,7 +5,7 @@
 // block the event loop; the answer arrives when the user closes the dialog.
 // Every path the user picks joins the file-system scope for this run.
 #include "framework/plugin.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <string>
 #include <vector>

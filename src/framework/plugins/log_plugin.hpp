@@ -3,7 +3,7 @@
 // pages as "log://log" events and to velbrook.log in the log folder. A file
 // larger than the limit is moved aside under a dated name when the service starts.
 #include "framework/plugin.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <spdlog/common.h>
 

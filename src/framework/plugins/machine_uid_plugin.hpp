@@ -3,7 +3,7 @@
 // (/etc/machine-id, else the D-Bus machine id). The capability grants the
 // pages none of its operations; host code may call machine_uid().
 #include "framework/plugin.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // the request's argument object and fails with
 // "invalid args `<key>` for command `<operation>`: <cause>".
 #include "framework/invocation.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // application-data folder, restores it when a window is created and saves it
 // on request (close, quit, the pages' save_window_state).
 #include "framework/plugin.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "hook_script.hpp"
+#include "selection/hook_script.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // Waiting, from a task, for something that happens later on the event-loop
 // thread (a window destroyed, a page loaded), with a bound on the wait.
 #include "framework/app.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <chrono>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "selection_commands.hpp"
+#include "selection/selection_commands.hpp"
 
-#include "async_lock.hpp"
-#include "hook_script.hpp"
-#include "selection_windows.hpp"
-#include "window_steps.hpp"
+#include "delivery/async_lock.hpp"
+#include "selection/hook_script.hpp"
+#include "selection/selection_windows.hpp"
+#include "selection/window_steps.hpp"
 
 #include "framework/web_window.hpp"
 

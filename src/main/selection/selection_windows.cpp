@@ -1,4 +1,4 @@
-#include "selection_windows.hpp"
+#include "selection/selection_windows.hpp"
 
 namespace velbrook::host {
 

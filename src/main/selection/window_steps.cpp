@@ -1,7 +1,7 @@
-#include "window_steps.hpp"
+#include "selection/window_steps.hpp"
 
 #include "host_platform.hpp"
-#include "main_thread_wait.hpp"
+#include "selection/main_thread_wait.hpp"
 
 #include "framework/web_window.hpp"
 

@@ -3,10 +3,10 @@
 // event-loop thread: close and wait for the destruction, build, shadow,
 // position, show, bring forward, and evaluate a script once the page has
 // loaded.
-#include "docking.hpp"
+#include "docking/docking.hpp"
 
 #include "framework/app.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <QPointer>
 

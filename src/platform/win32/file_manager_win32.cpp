@@ -10,7 +10,9 @@
 
 namespace velbrook::platform {
 
-Result<void> show_in_file_manager(const std::string& path) {
+namespace {
+
+Result<void> start_explorer_on(const std::string& path) {
   wchar_t windows_dir[MAX_PATH] = {};
   const UINT length = GetWindowsDirectoryW(windows_dir, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return fail(win32::system_error_text(GetLastError()));
@@ -40,6 +42,13 @@ Result<void> show_in_file_manager(const std::string& path) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return {};
+}
+
+}  // namespace
+
+// Explorer is started at once; the outcome is known before this returns.
+void show_in_file_manager(const std::string& path, std::function<void(Result<void>)> done) {
+  done(start_explorer_on(path));
 }
 
 }  // namespace velbrook::platform

@@ -2,7 +2,7 @@
 // Decoding and encoding of clipboard images with the Windows Imaging
 // Component: any image the system can decode becomes 8-bit RGBA pixels, which
 // are encoded again as PNG and as a 32-bit BMP.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,11 @@
 // display connection of our own, served by one thread. Each combination is
 // grabbed four times, with and without NumLock and CapsLock, because X
 // matches a grab's modifiers exactly. A grab that another client holds fails
-// with BadAccess, which arrives asynchronously: every grab is followed by
-// XSync and a look at what the error handler caught for our connection.
+// with BadAccess, which arrives asynchronously: every group of grabs runs in
+// an error trap that syncs and then reads what failed.
 #include "platform/global_hotkeys.hpp"
+
+#include "x11_error_trap.hpp"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -21,46 +23,14 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 namespace velbrook::platform {
 
 namespace {
 
-// The first X error of each of our connections since it was last cleared.
-// Errors of other connections go to the handler that was there before us.
-std::mutex g_errors_mutex;
-std::map<Display*, int> g_errors;
-XErrorHandler g_previous_handler = nullptr;
-
-int on_x_error(Display* display, XErrorEvent* event) {
-  {
-    std::lock_guard lock(g_errors_mutex);
-    auto it = g_errors.find(display);
-    if (it != g_errors.end()) {
-      if (it->second == 0) it->second = event->error_code;
-      return 0;
-    }
-  }
-  return g_previous_handler ? g_previous_handler(display, event) : 0;
-}
-
-void watch_errors(Display* display) {
-  static std::once_flag installed;
-  std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(on_x_error); });
-  std::lock_guard lock(g_errors_mutex);
-  g_errors[display] = 0;
-}
-
-void unwatch_errors(Display* display) {
-  std::lock_guard lock(g_errors_mutex);
-  g_errors.erase(display);
-}
-
-int take_error(Display* display) {
-  std::lock_guard lock(g_errors_mutex);
-  return std::exchange(g_errors[display], 0);
-}
+using x11::ErrorTrap;
+using x11::unwatch_errors;
+using x11::watch_errors;
 
 KeySym keysym_for(const std::string& key) {
   if (key.size() == 1) {
@@ -94,10 +64,13 @@ class X11GlobalHotkeys : public GlobalHotkeys {
       : display_(display), root_(DefaultRootWindow(display)), wake_read_(wake_read), wake_write_(wake_write),
         listener_(std::move(listener)) {
     watch_errors(display_);
-    Bool supported = False;
-    // Holding a key then repeats only its press, never a release in between.
-    XkbSetDetectableAutoRepeat(display_, True, &supported);
-    read_modifier_masks();
+    {
+      ErrorTrap trap(display_);
+      Bool supported = False;
+      // Holding a key then repeats only its press, never a release in between.
+      XkbSetDetectableAutoRepeat(display_, True, &supported);
+      read_modifier_masks();
+    }
     thread_ = std::thread([this] { run(); });
   }
 
@@ -187,14 +160,11 @@ class X11GlobalHotkeys : public GlobalHotkeys {
     if (!code) return "no key of this keyboard gives " + combo.key;
     const unsigned mask = mask_of(combo.modifiers);
 
-    XSync(display_, False);
-    take_error(display_);
+    ErrorTrap trap(display_);
     for (unsigned extra : lock_variants()) XGrabKey(display_, code, mask | extra, root_, False, GrabModeAsync, GrabModeAsync);
-    XSync(display_, False);
-    if (const int error = take_error(display_)) {
+    if (const int error = trap.take_error()) {
+      // Some variants may have been granted: let go of them all.
       for (unsigned extra : lock_variants()) XUngrabKey(display_, code, mask | extra, root_);
-      XSync(display_, False);
-      take_error(display_);
       if (error == BadAccess) return "the combination is held by another application";
       return "the X server refused the grab (error " + std::to_string(error) + ")";
     }
@@ -205,9 +175,8 @@ class X11GlobalHotkeys : public GlobalHotkeys {
   void release_now(int id) {
     auto it = grabs_.find(id);
     if (it == grabs_.end()) return;
+    ErrorTrap trap(display_);
     for (unsigned extra : lock_variants()) XUngrabKey(display_, it->second.code, it->second.mask | extra, root_);
-    XSync(display_, False);
-    take_error(display_);
     grabs_.erase(it);
   }
 
@@ -251,10 +220,10 @@ class X11GlobalHotkeys : public GlobalHotkeys {
       }
       if (fds[0].revents & (POLLERR | POLLHUP)) break;
     }
+    ErrorTrap trap(display_);
     for (auto& [id, grab] : grabs_)
       for (unsigned extra : lock_variants()) XUngrabKey(display_, grab.code, grab.mask | extra, root_);
     grabs_.clear();
-    XSync(display_, False);
   }
 
   Display* display_;

@@ -2,59 +2,35 @@
 
 #include <X11/Xatom.h>
 
-#include <atomic>
-
 namespace velbrook::platform::x11 {
-
-namespace {
-
-// X errors of this backend's requests are recorded per thread (requests are
-// made under the connection's lock, and sync_errors collects them). Errors
-// of other connections go to the handler that was there before.
-std::atomic<Display*> our_display{nullptr};
-XErrorHandler previous_handler = nullptr;
-thread_local int pending_error = 0;
-
-int on_x_error(Display* display, XErrorEvent* event) {
-  if (display == our_display.load()) {
-    if (pending_error == 0) pending_error = event->error_code;
-    return 0;
-  }
-  return previous_handler ? previous_handler(display, event) : 0;
-}
-
-}  // namespace
 
 Connection::Connection() {
   display_ = XOpenDisplay(nullptr);
   if (!display_) return;
-  our_display = display_;
-  XErrorHandler before = XSetErrorHandler(on_x_error);
-  if (before != on_x_error) previous_handler = before;
+  watch_errors(display_);
+  ErrorTrap trap(display_);
   root_ = DefaultRootWindow(display_);
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
   time_window_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
                                CWEventMask, &attributes);
-  XSync(display_, False);
 }
 
 Connection::~Connection() {
   if (!display_) return;
-  our_display = nullptr;
-  if (time_window_) XDestroyWindow(display_, time_window_);
+  {
+    ErrorTrap trap(display_);
+    if (time_window_) XDestroyWindow(display_, time_window_);
+  }
+  unwatch_errors(display_);
   XCloseDisplay(display_);
 }
 
 Atom Connection::atom(const char* name) { return XInternAtom(display_, name, False); }
 
-int Connection::sync_errors() {
-  XSync(display_, False);
-  return std::exchange(pending_error, 0);
-}
-
 // Reads a property of the given type and format; `use` sees its items only
-// when the property has exactly that type and format.
+// when the property has exactly that type and format. A window that names
+// nothing reads as a missing property (its error stays in the operation's trap).
 template <class Use>
 void Connection::read_property(Window window, const char* name, Atom type, int wanted_format, Use use) {
   Atom actual_type = 0;
@@ -65,7 +41,6 @@ void Connection::read_property(Window window, const char* name, Atom type, int w
                                         &count, &remaining, &data);
   if (status == Success && data && format == wanted_format && actual_type == type) use(data, count);
   if (data) XFree(data);
-  sync_errors();
 }
 
 std::vector<unsigned long> Connection::property32(Window window, const char* name, Atom type) {

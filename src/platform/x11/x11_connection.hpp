@@ -2,6 +2,7 @@
 // The X11 backend's connection (Xlib side only): one Display behind one
 // lock, with X errors of its requests caught instead of ending the process.
 #include "x11_backend.hpp"
+#include "x11_error_trap.hpp"
 
 #include <X11/Xlib.h>
 
@@ -22,13 +23,23 @@ class Connection {
   // Null when the display could not be opened.
   Display* display() const { return display_; }
   Window root() const { return root_; }
-  std::mutex& mutex() { return mutex_; }
+
+  // One operation's exclusive use of the connection: its lock, and an error
+  // trap around the requests the operation makes. Everything below is called
+  // inside one.
+  class Operation {
+   public:
+    explicit Operation(Connection& connection) : lock_(connection.mutex_), trap_(connection.display_) {}
+    // True when a request of this operation since it began, or since the
+    // last check, failed.
+    bool failed() { return trap_.take_error() != 0; }
+
+   private:
+    std::lock_guard<std::mutex> lock_;
+    ErrorTrap trap_;  // declared last: syncs before the lock is let go
+  };
+
   Atom atom(const char* name);
-
-  // Waits for the server to process every request so far; the X error code
-  // of the first that failed since the last call, or 0.
-  int sync_errors();
-
   // A 32-bit property as a list of values (CARDINAL, WINDOW, ...); empty when missing.
   std::vector<unsigned long> property32(Window window, const char* name, Atom type);
   // A text property as raw bytes, or none when missing.

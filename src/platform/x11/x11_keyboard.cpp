@@ -30,7 +30,7 @@ KeyCode map_onto_spare_keycode(Display* display, KeySym keysym) {
   if (!spare) return 0;
   KeySym both[2] = {keysym, keysym};
   XChangeKeyboardMapping(display, spare, 2, both, 1);
-  XSync(display, False);
+  XSync(display, False);  // mapped before the key that uses it is sent
   return spare;
 }
 
@@ -39,18 +39,18 @@ class X11KeyInjector : public KeyInjector {
   explicit X11KeyInjector(std::shared_ptr<Connection> connection) : c_(std::move(connection)) {}
 
   std::optional<KeyError> send(Key key, KeyDirection direction) override {
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     const KeyCode code = keycode(key);
     if (!code) return simulate_error("no keycode for the key in the current keyboard layout");
     bool sent = true;
     if (direction != KeyDirection::Release) sent = sent && XTestFakeKeyEvent(c_->display(), code, True, CurrentTime);
     if (direction != KeyDirection::Press) sent = sent && XTestFakeKeyEvent(c_->display(), code, False, CurrentTime);
-    if (c_->sync_errors() || !sent) return simulate_error("not all input events were sent");
+    if (op.failed() || !sent) return simulate_error("not all input events were sent");
     return std::nullopt;
   }
 
   std::optional<KeyError> release_held_modifiers() override {
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     char keys[32];
     XQueryKeymap(c_->display(), keys);
     XModifierKeymap* modifiers = XGetModifierMapping(c_->display());
@@ -62,12 +62,12 @@ class X11KeyInjector : public KeyInjector {
         sent = sent && XTestFakeKeyEvent(c_->display(), code, False, CurrentTime);
     }
     XFreeModifiermap(modifiers);
-    if (c_->sync_errors() || !sent) return simulate_error("not all input events were sent");
+    if (op.failed() || !sent) return simulate_error("not all input events were sent");
     return std::nullopt;
   }
 
  private:
-  // Connection lock held.
+  // Called inside an operation on the connection.
   KeyCode keycode(Key key) {
     switch (key) {
       case Key::Control: return XKeysymToKeycode(c_->display(), XK_Control_L);
@@ -87,7 +87,7 @@ class X11KeyInjector : public KeyInjector {
 Result<std::unique_ptr<KeyInjector>> make_key_injector(const std::shared_ptr<Connection>& connection) {
   if (!connection->display()) return fail("the X display could not be opened");
   {
-    std::lock_guard lock(connection->mutex());
+    Connection::Operation op(*connection);
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(connection->display(), &event_base, &error_base, &major, &minor))
       return fail("the X server has no XTest extension");

@@ -28,7 +28,7 @@ class X11WindowSystem : public WindowSystem {
 
   std::vector<WindowHandle> top_level_windows() override {
     if (!c_->display()) return {};
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     // Bottom to top; the first is the one at the bottom.
     auto list = c_->property32(c_->root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
     if (list.empty()) list = c_->property32(c_->root(), "_NET_CLIENT_LIST", XA_WINDOW);
@@ -37,11 +37,10 @@ class X11WindowSystem : public WindowSystem {
 
   bool is_visible(WindowHandle window) override {
     if (!c_->display()) return false;
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     XWindowAttributes attributes;
     const bool known = XGetWindowAttributes(c_->display(), window, &attributes) != 0;
-    const bool failed = c_->sync_errors() != 0;
-    return known && !failed && attributes.map_state == IsViewable;
+    return known && !op.failed() && attributes.map_state == IsViewable;
   }
 
   // The window manager's clients are top-level windows: no parent of their own.
@@ -49,17 +48,16 @@ class X11WindowSystem : public WindowSystem {
 
   std::optional<WindowHandle> owner(WindowHandle window) override {
     if (!c_->display()) return std::nullopt;
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     Window transient_for = 0;
     const bool has_hint = XGetTransientForHint(c_->display(), window, &transient_for) != 0;
-    c_->sync_errors();
-    if (!has_hint || transient_for == 0) return std::nullopt;
+    if (op.failed() || !has_hint || transient_for == 0) return std::nullopt;
     return transient_for;
   }
 
   std::u16string title(WindowHandle window) override {
     if (!c_->display()) return {};
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     if (auto name = c_->property_bytes(window, "_NET_WM_NAME", c_->atom("UTF8_STRING"))) return utf8_to_utf16(*name);
     return utf8_to_utf16(legacy_name(window));
   }
@@ -73,7 +71,7 @@ class X11WindowSystem : public WindowSystem {
     }
     std::vector<unsigned long> pid;
     {
-      std::lock_guard lock(c_->mutex());
+      Connection::Operation op(*c_);
       pid = c_->property32(window, "_NET_WM_PID", XA_CARDINAL);
     }
     if (pid.empty()) {
@@ -102,18 +100,18 @@ class X11WindowSystem : public WindowSystem {
 
   std::optional<WindowHandle> foreground_window() override {
     if (!c_->display()) return std::nullopt;
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     return active_window();
   }
 
   std::optional<ScreenRect> outer_rect(WindowHandle window) override {
     if (!c_->display()) return std::nullopt;
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(c_->display(), window, &attributes) || c_->sync_errors()) return std::nullopt;
+    if (!XGetWindowAttributes(c_->display(), window, &attributes) || op.failed()) return std::nullopt;
     int x = 0, y = 0;
     Window child = 0;
-    if (!XTranslateCoordinates(c_->display(), window, c_->root(), 0, 0, &x, &y, &child) || c_->sync_errors())
+    if (!XTranslateCoordinates(c_->display(), window, c_->root(), 0, 0, &x, &y, &child) || op.failed())
       return std::nullopt;
     // The frame that the window manager draws around it: left, right, top, bottom.
     auto frame = c_->property32(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
@@ -126,13 +124,13 @@ class X11WindowSystem : public WindowSystem {
 
   bool bring_to_front(WindowHandle window) override {
     if (!c_->display()) return false;
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(c_->display(), window, &attributes) || c_->sync_errors()) return false;
+    if (!XGetWindowAttributes(c_->display(), window, &attributes) || op.failed()) return false;
     if (!has_window_manager()) {
       XMapRaised(c_->display(), window);
       XSetInputFocus(c_->display(), window, RevertToParent, CurrentTime);
-      return c_->sync_errors() == 0;
+      return !op.failed();
     }
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -143,22 +141,22 @@ class X11WindowSystem : public WindowSystem {
     event.xclient.data.l[1] = static_cast<long>(c_->server_time());
     event.xclient.data.l[2] = static_cast<long>(active_window().value_or(0));
     XSendEvent(c_->display(), c_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    return c_->sync_errors() == 0;
+    return !op.failed();
   }
 
   bool has_input_focus(WindowHandle window) override {
     if (!c_->display()) return false;
-    std::lock_guard lock(c_->mutex());
+    Connection::Operation op(*c_);
     if (has_window_manager() && active_window() != window) return false;
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(c_->display(), &focus, &revert);
-    if (c_->sync_errors() || focus == None || focus == PointerRoot) return false;
+    if (op.failed() || focus == None || focus == PointerRoot) return false;
     return is_inside(focus, window);
   }
 
  private:
-  // Connection lock held by the callers of these.
+  // Called inside an operation on the connection.
   std::optional<WindowHandle> active_window() {
     const auto active = c_->property32(c_->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (active.empty() || active.front() == 0) return std::nullopt;
@@ -178,7 +176,6 @@ class X11WindowSystem : public WindowSystem {
       if (children) XFree(children);
       w = parent;
     }
-    c_->sync_errors();
     return false;
   }
 
@@ -195,7 +192,6 @@ class X11WindowSystem : public WindowSystem {
       }
       XFree(property.value);
     }
-    c_->sync_errors();
     return out;
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The file operations behind the file-system service, on paths that have
 // passed the scope check. Each fails with "Failed to <what> <path>: <cause>".
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <nlohmann/json.hpp>
 

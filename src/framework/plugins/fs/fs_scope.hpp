@@ -5,7 +5,7 @@
 // or a relative step never leads out of the scope. Shared between the
 // dialog service (which adds picked paths) and the file-system service; safe
 // to use from any thread.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <filesystem>
 #include <mutex>

@@ -3,7 +3,7 @@
 // "+", e.g. "Ctrl+Shift+S", "Alt+F2", "Ctrl+ARROWUP". Modifier and key names
 // are read without regard to case; the canonical text orders the modifiers
 // Ctrl, Shift, Alt, Meta and names the key as platform::HotkeyCombo does.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 #include "platform/global_hotkeys.hpp"
 
 #include <string>

@@ -2,7 +2,7 @@
 // Reads and checks the arguments of the HTTP service's fetch operation:
 //   { "method": "POST", "url": "https://…", "headers": [["name", "value"], …], "body": "<base64>" | null }
 #include "framework/context.hpp"
-#include "framework/result.hpp"
+#include "core/result.hpp"
 #include "http_client.hpp"
 
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 // own so that a slow or long transfer never holds a worker of the runtime.
 // Redirects are followed here rather than by libcurl, so that every hop can
 // be checked (scope, protocol) before anything is sent to it.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <condition_variable>
 #include <cstdint>

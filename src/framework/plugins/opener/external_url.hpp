@@ -1,7 +1,7 @@
 #pragma once
 // The addresses that the opener and shell services hand to the system:
 // mailto, tel, http and https only.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <QUrl>
 

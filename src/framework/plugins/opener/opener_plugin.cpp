@@ -1,11 +1,11 @@
 #include "opener_plugin.hpp"
 
 #include "external_url.hpp"
-#include "reveal_item.hpp"
 
 #include "framework/app.hpp"
 #include "framework/permission.hpp"
 #include "framework/plugins/op_args.hpp"
+#include "platform/file_manager.hpp"
 
 #include <QDesktopServices>
 
@@ -58,7 +58,7 @@ bool OpenerPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
     auto path = existing_path(inv, op);
     if (!path) return refuse(path.error());
     if (op == "reveal_item_in_dir") {
-      reveal_item_in_folder(path.value(), [reply = inv.reply](Result<void> done) {
+      platform::show_in_file_manager(path.value(), [reply = inv.reply](Result<void> done) {
         if (done) reply.ok();
         else reply.error(done.error());
       });

@@ -3,7 +3,7 @@
 // Both the public key and the signature are handled as minisign writes them
 // (a file with an untrusted comment line), usually wrapped in one more layer
 // of Base64 so that they fit a JSON string.
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <array>
 #include <cstdint>

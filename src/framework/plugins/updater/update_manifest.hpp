@@ -2,7 +2,7 @@
 // The release manifest at the update endpoint:
 //   { "version": "1.2.0", "notes": "…", "pub_date": "2025-01-31T09:05:07Z",
 //     "platforms": { "linux-x86_64": { "url": "https://…", "signature": "<base64 of the .minisig file>" }, … } }
-#include "framework/result.hpp"
+#include "core/result.hpp"
 
 #include <nlohmann/json.hpp>
 

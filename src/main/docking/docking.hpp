@@ -1,0 +1,36 @@
+#pragma once
+// The arithmetic of docking the main window beside a chat window and of
+// centring it again. Physical screen pixels; a position is the outer
+// top-left corner.
+#include "recognition/window_recognition.hpp"
+
+#include <cstdint>
+
+namespace velbrook::host {
+
+struct ScreenPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+struct ScreenSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct MonitorArea {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The chat window's top-right corner.
+ScreenPoint attach_position(const WindowRect& chat_window);
+// Centred on the monitor, halves rounded toward zero; a window larger than
+// its monitor overhangs both sides equally.
+ScreenPoint centred_position(const MonitorArea& monitor, ScreenSize window);
+// A requested width or height of 0 keeps the current one (a negative one too).
+ScreenSize docked_size(ScreenSize current, std::int32_t width, std::int32_t height);
+
+}  // namespace velbrook::host

@@ -1,0 +1,142 @@
+#include "docking/docking_commands.hpp"
+
+#include "docking/browser_attach_settings.hpp"
+#include "docking/docking.hpp"
+#include "host_platform.hpp"
+#include "setup/main_window.hpp"
+
+#include "framework/web_window.hpp"
+
+#include <QScreen>
+
+#include <cmath>
+#include <system_error>
+
+namespace velbrook::host {
+
+namespace {
+
+// Qt places windows in device-independent pixels; the commands speak
+// physical pixels.
+QPoint to_logical(const QWidget& window, ScreenPoint p) {
+  const qreal ratio = window.devicePixelRatioF();
+  return QPoint(static_cast<int>(std::lround(p.x / ratio)), static_cast<int>(std::lround(p.y / ratio)));
+}
+
+QSize to_logical(const QWidget& window, ScreenSize s) {
+  const qreal ratio = window.devicePixelRatioF();
+  return QSize(static_cast<int>(std::lround(s.width / ratio)), static_cast<int>(std::lround(s.height / ratio)));
+}
+
+ScreenSize outer_size(const QWidget& window) {
+  const qreal ratio = window.devicePixelRatioF();
+  const QSize size = window.frameGeometry().size();
+  return {static_cast<std::uint32_t>(std::lround(size.width() * ratio)),
+          static_cast<std::uint32_t>(std::lround(size.height() * ratio))};
+}
+
+MonitorArea monitor_area(const QScreen& screen) {
+  const qreal ratio = screen.devicePixelRatio();
+  const QRect g = screen.geometry();
+  return {static_cast<std::int32_t>(std::lround(g.x() * ratio)), static_cast<std::int32_t>(std::lround(g.y() * ratio)),
+          static_cast<std::uint32_t>(std::lround(g.width() * ratio)),
+          static_cast<std::uint32_t>(std::lround(g.height() * ratio))};
+}
+
+asio::awaitable<CommandResult> attach_to_window(framework::App& app, const CommandArgs& args) {
+  const std::uint64_t hwnd = args.handle("hwnd");
+  auto rect = window_rect(host_platform(app).windows(), hwnd);
+  if (!rect) co_return fail(rect.error());
+  const ScreenPoint position = attach_position(rect.value());
+  const bool found = co_await on_main_thread(app, [&app, position] {
+    framework::WebWindow* window = app.window(kMainWindowLabel);
+    if (!window) return false;
+    window->move(to_logical(*window, position));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return true;
+  });
+  if (!found) co_return fail("Failed to get main window");
+  print_line("Successfully attached to window: " + std::to_string(hwnd) + " at position (" +
+             std::to_string(position.x) + ", " + std::to_string(position.y) + ")");
+  co_return nlohmann::json(nullptr);
+}
+
+asio::awaitable<CommandResult> set_current_window_position(framework::App& app, const CommandArgs& args) {
+  const ScreenPoint position{args.int32("x"), args.int32("y")};
+  const std::int32_t width = args.int32("width");
+  const std::int32_t height = args.int32("height");
+  const bool found = co_await on_main_thread(app, [&app, position, width, height] {
+    framework::WebWindow* window = app.window(kMainWindowLabel);
+    if (!window) return false;
+    window->move(to_logical(*window, position));
+    // The main window is frameless: its outer size is the size that is set.
+    window->resize(to_logical(*window, docked_size(outer_size(*window), width, height)));
+    return true;
+  });
+  if (!found) co_return fail("Failed to get main window");
+  co_return nlohmann::json(nullptr);
+}
+
+asio::awaitable<CommandResult> detach_from_window(framework::App& app, const CommandArgs&) {
+  const std::string outcome = co_await on_main_thread(app, [&app]() -> std::string {
+    framework::WebWindow* window = app.window(kMainWindowLabel);
+    if (!window) return "Failed to get main window";
+    const QScreen* screen = window->screen();
+    if (!screen) return "No monitor found";
+    window->move(to_logical(*window, centred_position(monitor_area(*screen), outer_size(*window))));
+    return {};
+  });
+  if (!outcome.empty()) co_return fail(outcome);
+  print_line("Detached from window and centered");
+  co_return nlohmann::json(nullptr);
+}
+
+// The shared setting, or why it cannot be used.
+template <class F>
+Result<bool> with_settings(framework::App& app, F&& touch) {
+  auto settings = app.state<BrowserAttachSettings>();
+  if (!settings) return fail("Browser attach settings not initialized");
+  try {
+    std::lock_guard lock(settings->lock);
+    return touch(*settings);
+  } catch (const std::system_error& e) {
+    return fail(std::string("Failed to lock browser attach settings: ") + e.what());
+  }
+}
+
+asio::awaitable<CommandResult> get_attach_to_browser(framework::App& app, const CommandArgs&) {
+  auto value = with_settings(app, [](BrowserAttachSettings& s) { return s.include_browsers; });
+  if (!value) co_return fail(value.error());
+  co_return nlohmann::json(value.value());
+}
+
+asio::awaitable<CommandResult> set_attach_to_browser(framework::App& app, const CommandArgs& args) {
+  const bool include = args.boolean("include_browsers");
+  auto stored = with_settings(app, [include](BrowserAttachSettings& s) { return s.include_browsers = include; });
+  if (!stored) co_return fail(stored.error());
+  print_line(std::string("Browser attachment setting updated: include_browsers = ") + (include ? "true" : "false"));
+  co_return nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+void add_docking_commands(CommandTable& table) {
+  table.add({"attach_to_window", {{"hwnd", ArgType::Handle}, {"app_handle", ArgType::AppHandle}},
+             AsyncCommand(attach_to_window)});
+  table.add({"detach_from_window", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(detach_from_window)});
+  table.add({"set_attach_to_browser",
+             {{"app_handle", ArgType::AppHandle}, {"include_browsers", ArgType::Bool}},
+             AsyncCommand(set_attach_to_browser)});
+  table.add({"get_attach_to_browser", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_attach_to_browser)});
+  table.add({"set_current_window_position",
+             {{"app_handle", ArgType::AppHandle},
+              {"x", ArgType::Int32},
+              {"y", ArgType::Int32},
+              {"width", ArgType::Int32},
+              {"height", ArgType::Int32}},
+             AsyncCommand(set_current_window_position)});
+}
+
+}  // namespace velbrook::host

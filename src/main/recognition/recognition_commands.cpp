@@ -1,0 +1,43 @@
+#include "recognition/recognition_commands.hpp"
+
+#include "host_platform.hpp"
+#include "recognition/window_recognition.hpp"
+
+namespace velbrook::host {
+
+namespace {
+
+asio::awaitable<CommandResult> get_social_apps(framework::App& app, const CommandArgs&) {
+  const bool browsers = include_browsers(app);
+  nlohmann::json list = nlohmann::json::array();
+  for (const WindowInfo& info : list_candidate_windows(host_platform(app).windows(), browsers))
+    list.push_back(to_json(info));
+  co_return list;
+}
+
+asio::awaitable<CommandResult> get_active_im_window(framework::App& app, const CommandArgs&) {
+  auto found = find_active_im_window(host_platform(app).windows(), include_browsers(app));
+  if (!found) co_return fail(found.error());
+  co_return to_json(found.value());
+}
+
+asio::awaitable<CommandResult> get_window_rect(framework::App& app, const CommandArgs& args) {
+  auto rect = window_rect(host_platform(app).windows(), args.handle("hwnd"));
+  if (!rect) co_return fail(rect.error());
+  co_return to_json(rect.value());
+}
+
+asio::awaitable<CommandResult> is_window_active_command(framework::App& app, const CommandArgs& args) {
+  co_return nlohmann::json(is_window_active(host_platform(app).windows(), args.handle("hwnd")));
+}
+
+}  // namespace
+
+void add_recognition_commands(CommandTable& table) {
+  table.add({"get_social_apps", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_social_apps)});
+  table.add({"get_active_im_window", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_active_im_window)});
+  table.add({"get_window_rect", {{"hwnd", ArgType::Handle}}, AsyncCommand(get_window_rect)});
+  table.add({"is_window_active", {{"hwnd", ArgType::Handle}}, AsyncCommand(is_window_active_command)});
+}
+
+}  // namespace velbrook::host

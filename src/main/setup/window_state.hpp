@@ -1,0 +1,12 @@
+#pragma once
+// The host's use of the window-state service: every part of the state, for
+// every window.
+#include "framework/app.hpp"
+#include "core/result.hpp"
+
+namespace velbrook::host {
+
+Result<void> restore_window_state(framework::App& app, framework::WebWindow& window);
+Result<void> save_window_state(framework::App& app);
+
+}  // namespace velbrook::host

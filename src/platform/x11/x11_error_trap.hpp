@@ -1,0 +1,38 @@
+#pragma once
+// X errors of our own display connections, caught instead of ending the
+// process. The process has one Xlib error handler, installed once; it keeps
+// the first error of each watched connection, and hands the errors of every
+// other connection (Qt's) to the handler that was there before.
+//
+// Requests are checked in groups: an ErrorTrap lives around each group of
+// Xlib calls that one operation makes, so that no error outlives the
+// operation that caused it, whatever path it returns by.
+#include <X11/Xlib.h>
+
+namespace velbrook::platform::x11 {
+
+// From opening a connection of ours until just before it is closed.
+void watch_errors(Display* display);
+void unwatch_errors(Display* display);
+
+// Made by the one thread that uses `display` for now (the caller holds the
+// connection's lock, or owns the connection). On entry it syncs and forgets
+// older errors; on exit it syncs and forgets the group's own. A null display
+// makes a trap that does nothing.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Waits until the server has processed every request so far, then the X
+  // error code of the first that failed since the trap was set or last
+  // asked (0: none) and forgets it.
+  int take_error();
+
+ private:
+  Display* display_;
+};
+
+}  // namespace velbrook::platform::x11

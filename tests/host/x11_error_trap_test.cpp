@@ -1,0 +1,123 @@
+// The X11 backend's error trap against a real X server: each trap sees the
+// errors of its own requests on its own connection, once, and nothing of
+// what failed before it or on another connection; errors of connections
+// that are not ours still reach the handler that was installed before.
+// Needs DISPLAY.
+#include <gtest/gtest.h>
+
+// After GoogleTest: Xlib defines macros (None, Bool) that its headers use as names.
+#include "platform/x11/x11_error_trap.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace velbrook::platform::x11;
+
+// The handler that was there before ours (as Qt's is in the host).
+std::atomic<int> g_foreign_errors{0};
+int record_foreign(Display*, XErrorEvent*) {
+  ++g_foreign_errors;
+  return 0;
+}
+
+// Installs the stand-in for the earlier handler before any connection of
+// ours is watched, which installs the one handler of the process.
+class EarlierHandler : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) return;
+    XSetErrorHandler(record_foreign);
+    Display* first = XOpenDisplay(nullptr);
+    if (!first) return;
+    watch_errors(first);
+    unwatch_errors(first);
+    XCloseDisplay(first);
+  }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new EarlierHandler);
+
+// An asynchronous request that fails with BadWindow.
+void fail_a_request(Display* display) { XMapWindow(display, 0x7fffffff); }
+
+class X11ErrorTrap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ours_ = XOpenDisplay(nullptr);
+    ASSERT_NE(ours_, nullptr);
+    watch_errors(ours_);
+  }
+  void TearDown() override {
+    if (!ours_) return;
+    unwatch_errors(ours_);
+    XCloseDisplay(ours_);
+  }
+  Display* ours_ = nullptr;
+};
+
+TEST_F(X11ErrorTrap, ReportsItsOwnFailureOnce) {
+  ErrorTrap trap(ours_);
+  EXPECT_EQ(trap.take_error(), 0);
+  fail_a_request(ours_);
+  EXPECT_EQ(trap.take_error(), BadWindow);
+  EXPECT_EQ(trap.take_error(), 0);
+}
+
+TEST_F(X11ErrorTrap, KeepsTheFirstOfSeveralFailures) {
+  ErrorTrap trap(ours_);
+  fail_a_request(ours_);
+  XFreePixmap(ours_, 0x7fffffff);
+  EXPECT_EQ(trap.take_error(), BadWindow);
+}
+
+TEST_F(X11ErrorTrap, NeverSeesAFailureFromBeforeIt) {
+  // Unsynced, so the error is still on its way when the next trap is set;
+  // then one left by an early return without a look at its error.
+  fail_a_request(ours_);
+  {
+    ErrorTrap trap(ours_);
+    EXPECT_EQ(trap.take_error(), 0);
+  }
+  {
+    ErrorTrap left_early(ours_);
+    fail_a_request(ours_);
+  }
+  ErrorTrap next(ours_);
+  EXPECT_EQ(next.take_error(), 0);
+}
+
+TEST_F(X11ErrorTrap, EachConnectionKeepsItsOwnFailures) {
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  watch_errors(other);
+  {
+    ErrorTrap failing(other);
+    ErrorTrap clean(ours_);
+    // Made and checked on another thread, as the global-hotkey thread does.
+    std::thread([&] {
+      fail_a_request(other);
+      XSync(other, False);
+    }).join();
+    EXPECT_EQ(clean.take_error(), 0);
+    EXPECT_EQ(failing.take_error(), BadWindow);
+  }
+  unwatch_errors(other);
+  XCloseDisplay(other);
+}
+
+TEST_F(X11ErrorTrap, FailuresOfOtherConnectionsGoToTheEarlierHandler) {
+  Display* foreign = XOpenDisplay(nullptr);
+  ASSERT_NE(foreign, nullptr);
+  const int before = g_foreign_errors;
+  ErrorTrap trap(ours_);
+  fail_a_request(foreign);
+  XSync(foreign, False);
+  EXPECT_EQ(g_foreign_errors, before + 1);
+  EXPECT_EQ(trap.take_error(), 0);
+  XCloseDisplay(foreign);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// The application store: the one shared state of the main window. It holds
+// the sign-in, the library lists, the window and delivery switches and the
+// translation settings, and runs the start-up sequence. The lists and their
+// actions, the attachment loop and the phrase hotkeys live in their own
+// modules and are put together here.
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+import { refresh_token } from '../account/refreshToken'
+import { userApi } from '../api/dataApi'
+import { hasRefreshToken, removeTokens } from '../api/tokens'
+import type { User } from '../api/types'
+import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
+import { getSyncService } from '../db/syncService'
+import { invoke } from '../host'
+import { LOCALE_STORAGE_KEY } from '../i18n'
+import { useAttachment } from './attachment'
+import { isValidShortcut } from './globalShortcutService'
+import { LOGIN_REQUIRED, logged, useLibrary } from './library'
+import { usePhraseHotkeys } from './phraseHotkeys'
+import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
+import { checkForUpdate, installUpdate } from './updateFlow'
+
+export interface TranslateSettings {
+  targetLanguage: string
+  sendAfterTranslate: boolean
+}
+
+export const USER_KEY = 'user'
+export const TRANSLATE_SETTINGS_KEY = 'translate_settings'
+export const AI_REPLY_KEY = 'aiReplyEnabled'
+export const AUTO_SYNC_INTERVAL_MS = 300_000
+export const UPDATE_CHECK_DELAY_MS = 3000
+
+// A signed-in record names its local database by its id: anything without a
+// non-empty text id is no usable sign-in.
+function isUserRecord(value: unknown): value is User {
+  return (
+    typeof value === 'object' &&
+    value !== null &&
+    typeof (value as { id?: unknown }).id === 'string' &&
+    (value as { id: string }).id !== ''
+  )
+}
+
+export const useAppStore = defineStore('app', () => {
+  const locale = ref('en')
+  const user = ref<User | null>(null)
+  const isLoggedIn = ref(false)
+  const translateSettings = ref<TranslateSettings>({ targetLanguage: 'en', sendAfterTranslate: true })
+  const aiReplyEnabled = ref(false)
+  const autoSyncEnabled = ref(true)
+  const autoSyncInterval = ref(AUTO_SYNC_INTERVAL_MS)
+  const isSyncing = ref(false)
+  const isCheckingUpdate = ref(false)
+  // True once the first start-up sequence has loaded the lists: the phrase
+  // page restores its saved category then.
+  const startupLoaded = ref(false)
+
+  const currentUserId = () => user.value?.id || null
+  let autoSyncTimer: ReturnType<typeof setInterval> | null = null
+
+  const library = useLibrary({ isLoggedIn, currentUserId, registerAllPhraseShortcuts: () => registerAllPhraseShortcuts() })
+  const { phrases } = library.members
+  const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts } = usePhraseHotkeys(phrases)
+  const attachment = useAttachment()
+
+  // Sign-in state.
+
+  function loadUser(): void {
+    const stored = readStoredText(USER_KEY)
+    if (!stored) return
+    try {
+      const record: unknown = JSON.parse(stored)
+      if (!isUserRecord(record)) throw new Error('The stored user has no id')
+      user.value = record
+      isLoggedIn.value = true
+      startAutoSync()
+    } catch (error) {
+      console.error('Failed to load user data:', error)
+      removeStored(USER_KEY)
+    }
+  }
+
+  function enterSignedIn(record: User): void {
+    user.value = record
+    isLoggedIn.value = true
+    storeText(USER_KEY, JSON.stringify(record))
+  }
+
+  async function setUser(record: User): Promise<void> {
+    if (!isUserRecord(record)) {
+      console.error('Failed to set user:', new Error('The user record has no id'))
+      return
+    }
+    await unregisterAllPhraseShortcuts()
+    try {
+      enterSignedIn(record)
+      await clearGuidePhrases()
+      await getSyncService(record.id)
+      try {
+        await syncData(true)
+      } catch (error) {
+        console.warn('Initial sync after sign-in failed:', error)
+      }
+    } catch (error) {
+      console.error('Failed to set user:', error)
+      user.value = record
+      isLoggedIn.value = true
+      try {
+        storeText(USER_KEY, JSON.stringify(record))
+      } catch (storing) {
+        console.warn('Failed to store the signed-in user:', storing)
+      }
+    }
+    await library.loadAll(true)
+    startAutoSync()
+    await registerAllPhraseShortcuts()
+  }
+
+  async function logout(): Promise<void> {
+    stopAutoSync()
+    const leavingUserId = currentUserId()
+    isLoggedIn.value = false
+    user.value = null
+    removeStored(USER_KEY)
+    try {
+      await removeTokens()
+    } catch (error) {
+      console.warn('Failed to remove stored tokens:', error)
+    }
+    try {
+      if (leavingUserId) await (await getSyncService(leavingUserId)).clearLocalData()
+    } catch (error) {
+      console.error('Failed to clear local data:', error)
+    }
+    library.clearLists()
+    await unregisterAllPhraseShortcuts()
+  }
+
+  const updateUserProfile = (changes: Partial<User>) =>
+    logged('Failed to update user profile:', async () => {
+      if (!isLoggedIn.value) throw new Error(LOGIN_REQUIRED)
+      const answer = await userApi.updateProfile(changes)
+      const merged = { ...(user.value as User), ...answer }
+      user.value = merged
+      storeText(USER_KEY, JSON.stringify(merged))
+      return answer
+    })
+
+  // Synchronisation.
+
+  async function syncData(force = false): Promise<{ success: true } | undefined> {
+    if (!isLoggedIn.value) {
+      console.warn('Sync skipped: nobody is signed in')
+      return undefined
+    }
+    return logged('同步失败:', async () => {
+      await (await getSyncService(currentUserId())).syncAll(force)
+      await library.loadAll(true)
+      return { success: true as const }
+    })
+  }
+
+  async function performAutoSync(): Promise<void> {
+    if (isSyncing.value || !isLoggedIn.value) return
+    isSyncing.value = true
+    try {
+      await syncData(false)
+    } catch (error) {
+      console.error('自动同步失败:', error)
+    } finally {
+      isSyncing.value = false
+    }
+  }
+
+  function stopAutoSync(): void {
+    if (autoSyncTimer !== null) clearInterval(autoSyncTimer)
+    autoSyncTimer = null
+  }
+
+  function startAutoSync(): void {
+    if (!autoSyncEnabled.value || !isLoggedIn.value) return
+    stopAutoSync()
+    autoSyncTimer = setInterval(() => void performAutoSync(), autoSyncInterval.value)
+  }
+
+  // Settings.
+
+  function setLocale(code: string): void {
+    locale.value = code
+    storeText(LOCALE_STORAGE_KEY, code)
+  }
+
+  function updateTranslateSettings(changes: Partial<TranslateSettings>): void {
+    translateSettings.value = { ...translateSettings.value, ...changes }
+    storeText(TRANSLATE_SETTINGS_KEY, JSON.stringify(translateSettings.value))
+  }
+
+  function loadTranslateSettings(): void {
+    const stored = readStoredText(TRANSLATE_SETTINGS_KEY)
+    if (!stored) return
+    try {
+      const parsed: unknown = JSON.parse(stored)
+      if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)) {
+        translateSettings.value = { ...translateSettings.value, ...(parsed as Partial<TranslateSettings>) }
+      }
+    } catch (error) {
+      console.error('Failed to load translate settings:', error)
+    }
+  }
+
+  async function toggleAIReply(): Promise<boolean> {
+    const next = !aiReplyEnabled.value
+    try {
+      await invoke(next ? 'selection_start' : 'selection_stop')
+    } catch (error) {
+      console.error('Failed to toggle AI reply:', error)
+      throw error
+    }
+    aiReplyEnabled.value = next
+    storeFlag(AI_REPLY_KEY, next)
+    return next
+  }
+
+  // Updates.
+
+  async function checkForUpdates(): Promise<void> {
+    if (isCheckingUpdate.value) return
+    isCheckingUpdate.value = true
+    try {
+      const update = await checkForUpdate()
+      if (update) await installUpdate(update)
+    } catch (error) {
+      console.error('检测更新失败:', error)
+    } finally {
+      isCheckingUpdate.value = false
+    }
+  }
+
+  // Data and start-up.
+
+  const clearAllData = () =>
+    logged('Failed to clear all data:', async () => {
+      await (await getSyncService(currentUserId())).clearAllData()
+      library.clearLists()
+      await registerAllPhraseShortcuts()
+    })
+
+  // Each step handles its own failure, so the sequence always runs through.
+  async function init(): Promise<void> {
+    const storedLocale = readStoredText(LOCALE_STORAGE_KEY)
+    if (storedLocale) locale.value = storedLocale
+    loadUser()
+    if (!isLoggedIn.value) {
+      try {
+        await createGuidePhrases(locale.value)
+      } catch (error) {
+        console.warn('Failed to create guide phrases:', error)
+      }
+    }
+    try {
+      if (isLoggedIn.value && (await hasRefreshToken())) await refresh_token()
+    } catch (error) {
+      console.warn('Token refresh at start failed:', error)
+    }
+    loadTranslateSettings()
+    attachment.startup.initAutoAttachSwitch()
+    await attachment.startup.initAttachToBrowser()
+    try {
+      const storedAiReply = readStoredFlag(AI_REPLY_KEY)
+      if (storedAiReply !== null) aiReplyEnabled.value = storedAiReply
+    } catch (error) {
+      console.error('Failed to initialize AI reply status:', error)
+    }
+    await attachment.startup.initAlwaysOnTop()
+    await library.loadAll(true)
+    startupLoaded.value = true
+    await registerAllPhraseShortcuts()
+    attachment.members.startAutoAttach()
+    setTimeout(() => void checkForUpdates(), UPDATE_CHECK_DELAY_MS)
+  }
+
+  return {
+    locale,
+    user,
+    isLoggedIn,
+    translateSettings,
+    aiReplyEnabled,
+    autoSyncEnabled,
+    autoSyncInterval,
+    isSyncing,
+    isCheckingUpdate,
+    startupLoaded,
+    ...library.members,
+    ...attachment.members,
+    loadUser,
+    setUser,
+    logout,
+    updateUserProfile,
+    syncData,
+    performAutoSync,
+    startAutoSync,
+    stopAutoSync,
+    setLocale,
+    updateTranslateSettings,
+    loadTranslateSettings,
+    toggleAIReply,
+    checkForUpdates,
+    clearAllData,
+    init,
+    registerAllPhraseShortcuts,
+    unregisterAllPhraseShortcuts,
+    isValidShortcut,
+  }
+})
+
+export type AppStore = ReturnType<typeof useAppStore>

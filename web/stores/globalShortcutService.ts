@@ -1,0 +1,208 @@
+// System-wide hotkeys of the main window: one show/hide hotkey and one hotkey
+// per phrase, registered with the host's global-shortcut service. The host
+// calls a handler on the press and again on the release; both handlers act on
+// the press only, so a held key fires once.
+import { getCurrentWindow, globalShortcut } from '../host'
+import type { ShortcutEvent } from '../host/globalShortcut'
+import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
+import { callWindowHook } from './windowHooks'
+
+export const GLOBAL_HOTKEY_KEY = 'globalHotkey'
+export const PHRASE_SHORTCUTS_ENABLED_KEY = 'phraseShortcutsEnabled'
+// Quiet time after a toggle or a phrase send, in milliseconds.
+export const TOGGLE_GUARD_MS = 200
+
+const MODIFIERS = ['Ctrl', 'Shift', 'Alt', 'Meta']
+
+export interface PhraseShortcut {
+  phraseText: string
+  phraseId: string
+}
+
+const isPress = (event: ShortcutEvent) => event.state === 'Pressed'
+
+// A hotkey text is at least two parts joined by "+", one of them a modifier
+// written exactly as "Ctrl", "Shift", "Alt" or "Meta".
+export function isValidShortcut(text: string): boolean {
+  const parts = text.split('+')
+  return parts.length >= 2 && parts.some((part) => MODIFIERS.includes(part))
+}
+
+export class GlobalShortcutService {
+  currentShortcut: string | null = null
+  isInitialized = false
+  isToggling = false
+  phraseShortcuts = new Map<string, PhraseShortcut>()
+  phraseShortcutsEnabled = true
+  phraseShortcutDebounceMap = new Set<string>()
+  phraseShortcutDebounceDelay = TOGGLE_GUARD_MS
+
+  async init(): Promise<void> {
+    if (this.isInitialized) return
+    const saved = readStoredText(GLOBAL_HOTKEY_KEY)
+    if (saved) {
+      try {
+        await this.register(saved)
+      } catch (error) {
+        console.error('Failed to register saved shortcut on init:', error)
+      }
+    }
+    const enabled = readStoredFlag(PHRASE_SHORTCUTS_ENABLED_KEY)
+    if (enabled !== null) this.phraseShortcutsEnabled = enabled
+    this.isInitialized = true
+  }
+
+  // Makes `hotkey` the show/hide hotkey. A phrase that held the combination
+  // loses it: the show/hide hotkey wins.
+  async register(hotkey: string): Promise<boolean> {
+    if (hotkey === this.currentShortcut) return true
+    try {
+      if (this.currentShortcut) await this.unregister()
+      if (await globalShortcut.isRegistered(hotkey)) {
+        await globalShortcut.unregister(hotkey)
+        this.dropPhraseEntry(hotkey)
+      }
+      await globalShortcut.register(hotkey, (event) => {
+        if (isPress(event)) void this.toggleWindowVisibility()
+      })
+      this.currentShortcut = hotkey
+      storeText(GLOBAL_HOTKEY_KEY, hotkey)
+      return true
+    } catch (error) {
+      console.error(`Failed to register global shortcut ${hotkey}:`, error)
+      throw error
+    }
+  }
+
+  async unregister(): Promise<boolean | undefined> {
+    const hotkey = this.currentShortcut
+    if (!hotkey) return undefined
+    try {
+      if (await globalShortcut.isRegistered(hotkey)) await globalShortcut.unregister(hotkey)
+      this.currentShortcut = null
+      return true
+    } catch (error) {
+      console.error(`Failed to unregister global shortcut ${hotkey}:`, error)
+      throw error
+    }
+  }
+
+  async clear(): Promise<void> {
+    await this.unregister()
+    removeStored(GLOBAL_HOTKEY_KEY)
+  }
+
+  getCurrentShortcut(): string | null {
+    return this.currentShortcut
+  }
+
+  isValidShortcut(text: string): boolean {
+    return isValidShortcut(text)
+  }
+
+  // Visible and not minimised: hide; otherwise restore, show and focus.
+  async toggleWindowVisibility(): Promise<void> {
+    if (this.isToggling) return
+    this.isToggling = true
+    try {
+      const win = getCurrentWindow()
+      const visible = await win.isVisible()
+      const minimized = await win.isMinimized()
+      if (visible && !minimized) {
+        await win.hide()
+      } else {
+        if (minimized) await win.unminimize()
+        await win.show()
+        await win.setFocus()
+      }
+    } catch (error) {
+      console.error('Failed to toggle window visibility:', error)
+    } finally {
+      setTimeout(() => {
+        this.isToggling = false
+      }, TOGGLE_GUARD_MS)
+    }
+  }
+
+  async registerPhraseShortcut(hotkey: string, text: string, phraseId: string): Promise<boolean> {
+    if (!this.phraseShortcutsEnabled) return false
+    if (this.phraseShortcuts.has(hotkey)) {
+      console.warn(`Phrase shortcut ${hotkey} is already registered`)
+      return false
+    }
+    if (hotkey === this.currentShortcut) {
+      console.warn(`Phrase shortcut ${hotkey} is the show/hide hotkey`)
+      return false
+    }
+    try {
+      await globalShortcut.register(hotkey, (event) => {
+        if (isPress(event) && this.phraseShortcutsEnabled) void this.sendPhraseTextWithDebounce(hotkey, text, phraseId)
+      })
+      this.phraseShortcuts.set(hotkey, { phraseText: text, phraseId })
+      return true
+    } catch (error) {
+      console.error(`Failed to register phrase shortcut ${hotkey}:`, error)
+      return false
+    }
+  }
+
+  async unregisterPhraseShortcut(hotkey: string): Promise<boolean> {
+    if (!this.phraseShortcuts.has(hotkey)) return false
+    // The show/hide hotkey took this combination over: only the entry goes.
+    if (hotkey === this.currentShortcut) {
+      this.dropPhraseEntry(hotkey)
+      return true
+    }
+    try {
+      if (await globalShortcut.isRegistered(hotkey)) await globalShortcut.unregister(hotkey)
+      this.dropPhraseEntry(hotkey)
+      return true
+    } catch (error) {
+      console.error(`Failed to unregister phrase shortcut ${hotkey}:`, error)
+      return false
+    }
+  }
+
+  async unregisterAllPhraseShortcuts(): Promise<void> {
+    for (const hotkey of [...this.phraseShortcuts.keys()]) await this.unregisterPhraseShortcut(hotkey)
+  }
+
+  setPhraseShortcutsEnabled(enabled: boolean): Promise<void> {
+    this.phraseShortcutsEnabled = enabled
+    storeFlag(PHRASE_SHORTCUTS_ENABLED_KEY, enabled)
+    return enabled ? Promise.resolve() : this.unregisterAllPhraseShortcuts()
+  }
+
+  getPhraseShortcutsEnabled(): boolean {
+    return this.phraseShortcutsEnabled
+  }
+
+  async sendPhraseTextWithDebounce(hotkey: string, text: string, _phraseId: string): Promise<void> {
+    if (this.phraseShortcutDebounceMap.has(hotkey)) return
+    this.phraseShortcutDebounceMap.add(hotkey)
+    try {
+      await this.sendPhraseText(text)
+      setTimeout(() => this.phraseShortcutDebounceMap.delete(hotkey), this.phraseShortcutDebounceDelay)
+    } catch (error) {
+      console.error(`Failed to send phrase text with debounce for ${hotkey}:`, error)
+      this.phraseShortcutDebounceMap.delete(hotkey)
+    }
+  }
+
+  // Through the shell's hook, which sends to the attached window and shows
+  // the outcome; before the shell has mounted there is nobody to send.
+  async sendPhraseText(text: string): Promise<void> {
+    try {
+      if (!(await callWindowHook('sendPhraseText', text))) console.warn('The phrase send hook is not installed yet')
+    } catch (error) {
+      console.error('Failed to send phrase text:', error)
+    }
+  }
+
+  private dropPhraseEntry(hotkey: string): void {
+    this.phraseShortcuts.delete(hotkey)
+    this.phraseShortcutDebounceMap.delete(hotkey)
+  }
+}
+
+export const globalShortcutService = new GlobalShortcutService()

@@ -1,0 +1,287 @@
+// The library lists of the application store and the actions that read and
+// change them. A guest reads the guest database directly and may change
+// nothing; a signed-in user's reads and changes go through that user's
+// synchronisation service, which changes the service first. The lists change
+// in memory only after the service call succeeded.
+import { ref, type Ref } from 'vue'
+import { categoryApi, shareApi } from '../api/dataApi'
+import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
+import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
+import { getSyncService, type SyncService } from '../db/syncService'
+
+// The refusal of every change, sharing and member action for a guest; the
+// same text in every interface language.
+export const LOGIN_REQUIRED = '请先登录'
+export const PHRASE_NOT_FOUND = '短语不存在'
+
+export interface LibraryContext {
+  isLoggedIn: Ref<boolean>
+  currentUserId: () => string | null
+  // Re-registers the phrase hotkeys after a change of the phrase list.
+  registerAllPhraseShortcuts: () => Promise<void>
+}
+
+export function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
+  return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
+}
+
+function replaceById<T extends { id: string }>(list: T[], record: T): void {
+  const index = list.findIndex((item) => item.id === record.id)
+  if (index !== -1) list[index] = record
+}
+
+function applyOrder<T extends { id: string; sort_order: number }>(list: Ref<T[]>, pairs: ReorderPair[]): void {
+  const orders = new Map(pairs.map((pair) => [pair.id, pair.sort_order]))
+  for (const record of list.value) {
+    const order = orders.get(record.id)
+    if (order !== undefined) record.sort_order = order
+  }
+  list.value = bySortOrder(list.value)
+}
+
+// Runs an action; its failure is logged with the action's text and passed on.
+export async function logged<T>(logText: string, action: () => Promise<T>): Promise<T> {
+  try {
+    return await action()
+  } catch (error) {
+    console.error(logText, error)
+    throw error
+  }
+}
+
+export function useLibrary(ctx: LibraryContext) {
+  const categories = ref<Category[]>([])
+  const groups = ref<Group[]>([])
+  const phrases = ref<Phrase[]>([])
+
+  const sync = (): Promise<SyncService> => getSyncService(ctx.currentUserId())
+
+  function requireSignIn(): void {
+    if (!ctx.isLoggedIn.value) throw new Error(LOGIN_REQUIRED)
+  }
+
+  // A guarded change: the guest check, then the action, logged on failure.
+  const change = <T>(logText: string, action: (service: SyncService) => Promise<T>) =>
+    logged(logText, async () => {
+      requireSignIn()
+      return action(await sync())
+    })
+
+  async function guestList<T extends { sort_order?: number }>(store: StoreName): Promise<T[]> {
+    const db = await getLocalDatabase(null)
+    return bySortOrder(await db.getAll<T>(store))
+  }
+
+  async function load<T extends { sort_order?: number }>(
+    list: Ref<T[]>,
+    store: StoreName,
+    fromService: (service: SyncService) => Promise<T[]>,
+    logText: string,
+  ): Promise<void> {
+    try {
+      list.value = ctx.isLoggedIn.value ? await fromService(await sync()) : await guestList<T>(store)
+    } catch (error) {
+      console.error(logText, error)
+      list.value = []
+    }
+  }
+
+  const loadCategories = (useCache = true) =>
+    load(categories, STORES.CATEGORIES, (s) => s.getCategories(useCache), 'Failed to load categories:')
+  const loadGroups = (useCache = true) =>
+    load(groups, STORES.GROUPS, (s) => s.getGroups(useCache), 'Failed to load groups:')
+  const loadPhrases = (useCache = true) =>
+    load(phrases, STORES.PHRASES, (s) => s.getPhrases(useCache), 'Failed to load phrases:')
+
+  async function searchPhrases(text: string): Promise<Phrase[]> {
+    if (!ctx.isLoggedIn.value) return []
+    try {
+      return await (await sync()).searchPhrases(text)
+    } catch (error) {
+      console.error('Failed to search phrases:', error)
+      return []
+    }
+  }
+
+  function append<T extends { sort_order?: number }>(list: Ref<T[]>, record: T): T {
+    list.value = bySortOrder([...list.value, record])
+    return record
+  }
+
+  const addPhrase = (data: PhraseInput) =>
+    change('Failed to add phrase:', async (s) => {
+      const created = append(phrases, await s.createPhrase(data))
+      await ctx.registerAllPhraseShortcuts()
+      return created
+    })
+
+  const updatePhrase = (id: string, data: Partial<PhraseInput>) =>
+    change('Failed to update phrase:', async (s) => {
+      replaceById(phrases.value, await s.updatePhrase(id, data))
+      await ctx.registerAllPhraseShortcuts()
+    })
+
+  const deletePhrase = (id: string) =>
+    change('Failed to delete phrase:', async (s) => {
+      await s.deletePhrase(id)
+      phrases.value = phrases.value.filter((p) => p.id !== id)
+      await ctx.registerAllPhraseShortcuts()
+    })
+
+  const movePhraseToGroup = (id: string, groupId: string) =>
+    change('Failed to move phrase to group:', async (s) => {
+      replaceById(phrases.value, await s.movePhrase(id, groupId))
+    })
+
+  const copyPhraseToGroup = (id: string, groupId: string) =>
+    change('Failed to copy phrase to group:', async (s) => {
+      const created = append(phrases, await s.copyPhrase(id, groupId))
+      await ctx.registerAllPhraseShortcuts()
+      return created
+    })
+
+  const reorderPhrases = (pairs: ReorderPair[]) =>
+    change('Failed to reorder phrases:', async (s) => {
+      await s.reorderPhrases(pairs)
+      applyOrder(phrases, pairs)
+    })
+
+  // The pinned phrase takes 0; the others of its group keep their order and
+  // take their position in the group (counting the pinned one) plus one.
+  const pinPhraseToTop = (id: string) =>
+    change('Failed to pin phrase to top:', async (s) => {
+      const pinned = phrases.value.find((p) => p.id === id)
+      if (!pinned) throw new Error(PHRASE_NOT_FOUND)
+      const group = phrases.value.filter((p) => p.group_id === pinned.group_id)
+      const pairs: ReorderPair[] = [{ id, sort_order: 0 }]
+      group.forEach((p, index) => {
+        if (p.id !== id) pairs.push({ id: p.id, sort_order: index + 1 })
+      })
+      await s.reorderPhrases(pairs)
+      applyOrder(phrases, pairs)
+    })
+
+  const addGroup = (data: GroupInput) =>
+    change('Failed to add group:', async (s) => append(groups, await s.createGroup(data)))
+
+  const updateGroup = (id: string, data: Partial<GroupInput>) =>
+    change('Failed to update group:', async (s) => {
+      replaceById(groups.value, await s.updateGroup(id, data))
+    })
+
+  const deleteGroup = (id: string) =>
+    change('Failed to delete group:', async (s) => {
+      await s.deleteGroup(id)
+      groups.value = groups.value.filter((g) => g.id !== id)
+      phrases.value = phrases.value.filter((p) => p.group_id !== id)
+      await ctx.registerAllPhraseShortcuts()
+    })
+
+  const reorderGroups = (pairs: ReorderPair[]) =>
+    change('Failed to reorder groups:', async (s) => {
+      await s.reorderGroups(pairs)
+      applyOrder(groups, pairs)
+    })
+
+  const addCategory = (data: CategoryInput) =>
+    change('Failed to add category:', async (s) => append(categories, await s.createCategory(data)))
+
+  const updateCategory = (id: string, data: Partial<CategoryInput>) =>
+    change('Failed to update category:', async (s) => {
+      replaceById(categories.value, await s.updateCategory(id, data))
+    })
+
+  const deleteCategory = (id: string) =>
+    change('Failed to delete category:', async (s) => {
+      await s.deleteCategory(id)
+      categories.value = categories.value.filter((c) => c.id !== id)
+      const removedGroups = new Set(groups.value.filter((g) => g.category_id === id).map((g) => g.id))
+      groups.value = groups.value.filter((g) => !removedGroups.has(g.id))
+      phrases.value = phrases.value.filter((p) => p.group_id === null || !removedGroups.has(p.group_id))
+      await ctx.registerAllPhraseShortcuts()
+    })
+
+  const reorderCategories = (pairs: ReorderPair[]) =>
+    change('Failed to reorder categories:', async (s) => {
+      await s.reorderCategories(pairs)
+      applyOrder(categories, pairs)
+    })
+
+  // Sharing and members go to the service directly.
+  const guarded = <T>(logText: string, action: () => Promise<T>) =>
+    logged(logText, async () => {
+      requireSignIn()
+      return action()
+    })
+
+  const createShareCode = (categoryId: string) =>
+    guarded('Failed to create share code:', () => shareApi.createShareCode(categoryId))
+  const getShareCode = (categoryId: string) =>
+    guarded('Failed to get share code:', () => shareApi.getShareCode(categoryId))
+  const verifyShareCode = (code: string) =>
+    logged('Failed to verify share code:', () => shareApi.verifyShareCode(code))
+
+  const joinByShareCode = (code: string) =>
+    guarded('Failed to join by share code:', async () => {
+      const answer = await shareApi.joinByShareCode(code)
+      await loadCategories(false)
+      await loadGroups(false)
+      await loadPhrases(false)
+      return answer
+    })
+
+  const getCategoryMembers = (categoryId: string): Promise<Member[]> =>
+    guarded('Failed to get category members:', async () => (await categoryApi.getMembers(categoryId)) ?? [])
+  const updateMemberRole = (categoryId: string, userId: string, role: string) =>
+    guarded('Failed to update member role:', () => categoryApi.updateMemberRole(categoryId, userId, role))
+  const removeMember = (categoryId: string, userId: string) =>
+    guarded('Failed to remove member:', async () => {
+      await categoryApi.removeMember(categoryId, userId)
+    })
+
+  function clearLists(): void {
+    categories.value = []
+    groups.value = []
+    phrases.value = []
+  }
+
+  async function loadAll(useCache = true): Promise<void> {
+    await loadCategories(useCache)
+    await loadGroups(useCache)
+    await loadPhrases(useCache)
+  }
+
+  // `members` are the store's; the rest serve the store's own sequences.
+  const members = {
+    categories,
+    groups,
+    phrases,
+    loadCategories,
+    loadGroups,
+    loadPhrases,
+    searchPhrases,
+    addPhrase,
+    updatePhrase,
+    deletePhrase,
+    movePhraseToGroup,
+    copyPhraseToGroup,
+    reorderPhrases,
+    pinPhraseToTop,
+    addGroup,
+    updateGroup,
+    deleteGroup,
+    reorderGroups,
+    addCategory,
+    updateCategory,
+    deleteCategory,
+    reorderCategories,
+    createShareCode,
+    getShareCode,
+    verifyShareCode,
+    joinByShareCode,
+    getCategoryMembers,
+    updateMemberRole,
+    removeMember,
+  }
+  return { members, loadAll, clearLists }
+}

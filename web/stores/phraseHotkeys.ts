@@ -1,0 +1,36 @@
+// Keeps the registered phrase hotkeys in line with the phrase list. Runs are
+// queued: each waits for the one before, so two quick edits never leave old
+// texts bound or hotkeys released.
+import type { Ref } from 'vue'
+import type { Phrase } from '../api/types'
+import { globalShortcutService } from './globalShortcutService'
+
+export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
+  let queue: Promise<void> = Promise.resolve()
+
+  const enqueue = (run: () => Promise<void>): Promise<void> => {
+    queue = queue.then(run, run)
+    return queue
+  }
+
+  // The first phrase in list order keeps a hotkey that several share.
+  async function registerNow(): Promise<void> {
+    if (!globalShortcutService.getPhraseShortcutsEnabled()) return
+    await globalShortcutService.unregisterAllPhraseShortcuts()
+    for (const phrase of phrases.value) {
+      const hotkey = phrase.hotkey?.trim()
+      if (!hotkey) continue
+      try {
+        await globalShortcutService.registerPhraseShortcut(hotkey, phrase.text, phrase.id)
+      } catch (error) {
+        console.error(`Failed to register shortcut for phrase ${phrase.id}:`, error)
+      }
+    }
+  }
+
+  const registerAllPhraseShortcuts = (): Promise<void> => enqueue(registerNow)
+  const unregisterAllPhraseShortcuts = (): Promise<void> =>
+    enqueue(() => globalShortcutService.unregisterAllPhraseShortcuts())
+
+  return { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts }
+}

@@ -1,0 +1,40 @@
+// What the update dialog shows: percentage, byte sizes and download speed.
+
+export function progressPercent(downloaded: number, total: number): number {
+  return total === 0 ? 0 : Math.round((downloaded * 100) / total)
+}
+
+const UNITS = ['B', 'KB', 'MB', 'GB']
+
+// 0 -> "0 B", 1536 -> "1.5 KB", 10485760 -> "10 MB".
+export function formatBytes(bytes: number): string {
+  if (!bytes) return '0 B'
+  const index = Math.min(Math.floor(Math.log(bytes) / Math.log(1024)), UNITS.length - 1)
+  const value = Math.round((bytes / Math.pow(1024, index)) * 100) / 100
+  return `${value} ${UNITS[index]}`
+}
+
+// Speed from samples at least half a second apart, against a reference
+// that carries over from one sample (and one download) to the next.
+export const SPEED_SAMPLE_S = 0.5
+
+export class SpeedMeter {
+  private referenceBytes = 0
+  private referenceAt: number
+  speed = 0
+
+  constructor(private readonly now: () => number = () => Date.now()) {
+    this.referenceAt = now()
+  }
+
+  sample(downloaded: number): number {
+    const at = this.now()
+    const seconds = (at - this.referenceAt) / 1000
+    if (seconds > SPEED_SAMPLE_S) {
+      this.speed = (downloaded - this.referenceBytes) / seconds
+      this.referenceBytes = downloaded
+      this.referenceAt = at
+    }
+    return this.speed
+  }
+}
