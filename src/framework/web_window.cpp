@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
+#include "taskbar_hint.hpp"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -118,6 +119,12 @@ void WebWindow::moveEvent(QMoveEvent* event) {
 void WebWindow::resizeEvent(QResizeEvent* event) {
   app_.window_event(*this, WindowEvent{WindowEventKind::Resized});
   QWidget::resizeEvent(event);
+}
+
+// Sent before the native window is mapped.
+void WebWindow::showEvent(QShowEvent* event) {
+  if (config_.skip_taskbar && windowHandle()) hint_skip_taskbar(*windowHandle());
+  QWidget::showEvent(event);
 }
 
 bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
