@@ -73,8 +73,12 @@ struct ArmOnMainThread {
 template <class Arm>
 asio::awaitable<Result<void>> wait_on_main_thread(framework::App& app, std::chrono::milliseconds bound,
                                                   std::string timeout_error, Arm arm) {
-  Result<void> outcome = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result<void>)>(
-      detail::ArmOnMainThread<Arm>{app, bound, std::move(timeout_error)}, asio::use_awaitable, std::move(arm));
+  // Named, not temporaries of the co_await expression: GCC 12 destroys such
+  // temporaries twice when they own memory.
+  detail::ArmOnMainThread<Arm> initiation{app, bound, std::move(timeout_error)};
+  auto wait = asio::async_initiate<decltype(asio::use_awaitable), void(Result<void>)>(
+      std::move(initiation), asio::use_awaitable, std::move(arm));
+  Result<void> outcome = co_await std::move(wait);
   co_return outcome;
 }
 

@@ -40,42 +40,46 @@ AsyncLock& translation_lock() {
   return lock;
 }
 
+// Arguments are named before they are awaited on (see window_steps.cpp).
 asio::awaitable<CommandResult> create_toolbar_window(framework::App& app, const CommandArgs& args) {
   const ScreenPoint point{args.int32("x"), args.int32("y")};
-  const std::string text = args.string("text");
+  std::string script = toolbar_data_script(args.string("text"), point.x, point.y);
+  framework::WindowConfig config = toolbar_window_config();
   auto guard = co_await toolbar_lock().acquire();
 
-  if (auto gone = co_await close_and_wait_for_destruction(app, kToolbarLabel, kDestructionBound); !gone)
-    co_return fail(kToolbarTexts.build + gone.error());
-  auto window = co_await build_and_show(app, toolbar_window_config(), point, kToolbarTexts);
+  Result<void> gone = co_await close_and_wait_for_destruction(app, kToolbarLabel, kDestructionBound);
+  if (!gone) co_return fail(kToolbarTexts.build + gone.error());
+  auto window = co_await build_and_show(app, std::move(config), point, kToolbarTexts);
   if (!window) co_return fail(window.error());
-  auto sent = co_await eval_when_loaded(app, window.value(), toolbar_data_script(text, point.x, point.y),
-                                        kPageLoadBound);
+  Result<void> sent = co_await eval_when_loaded(app, window.value(), std::move(script), kPageLoadBound);
   if (!sent) co_return fail(kToolbarTexts.send + sent.error());
   co_return nlohmann::json(kToolbarLabel);
 }
 
 asio::awaitable<CommandResult> create_translation_window(framework::App& app, const CommandArgs& args) {
   const ScreenPoint point{args.int32("x"), args.int32("y")};
-  const std::string text = args.string("text");
-  const std::string mode = args.string("mode");
+  const std::string& text = args.string("text");
+  const std::string& mode = args.string("mode");
+  std::string title = translation_window_title(mode);
   auto guard = co_await translation_lock().acquire();
 
   // An open window keeps its place and size and only takes the new title and data.
-  if (auto open = co_await bring_forward(app, kTranslationLabel, translation_window_title(mode))) {
-    auto sent = co_await eval_when_loaded(app, open, translation_data_script(text, mode, HookTiming::Now),
-                                          kPageLoadBound);
+  QPointer<framework::WebWindow> open = co_await bring_forward(app, kTranslationLabel, std::move(title));
+  if (open) {
+    std::string script = translation_data_script(text, mode, HookTiming::Now);
+    Result<void> sent = co_await eval_when_loaded(app, open, std::move(script), kPageLoadBound);
     if (!sent) co_return fail(kTranslationTexts.send + sent.error());
     co_return nlohmann::json(kTranslationLabel);
   }
 
   // A window that is closing still holds the label until it is destroyed.
-  if (auto gone = co_await close_and_wait_for_destruction(app, kTranslationLabel, kDestructionBound); !gone)
-    co_return fail(kTranslationTexts.build + gone.error());
-  auto window = co_await build_and_show(app, translation_window_config(mode), point, kTranslationTexts);
+  Result<void> gone = co_await close_and_wait_for_destruction(app, kTranslationLabel, kDestructionBound);
+  if (!gone) co_return fail(kTranslationTexts.build + gone.error());
+  framework::WindowConfig config = translation_window_config(mode);
+  auto window = co_await build_and_show(app, std::move(config), point, kTranslationTexts);
   if (!window) co_return fail(window.error());
-  auto sent = co_await eval_when_loaded(app, window.value(),
-                                        translation_data_script(text, mode, HookTiming::After100ms), kPageLoadBound);
+  std::string script = translation_data_script(text, mode, HookTiming::After100ms);
+  Result<void> sent = co_await eval_when_loaded(app, window.value(), std::move(script), kPageLoadBound);
   if (!sent) co_return fail(kTranslationTexts.send + sent.error());
   co_return nlohmann::json(kTranslationLabel);
 }

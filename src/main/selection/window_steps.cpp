@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+// GCC 12 destroys temporaries that own memory twice when they sit in a
+// co_await expression: the tasks here name their arguments and callables
+// before awaiting them.
+
 namespace velbrook::host {
 
 using framework::WebWindow;
@@ -23,63 +27,66 @@ QPoint to_logical(const QWidget& window, ScreenPoint p) {
 
 // One request to the event-loop thread on a window that may have gone meanwhile.
 template <class Step>
-asio::awaitable<Result<void>> window_step(framework::App& app, QPointer<WebWindow> window, const std::string& prefix,
+asio::awaitable<Result<void>> window_step(framework::App& app, QPointer<WebWindow> window, std::string prefix,
                                           Step step) {
-  Result<void> outcome = co_await on_main_thread(app, [window, step]() -> Result<void> {
+  auto request = [window, step]() -> Result<void> {
     if (!window) return fail(kWindowGone);
     return step(*window);
-  });
+  };
+  Result<void> outcome = co_await on_main_thread(app, std::move(request));
   if (!outcome) co_return fail(prefix + outcome.error());
   co_return outcome;
+}
+
+Result<void> switch_shadow_on(WebWindow& window) {
+  if (!window.set_shadow(true)) return fail("the shadow is not supported");
+  return {};
+}
+
+Result<void> show(WebWindow& window) {
+  window.show();
+  return {};
 }
 
 }  // namespace
 
 asio::awaitable<Result<void>> close_and_wait_for_destruction(framework::App& app, std::string label,
                                                              std::chrono::milliseconds bound) {
-  const std::string timeout = "the old " + label + " window was not destroyed within " +
-                              std::to_string(bound.count()) + " ms";
-  co_return co_await wait_on_main_thread(app, bound, timeout, [&app, label](auto done) {
+  std::string timeout =
+      "the old " + label + " window was not destroyed within " + std::to_string(bound.count()) + " ms";
+  auto arm = [&app, label](auto done) {
     WebWindow* old = app.window(label);
     if (!old) return done({});
-    // Destroyed after ~WebWindow has freed the label.
+    // Destroyed comes after ~WebWindow has freed the label.
     QObject::connect(old, &QObject::destroyed, [done] { done({}); });
-    old->close();  // a refused close request is not reported; the wait then runs out
-  });
+    old->close();  // a refused close is not reported; the wait then runs out
+  };
+  Result<void> gone = co_await wait_on_main_thread(app, bound, std::move(timeout), std::move(arm));
+  co_return gone;
 }
 
 asio::awaitable<Result<QPointer<WebWindow>>> build_and_show(framework::App& app, framework::WindowConfig config,
                                                             ScreenPoint point, const WindowStepTexts& texts) {
-  Result<WebWindow*> built = co_await on_main_thread(app, [&app, config] { return app.create_window(config); });
+  auto build = [&app, config] { return app.create_window(config); };
+  Result<WebWindow*> built = co_await on_main_thread(app, std::move(build));
   if (!built) co_return fail(texts.build + built.error());
   const QPointer<WebWindow> window = built.value();
 
-  if (auto shadow = co_await window_step(app, window, texts.shadow,
-                                         [](WebWindow& w) -> Result<void> {
-                                           if (!w.set_shadow(true)) return fail("the shadow is not supported");
-                                           return {};
-                                         });
-      !shadow)
-    co_return fail(shadow.error());
-  if (auto moved = co_await window_step(app, window, texts.position,
-                                        [point](WebWindow& w) -> Result<void> {
-                                          w.move(to_logical(w, point));
-                                          return {};
-                                        });
-      !moved)
-    co_return fail(moved.error());
-  if (auto shown = co_await window_step(app, window, texts.show,
-                                        [](WebWindow& w) -> Result<void> {
-                                          w.show();
-                                          return {};
-                                        });
-      !shown)
-    co_return fail(shown.error());
+  Result<void> shadow = co_await window_step(app, window, texts.shadow, switch_shadow_on);
+  if (!shadow) co_return fail(shadow.error());
+  auto move = [point](WebWindow& w) -> Result<void> {
+    w.move(to_logical(w, point));
+    return {};
+  };
+  Result<void> moved = co_await window_step(app, window, texts.position, std::move(move));
+  if (!moved) co_return fail(moved.error());
+  Result<void> shown = co_await window_step(app, window, texts.show, show);
+  if (!shown) co_return fail(shown.error());
   co_return window;
 }
 
 asio::awaitable<QPointer<WebWindow>> bring_forward(framework::App& app, std::string label, std::string title) {
-  co_return co_await on_main_thread(app, [&app, label, title]() -> QPointer<WebWindow> {
+  auto request = [&app, label, title]() -> QPointer<WebWindow> {
     WebWindow* window = app.window(label);
     if (!window || window->closing()) return nullptr;
     window->setWindowTitle(QString::fromStdString(title));
@@ -87,15 +94,16 @@ asio::awaitable<QPointer<WebWindow>> bring_forward(framework::App& app, std::str
     window->raise();
     window->activateWindow();
     return window;
-  });
+  };
+  QPointer<WebWindow> window = co_await on_main_thread(app, std::move(request));
+  co_return window;
 }
 
 asio::awaitable<Result<void>> eval_when_loaded(framework::App& app, QPointer<WebWindow> window, std::string script,
                                                std::chrono::milliseconds bound) {
-  const std::string timeout = "the page did not finish loading within " + std::to_string(bound.count()) + " ms";
-  co_return co_await wait_on_main_thread(app, bound, timeout, [window, script](auto done) {
+  std::string timeout = "the page did not finish loading within " + std::to_string(bound.count()) + " ms";
+  auto arm = [window, source = QString::fromStdString(script)](auto done) {
     if (!window) return done(fail(kWindowGone));
-    const QString source = QString::fromStdString(script);
     if (window->page_loaded()) {
       window->eval(source);
       return done({});
@@ -108,7 +116,9 @@ asio::awaitable<Result<void>> eval_when_loaded(framework::App& app, QPointer<Web
           done({});
         },
         Qt::SingleShotConnection);
-  });
+  };
+  Result<void> sent = co_await wait_on_main_thread(app, bound, std::move(timeout), std::move(arm));
+  co_return sent;
 }
 
 }  // namespace velbrook::host
