@@ -12,7 +12,7 @@ void auth_server_thread(framework::App& app, AuthServerRuntime& runtime) {
   options.console = standard_console();
   // App::emit hands the event to every window's bridge and cannot fail itself.
   options.emit = [&app](const std::string& event, const nlohmann::ordered_json& payload) -> Result<void> {
-    app.emit(event, nlohmann::json(payload));
+    app.emit(event, payload);
     return {};
   };
   runtime.serve(std::move(options));

@@ -21,6 +21,7 @@
 #include "context.hpp"
 #include "plugin.hpp"
 #include "plugins/http/http_client.hpp"
+#include "core/result.hpp"
 #include "runtime.hpp"
 
 #include <nlohmann/json.hpp>
@@ -66,7 +67,9 @@ class App {
   // --- windows (event-loop thread only) ---
   WebWindow* window(const std::string& label) const;
   std::vector<WebWindow*> windows() const;
-  WebWindow* create_window(const WindowConfig& config);
+  // Refuses a label that a window still holds (one that is closing included):
+  // build the new one after the old one is destroyed.
+  Result<WebWindow*> create_window(const WindowConfig& config);
   // Called for every window right after it is created (the window-state service restores here).
   void on_window_created(std::function<void(WebWindow&)> listener);
   void set_window_event_handler(WindowEventHandler handler) { window_event_handler_ = std::move(handler); }
@@ -94,10 +97,11 @@ class App {
     return future.get();
   }
   // --- events (any thread) ---
-  void emit(const std::string& event, const nlohmann::json& payload);  // every window
-  void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  // The payload reaches the pages with its keys in insertion order.
+  void emit(const std::string& event, const nlohmann::ordered_json& payload);  // every window
+  void emit_to(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
   // Host-side listeners of page and host events (event-loop thread).
-  void listen(const std::string& event, std::function<void(const nlohmann::json&)> listener);
+  void listen(const std::string& event, std::function<void(const nlohmann::ordered_json&)> listener);
 
   // --- shared state, one value per type ---
   // Returns false and keeps the existing value when a value of T is managed already.
@@ -135,7 +139,7 @@ class App {
   void window_destroyed(const std::string& label, WebWindow* window);
 
  private:
-  void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  void deliver_event(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
 
   AppContext context_;
   PluginRegistry& plugins_;
@@ -147,7 +151,7 @@ class App {
   std::atomic<bool> event_loop_alive_{true};
   std::map<std::string, QPointer<WebWindow>> windows_;
   std::vector<std::function<void(WebWindow&)>> window_created_;
-  std::multimap<std::string, std::function<void(const nlohmann::json&)>> listeners_;
+  std::multimap<std::string, std::function<void(const nlohmann::ordered_json&)>> listeners_;
   WindowEventHandler window_event_handler_;
   CommandHandler command_handler_;
   mutable std::mutex state_mutex_;

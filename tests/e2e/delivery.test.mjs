@@ -11,7 +11,7 @@ import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, wr
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startHost } from './harness.mjs';
-import { chatBinary, startChat as startChatIn } from './support/chat-window.mjs';
+import { activate, activeWindow, chatBinary, startChat as startChatIn } from './support/chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -26,9 +26,6 @@ let gifServer;
 let gifHits = 0;
 
 const startChat = (title) => startChatIn(work, title);
-
-const activate = (id) => execFileSync('xdotool', ['windowactivate', '--sync', String(id)]);
-const activeWindow = () => Number(execFileSync('xdotool', ['getactivewindow']).toString());
 
 before(async () => {
   assert.ok(existsSync(chatBinary()), `test chat window not built: ${chatBinary()}`);

@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startHost } from './harness.mjs';
-import { chatBinary, startChat } from './support/chat-window.mjs';
+import { chatBinary, startChat } from './support/chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const work = path.join(tmpdir(), `velbrook-shutdown-e2e-${process.pid}`);

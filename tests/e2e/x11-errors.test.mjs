@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startHost } from './harness.mjs';
-import { chatBinary, startChat } from './support/chat-window.mjs';
+import { chatBinary, startChat } from './support/chat.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const work = path.join(tmpdir(), `velbrook-x11-errors-e2e-${process.pid}`);
