@@ -34,6 +34,16 @@ before(async () => {
   for (let i = 0; i < 250 && !/ready \d+/.test(out); i++) await sleep(20);
   chatId = Number(out.match(/ready (\d+)/)[1]);
   host = await startHost();
+  // The page's own auto-attach would raise the main window over the chat
+  // window between the test's steps: switch it off, as a user can.
+  await host.evaluate(`localStorage.setItem('autoAttachEnabled', 'false'); location.reload(); true`).catch(() => {});
+  for (let i = 0; i < 100; i++) {
+    await sleep(100);
+    const ready = await host
+      .evaluate(`(async () => { if (!window.__velbrook_ipc) return false; await window.__velbrook_ipc.ready; return document.readyState === 'complete'; })()`)
+      .catch(() => false);
+    if (ready) break;
+  }
 });
 
 after(async () => {
