@@ -5,41 +5,20 @@
 // Needs DISPLAY with a window manager, xdotool, and the test chat window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { startHost, defaultBinary } from './harness.mjs';
+import { startHostBesideChat } from './support/chat-window.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const chatBinary = () =>
-  process.env.VELBROOK_TEST_CHAT ||
-  path.join(path.dirname(defaultBinary()), '..', '..', 'tests', 'fixtures', 'delivery', 'velbrook_test_chat');
-
-const work = path.join(tmpdir(), `velbrook-fast-path-e2e-${process.pid}`);
 let host;
 let chat;
 let chatId;
-let chatOut = '';
+let stop;
 
 before(async () => {
-  rmSync(work, { recursive: true, force: true });
-  mkdirSync(work, { recursive: true });
-  const image = path.join(work, 'Telegram.exe');
-  copyFileSync(chatBinary(), image);
-  chmodSync(image, 0o755);
-  chat = spawn(image, ['Fast path chat'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  chat.stdout.on('data', (d) => (chatOut += d));
-  for (let i = 0; i < 250 && !/ready \d+/.test(chatOut); i++) await sleep(20);
-  chatId = Number(chatOut.match(/ready (\d+)/)[1]);
-  host = await startHost();
+  ({ host, chat, stop } = await startHostBesideChat('Fast path chat'));
+  chatId = chat.id;
 });
 
-after(async () => {
-  await host?.stop();
-  chat?.kill();
-  rmSync(work, { recursive: true, force: true });
-});
+after(() => stop?.());
 
 test('quick commands sent after a delivery answer before it', async () => {
   const order = await host.evaluate(`new Promise((resolve) => {
@@ -64,6 +43,6 @@ test('quick commands sent after a delivery answer before it', async () => {
     ['set_attach_to_browser', true],
     ['send_text_to_window', true],
   ]);
-  for (let i = 0; i < 100 && !chatOut.includes('sent fast path message'); i++) await sleep(20);
-  assert.match(chatOut, /sent fast path message\n/);
+  for (let i = 0; i < 100 && !chat.output().includes('sent fast path message'); i++) await sleep(20);
+  assert.match(chat.output(), /sent fast path message\n/);
 });
