@@ -16,13 +16,35 @@ namespace velbrook::framework {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
+namespace {
+// How long running tasks get to finish after the event loop has ended.
+constexpr std::chrono::milliseconds kShutdownGrace{3000};
+}  // namespace
+
 App::App(AppContext context, PluginRegistry& plugins)
     : context_(std::move(context)),
       plugins_(plugins),
       runtime_(std::make_unique<Runtime>()),
+      http_(std::make_unique<http::HttpClient>()),
       main_object_(new QObject(QCoreApplication::instance())) {}
 
-App::~App() { runtime_->stop(); }
+App::~App() {
+  http_->shutdown();
+  runtime_->stop();
+}
+
+void App::shut_down() {
+  for (auto step = shutdown_steps_.rbegin(); step != shutdown_steps_.rend(); ++step) (*step)();
+  for (const auto& plugin : plugins_.all()) plugin->stop(*this);
+  // Every transfer still running ends with an error that its task hears.
+  http_->shutdown();
+  // Tasks get a moment to finish; their main-thread calls are answered here.
+  runtime_->shut_down(kShutdownGrace, [] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(5);
+  });
+  event_loop_alive_ = false;
+}
 
 bool App::on_main_thread() {
   auto* core = QCoreApplication::instance();
@@ -50,7 +72,8 @@ void App::on_window_created(std::function<void(WebWindow&)> listener) {
   window_created_.push_back(std::move(listener));
 }
 
-WebWindow* App::create_window(const WindowConfig& config) {
+Result<WebWindow*> App::create_window(const WindowConfig& config) {
+  if (window(config.label)) return fail("a window labelled \"" + config.label + "\" already exists");
   const auto local = platform::local_app_data_dir(context_.identifier);
   const std::string storage = local ? (*local / "webview").string() : std::string();
   auto* window = new WebWindow(*this, config, shared_web_profile(storage));
