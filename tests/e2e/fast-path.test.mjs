@@ -5,7 +5,7 @@
 // Needs DISPLAY with a window manager, xdotool, and the test chat window.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHostBesideChat } from './support/chat-window.mjs';
+import { startHostBesideChat } from './support/host-beside-chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let host;
@@ -43,6 +43,6 @@ test('quick commands sent after a delivery answer before it', async () => {
     ['set_attach_to_browser', true],
     ['send_text_to_window', true],
   ]);
-  for (let i = 0; i < 100 && !chat.output().includes('sent fast path message'); i++) await sleep(20);
-  assert.match(chat.output(), /sent fast path message\n/);
+  for (let i = 0; i < 100 && !chat.out.includes('sent fast path message'); i++) await sleep(20);
+  assert.match(chat.out, /sent fast path message\n/);
 });

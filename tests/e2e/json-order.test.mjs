@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startHostBesideChat } from './support/chat-window.mjs';
+import { startHostBesideChat } from './support/host-beside-chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const title = 'Order "chat" ✓';
