@@ -4,9 +4,11 @@
 // commands on the fake platform. Every request gets exactly one reply, and
 // never the answer of a reply that was dropped.
 //
-// Commands that pause between keys, read or write files the page names, use
-// the network or open windows keep their argument tables but answer at once
-// here: a fuzzer must neither wait 500 ms per attachment nor touch the disk.
+// The commands that only read or change memory (the fake platform's windows
+// and clipboard, the browser setting, the missing main window) run their real
+// bodies; the others keep their argument tables but answer at once here: a
+// fuzzer must neither wait 500 ms per attachment nor touch the disk or the
+// network, nor open windows. A command added later starts as a stand-in.
 #include "fuzz_check.hpp"
 
 #include "command_table.hpp"
@@ -28,14 +30,15 @@ using namespace velbrook::host;
 using nlohmann::json;
 
 CommandTable fuzz_table() {
-  static const std::set<std::string> kStandIns = {
-      "send_text_to_window",  "paste_text_to_window",   "send_image_to_window",   "paste_image_to_window",
-      "send_file_to_window",  "paste_file_to_window",   "copy_image_file_to_clipboard", "copy_file_to_clipboard",
-      "show_item_in_folder",  "get_image_base64",       "download_and_copy_gif",  "get_import_template_path",
+  static const std::set<std::string> kRealBodies = {
+      "get_social_apps",       "get_active_im_window",  "get_window_rect",
+      "is_window_active",      "attach_to_window",      "detach_from_window",
+      "set_attach_to_browser", "get_attach_to_browser", "set_current_window_position",
+      "copy_to_clipboard",     "copy_image_base64_to_clipboard",
   };
   CommandTable table;
   for (CommandDef def : command_table().all()) {
-    if (kStandIns.count(def.name)) {
+    if (!kRealBodies.count(def.name)) {
       def.body = AsyncCommand([](framework::App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
         co_return CommandResult(json(nullptr));
       });
