@@ -3,13 +3,16 @@
 // set_current_window_position every 50 ms, beside the same 60 s idle.
 //   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds]
 import { startHost } from '../../tests/e2e/harness.mjs';
-import { activate, groupCpuByProcess, groupCpuSeconds, sleep, startChat } from './common.mjs';
+import { activate, groupCpuByProcess, groupCpuSeconds, sleep, startBareDockingLoop, startChat, stopBareDockingLoop } from './common.mjs';
 
 const SECONDS = Number(process.argv[2] || 60);
 
 const chat = await startChat();
 const host = await startHost();
 try {
+  // The page's own docking loop (auto-attach) would run beside the bare one: off.
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  await host.click('[data-testid=auto-attach-button]');
   await host.invoke('attach_to_window', { hwnd: chat.id });
   activate(chat.id); // docked: the chat window is in front
   await sleep(2000); // let start-up work settle
@@ -18,33 +21,13 @@ try {
   await sleep(SECONDS * 1000);
   const idle = groupCpuSeconds(host.pid) - before;
 
-  await host.evaluate(`(() => {
-    const ipc = window.__velbrook_ipc;
-    const pending = new Map();
-    let next = 0;
-    ipc.onReply((id, ok, payload) => {
-      const done = pending.get(id);
-      if (done) { pending.delete(id); done(ok ? JSON.parse(payload) : null); }
-    });
-    const call = (name, args) => new Promise((resolve) => {
-      const id = 'dock-' + (++next);
-      pending.set(id, resolve);
-      ipc.request(id, name, JSON.stringify(args));
-    });
-    window.__dockTicks = 0;
-    window.__dockTimer = setInterval(async () => {
-      window.__dockTicks++;
-      if (!(await call('is_window_active', { hwnd: ${chat.id} }))) return;
-      const r = await call('get_window_rect', { hwnd: ${chat.id} });
-      if (r) await call('set_current_window_position', { x: r.right, y: r.top, width: 0, height: r.bottom - r.top });
-    }, 50);
-  })()`);
+  await startBareDockingLoop(host, chat.id);
   const perProcessBefore = groupCpuByProcess(host.pid);
   before = groupCpuSeconds(host.pid);
   await sleep(SECONDS * 1000);
   const docked = groupCpuSeconds(host.pid) - before;
   const perProcess = groupCpuByProcess(host.pid);
-  const ticks = await host.evaluate('(clearInterval(window.__dockTimer), window.__dockTicks)');
+  const ticks = await stopBareDockingLoop(host);
 
   const percent = (cpu) => ((100 * cpu) / SECONDS).toFixed(2);
   console.log(`docking loop, ${SECONDS} s, ${ticks} ticks of 50 ms`);
