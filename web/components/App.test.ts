@@ -11,8 +11,8 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { getInterfaceLocale, i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
-import { installFakeHost, ok, refuse, type FakeHost } from '../stores/hostTestFakes'
-import { guestLists, resetFakes } from '../stores/storeTestFakes'
+import { ok, refuse, type FakeHost } from '../stores/hostTestFakes'
+import { guestLists, setUpStoreTest } from '../stores/storeTestFakes'
 import { removeWindowHooks } from '../stores/windowHooks'
 import App from './App.vue'
 
@@ -20,16 +20,9 @@ let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
 const mounted: { unmount(): void }[] = []
 
-beforeEach(() => {
-  resetFakes()
-  localStorage.clear()
+beforeEach(async () => {
+  ;({ host, errors } = await setUpStoreTest())
   setInterfaceLocale('en')
-  host = installFakeHost()
-  host.commands.set('get_attach_to_browser', ok(false))
-  setActivePinia(createPinia())
-  errors = vi.spyOn(console, 'error').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
-  vi.spyOn(console, 'log').mockImplementation(() => {})
 })
 
 afterEach(() => {
