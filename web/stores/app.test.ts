@@ -217,6 +217,21 @@ describe('phrase hotkeys follow the list', () => {
     expect(globalShortcutService.phraseShortcuts.get('Ctrl+1')).toEqual({ phraseText: 'after', phraseId: 'p1' })
   })
 
+  it('logs a refused hotkey and registers the others; the first phrase keeps a shared one', async () => {
+    const store = signedIn()
+    host.refused.add('Ctrl+1')
+    store.phrases = [
+      phrase('p1', { hotkey: 'Ctrl+1' }),
+      phrase('p2', { hotkey: 'Ctrl+2' }),
+      phrase('p3', { hotkey: 'Ctrl+2' }),
+      phrase('p4', { hotkey: '   ' }),
+    ]
+    await store.registerAllPhraseShortcuts()
+    expect([...host.shortcuts.keys()]).toEqual(['Ctrl+2'])
+    expect(globalShortcutService.phraseShortcuts.get('Ctrl+2')?.phraseId).toBe('p2')
+    expect(loggedTexts()).toEqual(['Failed to register phrase shortcut Ctrl+1:'])
+  })
+
   it('leaves no phrase hotkey after clearAllData', async () => {
     const store = signedIn()
     store.phrases = [phrase('p1', { hotkey: 'Ctrl+1' })]
