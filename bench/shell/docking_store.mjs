@@ -9,7 +9,7 @@
 //
 //   DISPLAY=:N node --experimental-websocket bench/shell/docking_store.mjs [seconds, default 60]
 import { startHost } from '../../tests/e2e/harness.mjs';
-import { activate, groupCpuSeconds, sleep, startBareDockingLoop, startChat, stopBareDockingLoop } from '../delivery/common.mjs';
+import { activate, bareDockingLoop, groupCpuSeconds, sleep, startChat, STOP_BARE_DOCKING_LOOP } from '../delivery/common.mjs';
 import { execFileSync } from 'node:child_process';
 
 const SECONDS = Number(process.argv[2] || 60);
@@ -46,9 +46,9 @@ try {
   await sleep(1000);
   const off = await stretch(host);
 
-  await startBareDockingLoop(host, chat.id);
+  await host.evaluate(bareDockingLoop(chat.id));
   const bare = await stretch(host);
-  const ticks = await stopBareDockingLoop(host);
+  const { ticks } = await host.evaluate(STOP_BARE_DOCKING_LOOP);
 
   const pct = (cpu) => (100 * cpu) / SECONDS;
   const row = (name, cpu) => console.log(`  ${name.padEnd(14)} ${cpu.toFixed(2)} CPU s  ${pct(cpu).toFixed(2)} % of one core`);
