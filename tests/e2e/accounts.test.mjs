@@ -35,7 +35,7 @@ async function start(t, service, home) {
   t.after(() => host.stop());
   const consoleLines = await captureConsole(host);
   await requireCallbackServer(host);
-  await host.waitFor(exists('[data-test=display-name]'), { timeoutMs: 20000 });
+  await host.waitFor(exists('[data-testid=display-name]'), { timeoutMs: 20000 });
   return { host, consoleLines, visits: browser.visits };
 }
 
@@ -69,7 +69,7 @@ async function localDatabase(host, name, store) {
 }
 
 async function openLoginDialog(host) {
-  await host.click('[data-test=login]');
+  await host.click('[data-testid=login]');
   await host.waitFor(exists('[data-testid=login-dialog]'));
 }
 
@@ -80,15 +80,15 @@ async function openEmailDialog(host, button) {
 }
 
 async function signedInAs(host, name) {
-  await host.waitFor(`${textOf('[data-test=display-name]')} === ${JSON.stringify(name)}`, { timeoutMs: 15000 });
+  await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`, { timeoutMs: 15000 });
   assert.equal(await host.evaluate(exists('[data-testid=login-dialog]')), false, 'the sign-in dialogs close');
 }
 
 async function signOut(host) {
-  await host.click('[data-test=logout]');
+  await host.click('[data-testid=logout]');
   await host.waitFor(exists('[data-testid=confirm]'));
   await host.click('[data-testid=confirm]');
-  await host.waitFor(exists('[data-test=login]'));
+  await host.waitFor(exists('[data-testid=login]'));
 }
 
 function assertNoSecrets(text, secrets) {
@@ -236,7 +236,7 @@ describe('Google sign-in', () => {
     await host.click('[data-testid=google-login]');
     await host.waitFor(`${textOf('[data-testid=login-error]')} === 'Google login failed, please try again'`, { timeoutMs: 15000 });
     assert.equal(service.requestsTo('GET', '/auth/me').length, 1);
-    assert.equal(await host.evaluate(textOf('[data-test=display-name]')), 'Guest User');
+    assert.equal(await host.evaluate(textOf('[data-testid=display-name]')), 'Guest User');
     assert.equal(await storedToken(host, 'access_token'), null);
     assert.equal(await storedToken(host, 'refresh_token'), null);
     assert.equal(await host.evaluate(`localStorage.getItem('user')`), null);
@@ -248,7 +248,7 @@ describe('Google sign-in', () => {
     await new Promise((r) => setTimeout(r, 1000));
     assert.equal(service.requestsTo('GET', '/auth/me').length, 1);
     assert.equal(await storedToken(host, 'access_token'), null);
-    assert.equal(await host.evaluate(textOf('[data-test=display-name]')), 'Guest User');
+    assert.equal(await host.evaluate(textOf('[data-testid=display-name]')), 'Guest User');
     assertNoSecrets(everythingWritten(host, home, consoleLines), [...service.accounts.issued, 'stray-access', 'stray-refresh']);
   });
 });
@@ -288,7 +288,7 @@ describe('profile card', () => {
     await host.stop();
 
     const second = await start(t, service, home);
-    await second.host.waitFor(`${textOf('[data-test=display-name]')} === 'New Name'`);
+    await second.host.waitFor(`${textOf('[data-testid=display-name]')} === 'New Name'`);
     await second.host.click('[data-testid=settings-button]');
     await second.host.waitFor(exists('[data-testid=profile-card]'));
     assert.equal(await second.host.evaluate(textOf('[data-testid=profile-name]')), 'New Name');

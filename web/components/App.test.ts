@@ -138,13 +138,16 @@ describe('frame', () => {
     const selected = () => wrapper.get('[data-testid=selected-category]').text()
     expect(selected()).toBe('- Two')
 
+    await wrapper.get('[data-testid=category-header]').trigger('click')
+    await wrapper.get('[data-category-id=c1]').trigger('click')
+    expect(localStorage.getItem('selected_category')).toBe('c1')
     await wrapper.get('[data-testid=settings-button]').trigger('click')
     await flushPromises()
     expect(wrapper.find('[data-testid=settings-page]').exists()).toBe(true)
-    localStorage.setItem('selected_category', 'c1')
+    localStorage.setItem('selected_category', 'gone')
     await wrapper.get('[data-testid=settings-close]').trigger('click')
     await flushPromises()
-    expect(selected()).toBe('- One')
+    expect(selected()).toBe('- Default Category')
   })
 
   it('hides the window from the close button and asks for nothing on a title-bar double click', async () => {
