@@ -1,6 +1,7 @@
 #pragma once
 // A top-level window holding one web view with its bridge.
 #include "context.hpp"
+#include "permission.hpp"
 
 #include <QWidget>
 
@@ -24,7 +25,9 @@ class WebWindow : public QWidget {
   const std::string& label() const { return label_; }
   App& app() const { return app_; }
   const WindowConfig& config() const { return config_; }
-  std::string page_url() const;
+  // Who calls from this window's page: its label and the page's address,
+  // kept current as the page navigates.
+  const Caller& caller() const { return caller_; }
   QWebEngineView* view() const { return view_; }
   Bridge& bridge() const { return *bridge_; }
 
@@ -37,12 +40,22 @@ class WebWindow : public QWidget {
 
   // Loads a page of the embedded assets, e.g. "index.html".
   void load_page(const std::string& page);
+  // Whether the page set last has finished loading (successfully or not). A
+  // script evaluated before that is lost with the document it ran in.
+  bool page_loaded() const { return page_loaded_; }
+  // Whether a close has been accepted: the window is on its way to destruction
+  // and keeps its label only until then.
+  bool closing() const { return closing_; }
+
+ Q_SIGNALS:
+  void page_load_finished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -52,11 +65,15 @@ class WebWindow : public QWidget {
   QWebEngineView* view_;
   QWebChannel* channel_;
   Bridge* bridge_;
+  Caller caller_;
   bool shadow_ = false;
+  bool page_loaded_ = false;
+  bool closing_ = false;
 };
 
 // The named, disk-based web profile shared by every window; its storage lives
-// under `storage_dir` and belongs to the velbrook://localhost origin.
+// under `storage_dir` and belongs to the velbrook://localhost origin. Its
+// pages may write the system clipboard; a dropped link never navigates.
 QWebEngineProfile* shared_web_profile(const std::string& storage_dir);
 
 }  // namespace velbrook::framework

@@ -143,9 +143,27 @@ export const useAppStore = defineStore('app', () => {
       const answer = await userApi.updateProfile(changes)
       const merged = { ...(user.value as User), ...answer }
       user.value = merged
-      storeText(USER_KEY, JSON.stringify(merged))
+      storeUpdatedUser(merged)
       return answer
     })
+
+  // The service has taken the change, so a failed local write fails nothing:
+  // a record too large for local storage (an inline avatar of a few
+  // megabytes) is kept there without its avatar.
+  function storeUpdatedUser(record: User): void {
+    try {
+      storeText(USER_KEY, JSON.stringify(record))
+      return
+    } catch (error) {
+      console.error('Failed to store the updated user:', error)
+    }
+    const { avatar_url: _tooLarge, ...withoutAvatar } = record
+    try {
+      storeText(USER_KEY, JSON.stringify(withoutAvatar))
+    } catch (error) {
+      console.error('Failed to store the updated user without its avatar:', error)
+    }
+  }
 
   // Synchronisation.
 
