@@ -13,14 +13,30 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { makeHome, startHost, MAIN_PAGE_URL } from './harness.mjs';
-import { click, choose, key, waitFor } from './support/page-input.mjs';
+import { makeHome, startHost } from './harness.mjs';
 import { fakeOpener } from './support/recording-opener.mjs';
+import { pressGlobalKey } from './support/xinput.mjs';
+import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (program, ...args) => execFileSync(program, args, { encoding: 'utf8', timeout: 60000 }).trim();
 const xdotool = (...args) => run('xdotool', ...args);
 const byTestId = (id) => `[data-testid="${id}"]`;
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
+
+// Picks an option of a drop-down list with the keyboard: the list takes the
+// focus, then the arrow keys move to the option.
+async function choose(host, selector, value) {
+  await host.click(selector);
+  await host.press('Escape');
+  const [from, to] = await host.evaluate(`(() => {
+    const select = document.querySelector(${JSON.stringify(selector)})
+    return [select.selectedIndex, [...select.options].findIndex((o) => o.value === ${JSON.stringify(value)})]
+  })()`);
+  if (to < 0) throw new Error(`${selector} has no option ${value}`);
+  for (let i = from; i !== to; i += Math.sign(to - from)) await host.press(to > from ? 'ArrowDown' : 'ArrowUp');
+  await host.waitFor(`document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(value)}`);
+}
 
 async function until(what, check, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
@@ -98,6 +114,35 @@ function parseCsv(text) {
   return rows.filter((row) => row.length > 1 || row[0] !== '');
 }
 
+// Every message the page's toast showed, also one replaced soon after it
+// appeared. install() after each page load; until(text) waits for the text
+// among the messages since the last until().
+function toastWatcher(hostOf) {
+  const RECORDER = `(() => {
+    window.__seenToasts = []
+    new MutationObserver(() => {
+      const text = document.querySelector('${byTestId('toast-message')}')?.textContent
+      if (text && window.__seenToasts.at(-1) !== text) window.__seenToasts.push(text)
+    }).observe(document.body, { subtree: true, childList: true, characterData: true })
+  })()`;
+  let seen = [];
+  return {
+    install: () => hostOf().evaluate(RECORDER),
+    async until(text, timeoutMs = 30000) {
+      try {
+        await until(`the toast "${text}"`, async () => {
+          seen.push(...(await hostOf().evaluate('window.__seenToasts.splice(0)')));
+          return seen.includes(text);
+        }, timeoutMs);
+      } catch (error) {
+        throw new Error(`${error.message}; the toast showed ${JSON.stringify(seen)}`);
+      } finally {
+        seen = [];
+      }
+    },
+  };
+}
+
 // Puts phrases into the guest's database of the running page; the store
 // reads them at its next start.
 const SEED_GUEST_PHRASES = (texts) => `(async () => {
@@ -124,38 +169,21 @@ const SEEDED = ['first line\nsecond line', '=SUM(A1:A3)', '+49 30 1234', '@all "
 
 describe('the settings page', () => {
   let host;
-  let page;
   let opener;
   let mainWindow;
   let out;
   let seededGroup;
-  // Every message the toast showed since the last look: a toast replaced
-  // soon after it appeared is seen too.
-  const TOAST_RECORDER = `(() => {
-    window.__seenToasts = []
-    new MutationObserver(() => {
-      const text = document.querySelector('${byTestId('toast-message')}')?.textContent
-      if (text && window.__seenToasts.at(-1) !== text) window.__seenToasts.push(text)
-    }).observe(document.body, { subtree: true, childList: true, characterData: true })
-  })()`;
-  const seenToasts = () => page.evaluate('window.__seenToasts.splice(0)');
-  let seen = [];
-  const untilToast = async (text) => {
-    try {
-      await until(`the toast "${text}"`, async () => (seen.push(...(await seenToasts())), seen.includes(text)));
-    } finally {
-      seen = [];
-    }
-  };
+  const toasts = toastWatcher(() => host);
+  const untilToast = (text) => toasts.until(text);
 
   async function openSettings() {
-    if (!(await page.evaluate(`!!document.querySelector('${byTestId('settings-page')}')`))) await click(page, byTestId('settings-button'));
-    await waitFor(page, byTestId('export'));
-    await until('the version line', async () => (await page.evaluate(`document.querySelector('${byTestId('version-line')}').textContent`)) === 'Velbrook v1.0.0');
+    if (!(await host.evaluate(`!!document.querySelector('${byTestId('settings-page')}')`))) await host.click(byTestId('settings-button'));
+    await host.waitFor(exists(byTestId('export')));
+    await until('the version line', async () => (await host.evaluate(`document.querySelector('${byTestId('version-line')}').textContent`)) === 'Velbrook v1.0.0');
   }
 
   async function exportTo(file) {
-    await click(page, byTestId('export'));
+    await host.click(byTestId('export'));
     await answerFileDialog(host, mainWindow, file);
   }
 
@@ -165,15 +193,14 @@ describe('the settings page', () => {
     out = path.join(home, 'out');
     mkdirSync(out);
     host = await startHost({ home, env: { PATH: `${opener.bin}:${process.env.PATH}` } });
-    page = await host.connectPage((t) => t.url.startsWith(MAIN_PAGE_URL));
-    await waitFor(page, byTestId('settings-button'));
-    await until('the guide phrases', () => page.evaluate(`indexedDB.databases().then((d) => d.some((x) => x.name === 'VelbrookDB_guest'))`));
+    await host.waitFor(exists(byTestId('settings-button')));
+    await until('the guide phrases', () => host.evaluate(`indexedDB.databases().then((d) => d.some((x) => x.name === 'VelbrookDB_guest'))`));
     await sleep(500);
-    seededGroup = await page.evaluate(SEED_GUEST_PHRASES(SEEDED));
-    await page.evaluate('location.reload()');
-    await waitFor(page, byTestId('settings-button'));
+    seededGroup = await host.evaluate(SEED_GUEST_PHRASES(SEEDED));
+    await host.evaluate('location.reload()');
+    await host.waitFor(exists(byTestId('settings-button')));
     mainWindow = await until('the main window', () => visibleWindows(host.pid)[0]);
-    await page.evaluate(TOAST_RECORDER);
+    await toasts.install();
     await openSettings();
   });
   after(async () => {
@@ -195,7 +222,7 @@ describe('the settings page', () => {
   });
 
   test('exports an XLSX sheet that LibreOffice reads: the sheet named in the interface language, four text columns', async () => {
-    await choose(page, byTestId('language'), 'ko');
+    await choose(host, byTestId('language'), 'ko');
     try {
       const file = path.join(out, 'library.xlsx');
       await exportTo(file);
@@ -210,7 +237,7 @@ describe('the settings page', () => {
         SEEDED.map((text, i) => ['', seededGroup, `Seeded ${i}`, text]),
       );
     } finally {
-      await choose(page, byTestId('language'), 'en');
+      await choose(host, byTestId('language'), 'en');
     }
   });
 
@@ -245,7 +272,7 @@ describe('the settings page', () => {
       await untilToast('Export failed');
       assert.equal(kept(), true);
       run('mount', '-o', 'remount,ro', small);
-      await until('the toast to close', () => page.evaluate(`!document.querySelector('${byTestId('toast-message')}')`));
+      await until('the toast to close', () => host.evaluate(`!document.querySelector('${byTestId('toast-message')}')`));
       await exportTo(file);
       await untilToast('Export failed');
       assert.equal(kept(), true);
@@ -256,14 +283,14 @@ describe('the settings page', () => {
 
   test('a spreadsheet import as a guest reads every row and creates nothing', async () => {
     const sheet = path.join(out, 'library.xlsx');
-    await click(page, byTestId('import'));
+    await host.click(byTestId('import'));
     await answerFileDialog(host, mainWindow, sheet);
     await untilToast(`Import completed! Successfully imported 0 phrases, failed ${SEEDED.length + 65}`);
-    assert.equal(await page.evaluate(`document.querySelector('${byTestId('import')}').disabled`), false);
+    assert.equal(await host.evaluate(`document.querySelector('${byTestId('import')}').disabled`), false);
   });
 
   test('the import template opens with the system program', async () => {
-    await click(page, byTestId('import-template'));
+    await host.click(byTestId('import-template'));
     const template = path.join(host.home, '.config', 'tw.kestrune.velbrook', 'import_template_1.1.xlsx');
     await until('the template opened', () => opener.opened().split('\n').includes(template) || opener.opened());
     assert.equal(existsSync(template), true);
@@ -272,26 +299,120 @@ describe('the settings page', () => {
   test('autostart adds and removes the XDG entry', async () => {
     const entry = path.join(host.home, '.config', 'autostart', 'tw.kestrune.velbrook.desktop');
     assert.equal(existsSync(entry), false);
-    await click(page, byTestId('autostart'));
+    await host.click(byTestId('autostart'));
     await until('the autostart entry', () => existsSync(entry));
     assert.match(readFileSync(entry, 'utf8'), /^Exec=/m);
-    await click(page, byTestId('autostart'));
+    await host.click(byTestId('autostart'));
     await until('the autostart entry removed', () => !existsSync(entry));
   });
 
   test('a recorded hotkey shows and hides the main window', async () => {
-    await click(page, byTestId('hotkey'));
-    await key(page, 'Control', { ctrl: true });
-    await key(page, 'Alt', { ctrl: true, alt: true });
-    await key(page, 'j', { ctrl: true, alt: true });
-    await until('the field', async () => (await page.evaluate(`document.querySelector('${byTestId('hotkey')}').value`)) === 'Ctrl+Alt+J');
+    await host.click(byTestId('hotkey'));
+    await host.press('Ctrl+Alt+j');
+    await until('the field', async () => (await host.evaluate(`document.querySelector('${byTestId('hotkey')}').value`)) === 'Ctrl+Alt+J');
     await sleep(300);
-    xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
+    await pressGlobalKey('Ctrl+Alt+J');
     await until('the main window hidden', () => visibleWindows(host.pid).length === 0);
     await sleep(400);
-    xdotool('key', '--clearmodifiers', 'ctrl+alt+j');
+    await pressGlobalKey('Ctrl+Alt+J');
     await until('the main window shown', () => visibleWindows(host.pid).length === 1 || visibleWindows(host.pid));
-    assert.equal(await page.evaluate(`localStorage.getItem('globalHotkey')`), 'Ctrl+Alt+J');
+    assert.equal(await host.evaluate(`localStorage.getItem('globalHotkey')`), 'Ctrl+Alt+J');
+  });
+});
+
+// The library as the fake service holds it for a user: [category, group,
+// title, text] per phrase, the default category as "".
+function serviceContent(service, userId) {
+  const categories = new Map(service.library.categoriesFor(userId).map((c) => [c.id, c.name]));
+  const groups = new Map(service.library.groupsFor(userId).map((g) => [g.id, g]));
+  return service.library.phrasesFor(userId).map((p) => {
+    const group = groups.get(p.group_id);
+    return [categories.get(group?.category_id) ?? '', group?.name ?? '', p.title ?? '', p.text];
+  });
+}
+
+describe('importing into a signed-in library', () => {
+  const PASSWORD = 'secret1';
+  let service;
+  let user;
+  let host;
+  let mainWindow;
+  let out;
+  const fixture = path.join(import.meta.dirname, '..', 'fixtures', 'phrase-sheet', 'phrases.csv');
+
+  const toasts = toastWatcher(() => host);
+
+  async function importFile(file, result) {
+    await host.click(byTestId('import'));
+    await answerFileDialog(host, mainWindow, file);
+    await toasts.until(result);
+    await host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`);
+  }
+
+  before(async () => {
+    service = await startFakeService();
+    ({ user } = service.signIn({ email: 'importer@example.test', password: PASSWORD, display_name: 'Importer' }));
+    const home = makeHome();
+    out = path.join(home, 'out');
+    mkdirSync(out);
+    host = await startHost({ home, fakeService: service });
+    await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
+    mainWindow = await until('the main window', () => visibleWindows(host.pid)[0]);
+    await host.click('[data-testid=login]');
+    await host.click(byTestId('email-login'));
+    await host.fill('#auth-email', user.email);
+    await host.fill('#auth-password', PASSWORD);
+    await host.click(byTestId('email-submit'));
+    await host.waitFor(exists('[data-testid=logout]'), { timeoutMs: 20000 });
+    await host.click(byTestId('settings-button'));
+    await host.waitFor(exists(byTestId('import')));
+    await toasts.install();
+  });
+  after(async () => {
+    await host?.stop();
+    if (host) rmSync(host.home, { recursive: true, force: true });
+    await service?.stop();
+  });
+
+  test('the import template adds its six sample rows and leaves out its notes', async () => {
+    const template = path.join(host.home, '.config', 'tw.kestrune.velbrook', 'import_template_1.1.xlsx');
+    await importFile(template, 'Import completed! Successfully imported 6 phrases');
+    const content = serviceContent(service, user.id);
+    assert.equal(content.length, 6);
+    assert.deepEqual([...new Set(content.map(([category, group]) => `${category} / ${group}`))], [
+      '业务咨询/Business Inquiry / 账号注册/Account Registration',
+      '售后服务/After-sales Service / 投诉建议/Complaint & Suggestion',
+      '技术支持/Technical Support / 系统公告/System Announcement',
+    ]);
+  });
+
+  test('an XLS file written by LibreOffice imports like an XLSX file', async () => {
+    run('soffice', `-env:UserInstallation=file://${out}/lo-profile`, '--headless', '--infilter=CSV:44,34,76,1',
+      '--convert-to', 'xls', '--outdir', out, fixture);
+    const xls = path.join(out, 'phrases.xls');
+    assert.equal(readFileSync(xls).subarray(0, 4).toString('hex'), 'd0cf11e0', 'an OLE2 workbook');
+    const before = serviceContent(service, user.id).length;
+    // LibreOffice makes the "=SUM(A1:A3)" cell a formula and stores its
+    // result, 0, without recalculating; a text cell of 0 is left out, as is
+    // the row with a category only.
+    await importFile(xls, 'Import completed! Successfully imported 5 phrases');
+    assert.deepEqual(serviceContent(service, user.id).slice(before), [
+      ['Sales', 'Welcome', 'Hello', 'Welcome! How can we help?'],
+      ['', 'Loose', 'No category', 'Two lines:\nthe second one'],
+      ['2024', 'Yearly', '', 'Happy new year'],
+      ['', 'Imported Phrases', '', 'Without category and group'],
+      ['Sales', 'Sales', 'Same group name as the category', 'Thanks for waiting'],
+    ]);
+  });
+
+  test('a JSON backup of this library, imported again, skips every phrase', async () => {
+    const backup = path.join(out, 'mine.json');
+    await host.click(byTestId('export'));
+    await answerFileDialog(host, mainWindow, backup);
+    await until('the backup', () => existsSync(backup));
+    const count = serviceContent(service, user.id).length;
+    await importFile(backup, 'Import completed! Successfully imported 0 phrases');
+    assert.equal(serviceContent(service, user.id).length, count);
   });
 });
 
@@ -302,7 +423,6 @@ describe('the update check of the about card', () => {
   let server;
   let base;
   let host;
-  let page;
 
   const manifest = (version, signature) => ({
     version,
@@ -345,7 +465,6 @@ describe('the update check of the about card', () => {
     host = await startHost({
       env: { VELBROOK_UPDATER_ENDPOINT: `${base}/latest.json`, VELBROOK_UPDATER_PUBKEY: readFileSync(path.join(dir, 'k.pub')).toString('base64') },
     });
-    page = await host.connectPage((t) => t.url.startsWith(MAIN_PAGE_URL));
   });
   after(async () => {
     await host?.stop();
@@ -353,14 +472,14 @@ describe('the update check of the about card', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  const button = () => page.evaluate(`(() => { const b = document.querySelector('${byTestId('check-update')}'); return b && [b.disabled, b.textContent.trim()] })()`);
-  const toast = () => page.evaluate(`document.querySelector('${byTestId('toast-message')}')?.textContent ?? null`);
+  const button = () => host.evaluate(`(() => { const b = document.querySelector('${byTestId('check-update')}'); return b && [b.disabled, b.textContent.trim()] })()`);
+  const toast = () => host.evaluate(`document.querySelector('${byTestId('toast-message')}')?.textContent ?? null`);
 
   test('a click during the start-up check waits for it and sends no second manifest request', async () => {
-    await click(page, byTestId('settings-button'));
+    await host.click(byTestId('settings-button'));
     await until('the start-up check', () => manifestRequests.length === 1, 15000);
     assert.deepEqual(await button(), [true, 'Checking...']);
-    await click(page, byTestId('check-update'));
+    await host.click(byTestId('check-update'));
     await until('the start-up check to end', async () => (await button())?.[0] === false, 15000);
     assert.equal(manifestRequests.length, 1);
     assert.equal(await toast(), null, 'the start-up check shows no toast');
@@ -368,7 +487,7 @@ describe('the update check of the about card', () => {
 
   test('the latest version: an info toast', async () => {
     state.manifestDelayMs = 0;
-    await click(page, byTestId('check-update'));
+    await host.click(byTestId('check-update'));
     await until('the toast', async () => (await toast()) === 'Already latest version');
     assert.equal(manifestRequests.length, 2);
   });
@@ -376,9 +495,9 @@ describe('the update check of the about card', () => {
   test('a download without a length shows 0 B and 0 %, then installs', async () => {
     state.manifest = manifest('1.2.0', state.signature);
     state.pieceDelayMs = 400;
-    await click(page, byTestId('check-update'));
+    await host.click(byTestId('check-update'));
     const shown = await until('the progress dialog with bytes', async () => {
-      const [bytes, percent] = await page.evaluate(
+      const [bytes, percent] = await host.evaluate(
         `['update-bytes', 'update-percent'].map((id) => document.querySelector('[data-testid="' + id + '"]')?.textContent)`,
       );
       return /^Downloaded: [1-9][\d.]* (B|KB) \/ 0 B$/.test(bytes ?? '') && [bytes, percent];
