@@ -47,7 +47,7 @@ async function timedSearchAfter(service: SyncService, write: () => Promise<unkno
 
 const WORDS = ['customer', 'delivery', 'invoice', 'thanks', 'refund', 'schedule', 'meeting', 'address', 'warranty', 'discount']
 
-function makeLibrary({ categories, groups, phrases }: BenchOptions) {
+export function makeLibrary({ categories, groups, phrases }: BenchOptions) {
   const stamp = new Date().toISOString()
   const categoryList: Category[] = Array.from({ length: categories }, (_, c) => ({
     id: crypto.randomUUID(),

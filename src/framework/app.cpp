@@ -72,7 +72,8 @@ void App::on_window_created(std::function<void(WebWindow&)> listener) {
   window_created_.push_back(std::move(listener));
 }
 
-WebWindow* App::create_window(const WindowConfig& config) {
+Result<WebWindow*> App::create_window(const WindowConfig& config) {
+  if (window(config.label)) return fail("a window labelled \"" + config.label + "\" already exists");
   const auto local = platform::local_app_data_dir(context_.identifier);
   const std::string storage = local ? (*local / "webview").string() : std::string();
   auto* window = new WebWindow(*this, config, shared_web_profile(storage));

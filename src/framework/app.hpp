@@ -21,6 +21,7 @@
 #include "context.hpp"
 #include "plugin.hpp"
 #include "plugins/http/http_client.hpp"
+#include "core/result.hpp"
 #include "runtime.hpp"
 
 #include <nlohmann/json.hpp>
@@ -66,7 +67,9 @@ class App {
   // --- windows (event-loop thread only) ---
   WebWindow* window(const std::string& label) const;
   std::vector<WebWindow*> windows() const;
-  WebWindow* create_window(const WindowConfig& config);
+  // Refuses a label that a window still holds (one that is closing included):
+  // build the new one after the old one is destroyed.
+  Result<WebWindow*> create_window(const WindowConfig& config);
   // Called for every window right after it is created (the window-state service restores here).
   void on_window_created(std::function<void(WebWindow&)> listener);
   void set_window_event_handler(WindowEventHandler handler) { window_event_handler_ = std::move(handler); }

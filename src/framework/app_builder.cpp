@@ -56,8 +56,10 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
 
   for (const auto& plugin : plugins_.all()) plugin->start(app);
 
-  for (const auto& config : app.context().windows)
-    if (config.create) app.create_window(config);
+  for (const auto& config : app.context().windows) {
+    if (!config.create) continue;
+    if (auto created = app.create_window(config); !created) std::cerr << created.error() << std::endl;
+  }
 
   if (setup_) {
     if (auto done = setup_(app); !done) {

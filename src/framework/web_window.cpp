@@ -4,6 +4,7 @@
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
 #include "own_origin_page.hpp"
+#include "taskbar_hint.hpp"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -72,6 +73,12 @@ WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* pr
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   if (!config.zoom_hotkeys_enabled) view_->installEventFilter(this);
 
+  connect(view_, &QWebEngineView::loadStarted, this, [this] { page_loaded_ = false; });
+  connect(view_, &QWebEngineView::loadFinished, this, [this] {
+    page_loaded_ = true;
+    Q_EMIT page_load_finished();
+  });
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
@@ -82,7 +89,12 @@ WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* pr
   page->setWebChannel(channel_);
 }
 
-WebWindow::~WebWindow() { app_.window_destroyed(label_, this); }
+// The label is free again before the handlers hear of the destruction, so
+// that a handler may build the window's successor at once.
+WebWindow::~WebWindow() {
+  app_.window_destroyed(label_, this);
+  app_.window_event(*this, WindowEvent{WindowEventKind::Destroyed});
+}
 
 void WebWindow::load_page(const std::string& page) {
   view_->setUrl(QUrl(QString::fromStdString(std::string(kAssetOrigin) + "/" + page)));
@@ -97,6 +109,7 @@ bool WebWindow::set_shadow(bool enabled) {
 
 void WebWindow::closeEvent(QCloseEvent* event) {
   app_.window_event(*this, WindowEvent{WindowEventKind::CloseRequested});
+  closing_ = true;
   event->accept();  // the close goes on; the window is then destroyed
 }
 
@@ -116,6 +129,12 @@ void WebWindow::moveEvent(QMoveEvent* event) {
 void WebWindow::resizeEvent(QResizeEvent* event) {
   app_.window_event(*this, WindowEvent{WindowEventKind::Resized});
   QWidget::resizeEvent(event);
+}
+
+// Sent before the native window is mapped.
+void WebWindow::showEvent(QShowEvent* event) {
+  if (config_.skip_taskbar && windowHandle()) hint_skip_taskbar(*windowHandle());
+  QWidget::showEvent(event);
 }
 
 bool WebWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -40,12 +40,22 @@ class WebWindow : public QWidget {
 
   // Loads a page of the embedded assets, e.g. "index.html".
   void load_page(const std::string& page);
+  // Whether the page set last has finished loading (successfully or not). A
+  // script evaluated before that is lost with the document it ran in.
+  bool page_loaded() const { return page_loaded_; }
+  // Whether a close has been accepted: the window is on its way to destruction
+  // and keeps its label only until then.
+  bool closing() const { return closing_; }
+
+ Q_SIGNALS:
+  void page_load_finished();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -57,6 +67,8 @@ class WebWindow : public QWidget {
   Bridge* bridge_;
   Caller caller_;
   bool shadow_ = false;
+  bool page_loaded_ = false;
+  bool closing_ = false;
 };
 
 // The named, disk-based web profile shared by every window; its storage lives

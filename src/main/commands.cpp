@@ -6,6 +6,7 @@
 #include "gif/gif_commands.hpp"
 #include "recognition/recognition_commands.hpp"
 #include "files/template_commands.hpp"
+#include "selection/selection_commands.hpp"
 
 namespace velbrook::host {
 
@@ -18,6 +19,7 @@ void add_all_commands(CommandTable& table) {
   add_gif_commands(table);
   add_file_commands(table);
   add_template_commands(table);
+  add_selection_commands(table);
   (void)table;
 }
 

@@ -1,6 +1,7 @@
 // The argument reader and the dispatcher, driven through dispatch_command
 // with a small table of commands shaped like the host's own.
 #include "dispatcher.hpp"
+#include "docking/browser_attach_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -324,6 +326,62 @@ TEST_F(DispatcherTest, AsyncCommandAnswersOnlyWhenItsTaskHasFinished) {
   EXPECT_TRUE(got.ok);
   EXPECT_EQ(got.payload, json(true));
   EXPECT_NE(ran_on.load(), std::this_thread::get_id());
+}
+
+TEST_F(DispatcherTest, TheQuickCommandsAnswerAtOnceWhileEveryWorkerIsHeld) {
+  ASSERT_TRUE(app_->manage(std::make_shared<BrowserAttachSettings>()));
+  // More waiting tasks than the runtime has workers, as long deliveries would be.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  auto held = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 64; ++i)
+    asio::post(app_->runtime().executor(), [released, held] {
+      ++*held;
+      released.wait();
+    });
+  while (held->load() == 0) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);  // every worker has taken one by now
+
+  // A command on the runtime waits for a free worker ...
+  auto queued = std::make_shared<std::promise<Answer>>();
+  auto queued_answer = queued->get_future();
+  Invocation async_call;
+  async_call.name = "detach_from_window";
+  async_call.reply = framework::Reply([queued](bool ok, const std::string& text) { queued->set_value(answer_of(ok, text)); });
+  ASSERT_TRUE(dispatch_command(*app_, async_call, table_));
+
+  // ... while the host's quick commands answer before dispatch returns.
+  const struct {
+    const char* name;
+    json args;
+    const char* reply;
+  } quick[] = {
+      {"get_attach_to_browser", json::object(), "false"},
+      {"set_attach_to_browser", json{{"include_browsers", true}}, "null"},
+      {"get_attach_to_browser", json::object(), "true"},
+      {"set_attach_to_browser", json{{"include_browsers", "yes"}}, nullptr},
+  };
+  for (const auto& q : quick) {
+    SCOPED_TRACE(q.name);
+    std::optional<Answer> answer;
+    Invocation inv;
+    inv.name = q.name;
+    inv.args = q.args;
+    inv.reply = framework::Reply([&answer](bool ok, const std::string& text) { answer = answer_of(ok, text); });
+    ASSERT_TRUE(dispatch_command(*app_, inv));
+    ASSERT_TRUE(answer.has_value()) << "no answer before dispatch returned";
+    if (q.reply) {
+      EXPECT_TRUE(answer->ok);
+      EXPECT_EQ(answer->text, q.reply);
+    } else {
+      EXPECT_FALSE(answer->ok);
+      EXPECT_EQ(answer->payload.get<std::string>().rfind("invalid args `include_browsers` for command `set_attach_to_browser`: ", 0), 0u);
+    }
+  }
+  EXPECT_EQ(queued_answer.wait_for(50ms), std::future_status::timeout) << "the runtime was not held";
+  release->set_value();
+  ASSERT_EQ(queued_answer.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(queued_answer.get().ok);
 }
 
 TEST_F(DispatcherTest, TasksAreNotSerialised) {

@@ -1,2 +1,6 @@
-// The selection toolbar page; its application mounts here.
+// The selection toolbar page.
 import '../styles/global.css'
+import ToolbarWindow from './ToolbarWindow.vue'
+import { mountSelectionPage } from './mountSelectionPage'
+
+mountSelectionPage(ToolbarWindow, '#toolbar-app')

@@ -118,8 +118,10 @@ Result<void> write_window_state_file(const fs::path& path, const WindowStates& s
   return {};
 }
 
-WindowStatePlugin::WindowStatePlugin(std::uint32_t flags, std::string file_name)
-    : flags_(flags), file_name_(std::move(file_name)) {}
+WindowStatePlugin::WindowStatePlugin(std::uint32_t flags, std::string file_name, std::set<std::string> untracked)
+    : flags_(flags), file_name_(std::move(file_name)), untracked_(std::move(untracked)) {}
+
+bool WindowStatePlugin::tracked(const WebWindow& window) const { return !untracked_.count(window.label()); }
 
 std::optional<fs::path> WindowStatePlugin::file_path() const {
   if (!folder_) return std::nullopt;
@@ -172,6 +174,7 @@ void WindowStatePlugin::record(WebWindow& window, std::uint32_t flags) {
 }
 
 Result<void> WindowStatePlugin::restore_state(WebWindow& window, std::uint32_t flags) {
+  if (!tracked(window)) return {};
   auto it = states_.find(window.label());
   if (it == states_.end()) return {};
   const WindowState& s = it->second;
@@ -197,7 +200,8 @@ Result<void> WindowStatePlugin::restore_state(WebWindow& window, std::uint32_t f
 }
 
 Result<void> WindowStatePlugin::save_window_state(App& app, std::uint32_t flags) {
-  for (WebWindow* window : app.windows()) record(*window, flags);
+  for (WebWindow* window : app.windows())
+    if (tracked(*window)) record(*window, flags);
   const auto path = file_path();
   if (!path) return fail("the application-data folder is unknown");
   return write_window_state_file(*path, states_);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace velbrook::framework {
@@ -61,7 +62,10 @@ Result<void> write_window_state_file(const std::filesystem::path& path, const Wi
 
 class WindowStatePlugin : public Plugin {
  public:
-  explicit WindowStatePlugin(std::uint32_t flags = state_flags::kAll, std::string file_name = ".window-state.json");
+  // Windows whose label is in `untracked` are neither restored nor saved:
+  // they keep the size and visibility they are built with.
+  explicit WindowStatePlugin(std::uint32_t flags = state_flags::kAll, std::string file_name = ".window-state.json",
+                             std::set<std::string> untracked = {});
   std::string_view name() const override { return "window-state"; }
   void start(App& app) override;
   void stop(App& app) override;
@@ -71,16 +75,18 @@ class WindowStatePlugin : public Plugin {
   const std::string& file_name() const { return file_name_; }
   std::optional<std::filesystem::path> file_path() const;
   // Applies the saved parts named by `flags` to the window; a window without
-  // a saved state stays as it is.
+  // a saved state, or an untracked one, stays as it is.
   Result<void> restore_state(WebWindow& window, std::uint32_t flags);
-  // Records the parts named by `flags` of every open window and writes the file.
+  // Records the parts named by `flags` of every open tracked window and writes the file.
   Result<void> save_window_state(App& app, std::uint32_t flags);
 
  private:
   void record(WebWindow& window, std::uint32_t flags);
+  bool tracked(const WebWindow& window) const;
 
   std::uint32_t flags_;
   std::string file_name_;
+  std::set<std::string> untracked_;
   std::optional<std::filesystem::path> folder_;
   WindowStates states_;  // every window seen, including closed ones
 };

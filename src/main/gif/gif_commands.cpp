@@ -18,7 +18,7 @@ asio::awaitable<CommandResult> download_and_copy_gif(framework::App& app, const 
   DeliveryEnv env = host_delivery_env(app);
   auto outcome = co_await deliver_gif(env, app.http(), cache_dir, request);
   if (!outcome) co_return fail(outcome.error());
-  co_return nlohmann::json(nullptr);
+  co_return nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "setup/services.hpp"
 
 #include "setup/main_window.hpp"
+#include "selection/selection_windows.hpp"
 
 #include "framework/plugins/autostart/autostart_plugin.hpp"
 #include "framework/plugins/clipboard_manager_plugin.hpp"
@@ -46,7 +47,9 @@ void register_services(framework::AppBuilder& builder) {
   builder.plugin(std::make_unique<framework::FsPlugin>());
   builder.plugin(std::make_unique<framework::ClipboardManagerPlugin>());
   builder.plugin(std::make_unique<framework::GlobalShortcutPlugin>());  // no host-side shortcut
-  builder.plugin(std::make_unique<framework::WindowStatePlugin>(framework::state_flags::kAll, ".window-state.json"));
+  // The selection windows are built at their own size and place, hidden, each time.
+  builder.plugin(std::make_unique<framework::WindowStatePlugin>(
+      framework::state_flags::kAll, ".window-state.json", std::set<std::string>{kToolbarLabel, kTranslationLabel}));
   builder.plugin(std::make_unique<framework::MachineUidPlugin>());
   builder.plugin(std::make_unique<framework::HttpPlugin>());
   builder.plugin(std::make_unique<framework::OsPlugin>());
