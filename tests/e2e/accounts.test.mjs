@@ -152,7 +152,7 @@ describe('e-mail accounts', () => {
     assert.deepEqual(cached.map((c) => c.name), ['Synced Category']);
     assert.equal(await storedToken(host, 'access_token') !== null, true, 'the token is in the credential store');
     const storage = await host.evaluate('JSON.stringify(localStorage)');
-    assertNoSecrets(storage, [PASSWORD, ...service.accounts.issued]);
+    assert.deepEqual(secretsIn(storage, [PASSWORD, ...service.accounts.issued]), [], 'no secret in local storage');
     assert.equal(await host.evaluate(`localStorage.getItem('velbrook_remember_email')`), email);
 
     await signOut(host);
