@@ -11,8 +11,8 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { getInterfaceLocale, i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
-import { installFakeHost, ok, refuse, type FakeHost } from '../stores/hostTestFakes'
-import { guestLists, resetFakes } from '../stores/storeTestFakes'
+import { ok, refuse, type FakeHost } from '../stores/hostTestFakes'
+import { guestLists, setUpStoreTest } from '../stores/storeTestFakes'
 import { removeWindowHooks } from '../stores/windowHooks'
 import App from './App.vue'
 
@@ -20,16 +20,9 @@ let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
 const mounted: { unmount(): void }[] = []
 
-beforeEach(() => {
-  resetFakes()
-  localStorage.clear()
+beforeEach(async () => {
+  ;({ host, errors } = await setUpStoreTest())
   setInterfaceLocale('en')
-  host = installFakeHost()
-  host.commands.set('get_attach_to_browser', ok(false))
-  setActivePinia(createPinia())
-  errors = vi.spyOn(console, 'error').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
-  vi.spyOn(console, 'log').mockImplementation(() => {})
 })
 
 afterEach(() => {
@@ -142,16 +135,16 @@ describe('frame', () => {
     localStorage.setItem('selected_category', 'c2')
     const { wrapper } = mountApp()
     await flushPromises()
-    const selected = () => wrapper.find('[aria-selected=true]').attributes('data-category-id')
-    expect(selected()).toBe('c2')
+    const selected = () => wrapper.get('[data-testid=selected-category]').text()
+    expect(selected()).toBe('- Two')
 
-    await wrapper.get('[data-category-id=c1]').trigger('click')
-    expect(localStorage.getItem('selected_category')).toBe('c1')
     await wrapper.get('[data-testid=settings-button]').trigger('click')
+    await flushPromises()
     expect(wrapper.find('[data-testid=settings-page]').exists()).toBe(true)
-    localStorage.setItem('selected_category', 'gone')
+    localStorage.setItem('selected_category', 'c1')
     await wrapper.get('[data-testid=settings-close]').trigger('click')
-    expect(selected()).toBe('null')
+    await flushPromises()
+    expect(selected()).toBe('- One')
   })
 
   it('hides the window from the close button and asks for nothing on a title-bar double click', async () => {

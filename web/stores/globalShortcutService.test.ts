@@ -75,14 +75,16 @@ describe('show/hide hotkey', () => {
     expect(host.sent()).toEqual([])
   })
 
-  it('loses the previous hotkey but keeps its stored text when the new one is refused', async () => {
+  it('keeps the previous hotkey working and stored when the new one is refused', async () => {
     await service.register(SHOW_HIDE)
     host.refused.add('Ctrl+Q')
     await expect(service.register('Ctrl+Q')).rejects.toBe('Failed to register shortcut Ctrl+Q')
-    expect([...host.shortcuts.keys()]).toEqual([])
-    expect(service.getCurrentShortcut()).toBeNull()
+    expect([...host.shortcuts.keys()]).toEqual([SHOW_HIDE])
+    expect(service.getCurrentShortcut()).toBe(SHOW_HIDE)
     expect(localStorage.getItem('globalHotkey')).toBe(SHOW_HIDE)
     expect(loggedTexts()).toEqual(['Failed to register global shortcut Ctrl+Q:'])
+    await hold(SHOW_HIDE, 10)
+    expect(host.window.visible).toBe(false)
   })
 
   it('clear releases the hotkey and forgets it', async () => {

@@ -58,6 +58,8 @@ export function installFakeHost(): FakeHost {
       return ok()
     }
     if (name === 'plugin:global-shortcut|is_registered') return ok(shortcuts.has(args.shortcut as string))
+    if (name === 'plugin:event|listen') return ok(1)
+    if (name === 'plugin:event|unlisten') return ok()
     if (name.startsWith('plugin:window|')) {
       const op = windowOps[name.slice('plugin:window|'.length)]
       if (op) return op(args)
