@@ -1,0 +1,215 @@
+// The selection toolbar and the translation window in the real program under
+// Xvfb + openbox: the main window's create-toolbar listener, the two window
+// commands as X11 sees their windows (xwininfo, xprop), and clicks on the
+// rendered pages through the DevTools protocol.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { startHost } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const x = (...args) =>
+  execFileSync(args[0], args.slice(1), { encoding: 'utf8', timeout: 5000, stdio: ['ignore', 'pipe', 'pipe'] }).trim();
+
+const STARTUP_MARK = 'velbrook:startup-done';
+const CREATE_TOOLBAR = 'selection://create-toolbar';
+// Quotes, backslashes, line breaks, a closing script tag, U+2028 and non-Latin text.
+const HOSTILE_TEXT = 'say "hi" \\ \'x\' `${y}`\nline two\r\n</script><b>bold</b>\u2028你好 안녕 🙂';
+
+async function until(what, predicate, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await predicate();
+      if (last) return last;
+    } catch (e) {
+      last = e.message;
+    }
+    await sleep(50);
+  }
+  throw new Error(`${what}: not within ${timeoutMs} ms (last: ${JSON.stringify(last)})`);
+}
+
+// The host's top-level X windows with the title `title` (Qt's 1x1 helper windows left out).
+function windowsTitled(pid, title) {
+  let ids = [];
+  try {
+    ids = x('xdotool', 'search', '--pid', String(pid)).split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+  return ids.map(Number).filter((id) => {
+    try {
+      const name = x('xprop', '-id', String(id), '-notype', '_NET_WM_NAME');
+      return name === `_NET_WM_NAME = ${JSON.stringify(title)}` && x11Window(id).width > 1;
+    } catch {
+      return false; // gone meanwhile
+    }
+  });
+}
+
+// What X11 knows of a window: place, size, mapping, the window manager's
+// states and whether it asked for decorations.
+function x11Window(id) {
+  const info = x('xwininfo', '-id', String(id));
+  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  const props = x('xprop', '-id', String(id), '_NET_WM_STATE', '_MOTIF_WM_HINTS');
+  const motif = /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)/.exec(props)?.[1].split(', ').map(Number);
+  return {
+    x: num('Absolute upper-left X'),
+    y: num('Absolute upper-left Y'),
+    width: num('Width'),
+    height: num('Height'),
+    viewable: info.includes('Map State: IsViewable'),
+    above: props.includes('_NET_WM_STATE_ABOVE'),
+    skipTaskbar: props.includes('_NET_WM_STATE_SKIP_TASKBAR'),
+    // Motif hints: flags bit 2 says the decorations field counts; 0 there is no frame.
+    frameless: !!motif && (motif[0] & 2) === 2 && motif[2] === 0,
+  };
+}
+
+const readClipboard = () => x('xclip', '-o', '-selection', 'clipboard');
+
+// A left click in the middle of the element that `selector` finds, as a user's.
+async function click(page, selector) {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  })()`);
+  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased'])
+    await page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
+}
+
+const isToolbar = (t) => t.url.startsWith('velbrook://localhost/toolbar.html');
+const isTranslation = (t) => t.url.startsWith('velbrook://localhost/translation.html');
+const targets = async (host, predicate) => (await host.pages()).filter((t) => t.type === 'page' && predicate(t));
+
+// The main page after its start-up, with its create-toolbar listener in place.
+async function mainPageReady(host) {
+  await until('main page started', () =>
+    host.evaluate(`performance.getEntriesByName(${JSON.stringify(STARTUP_MARK)}).length > 0`),
+  );
+  await sleep(300); // the listener's registration follows the mark by one bridge call
+}
+
+// The AI-reply switch is read at start-up: store it and load the page again.
+async function switchAiReply(host, on) {
+  await host.evaluate(`localStorage.setItem('aiReplyEnabled', '${on}')`);
+  await host.evaluate('location.reload()').catch(() => {}); // the page may go before answering
+  await until('main page reloaded', () => host.evaluate('document.readyState === "complete" && !!window.__velbrook_ipc'));
+  await mainPageReady(host);
+}
+
+const emitCreateToolbar = (host, payload) => host.invoke('plugin:event|emit', { event: CREATE_TOOLBAR, payload });
+
+// Clicks until the page's window has gone: a toolbar button does nothing
+// until the hook has delivered the text, 100 ms after the page has loaded.
+async function clickUntilClosed(page, selector, isGone) {
+  await until('the window closes after the click', async () => {
+    await click(page, selector).catch(() => {}); // the page may be gone already
+    await sleep(100);
+    return isGone();
+  });
+}
+
+const TOOLBAR_BUTTON = { aiReply: 'button:nth-of-type(1)', translate: 'button:nth-of-type(2)', copy: 'button:nth-of-type(3)' };
+
+let host;
+before(async () => {
+  host = await startHost();
+  await mainPageReady(host);
+});
+after(async () => {
+  await host?.stop();
+});
+
+test('the create-toolbar event opens nothing while the switch is off or the text is empty', async () => {
+  await emitCreateToolbar(host, { x: 10, y: 10, text: 'switch off' });
+  await switchAiReply(host, true);
+  await emitCreateToolbar(host, { x: 10, y: 10, text: '' });
+  await emitCreateToolbar(host, { x: 10, y: 10 });
+  await sleep(1000);
+  assert.deepEqual(await targets(host, isToolbar), []);
+  assert.deepEqual(windowsTitled(host.pid, '工具栏'), []);
+});
+
+test('the event opens the toolbar at its point; Copy hands back the text unchanged and closes it', async () => {
+  await emitCreateToolbar(host, { x: 200, y: 150, text: HOSTILE_TEXT });
+  const [id] = await until('toolbar window', () => windowsTitled(host.pid, '工具栏').length === 1 && windowsTitled(host.pid, '工具栏'));
+  await until('toolbar mapped', () => x11Window(id).viewable);
+  assert.deepEqual(x11Window(id), {
+    x: 200, y: 150, width: 300, height: 40, viewable: true, above: true, skipTaskbar: true, frameless: true,
+  });
+
+  const page = await host.connectPage(isToolbar);
+  await clickUntilClosed(page, TOOLBAR_BUTTON.copy, () => windowsTitled(host.pid, '工具栏').length === 0);
+  assert.equal(readClipboard(), HOSTILE_TEXT);
+  await until('toolbar page gone', async () => (await targets(host, isToolbar)).length === 0);
+});
+
+test('two quick toolbar calls leave one toolbar, at the second point, and both answer "toolbar"', async () => {
+  const answers = await Promise.all([
+    host.invoke('create_toolbar_window', { x: 100, y: 100, text: 'first' }),
+    host.invoke('create_toolbar_window', { x: 300, y: 220, text: 'second' }),
+  ]);
+  assert.deepEqual(answers.map((a) => [a.ok, a.value]), [[true, 'toolbar'], [true, 'toolbar']]);
+  const ids = await until('one toolbar window', async () => {
+    const found = windowsTitled(host.pid, '工具栏');
+    return found.length === 1 && (await targets(host, isToolbar)).length === 1 && found;
+  });
+  assert.deepEqual([x11Window(ids[0]).x, x11Window(ids[0]).y], [300, 220]);
+
+  const page = await host.connectPage(isToolbar);
+  await clickUntilClosed(page, TOOLBAR_BUTTON.copy, () => windowsTitled(host.pid, '工具栏').length === 0);
+  assert.equal(readClipboard(), 'second');
+});
+
+test('Translate opens the translation window at the point + 50 and closes the toolbar; signed out it asks for a login', async () => {
+  const answer = await host.invoke('create_toolbar_window', { x: 220, y: 180, text: 'bonjour' });
+  assert.equal(answer.value, 'toolbar');
+  const toolbar = await host.connectPage(isToolbar);
+  await clickUntilClosed(toolbar, TOOLBAR_BUTTON.translate, () => windowsTitled(host.pid, '工具栏').length === 0);
+
+  const [id] = await until('translation window', () => windowsTitled(host.pid, '翻译').length === 1 && windowsTitled(host.pid, '翻译'));
+  await until('translation mapped', () => x11Window(id).viewable);
+  assert.deepEqual(x11Window(id), {
+    x: 270, y: 230, width: 400, height: 500, viewable: true, above: false, skipTaskbar: false, frameless: true,
+  });
+  const page = await host.connectPage(isTranslation);
+  const area = () => page.evaluate(`document.querySelector('[data-testid="result-area"]').textContent.trim()`);
+  await until('login text', async () => (await area()) === '请先登录');
+  assert.equal(await page.evaluate(`document.querySelector('[data-testid="source"]').textContent`), 'bonjour');
+});
+
+test('a second translation call leaves the window where it is, pinned, with the new text and title', async () => {
+  const page = await host.connectPage(isTranslation);
+  const [id] = windowsTitled(host.pid, '翻译');
+  await click(page, '[data-testid="pin"]');
+  await until('pinned above', () => x11Window(id).above);
+
+  const answer = await host.invoke('create_translation_window', { x: 600, y: 20, text: 'second text', mode: 'ai-reply' });
+  assert.deepEqual([answer.ok, answer.value], [true, 'translation']);
+  await until('new text', async () => (await page.evaluate(`document.querySelector('[data-testid="source"]').textContent`)) === 'second text');
+  assert.deepEqual(windowsTitled(host.pid, 'AI回复'), [id]);
+  const now = x11Window(id);
+  assert.deepEqual([now.x, now.y, now.width, now.height, now.above], [270, 230, 400, 500, true]);
+  assert.equal(await page.evaluate(`document.querySelector('[data-testid="pin"]').getAttribute('aria-pressed')`), 'true');
+});
+
+test('a translation window closed and asked for again is built anew at 400 x 500', async () => {
+  const [id] = windowsTitled(host.pid, 'AI回复');
+  x('xdotool', 'windowsize', String(id), '620', '660');
+  await until('resized', () => x11Window(id).width === 620 && x11Window(id).height === 660);
+  const page = await host.connectPage(isTranslation);
+  await click(page, '[data-testid="close"]').catch(() => {});
+  await until('translation window gone', async () =>
+    windowsTitled(host.pid, 'AI回复').length === 0 && (await targets(host, isTranslation)).length === 0);
+
+  const answer = await host.invoke('create_translation_window', { x: 40, y: 60, text: 'again', mode: 'translate' });
+  assert.deepEqual([answer.ok, answer.value], [true, 'translation']);
+  const [fresh] = await until('new translation window', () => windowsTitled(host.pid, '翻译').length === 1 && windowsTitled(host.pid, '翻译'));
+  await until('new window mapped', () => x11Window(fresh).viewable);
+  const built = x11Window(fresh);
+  assert.deepEqual([built.x, built.y, built.width, built.height, built.above], [40, 60, 400, 500, false]);
+});
