@@ -1,35 +1,55 @@
-import { defineConfig } from 'vitest/config'
+import { defineConfig, type Plugin } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { resolve } from 'node:path'
 
+const shippedSettings = resolve(__dirname, '../config/settings.json')
+const testBuildSettings = resolve(__dirname, '../tests/fixtures/test-build/settings.ts')
+
+// The test build (mode "e2e") swaps the built-in settings for the test
+// build's settings module, which points the pages at the fake service.
+function testBuildSettingsPlugin(): Plugin {
+  return {
+    name: 'velbrook-test-build-settings',
+    enforce: 'pre',
+    async resolveId(source, importer, options) {
+      if (!source.endsWith('settings.json') || importer === testBuildSettings) return null
+      const resolved = await this.resolve(source, importer, { ...options, skipSelf: true })
+      return resolved?.id === shippedSettings ? testBuildSettings : null
+    },
+  }
+}
+
 // The three pages are built into ../dist, which the host compresses into its
 // asset table and serves from memory. The web engine is Chromium 102.
-export default defineConfig({
-  root: __dirname,
-  base: '/',
-  plugins: [vue()],
-  define: {
-    __VUE_I18N_FULL_INSTALL__: true,
-    __VUE_I18N_LEGACY_API__: false,
-    __INTLIFY_PROD_DEVTOOLS__: false,
-  },
-  build: {
-    outDir: resolve(__dirname, '../dist'),
-    emptyOutDir: true,
-    target: 'chrome102',
-    cssTarget: 'chrome102',
-    assetsDir: 'assets',
-    rollupOptions: {
-      input: {
-        index: resolve(__dirname, 'index.html'),
-        toolbar: resolve(__dirname, 'toolbar.html'),
-        translation: resolve(__dirname, 'translation.html'),
+export default defineConfig(({ mode }) => {
+  const testBuild = mode === 'e2e'
+  return {
+    root: __dirname,
+    base: '/',
+    plugins: [vue(), ...(testBuild ? [testBuildSettingsPlugin()] : [])],
+    define: {
+      __VUE_I18N_FULL_INSTALL__: true,
+      __VUE_I18N_LEGACY_API__: false,
+      __INTLIFY_PROD_DEVTOOLS__: false,
+    },
+    build: {
+      outDir: resolve(__dirname, testBuild ? '../dist-e2e' : '../dist'),
+      emptyOutDir: true,
+      target: 'chrome102',
+      cssTarget: 'chrome102',
+      assetsDir: 'assets',
+      rollupOptions: {
+        input: {
+          index: resolve(__dirname, 'index.html'),
+          toolbar: resolve(__dirname, 'toolbar.html'),
+          translation: resolve(__dirname, 'translation.html'),
+        },
       },
     },
-  },
-  test: {
-    environment: 'happy-dom',
-    include: ['**/*.test.ts'],
-    exclude: ['node_modules/**'],
-  },
+    test: {
+      environment: 'happy-dom',
+      include: ['**/*.test.ts'],
+      exclude: ['node_modules/**'],
+    },
+  }
 })

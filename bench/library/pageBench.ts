@@ -1,8 +1,10 @@
 // Runs inside the host's page: times the library cache with a large library
 // (write it into a fresh database the way a sync does, read the three lists
-// back sorted the way the application loads them, search the phrases).
-import type { Category, Group, Phrase } from '../../web/api/types'
-import { getSyncService } from '../../web/db/syncService'
+// back sorted the way the application loads them, search the phrases, and
+// search again after adding, editing and deleting one phrase).
+import { phraseApi } from '../../web/api/dataApi'
+import type { Category, Group, Phrase, PhraseInput } from '../../web/api/types'
+import { getSyncService, type SyncService } from '../../web/db/syncService'
 
 export interface BenchOptions {
   categories: number
@@ -16,14 +18,36 @@ export interface BenchRound {
   writeMs: number
   readMs: number
   firstSearchMs: number
+  // The first search after one phrase was added, edited, deleted.
+  searchAfterPhraseWriteMs: Record<PhraseWrite, number>
   searchMs: Record<string, number>
   hits: Record<string, number>
   counts: [number, number, number]
 }
 
+export type PhraseWrite = 'add' | 'edit' | 'delete'
+
+// The single writes go through the sync service as the program makes them;
+// the service's answers are stood in for here, since only the local part is
+// timed.
+function answerPhraseWritesLocally() {
+  const record = (id: string, input: Partial<PhraseInput>) =>
+    ({ id, title: null, title_color: null, hotkey: null, group_id: null, sort_order: 0, text: '', ...input }) as Phrase
+  phraseApi.create = async (input) => record(crypto.randomUUID(), input)
+  phraseApi.update = async (id, input) => record(id, input)
+  phraseApi.delete = async () => null
+}
+
+async function timedSearchAfter(service: SyncService, write: () => Promise<unknown>, word: string): Promise<number> {
+  await write()
+  const start = performance.now()
+  await service.searchPhrases(word)
+  return performance.now() - start
+}
+
 const WORDS = ['customer', 'delivery', 'invoice', 'thanks', 'refund', 'schedule', 'meeting', 'address', 'warranty', 'discount']
 
-function makeLibrary({ categories, groups, phrases }: BenchOptions) {
+export function makeLibrary({ categories, groups, phrases }: BenchOptions) {
   const stamp = new Date().toISOString()
   const categoryList: Category[] = Array.from({ length: categories }, (_, c) => ({
     id: crypto.randomUUID(),
@@ -69,6 +93,7 @@ function makeLibrary({ categories, groups, phrases }: BenchOptions) {
 
 export async function runLibraryBench(options: BenchOptions): Promise<BenchRound[]> {
   const library = makeLibrary(options)
+  answerPhraseWritesLocally()
   const rounds: BenchRound[] = []
   for (let round = 0; round < options.rounds; round++) {
     const service = await getSyncService(`bench-${crypto.randomUUID()}`)
@@ -85,7 +110,7 @@ export async function runLibraryBench(options: BenchOptions): Promise<BenchRound
     ])
     const readMs = performance.now() - start
 
-    // The first search after a write reads the store; later ones reuse it.
+    // The first search after the sync's write of the whole library.
     start = performance.now()
     await service.searchPhrases(options.words[0])
     const firstSearchMs = performance.now() - start
@@ -97,7 +122,26 @@ export async function runLibraryBench(options: BenchOptions): Promise<BenchRound
       hits[word] = (await service.searchPhrases(word)).length
       searchMs[word] = performance.now() - start
     }
-    rounds.push({ writeMs, readMs, firstSearchMs, searchMs, hits, counts: [categories.length, groups.length, phrases.length] })
+    const word = options.words[0]
+    const groupId = library.groups[0].id
+    let added: Phrase | undefined
+    const searchAfterPhraseWriteMs: Record<PhraseWrite, number> = {
+      add: await timedSearchAfter(service, async () => {
+        added = await service.createPhrase({ text: `A new ${word} phrase`, title: 'New', title_color: null, group_id: groupId, hotkey: null })
+      }, word),
+      edit: await timedSearchAfter(service, () => service.updatePhrase(added!.id, { text: `An edited ${word} phrase`, group_id: groupId }), word),
+      delete: await timedSearchAfter(service, () => service.deletePhrase(added!.id), word),
+    }
+
+    rounds.push({
+      writeMs,
+      readMs,
+      firstSearchMs,
+      searchAfterPhraseWriteMs,
+      searchMs,
+      hits,
+      counts: [categories.length, groups.length, phrases.length],
+    })
     await service.clearLocalData()
   }
   return rounds

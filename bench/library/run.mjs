@@ -1,6 +1,7 @@
 // Benchmark of the local library cache in the real web engine of the host:
 // a library of 10,000 phrases in 200 groups and 20 categories is written into
-// a fresh per-user database, read back sorted, and searched. Prints the
+// a fresh per-user database, read back sorted, and searched, then searched
+// again after each of three single-phrase writes. Prints the
 // medians (and every round) as JSON.
 //
 // Run under an X display with a window manager, the host built:
@@ -55,8 +56,16 @@ try {
         writeMedianMs: round1(median(rounds.map((r) => r.writeMs))),
         readSortedMedianMs: round1(median(rounds.map((r) => r.readMs))),
         firstSearchAfterWriteMedianMs: round1(median(rounds.map((r) => r.firstSearchMs))),
+        firstSearchAfterPhraseWriteMedianMs: Object.fromEntries(
+          ['add', 'edit', 'delete'].map((kind) => [kind, round1(median(rounds.map((r) => r.searchAfterPhraseWriteMs[kind])))]),
+        ),
         search: searches,
-        rounds: rounds.map((r) => ({ writeMs: round1(r.writeMs), readMs: round1(r.readMs) })),
+        rounds: rounds.map((r) => ({
+          writeMs: round1(r.writeMs),
+          readMs: round1(r.readMs),
+          firstSearchMs: round1(r.firstSearchMs),
+          searchAfterPhraseWriteMs: Object.fromEntries(Object.entries(r.searchAfterPhraseWriteMs).map(([k, v]) => [k, round1(v)])),
+        })),
       },
       null,
       2,

@@ -143,16 +143,33 @@ void run_auth_server(asio::io_context& runtime, AuthServerOptions options, unsig
   for (auto& helper : helpers) helper.join();
 }
 
-void serve_auth_server(AuthServerOptions options) {
+void AuthServerRuntime::serve(AuthServerOptions options) {
   std::unique_ptr<asio::io_context> runtime;
   try {
-    runtime = std::make_unique<asio::io_context>();
+    runtime = std::make_unique<asio::io_context>(1);
   } catch (const std::exception& error) {
     options.console.err(std::string("Failed to create the auth server's runtime: ") + error.what());
     return;
   }
-  const unsigned processors = std::thread::hardware_concurrency();
-  run_auth_server(*runtime, std::move(options), processors == 0 ? 1 : processors);
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    running_ = runtime.get();
+  }
+  run_auth_server(*runtime, std::move(options), 1);
+  std::lock_guard lock(mutex_);
+  running_ = nullptr;
+}
+
+void AuthServerRuntime::stop() {
+  std::lock_guard lock(mutex_);
+  stopped_ = true;
+  if (running_) running_->stop();
+}
+
+void serve_auth_server(AuthServerOptions options) {
+  AuthServerRuntime runtime;
+  runtime.serve(std::move(options));
 }
 
 }  // namespace velbrook::auth_server

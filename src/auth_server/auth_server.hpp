@@ -1,14 +1,16 @@
 #pragma once
 // The sign-in callback server: HTTP/1.1 on 127.0.0.1, port 1430, on a thread
-// and an asynchronous runtime of its own. It is started once and serves until
-// the process ends; a failed bind ends only its thread.
+// and a one-thread asynchronous runtime of its own. It is started once and
+// serves until the application shuts down; a failed bind ends only its thread.
 #include "framework/asio_prelude.hpp"
 
 #include "auth_server/auth_routes.hpp"
 #include "core/result.hpp"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace velbrook::framework {
 class App;
@@ -40,14 +42,45 @@ asio::awaitable<void> auth_server_task(AuthServerOptions options);
 // included, and returns when the task has ended or the runtime was stopped.
 void run_auth_server(asio::io_context& runtime, AuthServerOptions options, unsigned workers);
 
-// Builds a runtime of its own with one worker thread per processor (the calling
-// thread is one of them) and runs the server on it, blocking the calling thread. A runtime that cannot be built is reported on
-// standard error through `options.console`.
+// A runtime of the server's own with one thread, the one that calls serve().
+class AuthServerRuntime {
+ public:
+  // Builds the runtime, runs the server on it until the server ends or
+  // stop() is called, then drops it; blocks the calling thread. A runtime
+  // that cannot be built is reported on standard error through
+  // `options.console`.
+  void serve(AuthServerOptions options);
+  // Any thread: serve() returns soon, or at once when it is called later.
+  void stop();
+
+ private:
+  std::mutex mutex_;
+  asio::io_context* running_ = nullptr;
+  bool stopped_ = false;
+};
+
+// AuthServerRuntime::serve on a runtime that nobody stops.
 void serve_auth_server(AuthServerOptions options);
 
-// The body of the server thread that the set-up step starts and detaches: port
-// 1430, events through app.emit to every window, the pages' site from the
-// built-in settings. `app` must outlive the thread (it lives as long as the process).
-void auth_server_thread(framework::App& app);
+// The body of the server thread: port 1430, events through app.emit to every
+// window, the pages' site from the built-in settings.
+void auth_server_thread(framework::App& app, AuthServerRuntime& runtime);
+
+// The server thread of the host: the set-up step starts it; stop() (the
+// application's shutdown) ends the server and joins the thread, before the
+// Qt objects that its events are posted to are destroyed.
+class AuthServerThread {
+ public:
+  // Throws std::system_error when the thread cannot be started.
+  explicit AuthServerThread(framework::App& app);
+  ~AuthServerThread();
+  AuthServerThread(const AuthServerThread&) = delete;
+  AuthServerThread& operator=(const AuthServerThread&) = delete;
+  void stop();
+
+ private:
+  AuthServerRuntime runtime_;
+  std::thread thread_;
+};
 
 }  // namespace velbrook::auth_server

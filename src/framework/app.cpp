@@ -14,14 +14,37 @@
 namespace velbrook::framework {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+// How long running tasks get to finish after the event loop has ended.
+constexpr std::chrono::milliseconds kShutdownGrace{3000};
+}  // namespace
 
 App::App(AppContext context, PluginRegistry& plugins)
     : context_(std::move(context)),
       plugins_(plugins),
       runtime_(std::make_unique<Runtime>()),
+      http_(std::make_unique<http::HttpClient>()),
       main_object_(new QObject(QCoreApplication::instance())) {}
 
-App::~App() { runtime_->stop(); }
+App::~App() {
+  http_->shutdown();
+  runtime_->stop();
+}
+
+void App::shut_down() {
+  for (auto step = shutdown_steps_.rbegin(); step != shutdown_steps_.rend(); ++step) (*step)();
+  for (const auto& plugin : plugins_.all()) plugin->stop(*this);
+  // Every transfer still running ends with an error that its task hears.
+  http_->shutdown();
+  // Tasks get a moment to finish; their main-thread calls are answered here.
+  runtime_->shut_down(kShutdownGrace, [] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(5);
+  });
+  event_loop_alive_ = false;
+}
 
 bool App::on_main_thread() {
   auto* core = QCoreApplication::instance();
@@ -80,9 +103,9 @@ void App::window_destroyed(const std::string& label, WebWindow* window) {
   if (!any) QMetaObject::invokeMethod(main_object_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-void App::deliver_event(const std::string& label, const std::string& event, const json& payload) {
+void App::deliver_event(const std::string& label, const std::string& event, const ordered_json& payload) {
   const QString name = QString::fromStdString(event);
-  const QString text = QString::fromStdString(payload.dump(-1, ' ', false, json::error_handler_t::replace));
+  const QString text = QString::fromStdString(reply_text(payload));
   for (const auto& [l, w] : windows_) {
     if (!w || (!label.empty() && l != label)) continue;
     w->bridge().send_event(name, text);
@@ -91,26 +114,31 @@ void App::deliver_event(const std::string& label, const std::string& event, cons
   for (auto it = range.first; it != range.second; ++it) it->second(payload);
 }
 
-void App::emit(const std::string& event, const json& payload) {
+void App::emit(const std::string& event, const ordered_json& payload) {
   if (on_main_thread())
     deliver_event({}, event, payload);
   else
     post_to_main([this, event, payload] { deliver_event({}, event, payload); });
 }
 
-void App::emit_to(const std::string& label, const std::string& event, const json& payload) {
+void App::emit_to(const std::string& label, const std::string& event, const ordered_json& payload) {
   if (on_main_thread())
     deliver_event(label, event, payload);
   else
     post_to_main([this, label, event, payload] { deliver_event(label, event, payload); });
 }
 
-void App::listen(const std::string& event, std::function<void(const json&)> listener) {
+void App::listen(const std::string& event, std::function<void(const ordered_json&)> listener) {
   listeners_.emplace(event, std::move(listener));
 }
 
 void App::handle(Invocation inv) {
   static constexpr std::string_view kPluginPrefix = "plugin:";
+  // Commands and plug-in operations alike answer only our own pages.
+  if (auto allowed = check_caller(context_.capability, inv.caller, inv.name); !allowed) {
+    inv.reply.error(allowed.error());
+    return;
+  }
   if (inv.name.rfind(kPluginPrefix, 0) == 0) {
     if (auto allowed = check_operation(context_.capability, inv.caller, inv.name); !allowed) {
       inv.reply.error(allowed.error());

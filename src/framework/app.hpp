@@ -1,10 +1,26 @@
 #pragma once
-// The application handle: windows, events, the runtime, the plug-in registry
-// and shared state. Usable from any thread; window operations run on the
-// event-loop (main) thread through post_to_main / run_on_main.
+// The application handle: windows, events, the runtime, the HTTP client, the
+// plug-in registry and shared state. Usable from any thread.
+//
+// Which thread does what:
+// - The main thread runs the Qt event loop and owns every window, web view,
+//   the tray icon and the clipboard; windows, clipboard and platform calls
+//   run there (or on a thread the platform keeps for itself, as the global
+//   hotkeys do). Other threads hand them over with post_to_main and
+//   run_on_main.
+// - The runtime's small pool of workers runs the commands that wait; a
+//   pause is a timer, never a sleep, except the short blocking pauses inside
+//   one key sequence.
+// - Network I/O runs on the HTTP client's one thread: the pages' requests,
+//   the updater's downloads and GIF downloads alike.
+// - The sign-in server keeps a thread and a one-thread runtime of its own.
+// - After the event loop, shut_down() ends them in reverse: the shutdown
+//   steps (the sign-in server), the plug-ins, the HTTP client, the runtime;
+//   only then are the Qt objects they post to destroyed.
 #include "asio_prelude.hpp"
 #include "context.hpp"
 #include "plugin.hpp"
+#include "plugins/http/http_client.hpp"
 #include "core/result.hpp"
 #include "runtime.hpp"
 
@@ -46,6 +62,7 @@ class App {
   const AppContext& context() const { return context_; }
   PluginRegistry& plugins() { return plugins_; }
   Runtime& runtime() { return *runtime_; }
+  http::HttpClient& http() { return *http_; }
 
   // --- windows (event-loop thread only) ---
   WebWindow* window(const std::string& label) const;
@@ -80,10 +97,11 @@ class App {
     return future.get();
   }
   // --- events (any thread) ---
-  void emit(const std::string& event, const nlohmann::json& payload);  // every window
-  void emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  // The payload reaches the pages with its keys in insertion order.
+  void emit(const std::string& event, const nlohmann::ordered_json& payload);  // every window
+  void emit_to(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
   // Host-side listeners of page and host events (event-loop thread).
-  void listen(const std::string& event, std::function<void(const nlohmann::json&)> listener);
+  void listen(const std::string& event, std::function<void(const nlohmann::ordered_json&)> listener);
 
   // --- shared state, one value per type ---
   // Returns false and keeps the existing value when a value of T is managed already.
@@ -102,8 +120,14 @@ class App {
   // --- requests from pages (event-loop thread) ---
   void handle(Invocation invocation);
 
-  // After the event loop has ended: tasks posted to it from then on are dropped.
-  void detach_from_event_loop() { event_loop_alive_ = false; }
+  // A step of the orderly shutdown (main thread); the steps run in reverse
+  // order of registration, before the plug-ins stop.
+  void on_shutdown(std::function<void()> step) { shutdown_steps_.push_back(std::move(step)); }
+  // After the event loop has ended, on the main thread: runs the shutdown
+  // steps, stops the plug-ins, the HTTP client and the runtime, answering
+  // the workers' main-thread calls until they are done. Tasks posted to the
+  // main thread from then on are dropped.
+  void shut_down();
 
   // Ends the event loop; run() then returns `code`.
   void exit(int code);
@@ -115,16 +139,18 @@ class App {
   void window_destroyed(const std::string& label, WebWindow* window);
 
  private:
-  void deliver_event(const std::string& label, const std::string& event, const nlohmann::json& payload);
+  void deliver_event(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
 
   AppContext context_;
   PluginRegistry& plugins_;
   std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<http::HttpClient> http_;
+  std::vector<std::function<void()>> shutdown_steps_;
   QObject* main_object_;  // lives on the main thread; target of posted tasks
   std::atomic<bool> event_loop_alive_{true};
   std::map<std::string, QPointer<WebWindow>> windows_;
   std::vector<std::function<void(WebWindow&)>> window_created_;
-  std::multimap<std::string, std::function<void(const nlohmann::json&)>> listeners_;
+  std::multimap<std::string, std::function<void(const nlohmann::ordered_json&)>> listeners_;
   WindowEventHandler window_event_handler_;
   CommandHandler command_handler_;
   mutable std::mutex state_mutex_;

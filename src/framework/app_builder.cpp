@@ -45,8 +45,8 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromStdString(context.version));
   QApplication::setQuitOnLastWindowClosed(false);  // the last window *destroyed* ends the loop
 
-  // The handle is never destroyed: the sign-in server's thread and the
-  // runtime's workers hold it until the process ends, after the event loop.
+  // The handle is never destroyed: after shut_down() nothing uses it, and
+  // windows that outlive the loop still refer to it.
   App& app = *new App(std::move(context), plugins_);
   app.manage(std::make_shared<TrayHandlers>(TrayHandlers{tray_icon_handlers_, tray_menu_handlers_}));
   app.set_window_event_handler([handlers = window_event_handlers_](WebWindow& w, const WindowEvent& e) {
@@ -69,8 +69,7 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   }
 
   const int code = QApplication::exec();
-  for (const auto& plugin : plugins_.all()) plugin->stop(app);
-  app.detach_from_event_loop();
+  app.shut_down();
   return code;
 }
 

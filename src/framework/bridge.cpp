@@ -1,6 +1,7 @@
 #include "bridge.hpp"
 
 #include "app.hpp"
+#include "base64.hpp"
 #include "web_window.hpp"
 
 #include <QFile>
@@ -14,19 +15,53 @@ using nlohmann::json;
 
 Bridge::Bridge(App& app, WebWindow& window) : QObject(&window), app_(app), window_(window) {}
 
+namespace {
+
+// The arguments of one request, read from the page's JSON text; the error
+// text when they cannot be used.
+Result<void> read_arguments(const QJsonValue& args_json, Invocation& inv) {
+  inv.args = json::object();
+  if (args_json.isUndefined() || args_json.isNull()) return {};
+  if (!args_json.isString()) return fail("invalid request: the arguments must be JSON text");
+  const QString text = args_json.toString();
+  // A UTF-8 form is never shorter than the UTF-16 text, so the count of
+  // UTF-16 units refuses most oversized texts before they are converted.
+  if (text.size() > Bridge::kMaxRequestBytes) return fail("invalid request: the arguments are too large");
+  const QByteArray utf8 = text.toUtf8();
+  if (utf8.size() > Bridge::kMaxRequestBytes) return fail("invalid request: the arguments are too large");
+  json parsed = json::parse(utf8.cbegin(), utf8.cend(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return fail("invalid request: the arguments are not valid JSON");
+  if (!parsed.is_object()) return fail("invalid request: the arguments must be a JSON object");
+  if (parsed.size() == 1 && parsed.contains("__bytes") && parsed["__bytes"].is_string()) {
+    // Raw bytes from the page travel as {"__bytes": "<base64>"}.
+    auto bytes = decode_base64(parsed["__bytes"].get_ref<const std::string&>());
+    if (!bytes) return fail("invalid request: the raw bytes are not valid Base64");
+    inv.bytes_payload = true;
+    inv.bytes = std::move(*bytes);
+    return {};
+  }
+  inv.args = std::move(parsed);
+  return {};
+}
+
+}  // namespace
+
 void Bridge::request(const QJsonValue& id, const QJsonValue& name, const QJsonValue& args_json) {
   if (!id.isDouble() && !id.isString()) {
     spdlog::warn("bridge: dropped a request without a usable id from window {}", window_.label());
     return;
   }
-  QPointer<Bridge> self(this);
-  App* app = &app_;
   Invocation inv;
-  inv.caller = Caller{window_.label(), window_.page_url()};
-  inv.reply = Reply([self, app, id](bool ok, const json& payload) {
-    QString text = QString::fromStdString(payload.dump(-1, ' ', false, json::error_handler_t::replace));
-    app->post_to_main([self, id, ok, text] {
-      if (self) Q_EMIT self->reply(id.toVariant(), ok, text);
+  inv.caller = window_.caller();
+  // An answer given on the event-loop thread goes out at once; one from a
+  // worker is posted there.
+  inv.reply = Reply([self = QPointer<Bridge>(this), app = &app_, id = id.toVariant()](bool ok, std::string text) {
+    if (App::on_main_thread()) {
+      if (self) self->send_reply(id, ok, text);
+      return;
+    }
+    app->post_to_main([self, id, ok, text = std::move(text)] {
+      if (self) self->send_reply(id, ok, text);
     });
   });
 
@@ -35,35 +70,9 @@ void Bridge::request(const QJsonValue& id, const QJsonValue& name, const QJsonVa
     return;
   }
   inv.name = name.toString().toStdString();
-
-  if (args_json.isUndefined() || args_json.isNull()) {
-    inv.args = json::object();
-  } else if (!args_json.isString()) {
-    inv.reply.error("invalid request: the arguments must be JSON text");
+  if (auto read = read_arguments(args_json, inv); !read) {
+    inv.reply.error(read.error());
     return;
-  } else {
-    const QString text = args_json.toString();
-    if (text.size() > kMaxRequestBytes) {
-      inv.reply.error("invalid request: the arguments are too large");
-      return;
-    }
-    const std::string utf8 = text.toStdString();
-    json parsed = json::parse(utf8, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-      inv.reply.error("invalid request: the arguments are not valid JSON");
-      return;
-    }
-    if (parsed.is_object() && parsed.size() == 1 && parsed.contains("__bytes") && parsed["__bytes"].is_string()) {
-      // Raw bytes from the page travel as {"__bytes": "<base64>"}.
-      inv.bytes_payload = true;
-      inv.bytes = QByteArray::fromBase64(QByteArray::fromStdString(parsed["__bytes"].get<std::string>())).toStdString();
-      inv.args = json::object();
-    } else if (parsed.is_object()) {
-      inv.args = std::move(parsed);
-    } else {
-      inv.reply.error("invalid request: the arguments must be a JSON object");
-      return;
-    }
   }
   app_.handle(std::move(inv));
 }
@@ -74,6 +83,8 @@ QString bridge_bootstrap_script() {
   if (client.open(QIODevice::ReadOnly)) script = QString::fromUtf8(client.readAll());
   script += QStringLiteral(R"JS(
 ;(function () {
+  // Only the embedded pages get the bridge.
+  if (location.protocol !== 'velbrook:' || location.host !== 'localhost') return;
   if (window.__velbrook_ipc) return;
   var replyListeners = [];
   var eventListeners = [];
@@ -101,6 +112,18 @@ QString bridge_bootstrap_script() {
     onReply: function (l) { replyListeners.push(l); },
     onEvent: function (l) { eventListeners.push(l); }
   };
+  // The opener's click handler: a link to an outside address that the user
+  // clicks opens with the system, never in our window.
+  var opened = 0;
+  document.addEventListener('click', function (e) {
+    if (!e.isTrusted || e.defaultPrevented || e.button !== 0 || !e.target || !e.target.closest) return;
+    var link = e.target.closest('a[href]');
+    if (!link) return;
+    var url = new URL(link.href, location.href);
+    if (!/^(https?|mailto|tel):$/.test(url.protocol)) return;
+    e.preventDefault();
+    window.__velbrook_ipc.request('__velbrook_opener_' + (++opened), 'plugin:opener|open_url', JSON.stringify({ url: url.href }));
+  });
 })();
 )JS");
   return script;

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 namespace velbrook::framework {
 
 class App;
@@ -17,12 +19,16 @@ class Bridge : public QObject {
  public:
   Bridge(App& app, WebWindow& window);
 
-  // The largest argument text a page may send (bytes of JSON text).
-  static constexpr qsizetype kMaxRequestBytes = 256 * 1024 * 1024;
+  // The largest argument text a page may send, in bytes of its UTF-8 form.
+  static constexpr qsizetype kMaxRequestBytes = 64 * 1024 * 1024;
 
   Q_INVOKABLE void request(const QJsonValue& id, const QJsonValue& name, const QJsonValue& args_json);
 
   void send_event(const QString& name, const QString& payload_json) { Q_EMIT event(name, payload_json); }
+  // Sends one answer; on the event-loop thread only.
+  void send_reply(const QVariant& id, bool ok, const std::string& payload_json) {
+    Q_EMIT reply(id, ok, QString::fromStdString(payload_json));
+  }
 
  Q_SIGNALS:
   void reply(const QVariant& id, bool ok, const QString& payload_json);

@@ -9,24 +9,40 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace velbrook::framework {
 
+// The JSON text of a reply value; text that is not valid UTF-8 is replaced,
+// not refused, so every answer can be sent.
+std::string reply_text(const nlohmann::json& value);
+std::string reply_text(const nlohmann::ordered_json& value);
+
 // Answers one request exactly once, from any thread. A reply that is dropped
 // without an answer answers with an error, so no page call is left waiting.
+// The value is serialised by the thread that answers; an ordered_json keeps
+// its keys in the order they were inserted.
 class Reply {
  public:
-  using Sink = std::function<void(bool ok, const nlohmann::json& payload)>;
+  // Receives the answer's JSON text.
+  using Sink = std::function<void(bool ok, std::string payload_json)>;
 
   Reply() = default;
   explicit Reply(Sink sink);
 
-  void ok(const nlohmann::json& value = nullptr) const { send(true, value); }
-  void error(const std::string& text) const { send(false, text); }
-  void send(bool ok, const nlohmann::json& payload) const;
+  template <class T = std::nullptr_t>
+  void ok(const T& value = nullptr) const {
+    if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>)
+      send_text(true, reply_text(value));
+    else
+      send_text(true, reply_text(nlohmann::json(value)));
+  }
+  void error(const std::string& text) const { send_text(false, reply_text(nlohmann::json(text))); }
   bool sent() const;
 
  private:
+  void send_text(bool ok, std::string payload_json) const;
+
   struct State;
   std::shared_ptr<State> state_;
 };

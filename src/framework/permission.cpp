@@ -41,11 +41,20 @@ bool is_local_content(const std::string& url) {
   return url.size() == kLocalOrigin.size() || url[kLocalOrigin.size()] == '/';
 }
 
+namespace {
+Error refusal(const std::string& name) { return fail("Command " + name + " not allowed by ACL"); }
+}  // namespace
+
+Result<void> check_caller(const Capability& capability, const Caller& caller, const std::string& name) {
+  // Our windows show nothing but the embedded pages, so a call from any
+  // other address is refused whatever the capability says of remote content.
+  if (!capability.windows.count(caller.window_label) || !is_local_content(caller.url)) return refusal(name);
+  return {};
+}
+
 Result<void> check_operation(const Capability& capability, const Caller& caller, const std::string& operation) {
-  const auto refused = fail("Command " + operation + " not allowed by ACL");
-  if (!capability.windows.count(caller.window_label)) return refused;
-  if (capability.local_only && !is_local_content(caller.url)) return refused;
-  if (!capability.operations.count(operation)) return refused;
+  if (auto caller_ok = check_caller(capability, caller, operation); !caller_ok) return caller_ok;
+  if (!capability.operations.count(operation)) return refusal(operation);
   return {};
 }
 

@@ -15,8 +15,14 @@ struct Caller {
 // True when `url` is one of the embedded pages (the host's own scheme and host).
 bool is_local_content(const std::string& url);
 
-// Checks a page's call of `operation` ("plugin:<service>|<op>"). The refusal
-// text is "Command <operation> not allowed by ACL".
+// Checks who makes a call of `name` (a host command or a plug-in operation):
+// one of the capability's windows showing one of the embedded pages. The
+// refusal text is "Command <name> not allowed by ACL".
+Result<void> check_caller(const Capability& capability, const Caller& caller, const std::string& name);
+
+// Checks a page's call of `operation` ("plugin:<service>|<op>"): the caller
+// as above, and the operation granted by the capability. The refusal text is
+// "Command <operation> not allowed by ACL".
 Result<void> check_operation(const Capability& capability, const Caller& caller, const std::string& operation);
 
 // Matches `url` against the HTTP scope (allow patterns minus deny patterns).

@@ -6,10 +6,26 @@ namespace velbrook::framework {
 
 Runtime::Runtime(unsigned threads) : work_(asio::make_work_guard(io_)) {
   if (threads == 0) threads = std::max(4u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { io_.run(); });
+  for (unsigned i = 0; i < threads; ++i) {
+    ++running_;
+    threads_.emplace_back([this] {
+      io_.run();
+      --running_;
+    });
+  }
 }
 
 Runtime::~Runtime() { stop(); }
+
+void Runtime::shut_down(std::chrono::milliseconds grace, const std::function<void()>& serve) {
+  // Without the guard, the workers return once no task is left.
+  work_.reset();
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (running_ > 0 && std::chrono::steady_clock::now() < deadline) serve();
+  io_.stop();
+  while (running_ > 0) serve();
+  stop();
+}
 
 void Runtime::stop() {
   work_.reset();

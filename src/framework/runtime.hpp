@@ -1,8 +1,14 @@
 #pragma once
 // The asynchronous runtime: a multi-threaded io_context on which the host's
-// commands run as coroutine tasks.
+// commands run as coroutine tasks. Its workers never sleep: a pause is a
+// steady_timer that suspends the task. The only blocking waits on a worker
+// are the short pauses inside one key sequence and the waits for the main
+// thread's answer to a window or clipboard operation.
 #include "asio_prelude.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -23,12 +29,19 @@ class Runtime {
     asio::co_spawn(io_, std::forward<Awaitable>(task), asio::detached);
   }
 
+  // Lets the running tasks finish for at most `grace`, then stops the rest
+  // where they stand, and joins every worker. `serve` is called over and
+  // over meanwhile: the caller answers there what the workers wait for.
+  // Nothing posted afterwards runs.
+  void shut_down(std::chrono::milliseconds grace, const std::function<void()>& serve);
+  // Stops at once and joins.
   void stop();
 
  private:
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::vector<std::thread> threads_;
+  std::atomic<unsigned> running_{0};
 };
 
 }  // namespace velbrook::framework

@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
+#include "own_origin_page.hpp"
 #include "taskbar_hint.hpp"
 
 #include <QCloseEvent>
@@ -27,19 +28,28 @@ QWebEngineProfile* shared_web_profile(const std::string& storage_dir) {
   profile->setCachePath(QString::fromStdString(storage_dir + "/cache"));
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   install_asset_scheme(profile);
-
-  QWebEngineScript bootstrap;
-  bootstrap.setName(QStringLiteral("velbrook-bridge"));
-  bootstrap.setSourceCode(bridge_bootstrap_script());
-  bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  bootstrap.setWorldId(QWebEngineScript::MainWorld);
-  bootstrap.setRunsOnSubFrames(false);
-  profile->scripts()->insert(bootstrap);
+  profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  profile->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
   return profile;
 }
 
+namespace {
+// The bridge's client script, given to each of our pages (not to the whole
+// profile); it starts only on the embedded pages.
+QWebEngineScript bridge_script() {
+  static const QString source = bridge_bootstrap_script();
+  QWebEngineScript bootstrap;
+  bootstrap.setName(QStringLiteral("velbrook-bridge"));
+  bootstrap.setSourceCode(source);
+  bootstrap.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  bootstrap.setWorldId(QWebEngineScript::MainWorld);
+  bootstrap.setRunsOnSubFrames(false);
+  return bootstrap;
+}
+}  // namespace
+
 WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* profile)
-    : QWidget(nullptr), app_(app), config_(config), label_(config.label) {
+    : QWidget(nullptr), app_(app), config_(config), label_(config.label), caller_{config.label, {}} {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromStdString(config.title));
   Qt::WindowFlags flags = Qt::Window;
@@ -54,7 +64,9 @@ WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* pr
   if (!config.resizable) setFixedSize(config.width, config.height);
   shadow_ = config.shadow;
 
-  auto* page = new QWebEnginePage(profile, this);
+  auto* page = new OwnOriginPage(profile, this);
+  page->scripts().insert(bridge_script());
+  connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { caller_.url = url.toString().toStdString(); });
   if (config.transparent) page->setBackgroundColor(Qt::transparent);
   view_ = new QWebEngineView(this);
   view_->setPage(page);
@@ -83,8 +95,6 @@ WebWindow::~WebWindow() {
   app_.window_destroyed(label_, this);
   app_.window_event(*this, WindowEvent{WindowEventKind::Destroyed});
 }
-
-std::string WebWindow::page_url() const { return view_->url().toString().toStdString(); }
 
 void WebWindow::load_page(const std::string& page) {
   view_->setUrl(QUrl(QString::fromStdString(std::string(kAssetOrigin) + "/" + page)));

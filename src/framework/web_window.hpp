@@ -1,6 +1,7 @@
 #pragma once
 // A top-level window holding one web view with its bridge.
 #include "context.hpp"
+#include "permission.hpp"
 
 #include <QWidget>
 
@@ -24,7 +25,9 @@ class WebWindow : public QWidget {
   const std::string& label() const { return label_; }
   App& app() const { return app_; }
   const WindowConfig& config() const { return config_; }
-  std::string page_url() const;
+  // Who calls from this window's page: its label and the page's address,
+  // kept current as the page navigates.
+  const Caller& caller() const { return caller_; }
   QWebEngineView* view() const { return view_; }
   Bridge& bridge() const { return *bridge_; }
 
@@ -62,13 +65,15 @@ class WebWindow : public QWidget {
   QWebEngineView* view_;
   QWebChannel* channel_;
   Bridge* bridge_;
+  Caller caller_;
   bool shadow_ = false;
   bool page_loaded_ = false;
   bool closing_ = false;
 };
 
 // The named, disk-based web profile shared by every window; its storage lives
-// under `storage_dir` and belongs to the velbrook://localhost origin.
+// under `storage_dir` and belongs to the velbrook://localhost origin. Its
+// pages may write the system clipboard; a dropped link never navigates.
 QWebEngineProfile* shared_web_profile(const std::string& storage_dir);
 
 }  // namespace velbrook::framework

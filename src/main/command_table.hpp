@@ -12,11 +12,13 @@
 namespace velbrook::host {
 
 // A command's outcome: its JSON result (null for an action) or an error text.
-using CommandResult = Result<nlohmann::json>;
+// Objects keep their keys in the order they were built.
+using CommandResult = Result<nlohmann::ordered_json>;
 
 // Runs as a task on the asynchronous runtime.
 using AsyncCommand = std::function<asio::awaitable<CommandResult>(framework::App&, const CommandArgs&)>;
-// Runs at once on the event-loop thread.
+// Runs at once on the event-loop thread: for commands that neither block nor
+// wait, so that their answer needs no worker and no second pass of the loop.
 using MainThreadCommand = std::function<CommandResult(framework::App&, const CommandArgs&)>;
 
 struct CommandDef {

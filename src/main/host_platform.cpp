@@ -46,6 +46,8 @@ void print_line(const std::string& line) {
 DeliveryEnv host_delivery_env(framework::App& app) {
   return DeliveryEnv{
       host_platform(app),
+      // The one sleep on a runtime worker: the short pauses inside one key
+      // sequence, which block it as a key sequence should.
       [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); },
       wait_for,
       print_line,

@@ -1,7 +1,11 @@
 #pragma once
 // The platform layer as one bundle: what only the operating system can do to
 // other programs' windows. The host gets the real backend from
-// create_platform(); tests hand the portable code a fake instead.
+// create_platform(), once, on the main thread; tests hand the portable code
+// a fake instead. Threads: window and key calls go through the backend's own
+// connection to the window system, one call at a time, from whichever thread
+// makes them; clipboard writes are carried out on the main thread, which
+// owns the clipboard.
 #include "clipboard.hpp"
 #include "keyboard.hpp"
 #include "window_system.hpp"

@@ -1,5 +1,5 @@
-// The library's data layer in the real host: the guide phrases written into
-// "VelbrookDB_guest" survive a restart of the program, and a signed-in sync
+// The library's data layer in the real host: the guide phrases that start-up
+// writes into "VelbrookDB_guest" survive a restart of the program, and a signed-in sync
 // against the fake service fills "VelbrookDB_<id>" through the host's HTTP
 // service and credential store.
 //
@@ -71,11 +71,16 @@ test('the guide phrases are written into VelbrookDB_guest and survive a restart'
   const home = makeHome()
   t.after(() => rmSync(home, { recursive: true, force: true }))
 
-  const first = await startWithModules({ home })
+  // The main window's start-up writes them for a guest; wait until it has.
+  const first = await startHost({ home })
   let written
   try {
-    await first.evaluate(`window.__velbrookData.createGuidePhrases('en')`)
-    written = await first.evaluate(SUMMARY('VelbrookDB_guest'))
+    const deadline = Date.now() + 15000
+    do {
+      written = await first.evaluate(SUMMARY('VelbrookDB_guest'))
+      if (written?.status.length && written.phraseIds.length === 65) break
+      await new Promise((r) => setTimeout(r, 100))
+    } while (Date.now() < deadline)
   } finally {
     await first.stop()
   }

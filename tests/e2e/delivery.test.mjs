@@ -4,18 +4,16 @@
 // the test chat window built beside the host (tests/fixtures/delivery).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
-import { copyFileSync, chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { startHost, defaultBinary } from './harness.mjs';
+import { startHost } from './harness.mjs';
+import { activate, activeWindow, chatBinary, startChat as startChatIn } from './support/chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const chatBinary = () =>
-  process.env.VELBROOK_TEST_CHAT ||
-  path.join(path.dirname(defaultBinary()), '..', '..', 'tests', 'fixtures', 'delivery', 'velbrook_test_chat');
 
 // A 1 x 1 PNG.
 const PNG_BASE64 =
@@ -27,36 +25,7 @@ let chat; // the chat window we send into
 let gifServer;
 let gifHits = 0;
 
-// A running copy of the test chat window under the image name Telegram.exe.
-async function startChat(title) {
-  const dir = path.join(work, `chat-${title.replace(/\W/g, '')}`);
-  mkdirSync(dir, { recursive: true });
-  const image = path.join(dir, 'Telegram.exe');
-  copyFileSync(chatBinary(), image);
-  chmodSync(image, 0o755);
-  const child = spawn(image, [title], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const c = { child, out: '', exited: false };
-  child.stdout.on('data', (d) => (c.out += d));
-  child.on('exit', () => (c.exited = true));
-  c.waitFor = async (pattern, ms = 5000, from = 0) => {
-    const deadline = Date.now() + ms;
-    while (Date.now() < deadline) {
-      const m = c.out.slice(from).match(pattern);
-      if (m) return m;
-      await sleep(20);
-    }
-    throw new Error(`chat window printed no ${pattern} within ${ms} ms; it printed:\n${c.out.slice(from)}`);
-  };
-  c.id = Number((await c.waitFor(/ready (\d+)/))[1]);
-  c.stop = async () => {
-    child.kill();
-    while (!c.exited) await sleep(20);
-  };
-  return c;
-}
-
-const activate = (id) => execFileSync('xdotool', ['windowactivate', '--sync', String(id)]);
-const activeWindow = () => Number(execFileSync('xdotool', ['getactivewindow']).toString());
+const startChat = (title) => startChatIn(work, title);
 
 before(async () => {
   assert.ok(existsSync(chatBinary()), `test chat window not built: ${chatBinary()}`);

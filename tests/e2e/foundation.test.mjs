@@ -55,6 +55,8 @@ describe('the bridge of the main page', () => {
       const ipc = window.__velbrook_ipc;
       const seen = {};
       ipc.onReply((id, ok, payload) => {
+        // The page's own calls carry small numeric ids: keep to this test's.
+        if (typeof id === 'number' && id !== 917001) return;
         const key = JSON.stringify(id);
         (seen[key] ??= []).push([ok, JSON.parse(payload)]);
       });
@@ -71,7 +73,7 @@ describe('the bridge of the main page', () => {
       ipc.request([3], 'get_window_rect', '{}');
       ipc.request(true, 'get_window_rect', '{}');
       ipc.request('fine', 'plugin:log|log', '{"level": 3, "message": "between malformed ones"}');
-      ipc.request(17, 'get_window_rectx', '{}');
+      ipc.request(917001, 'get_window_rectx', '{}');
       // Frames that are not even bridge calls.
       qt.webChannelTransport.send('not json {');
       qt.webChannelTransport.send(JSON.stringify({ type: 6, object: 'nobody', method: 1, args: [] }));
@@ -89,7 +91,7 @@ describe('the bridge of the main page', () => {
       '"name-number"': [[false, 'invalid request: the command name must be a string']],
       '"name-null"': [[false, 'invalid request: the command name must be a string']],
       '"fine"': [[true, null]],
-      '17': [[false, 'Command get_window_rectx not found']],
+      '917001': [[false, 'Command get_window_rectx not found']],
       '"last"': [[false, 'Command get_window_rectx not found']],
     });
     const dropped = host.stdout().match(/\[WARN\]\[velbrook\] bridge: dropped a request without a usable id/g) ?? [];

@@ -30,6 +30,34 @@
 // TMPDIR point inside HOME, so two hosts with different homes never meet
 // (not even through the single-instance socket); `env` overrides any of them.
 //
+// Test build (the pages pointed at the fake online service):
+//   scripts/build also builds dist-e2e/ (vite build --mode e2e) and the host
+//   velbrook-e2e that embeds it ($VELBROOK_E2E_BINARY, else
+//   build/debug/src/main/velbrook-e2e). Its settings are config/settings.json
+//   with tests/fixtures/test-settings.json laid over it; "${FAKE_ORIGIN}" in
+//   that file stands for the fake service's origin, which each host learns at
+//   start from test-settings.json in its configuration folder. So every test
+//   runs its own fake service on a free port, also beside other test runs:
+//     import { startFakeService } from '../fixtures/fake-service/server.mjs';
+//     const service = await startFakeService();          // port 0: a free one
+//     t.after(() => service.stop());
+//     const host = await startHost({ fakeService: service });   // velbrook-e2e
+//     ... service.requests shows what the pages sent.
+//   startHost({ fakeService, settings: { key: value } }) overrides further keys
+//   for this one start; testSettingsFor(origin) gives the overlay as the pages
+//   see it. The shipped program (dist/, velbrook) never reads any of this.
+//
+// Input (DevTools Input events, as a user's mouse and keyboard; support/input.mjs):
+//   click(target, { button, clickCount, modifiers }), dblclick(target), rightClick(target),
+//   hover(target), drag(from, to, { steps }), centerOf(selector) -> {x, y}
+//        target: a CSS selector (its first match's centre, scrolled into view) or {x, y}
+//   press('Enter' | 'a' | 'Ctrl+Shift+S', { holdMs }), type(text), fill(selector, text)
+//   Also on every session of connectPage(). Global hotkeys and keys that the X
+//   server delivers: support/xinput.mjs (pressGlobalKey('Ctrl+Shift+S', { holdMs })).
+//   screenshot(file) -> PNG (Page.captureScreenshot); waitFor(expression, { timeoutMs })
+//   polls until the expression is truthy; send(method, params) and on(event, fn)
+//   reach the DevTools protocol directly.
+//
 // The returned host:
 //   invoke(name, args = {}, { timeoutMs })  -> { ok, value, payload }
 //        a bridge call with JSON.stringify(args); `payload` is the reply's
@@ -53,17 +81,46 @@
 //   runs the host to its end without waiting for a page (start-up failures).
 // makeHome() -> a fresh temp folder to share between two starts (remove it yourself).
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { inputHelpers } from './support/input.mjs';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const defaultBinary = () =>
   process.env.VELBROOK_BINARY || path.join(repoRoot, 'build', 'debug', 'src', 'main', 'velbrook');
 
 export const MAIN_PAGE_URL = 'velbrook://localhost/index.html';
+
+// The host whose pages are the test build (dist-e2e/): the same program, its
+// service addresses taken from tests/fixtures/test-settings.json.
+export const testBuildBinary = () =>
+  process.env.VELBROOK_E2E_BINARY || path.join(repoRoot, 'build', 'debug', 'src', 'main', 'velbrook-e2e');
+
+const APP_IDENTIFIER = 'tw.kestrune.velbrook';
+const RUNTIME_SETTINGS_FILE = 'test-settings.json';
+
+// Writes the test build's run-time settings into the program's configuration
+// folder: the fake service's origin (for "${FAKE_ORIGIN}" in
+// tests/fixtures/test-settings.json) and any further keys to override.
+export function writeTestSettings(configHome, { fakeOrigin, settings = {} }) {
+  const folder = path.join(configHome, APP_IDENTIFIER);
+  mkdirSync(folder, { recursive: true });
+  const values = { ...settings };
+  if (fakeOrigin) values.fake_origin = fakeOrigin;
+  writeFileSync(path.join(folder, RUNTIME_SETTINGS_FILE), JSON.stringify(values));
+}
+
+// tests/fixtures/test-settings.json with "${FAKE_ORIGIN}" replaced: what the
+// test build's pages use as their settings for that origin.
+export function testSettingsFor(fakeOrigin) {
+  const overlay = JSON.parse(readFileSync(path.join(repoRoot, 'tests', 'fixtures', 'test-settings.json'), 'utf8'));
+  return Object.fromEntries(
+    Object.entries(overlay).map(([k, v]) => [k, typeof v === 'string' ? v.split('${FAKE_ORIGIN}').join(fakeOrigin) : v]),
+  );
+}
 
 const running = new Set();
 const killAll = () => {
@@ -128,12 +185,18 @@ class PageSession {
     this.describeHost = describeHost;
     this.nextId = 0;
     this.waiters = new Map();
+    this.eventListeners = new Map();
     this.closed = false;
+    Object.assign(this, inputHelpers((method, params) => this.send(method, params), (e) => this.evaluate(e)));
     ws.addEventListener('message', (m) => {
       let data;
       try {
         data = JSON.parse(typeof m.data === 'string' ? m.data : Buffer.from(m.data).toString());
       } catch {
+        return;
+      }
+      if (data.method) {
+        for (const listener of this.eventListeners.get(data.method) ?? []) listener(data.params);
         return;
       }
       const w = this.waiters.get(data.id);
@@ -221,6 +284,40 @@ class PageSession {
 
   invoke(name, args = {}, options = {}) {
     return this.request(name, JSON.stringify(args), options);
+  }
+
+  // DevTools events of this page (after enabling their domain with send()).
+  on(method, listener) {
+    if (!this.eventListeners.has(method)) this.eventListeners.set(method, new Set());
+    this.eventListeners.get(method).add(listener);
+    return () => this.eventListeners.get(method).delete(listener);
+  }
+
+  // A PNG of the page as it is drawn now.
+  async screenshot(file) {
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+    const png = Buffer.from(data, 'base64');
+    if (file) {
+      mkdirSync(path.dirname(file), { recursive: true });
+      writeFileSync(file, png);
+    }
+    return png;
+  }
+
+  // Polls `expression` until it gives a truthy value; resolves with it.
+  async waitFor(expression, { timeoutMs = 10000, intervalMs = 50 } = {}) {
+    const deadline = Date.now() + timeoutMs;
+    let last;
+    while (Date.now() < deadline) {
+      try {
+        last = await this.evaluate(expression);
+        if (last) return last;
+      } catch (e) {
+        last = e.message;
+      }
+      await sleep(intervalMs);
+    }
+    throw new Error(`not true within ${timeoutMs} ms: ${expression} (last: ${JSON.stringify(last)})`);
   }
 
   close() {
@@ -377,7 +474,9 @@ export async function startHost({
   home,
   env = {},
   args = [],
-  binary = defaultBinary(),
+  fakeService,
+  settings,
+  binary = fakeService || settings ? testBuildBinary() : defaultBinary(),
   page = MAIN_PAGE_URL,
   bridge = true,
   readyTimeoutMs = 60000,
@@ -389,8 +488,13 @@ export async function startHost({
   const ownHome = !home;
   const homeDir = home ?? makeHome();
   const port = await freePort();
+  const childEnv = hostEnv(homeDir, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env });
+  if (fakeService || settings) {
+    const fakeOrigin = typeof fakeService === 'string' ? fakeService : fakeService?.origin;
+    writeTestSettings(childEnv.XDG_CONFIG_HOME, { fakeOrigin, settings });
+  }
   const child = spawn(binary, args, {
-    env: hostEnv(homeDir, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env }),
+    env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true, // own process group, so stop() reaches the web engine's processes too
   });
@@ -413,6 +517,20 @@ export async function startHost({
     invoke: (name, a, o) => host.main.invoke(name, a, o),
     request: (name, argsJson, o) => host.main.request(name, argsJson, o),
     evaluate: (expr, o) => host.main.evaluate(expr, o),
+    waitFor: (expr, o) => host.main.waitFor(expr, o),
+    send: (method, params, ms) => host.main.send(method, params, ms),
+    on: (method, listener) => host.main.on(method, listener),
+    screenshot: (file) => host.main.screenshot(file),
+    // Input on the main page (see support/input.mjs): a selector or {x, y}.
+    centerOf: (selector) => host.main.centerOf(selector),
+    hover: (target) => host.main.hover(target),
+    click: (target, o) => host.main.click(target, o),
+    dblclick: (target, o) => host.main.dblclick(target, o),
+    rightClick: (target, o) => host.main.rightClick(target, o),
+    drag: (from, to, o) => host.main.drag(from, to, o),
+    press: (combination, o) => host.main.press(combination, o),
+    type: (text) => host.main.type(text),
+    fill: (selector, text) => host.main.fill(selector, text),
     pages: () => host.pages(),
     waitForPage: (p, ms) => host.waitForPage(p, ms),
     connectPage: (t, ms) => host.connectPage(t, ms),

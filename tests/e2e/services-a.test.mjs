@@ -356,9 +356,9 @@ describe('page services of the main window', () => {
       `h.opener.revealItemInDir(${JSON.stringify(file)})`,
     ];
     for (const expression of ok) assert.deepEqual(await call(expression), { ok: true, value: null }, expression);
-    const expected = ['https://velbrook.app/support', 'mailto:help@velbrook.app', 'tel:+886212345678', `file://${file}`, `file://${host.home}`];
+    const expected = ['https://velbrook.app/support', 'mailto:help@velbrook.app', 'tel:+886212345678', `file://${file}`, host.home];
     await until(() => opener.opened().split('\n').filter(Boolean).length >= expected.length, 'the opener calls', 10000);
-    // No file-manager service on the test's bus: the folder is opened instead.
+    // No file-manager service on the test's bus: the folder itself is handed to the opener.
     assert.deepEqual(opener.opened().split('\n').filter(Boolean), expected);
 
     const refused = [

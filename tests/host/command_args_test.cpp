@@ -1,6 +1,7 @@
 // The argument reader and the dispatcher, driven through dispatch_command
 // with a small table of commands shaped like the host's own.
 #include "dispatcher.hpp"
+#include "docking/browser_attach_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,7 +29,10 @@ using namespace std::chrono_literals;
 struct Answer {
   bool ok = false;
   json payload;
+  std::string text;  // the reply as sent
 };
+
+Answer answer_of(bool ok, const std::string& text) { return {ok, json::parse(text), text}; }
 
 json optional_json(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 json optional_json(const std::optional<std::uint64_t>& v) { return v ? json(*v) : json(nullptr); }
@@ -42,7 +47,9 @@ class DispatcherTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    app_ = std::make_unique<App>(framework::AppContext{}, plugins_);
+    framework::AppContext context;
+    context.capability.windows = {"main"};
+    app_ = std::make_unique<App>(std::move(context), plugins_);
     app_->set_command_handler([this](App& app, Invocation& inv) { return dispatch_command(app, inv, table_); });
 
     const auto async = [this](auto body) -> AsyncCommand {
@@ -90,15 +97,16 @@ class DispatcherTest : public ::testing::Test {
   void TearDown() override { app_.reset(); }
 
   // Sends one request through the framework's entry and waits for its reply.
-  Answer call(const std::string& name, const json& args, bool bytes_payload = false) {
+  Answer call(const std::string& name, const json& args, bool bytes_payload = false,
+              framework::Caller caller = {"main", "velbrook://localhost/index.html"}) {
     auto answer = std::make_shared<std::promise<Answer>>();
     auto future = answer->get_future();
     Invocation inv;
     inv.name = name;
     inv.args = args;
     inv.bytes_payload = bytes_payload;
-    inv.caller = {"main", "velbrook://localhost/index.html"};
-    inv.reply = framework::Reply([answer](bool ok, const json& payload) { answer->set_value({ok, payload}); });
+    inv.caller = std::move(caller);
+    inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
     app_->handle(std::move(inv));
     if (future.wait_for(10s) != std::future_status::ready) {
       ADD_FAILURE() << name << ": no reply within 10 s";
@@ -242,6 +250,26 @@ TEST_F(DispatcherTest, ArgumentsBuiltInTheHostReadLikeParsedOnes) {
             json({"u", "t", 3}));
 }
 
+TEST_F(DispatcherTest, CallsFromAnythingButOurOwnPagesAreRefusedAndRunNothing) {
+  const framework::Caller callers[] = {
+      {"main", "http://127.0.0.1:8123/index.html"},
+      {"main", "velbrook://localhost.evil.example/index.html"},
+      {"main", "about:blank"},
+      {"main", ""},  // before the first page has loaded
+      {"settings", "velbrook://localhost/index.html"},
+  };
+  for (const auto& caller : callers) {
+    for (const char* name : {"get_window_rect", "set_attach_to_browser", "get_window_rectx", "plugin:log|log"}) {
+      SCOPED_TRACE(caller.window_label + " @ " + caller.url + ": " + name);
+      const Answer answer = call(name, json{{"hwnd", 1}, {"include_browsers", true}}, false, caller);
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.payload, json(std::string("Command ") + name + " not allowed by ACL"));
+    }
+  }
+  EXPECT_EQ(bodies_run_.load(), 0);
+  EXPECT_TRUE(call("get_window_rect", json{{"hwnd", 1}}).ok);  // our own page still reaches it
+}
+
 TEST_F(DispatcherTest, UnknownNamesAreNotFoundAsSent) {
   for (const char* name : {"get_window_rectx", "Get_window_rect", "get_window_rect ", " get_window_rect",
                            "GET_WINDOW_RECT", "", "get_window"}) {
@@ -265,9 +293,9 @@ TEST_F(DispatcherTest, MainThreadCommandAnswersAtOnceOnTheCallingThread) {
   Invocation inv;
   inv.name = "get_import_template_path";
   inv.args = json{{"app", 1}};
-  inv.reply = framework::Reply([&](bool o, const json& p) {
+  inv.reply = framework::Reply([&](bool o, const std::string& text) {
     ok = o;
-    payload = p;
+    payload = json::parse(text);
   });
   const framework::Reply reply = inv.reply;
   ASSERT_TRUE(dispatch_command(*app_, inv, table_));
@@ -292,7 +320,7 @@ TEST_F(DispatcherTest, AsyncCommandAnswersOnlyWhenItsTaskHasFinished) {
   Invocation inv;
   inv.name = "is_window_active";
   inv.args = json{{"hwnd", 9}};
-  inv.reply = framework::Reply([answer](bool ok, const json& p) { answer->set_value({ok, p}); });
+  inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
   ASSERT_TRUE(dispatch_command(*app_, inv, table_));
   EXPECT_EQ(future.wait_for(100ms), std::future_status::timeout) << "replied before the task finished";
   release->set_value();
@@ -301,6 +329,62 @@ TEST_F(DispatcherTest, AsyncCommandAnswersOnlyWhenItsTaskHasFinished) {
   EXPECT_TRUE(got.ok);
   EXPECT_EQ(got.payload, json(true));
   EXPECT_NE(ran_on.load(), std::this_thread::get_id());
+}
+
+TEST_F(DispatcherTest, TheQuickCommandsAnswerAtOnceWhileEveryWorkerIsHeld) {
+  ASSERT_TRUE(app_->manage(std::make_shared<BrowserAttachSettings>()));
+  // More waiting tasks than the runtime has workers, as long deliveries would be.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  auto held = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 64; ++i)
+    asio::post(app_->runtime().executor(), [released, held] {
+      ++*held;
+      released.wait();
+    });
+  while (held->load() == 0) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(100ms);  // every worker has taken one by now
+
+  // A command on the runtime waits for a free worker ...
+  auto queued = std::make_shared<std::promise<Answer>>();
+  auto queued_answer = queued->get_future();
+  Invocation async_call;
+  async_call.name = "detach_from_window";
+  async_call.reply = framework::Reply([queued](bool ok, const std::string& text) { queued->set_value(answer_of(ok, text)); });
+  ASSERT_TRUE(dispatch_command(*app_, async_call, table_));
+
+  // ... while the host's quick commands answer before dispatch returns.
+  const struct {
+    const char* name;
+    json args;
+    const char* reply;
+  } quick[] = {
+      {"get_attach_to_browser", json::object(), "false"},
+      {"set_attach_to_browser", json{{"include_browsers", true}}, "null"},
+      {"get_attach_to_browser", json::object(), "true"},
+      {"set_attach_to_browser", json{{"include_browsers", "yes"}}, nullptr},
+  };
+  for (const auto& q : quick) {
+    SCOPED_TRACE(q.name);
+    std::optional<Answer> answer;
+    Invocation inv;
+    inv.name = q.name;
+    inv.args = q.args;
+    inv.reply = framework::Reply([&answer](bool ok, const std::string& text) { answer = answer_of(ok, text); });
+    ASSERT_TRUE(dispatch_command(*app_, inv));
+    ASSERT_TRUE(answer.has_value()) << "no answer before dispatch returned";
+    if (q.reply) {
+      EXPECT_TRUE(answer->ok);
+      EXPECT_EQ(answer->text, q.reply);
+    } else {
+      EXPECT_FALSE(answer->ok);
+      EXPECT_EQ(answer->payload.get<std::string>().rfind("invalid args `include_browsers` for command `set_attach_to_browser`: ", 0), 0u);
+    }
+  }
+  EXPECT_EQ(queued_answer.wait_for(50ms), std::future_status::timeout) << "the runtime was not held";
+  release->set_value();
+  ASSERT_EQ(queued_answer.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(queued_answer.get().ok);
 }
 
 TEST_F(DispatcherTest, TasksAreNotSerialised) {
@@ -383,8 +467,9 @@ TEST_F(DispatcherTest, FailingAndThrowingBodiesAnswerOnceWithTheirText) {
   Invocation inv;
   inv.name = "throws";
   inv.args = json::object();
-  inv.reply = framework::Reply([answer, &replies](bool ok, const json& p) {
-    if (++replies == 1) answer->set_value({ok, p});
+  inv.caller = {"main", "velbrook://localhost/index.html"};
+  inv.reply = framework::Reply([answer, &replies](bool ok, const std::string& text) {
+    if (++replies == 1) answer->set_value(answer_of(ok, text));
   });
   app_->handle(std::move(inv));
   ASSERT_EQ(future.wait_for(10s), std::future_status::ready);

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace velbrook;
@@ -135,6 +139,44 @@ TEST_F(ScopeTree, WriteOptions) {
   ASSERT_TRUE(fs_ops::write_bytes(file, "short", {}));
   EXPECT_EQ(read(file), "short");
   EXPECT_FALSE(fs_ops::write_bytes(app_ / "sub", "x", {}));  // a folder
+}
+
+// The names in a folder, to see that nothing half-written stays behind.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ScopeTree, AFailedWholeFileWriteLeavesTheOldFile) {
+  // A file-size limit makes the write itself fail part-way (EFBIG), as a
+  // full disk would; the signal it raises is ignored for the test.
+  const fs::path file = app_ / "library.json";
+  write(file, "old bytes");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto before = names_in(app_);
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const auto result = fs_ops::write_bytes(file, std::string(64 * 1024, 'n'), {});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().rfind("Failed to write file " + file.string() + ": ", 0), 0u) << result.error();
+  EXPECT_EQ(read(file), "old bytes");
+  EXPECT_EQ(names_in(app_), before);
+
+  // A write that succeeds replaces the file whole and keeps its permissions.
+  ASSERT_TRUE(fs_ops::write_bytes(file, "new", {}));
+  EXPECT_EQ(read(file), "new");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(names_in(app_), before);
 }
 
 TEST_F(ScopeTree, TextIsReadAsUtf8) {

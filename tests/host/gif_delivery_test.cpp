@@ -28,6 +28,9 @@ TEST(GifCacheFileName, DigestPrefixAndExtension) {
   EXPECT_EQ(gif_cache_file_name("http://x/a?f=.gif").substr(16), ".gif");
 }
 
+// The body size limit of the fixture's downloads.
+constexpr std::size_t kSizeLimit = 1000;
+
 // Serves one connection at a time on 127.0.0.1 until destroyed.
 class LoopbackServer {
  public:
@@ -75,6 +78,16 @@ class LoopbackServer {
     if (target == "/missing.gif") return reply(http::status::not_found, "no such GIF");
     if (target == "/empty") return reply(http::status::no_content, "");
     if (target == "/to-file") return reply(http::status::found, "", "file:///etc/hostname");
+    // Around the fixture's size limit, with and without an announced length.
+    if (target == "/at-limit.gif") return reply(http::status::ok, std::string(kSizeLimit, 'g'));
+    if (target == "/too-long") return reply(http::status::ok, std::string(kSizeLimit + 1, 'g'));
+    if (target == "/too-long-unannounced") {
+      http::response<http::string_body> response{http::status::ok, 11};
+      response.chunked(true);
+      response.body() = std::string(kSizeLimit + 1, 'g');
+      http::write(socket, response, ignored);
+      return;
+    }
     if (target == "/short" || target == "/stall") {
       // Promises 100 bytes, sends 10, then hangs up or goes silent.
       asio::write(socket, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")), ignored);
@@ -106,7 +119,8 @@ class GifDelivery : public testing::Test {
     GifDownloadLimits limits;
     limits.connect_timeout = std::chrono::seconds(5);
     limits.stall_timeout = std::chrono::seconds(1);
-    return run_task(deliver_gif(f_.env, Result<std::filesystem::path>(cache_), {url, target, false}, limits));
+    limits.max_body_bytes = kSizeLimit;
+    return run_task(deliver_gif(f_.env, client_, Result<std::filesystem::path>(cache_), {url, target, false}, limits));
   }
   std::vector<std::string> cache_files() const {
     std::vector<std::string> names;
@@ -116,6 +130,7 @@ class GifDelivery : public testing::Test {
   }
 
   LoopbackServer server_;
+  framework::http::HttpClient client_;
   FakeDeliveryEnv f_;
   std::filesystem::path cache_;
 };
@@ -160,11 +175,14 @@ TEST_F(GifDelivery, FailedDownloadsLeaveNoFile) {
   struct Case {
     std::string url;
     std::string error_prefix;
+    std::string cause = "";
   };
   for (const Case& c : {
            Case{server_.url("/missing.gif"), "Failed to download GIF: HTTP 404 Not Found"},
            Case{server_.url("/short"), "Failed to read GIF data: "},
            Case{server_.url("/stall"), "Failed to read GIF data: "},
+           Case{server_.url("/too-long"), "Failed to read GIF data: ", "the body is larger than 1000 bytes"},
+           Case{server_.url("/too-long-unannounced"), "Failed to read GIF data: ", "the body is larger than 1000 bytes"},
            Case{server_.url("/to-file"), "Failed to download GIF: "},
            Case{"file:///etc/hostname", "Failed to download GIF: "},
            Case{"http://127.0.0.1:1/a.gif", "Failed to download GIF: "},
@@ -173,6 +191,7 @@ TEST_F(GifDelivery, FailedDownloadsLeaveNoFile) {
     auto r = gif(c.url, 42);
     ASSERT_FALSE(r) << c.url;
     EXPECT_TRUE(r.error().starts_with(c.error_prefix)) << c.url << ": " << r.error();
+    EXPECT_NE(r.error().find(c.cause), std::string::npos) << c.url << ": " << r.error();
     EXPECT_TRUE(cache_files().empty()) << c.url;
     EXPECT_TRUE(f_.platform.log().empty()) << c.url;
   }
@@ -187,8 +206,15 @@ TEST_F(GifDelivery, EmptyAnswerIsCachedAndReused) {
   EXPECT_EQ(std::filesystem::file_size(cache_ / gif_cache_file_name(url)), 0u);
 }
 
+TEST_F(GifDelivery, ABodyAtTheSizeLimitIsKeptWhole) {
+  const std::string url = server_.url("/at-limit.gif");
+  ASSERT_TRUE(gif(url, 42));
+  EXPECT_EQ(std::filesystem::file_size(cache_ / gif_cache_file_name(url)), kSizeLimit);
+  EXPECT_EQ(cache_files(), std::vector<std::string>{gif_cache_file_name(url)});
+}
+
 TEST_F(GifDelivery, CacheFolderErrors) {
-  auto unknown = run_task(deliver_gif(f_.env, Result<std::filesystem::path>(fail("unknown path")), {"x", 42, false}));
+  auto unknown = run_task(deliver_gif(f_.env, client_, Result<std::filesystem::path>(fail("unknown path")), {"x", 42, false}));
   EXPECT_EQ(unknown.error(), "Failed to get cache directory: unknown path");
 
   std::filesystem::create_directories(cache_.parent_path());

@@ -228,7 +228,7 @@ class TemplateCommand : public ::testing::Test {
     framework::Invocation inv;
     inv.name = "get_import_template_path";
     inv.args = nlohmann::json::object();
-    inv.reply = framework::Reply([&](bool ok, const nlohmann::json& payload) { answer = {ok, payload}; });
+    inv.reply = framework::Reply([&](bool ok, const std::string& text) { answer = {ok, nlohmann::json::parse(text)}; });
     EXPECT_TRUE(host::dispatch_command(*app_, inv));
     return answer;  // answered at once, on this thread
   }

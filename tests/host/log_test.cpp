@@ -161,7 +161,7 @@ class LogServiceTest : public ::testing::Test {
     AppContext ctx;
     ctx.identifier = "tw.kestrune.velbrook";
     app_ = std::make_unique<App>(ctx, plugins_);
-    app_->listen("log://log", [this](const json& payload) { page_events_.push_back(payload); });
+    app_->listen("log://log", [this](const nlohmann::ordered_json& payload) { page_events_.push_back(payload); });
   }
 
   void TearDown() override {
@@ -229,7 +229,7 @@ TEST_F(LogServiceTest, PageRecordsPassTheSameLevelFilter) {
     inv.name = "plugin:log|log";
     inv.args = json{{"level", level}, {"message", message}};
     bool ok = false;
-    inv.reply = Reply([&](bool o, const json&) { ok = o; });
+    inv.reply = Reply([&](bool o, const std::string&) { ok = o; });
     EXPECT_TRUE(plugin_.invoke(*app_, "log", inv));
     EXPECT_TRUE(ok);
   };

@@ -184,7 +184,7 @@ TEST(WindowRectAndActive, AnswerForTheGivenHandle) {
   fake.add_window(w);
   auto rect = window_rect(fake.windows(), 3);
   ASSERT_TRUE(rect);
-  EXPECT_EQ(to_json(rect.value()), (nlohmann::json{{"left", -1928}, {"top", -8}, {"right", -8}, {"bottom", 1072}}));
+  EXPECT_EQ(to_json(rect.value()).dump(), R"({"left":-1928,"top":-8,"right":-8,"bottom":1072})");
   EXPECT_EQ(window_rect(fake.windows(), 4).error(), "Failed to get window rectangle");
 
   EXPECT_TRUE(is_window_active(fake.windows(), 0));  // nothing in front
@@ -194,12 +194,9 @@ TEST(WindowRectAndActive, AnswerForTheGivenHandle) {
   EXPECT_FALSE(is_window_active(fake.windows(), 0));
 }
 
-TEST(WindowInfoJson, HasItsThreeKeys) {
-  const auto j = to_json(WindowInfo{"Chat", "Telegram.exe", 18446744073709551615ull});
-  EXPECT_EQ(j.at("title"), "Chat");
-  EXPECT_EQ(j.at("process_name"), "Telegram.exe");
-  EXPECT_EQ(j.at("hwnd").get<std::uint64_t>(), 18446744073709551615ull);
-  EXPECT_EQ(j.size(), 3u);
+TEST(WindowInfoJson, HasItsThreeKeysInOrder) {
+  const auto j = to_json(WindowInfo{"Chat \"1\"", "Telegram.exe", 18446744073709551615ull});
+  EXPECT_EQ(j.dump(), R"({"title":"Chat \"1\"","process_name":"Telegram.exe","hwnd":18446744073709551615})");
 }
 
 }  // namespace

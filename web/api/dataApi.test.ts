@@ -5,7 +5,7 @@ vi.mock('../host/http', async () => (await import('./testSupport')).fakeHostHttp
 
 import { startFakeService, type FakeService, type SignedIn } from '../../tests/fixtures/fake-service/server.mjs'
 import { categoryApi, groupApi, phraseApi, searchApi, shareApi, userApi } from './dataApi'
-import { hostHttp, routeToFakeService, secrets } from './testSupport'
+import { answer, hostHttp, routeToFakeService, secrets } from './testSupport'
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
 
@@ -53,6 +53,8 @@ describe('phrase paging', () => {
     ['no pagination and exactly 100 phrases', 100, 'none' as const, ['1', '2', '3'], 100],
     ['a total of 0 whatever page 1 holds', 60, 0, ['1'], 50],
     ['a total above what the service delivers', 60, 500, ['1', '2', '3'], 60],
+    ['a total far above what exists', 60, 1_000_000_000, ['1', '2', '3'], 60],
+    ['a total of 120 and a second page that comes back empty', 50, 120, ['1', '2'], 50],
   ])('with %s (%i phrases, pagination %j) asks for pages %j', async (_label, count, mode, pages, received) => {
     seedPhrases(count)
     service.setPagination(mode)
@@ -61,6 +63,20 @@ describe('phrase paging', () => {
     expect(service.requestsTo('GET', '/phrases').every((r) => r.query.limit === '50')).toBe(true)
     expect(phrases).toHaveLength(received)
     expect(phrases.map((p) => p.text)).toEqual(Array.from({ length: received }, (_, i) => `p${i}`))
+  })
+
+  it.each([
+    ['with a total', (page: unknown[]) => ({ phrases: page, pagination: { page: 1, limit: 50, total: 500 } })],
+    ['without pagination', (page: unknown[]) => ({ phrases: page })],
+  ])('fails at the second page of a service that ignores the page number, %s', async (_label, data) => {
+    const first = Array.from({ length: 50 }, (_, i) => ({ id: `p${i}`, text: `p${i}` }))
+    const pages: string[] = []
+    hostHttp.handler = async (url) => {
+      pages.push(new URL(url).searchParams.get('page') ?? '')
+      return answer(200, { success: true, data: data(first) })
+    }
+    await expect(phraseApi.getAll()).rejects.toThrow(new Error('Invalid response format'))
+    expect(pages).toEqual(['1', '2'])
   })
 
   it('fails as a whole when one page fails', async () => {

@@ -3,6 +3,7 @@
 // read page by page. Nothing here keeps state or catches failures.
 import { v4 as uuidv4 } from 'uuid'
 import { apiRequest, handleApiResponse } from './client'
+import { ErrorMessages } from './errorMessages'
 import type {
   Category,
   CategoryInput,
@@ -50,6 +51,11 @@ function listOf<T>(data: Data, field: string): T[] {
 function withId<T>(id: string, data: Data, field: string): T {
   const record = data && typeof data === 'object' && field in data ? data[field] : data
   return { id, ...(record ?? {}) } as T
+}
+
+// The same records, by identifier, in the same order.
+function sameRecords(page: { id: unknown }[], previous: { id: unknown }[]): boolean {
+  return page.length === previous.length && page.every((record, i) => record?.id === previous[i]?.id)
 }
 
 function orders(pairs: ReorderPair[]) {
@@ -125,17 +131,23 @@ export const groupApi = {
 export const phraseApi = {
   // Pages of 50 until the service's total is reached (or, without a total,
   // until a page holds fewer than 50). A page that delivers nothing ends the
-  // listing, so a total that overstates the phrases cannot loop forever.
+  // listing, so a total that overstates the phrases cannot loop for ever; a
+  // page that repeats the one before (a service that ignores the page
+  // number) fails it, since the rest of the listing would never come.
   async getAll(): Promise<Phrase[]> {
     const collected: Phrase[] = []
+    let previous: Phrase[] = []
     for (let page = 1; ; page++) {
       const data = await call('GET', `/phrases?page=${page}&limit=${PHRASE_PAGE_SIZE}`)
       const phrases = listOf<Phrase>(data, 'phrases')
+      if (phrases.length === 0) return collected
+      if (sameRecords(phrases, previous)) throw new Error(ErrorMessages.apiInvalidResponse())
       collected.push(...phrases)
+      previous = phrases
       const more = data?.pagination
         ? collected.length < (Number(data.pagination.total) || 0)
         : phrases.length === PHRASE_PAGE_SIZE
-      if (!more || phrases.length === 0) return collected
+      if (!more) return collected
     }
   },
   async getByGroup(groupId: string): Promise<Phrase[]> {

@@ -116,6 +116,21 @@ describe.each(HELPERS)('the $name request helper', ({ send, urlOf, timeoutMs, ti
     expect(signal?.aborted).toBe(true)
   })
 
+  it(`fails with its time-out text at ${timeoutMs} ms when the credential store never answers, sending nothing`, async () => {
+    vi.useFakeTimers()
+    const credentials = await import('../host/credentials')
+    vi.spyOn(credentials, 'getSecret').mockReturnValue(new Promise(() => {}))
+    const calls = answering(() => answer(200, { success: true }))
+    const result = send('/x')
+    const settled = vi.fn()
+    result.then(settled, settled)
+    await vi.advanceTimersByTimeAsync(timeoutMs - 1)
+    expect(settled).not.toHaveBeenCalled()
+    await vi.advanceTimersByTimeAsync(1)
+    await expect(result).rejects.toThrow(timeoutText)
+    expect(calls).toHaveLength(0)
+  })
+
   it('fails with its time-out text when the body stalls after the head', async () => {
     vi.useFakeTimers()
     hostHttp.handler = stalledBody
@@ -150,6 +165,25 @@ describe('status 401', () => {
     await expect(send('/x')).rejects.toThrow(EXPIRED)
     expect(stored()).toEqual(after)
     expect(body).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['data', apiRequest],
+    ['AI', aiRequest],
+    ['account', authRequest],
+  ] as const)('the %s helper settles at its time-out when the token removal never answers', async (_name, send) => {
+    vi.useFakeTimers()
+    signedIn()
+    const credentials = await import('../host/credentials')
+    vi.spyOn(credentials, 'deleteSecret').mockReturnValue(new Promise(() => {}))
+    hostHttp.handler = () => new Promise((resolve) => setTimeout(() => resolve(answer(401)), 1_000))
+    const result = send('/x')
+    const settled = vi.fn()
+    result.then(settled, settled)
+    await vi.advanceTimersByTimeAsync(59_999)
+    expect(settled).not.toHaveBeenCalled()
+    await vi.advanceTimersByTimeAsync(1)
+    await expect(result).rejects.toThrow('Request timeout, please try again later')
   })
 
   it('the translation helper hands the answer back and keeps every stored value', async () => {

@@ -1,6 +1,6 @@
 // The one road of every service request: headers with the bearer token, a
-// time-out that covers the answer up to its last byte, and the status 401 rule
-// of the calling helper. Requests go through the host's HTTP service, never the
+// time-out that covers the token read, the answer up to its last byte and the
+// status 401 rule of the calling helper. Requests go through the host's HTTP service, never the
 // page's own network stack.
 import { sendThroughHost, type TransportAnswer } from './transport'
 import { getAccessToken } from './tokens'
@@ -66,10 +66,11 @@ export async function sendServiceRequest(
   init: RequestInit,
   rules: RequestRules,
 ): Promise<ServiceResponse> {
-  const token = await getAccessToken()
-  const headers = buildHeaders(init.headers, token)
   const controller = new AbortController()
 
+  // The time-out covers every host call of the request, the credential
+  // store's included: a store waiting on an unlock prompt must fail the
+  // request, not hold it (and whoever waits for it) for ever.
   let timer: ReturnType<typeof setTimeout> | undefined
   const timedOut = new Promise<never>((_, reject) => {
     timer = setTimeout(() => {
@@ -79,19 +80,20 @@ export async function sendServiceRequest(
   })
   // A time-out that fires while nothing awaits it is no unhandled failure.
   timedOut.catch(() => {})
+  const inTime = <T>(step: Promise<T>) => Promise.race([step, timedOut])
 
   try {
-    const answer = await Promise.race([
+    const headers = buildHeaders(init.headers, await inTime(getAccessToken()))
+    const answer = await inTime(
       sendThroughHost(url, { method: init.method ?? 'GET', headers, body: init.body, signal: controller.signal }),
-      timedOut,
-    ])
+    )
     if (answer.status === 401 && rules.onUnauthorized) {
       // The body of a 401 is never read; the host may drop it.
       controller.abort()
       answer.discardBody()
-      return await rules.onUnauthorized()
+      return await inTime(rules.onUnauthorized())
     }
-    const body = await Promise.race([answer.readBody(), timedOut])
+    const body = await inTime(answer.readBody())
     return bufferedResponse(answer, body)
   } finally {
     clearTimeout(timer)

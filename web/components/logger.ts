@@ -16,11 +16,11 @@ const METHOD_OF_LEVEL: Record<LogLevel, ConsoleMethod> = {
   [LogLevel.Error]: 'error',
 }
 
-// The first stack frame outside this module, as "file:line:column".
+// The frame that called console.error: after this function's and the
+// wrapper's own frames.
 function callerLocation(): string | undefined {
-  const frames = new Error().stack?.split('\n').slice(1) ?? []
-  const outside = frames.find((frame) => !frame.includes('logger.'))
-  return outside?.trim().replace(/^at\s+/, '')
+  const frame = new Error().stack?.split('\n')[3]
+  return frame?.trim().replace(/^at\s+/, '')
 }
 
 function textOf(value: unknown): string {

@@ -399,6 +399,124 @@ describe('searchPhrases', () => {
     expect(await service.searchPhrases('apple')).toEqual([])
   })
 
+  describe('the index kept in step with the writes', () => {
+    // Keys out of insertion order, so that a write must land at its place.
+    const fixture = () => [
+      { id: 'p4', title: 'Apple pie', text: 'bake it', group_id: 'g1', sort_order: 1 },
+      { id: 'p2', title: null, text: 'an APPLE a day\nfile:///tmp/apple.png', group_id: 'g1', sort_order: 2 },
+      { id: 'p6', title: 'Pear', text: 'ripe', group_id: 'g2', sort_order: 3 },
+      { id: 'p8', title: 'no text', group_id: 'g3', sort_order: 4 },
+    ]
+    const needles = ['', 'apple', 'PEAR', 'file://', 'kiwi', 'ripe']
+
+    type Write = (service: SyncService) => Promise<unknown>
+    const answers = (call: ReturnType<typeof vi.fn>, record: object | null) => call.mockResolvedValue(record as never)
+    const writes: [string, Write][] = [
+      ['add', (s) => {
+        answers(api.phrases.create, { id: 'p5', title: 'Kiwi', text: 'green apple' })
+        return s.createPhrase({ text: 'x', group_id: 'g1' })
+      }],
+      ['add before every key', (s) => {
+        answers(api.phrases.create, { id: 'p0', text: 'kiwi' })
+        return s.createPhrase({ text: 'x', group_id: 'g1' })
+      }],
+      ['edit', (s) => {
+        answers(api.phrases.update, { id: 'p4', title: 'Kiwi pie', text: 'bake it' })
+        return s.updatePhrase('p4', {})
+      }],
+      ['edit away the title', (s) => {
+        answers(api.phrases.update, { id: 'p6', text: 'pear' })
+        return s.updatePhrase('p6', {})
+      }],
+      ['delete', (s) => {
+        answers(api.phrases.delete, null)
+        return s.deletePhrase('p2')
+      }],
+      ['delete an unknown phrase', (s) => {
+        answers(api.phrases.delete, null)
+        return s.deletePhrase('p3')
+      }],
+      ['move', (s) => {
+        answers(api.phrases.move, { id: 'p6', title: 'Pear', text: 'ripe kiwi', group_id: 'g3' })
+        return s.movePhrase('p6', 'g3')
+      }],
+      ['copy', (s) => {
+        answers(api.phrases.copy, { id: 'p9', title: 'Apple pie', text: 'bake it' })
+        return s.copyPhrase('p4', 'g2')
+      }],
+      ['reorder', (s) => {
+        answers(api.phrases.reorder, null)
+        return s.reorderPhrases([{ id: 'p6', sort_order: 9 }, { id: 'p4', sort_order: 8 }])
+      }],
+      ['delete a group', (s) => {
+        answers(api.groups.delete, null)
+        return s.deleteGroup('g1')
+      }],
+      ['delete a category', async (s) => {
+        await s.db!.put(STORES.GROUPS, { id: 'g2', category_id: 'c1' })
+        answers(api.categories.delete, null)
+        await s.deleteCategory('c1')
+      }],
+      ['sync', (s) => {
+        serveLists([{ id: 'c1' }], [], [{ id: 'p7', text: 'apple' }, { id: 'p1', title: 'PEAR' }, { id: 'p7', text: 'kiwi' }])
+        return s.syncAll(true)
+      }],
+      ['sync of an empty library', (s) => {
+        serveLists([], [], [])
+        return s.syncAll(true)
+      }],
+      ['fetch without the cache', (s) => {
+        answers(api.phrases.getAll, [{ id: 'p3', text: 'apple' }, { id: 'p4', text: 'kiwi' }] as never)
+        return s.getPhrases(false)
+      }],
+      ['clear', (s) => s.clearLocalData()],
+    ]
+
+    it.each(writes)('after %s, finds what a fresh read of the store finds, without reading it', async (_name, write) => {
+      const service = await freshService()
+      await service.updateLocalCache({ phrases: fixture() as never })
+      await service.searchPhrases('warm the index up')
+      await write(service)
+
+      const readAll = vi.spyOn(service.db!, 'getAll')
+      const kept = []
+      for (const needle of needles) kept.push(await service.searchPhrases(needle))
+      expect(readAll).not.toHaveBeenCalledWith(STORES.PHRASES)
+      readAll.mockRestore()
+
+      const rebuilt = new SyncService(service.userId)
+      rebuilt.db = service.db
+      for (const [i, needle] of needles.entries()) expect(kept[i], needle).toEqual(await rebuilt.searchPhrases(needle))
+    })
+
+    it('is built by a sync, so that even the first search reads nothing', async () => {
+      const service = await freshService()
+      serveLists([{ id: 'c1' }], [], fixture())
+      await service.syncAll(true)
+      const readAll = vi.spyOn(service.db!, 'getAll')
+      expect((await service.searchPhrases('apple')).map((p) => p.id)).toEqual(['p2', 'p4'])
+      expect(readAll).not.toHaveBeenCalled()
+    })
+
+    it('reads the store again after a write that failed half-way', async () => {
+      const service = await freshService()
+      await service.updateLocalCache({ phrases: fixture() as never })
+      await service.searchPhrases('')
+      await expect(service.updateLocalCache({ phrases: [{ id: 'p1', text: 'apple' }, { text: 'no id' }] as never })).rejects.toThrow()
+      expect((await service.searchPhrases('apple')).map((p) => p.id)).toEqual(['p2', 'p4'])
+    })
+
+    it('takes copies of the records it is given', async () => {
+      const service = await freshService()
+      const record = { id: 'p1', title: 'Kiwi', text: 'fruit' }
+      api.phrases.create.mockResolvedValue(record as never)
+      await service.searchPhrases('')
+      await service.createPhrase({ text: 'fruit', group_id: 'g' })
+      record.title = 'changed'
+      expect((await service.searchPhrases('kiwi')).map((p) => p.title)).toEqual(['Kiwi'])
+    })
+  })
+
   it('hands out copies, so a caller that changes a result changes no later search', async () => {
     const service = await freshService()
     await service.db!.put(STORES.PHRASES, { id: 'p1', title: 'Kiwi', text: 'fruit' })

@@ -12,22 +12,13 @@ import type {
   ReorderPair,
 } from '../api/types'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
+import { PhraseSearchIndex } from './phraseSearchIndex'
 
 export interface LibraryLists {
   categories?: Category[]
   groups?: Group[]
   phrases?: Phrase[]
 }
-
-// A phrase with its lower-cased title and text; null where the field is
-// absent, which no search text matches (not even the empty one).
-interface SearchEntry {
-  phrase: Phrase
-  title: string | null
-  text: string | null
-}
-
-const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : null)
 
 function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
   return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
@@ -39,7 +30,8 @@ export class SyncService {
   // Number of syncAll calls under way; more than one runs when a forced call
   // overlaps another.
   private runningSyncs = 0
-  private searchCache: { writes: number; entries: SearchEntry[] } | null = null
+  // The search index and the write count of the phrases store it matches.
+  private search: { writes: number; index: PhraseSearchIndex } | null = null
 
   constructor(userId: string | null) {
     this.userId = userId || null
@@ -124,7 +116,14 @@ export class SyncService {
       const db = this.database()
       if (lists.categories) await db.replaceAll(STORES.CATEGORIES, lists.categories)
       if (lists.groups) await db.replaceAll(STORES.GROUPS, lists.groups)
-      if (lists.phrases) await db.replaceAll(STORES.PHRASES, lists.phrases)
+      const phrases = lists.phrases
+      if (phrases) {
+        await this.writePhrases(
+          () => db.replaceAll(STORES.PHRASES, phrases),
+          (index) => index.replaceAll(phrases),
+          true,
+        )
+      }
       console.log('Local cache updated successfully')
     } catch (error) {
       console.error('Failed to update local cache:', error)
@@ -137,6 +136,8 @@ export class SyncService {
     label: string,
     fetchAll: () => Promise<T[]>,
     useCache: boolean,
+    // Writes a list fetched from the service into the store.
+    keep: (list: T[]) => Promise<unknown> = (list) => this.database().putBatch(store, list),
   ): Promise<T[]> {
     if (useCache) {
       try {
@@ -147,7 +148,7 @@ export class SyncService {
       }
     }
     const list = await fetchAll()
-    if (list.length > 0) await this.database().putBatch(store, list)
+    if (list.length > 0) await keep(list)
     return list
   }
 
@@ -160,7 +161,7 @@ export class SyncService {
   }
 
   getPhrases(useCache = true): Promise<Phrase[]> {
-    return this.getList(STORES.PHRASES, 'phrases', () => phraseApi.getAll(), useCache)
+    return this.getList(STORES.PHRASES, 'phrases', () => phraseApi.getAll(), useCache, (list) => this.putPhrases(list))
   }
 
   async createCategory(input: CategoryInput): Promise<Category> {
@@ -211,99 +212,138 @@ export class SyncService {
   private async deletePhrasesOfGroup(groupId: string): Promise<void> {
     const db = this.database()
     const phrases = await db.getByIndex<Phrase>(STORES.PHRASES, 'group_id', groupId)
-    if (phrases.length > 0) {
-      await db.deleteBatch(
-        STORES.PHRASES,
-        phrases.map((phrase) => phrase.id),
-      )
+    if (phrases.length === 0) return
+    const keys = phrases.map((phrase) => phrase.id)
+    await this.writePhrases(
+      () => db.deleteBatch(STORES.PHRASES, keys),
+      (index) => index.delete(keys),
+    )
+  }
+
+  // Runs one write of the phrases store and applies the same change to the
+  // search index. The index takes it only when it matched the store before
+  // (or the write sets the whole store) and no other write came between;
+  // otherwise it is dropped, and the next search reads the store again.
+  private async writePhrases(
+    write: () => Promise<unknown>,
+    apply: (index: PhraseSearchIndex) => void,
+    setsWholeStore = false,
+  ): Promise<void> {
+    const db = this.database()
+    const before = db.writeCount(STORES.PHRASES)
+    await write()
+    const after = db.writeCount(STORES.PHRASES)
+    if (after === before) return
+    const index =
+      this.search?.writes === before ? this.search.index : setsWholeStore ? PhraseSearchIndex.fromStore([]) : null
+    if (index && after === before + 1) {
+      apply(index)
+      this.search = { writes: after, index }
+    } else {
+      this.search = null
     }
   }
 
-  async createPhrase(input: PhraseInput): Promise<Phrase> {
-    const phrase = await phraseApi.create(input)
-    await this.database().put(STORES.PHRASES, phrase)
+  private putPhrases(phrases: Phrase[]): Promise<void> {
+    return this.writePhrases(
+      () => this.database().putBatch(STORES.PHRASES, phrases),
+      (index) => index.put(phrases),
+    )
+  }
+
+  private async putPhrase(phrase: Phrase): Promise<Phrase> {
+    await this.putPhrases([phrase])
     return phrase
   }
 
+  async createPhrase(input: PhraseInput): Promise<Phrase> {
+    return this.putPhrase(await phraseApi.create(input))
+  }
+
   async updatePhrase(id: string, input: Partial<PhraseInput>): Promise<Phrase> {
-    const phrase = await phraseApi.update(id, input)
-    await this.database().put(STORES.PHRASES, phrase)
-    return phrase
+    return this.putPhrase(await phraseApi.update(id, input))
   }
 
   async deletePhrase(id: string): Promise<void> {
     await phraseApi.delete(id)
-    await this.database().delete(STORES.PHRASES, id)
+    await this.writePhrases(
+      () => this.database().delete(STORES.PHRASES, id),
+      (index) => index.delete([id]),
+    )
   }
 
   async movePhrase(id: string, targetGroupId: string): Promise<Phrase> {
-    const phrase = await phraseApi.move(id, targetGroupId)
-    await this.database().put(STORES.PHRASES, phrase)
-    return phrase
+    return this.putPhrase(await phraseApi.move(id, targetGroupId))
   }
 
   async copyPhrase(id: string, targetGroupId: string): Promise<Phrase> {
-    const phrase = await phraseApi.copy(id, targetGroupId)
-    await this.database().put(STORES.PHRASES, phrase)
-    return phrase
+    return this.putPhrase(await phraseApi.copy(id, targetGroupId))
   }
 
-  private async reorderLocally(store: StoreName, pairs: ReorderPair[]): Promise<void> {
+  private async reorderLocally(
+    store: StoreName,
+    pairs: ReorderPair[],
+    stored: (record: { sort_order: number }) => Promise<unknown>,
+  ): Promise<void> {
     const db = this.database()
     for (const pair of pairs) {
       const record = await db.get<{ sort_order: number }>(store, pair.id)
       if (!record) continue
       record.sort_order = pair.sort_order
-      await db.put(store, record)
+      await stored(record)
     }
   }
 
   async reorderCategories(pairs: ReorderPair[]): Promise<void> {
     await categoryApi.reorder(pairs)
-    await this.reorderLocally(STORES.CATEGORIES, pairs)
+    await this.reorderLocally(STORES.CATEGORIES, pairs, (record) => this.database().put(STORES.CATEGORIES, record))
   }
 
   async reorderGroups(pairs: ReorderPair[]): Promise<void> {
     await groupApi.reorder(pairs)
-    await this.reorderLocally(STORES.GROUPS, pairs)
+    await this.reorderLocally(STORES.GROUPS, pairs, (record) => this.database().put(STORES.GROUPS, record))
   }
 
   async reorderPhrases(pairs: ReorderPair[]): Promise<void> {
     await phraseApi.reorder(pairs)
-    await this.reorderLocally(STORES.PHRASES, pairs)
+    await this.reorderLocally(STORES.PHRASES, pairs, (record) => this.putPhrases([record as Phrase]))
   }
 
   // A search of the local cache only, attachment lines included, in store
-  // order. Reading every phrase is the slow part, so the lower-cased texts
-  // are kept between searches until the next write to the phrases store.
+  // order. Reading every phrase is the slow part, so the index is read from
+  // the store once and then kept in step with this service's writes; a
+  // write that took another road makes the next search read it again.
   async searchPhrases(text: string): Promise<Phrase[]> {
     try {
-      const index = await this.searchIndex()
-      const needle = text.toLowerCase()
-      return index
-        .filter((entry) => entry.title?.includes(needle) || entry.text?.includes(needle))
-        .map((entry) => structuredClone(entry.phrase))
+      return (await this.searchIndex()).search(text)
     } catch (error) {
       console.warn('Local search failed:', error)
       return []
     }
   }
 
-  private async searchIndex(): Promise<SearchEntry[]> {
+  private async searchIndex(): Promise<PhraseSearchIndex> {
     const db = this.database()
     const writes = db.writeCount(STORES.PHRASES)
-    if (this.searchCache && this.searchCache.writes === writes) return this.searchCache.entries
-    const phrases = await db.getAll<Phrase>(STORES.PHRASES)
-    const entries = phrases.map((phrase) => ({ phrase, title: lowered(phrase.title), text: lowered(phrase.text) }))
-    this.searchCache = { writes, entries }
-    return entries
+    if (this.search && this.search.writes === writes) return this.search.index
+    const index = PhraseSearchIndex.fromStore(await db.getAll<Phrase>(STORES.PHRASES))
+    this.search = { writes, index }
+    return index
+  }
+
+  private clearStores(): Promise<void> {
+    return this.writePhrases(
+      () => this.database().clearAll(),
+      (index) => index.clear(),
+      true,
+    )
   }
 
   async clearAllData(): Promise<void> {
     try {
       const answer = await userApi.clearData()
       console.log('Server data cleared:', answer)
-      await this.database().clearAll()
+      await this.clearStores()
       console.log('All data cleared successfully')
     } catch (error) {
       console.error('Failed to clear data:', error)
@@ -313,7 +353,7 @@ export class SyncService {
 
   async clearLocalData(): Promise<void> {
     try {
-      await this.database().clearAll()
+      await this.clearStores()
       console.log('Local data cleared successfully')
     } catch (error) {
       console.error('Failed to clear local data:', error)

@@ -65,6 +65,8 @@ const en = {
     rememberPassword: 'Remember Password',
     emailAlreadyRegistered: 'This email is already registered',
     emailAvailable: 'Email is available',
+    showPassword: 'Show password',
+    hidePassword: 'Hide password',
   },
   user: {
     logout: 'Logout',
@@ -241,6 +243,9 @@ const en = {
       invalidImageType: 'Invalid image type. Please select an image file',
       imageTooLarge: 'Image size exceeds 5MB limit',
       imageConvertFailed: 'Failed to convert image',
+      changeAvatar: 'Change avatar',
+      editName: 'Edit display name',
+      saveName: 'Save display name',
     },
     validation: {
       invalidFormat: 'Invalid data format',

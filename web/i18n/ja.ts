@@ -64,6 +64,8 @@ const ja: MessageSchema = {
     rememberPassword: 'パスワードを保存',
     emailAlreadyRegistered: 'このメールアドレスは既に登録されています',
     emailAvailable: 'このメールアドレスは使用できます',
+    showPassword: 'パスワードを表示',
+    hidePassword: 'パスワードを隠す',
   },
   user: {
     logout: 'ログアウト',
@@ -237,6 +239,9 @@ const ja: MessageSchema = {
       invalidImageType: '無効な画像形式です。画像ファイルを選択してください',
       imageTooLarge: '画像サイズが5MBの上限を超えています',
       imageConvertFailed: '画像の変換に失敗しました',
+      changeAvatar: 'アバターを変更',
+      editName: '表示名を編集',
+      saveName: '表示名を保存',
     },
     validation: {
       invalidFormat: '無効なデータ形式です',

@@ -64,6 +64,8 @@ const ko: MessageSchema = {
     rememberPassword: '비밀번호 저장',
     emailAlreadyRegistered: '이미 가입된 이메일입니다',
     emailAvailable: '사용 가능한 이메일입니다',
+    showPassword: '비밀번호 표시',
+    hidePassword: '비밀번호 숨기기',
   },
   user: {
     logout: '로그아웃',
@@ -237,6 +239,9 @@ const ko: MessageSchema = {
       invalidImageType: '잘못된 이미지 형식입니다. 이미지 파일을 선택하세요',
       imageTooLarge: '이미지 크기가 5MB 제한을 초과합니다',
       imageConvertFailed: '이미지 변환에 실패했습니다',
+      changeAvatar: '아바타 변경',
+      editName: '표시 이름 편집',
+      saveName: '표시 이름 저장',
     },
     validation: {
       invalidFormat: '잘못된 데이터 형식입니다',

@@ -65,6 +65,8 @@ const zhCN: MessageSchema = {
     rememberPassword: '记住密码',
     emailAlreadyRegistered: '该邮箱已被注册',
     emailAvailable: '该邮箱可以使用',
+    showPassword: '显示密码',
+    hidePassword: '隐藏密码',
   },
   user: {
     logout: '退出登录',
@@ -237,6 +239,9 @@ const zhCN: MessageSchema = {
       invalidImageType: '图片类型无效，请选择图片文件',
       imageTooLarge: '图片大小超过 5MB 限制',
       imageConvertFailed: '图片转换失败',
+      changeAvatar: '更换头像',
+      editName: '编辑显示名称',
+      saveName: '保存显示名称',
     },
     validation: {
       invalidFormat: '数据格式无效',

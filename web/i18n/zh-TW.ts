@@ -64,6 +64,8 @@ const zhTW: MessageSchema = {
     rememberPassword: '記住密碼',
     emailAlreadyRegistered: '此電子郵件已被註冊',
     emailAvailable: '此電子郵件可以使用',
+    showPassword: '顯示密碼',
+    hidePassword: '隱藏密碼',
   },
   user: {
     logout: '登出',
@@ -236,6 +238,9 @@ const zhTW: MessageSchema = {
       invalidImageType: '圖片類型無效，請選擇圖片檔案',
       imageTooLarge: '圖片大小超過 5MB 限制',
       imageConvertFailed: '圖片轉換失敗',
+      changeAvatar: '更換頭像',
+      editName: '編輯顯示名稱',
+      saveName: '儲存顯示名稱',
     },
     validation: {
       invalidFormat: '資料格式無效',

@@ -18,7 +18,7 @@ import { isValidShortcut } from './globalShortcutService'
 import { LOGIN_REQUIRED, logged, useLibrary } from './library'
 import { usePhraseHotkeys } from './phraseHotkeys'
 import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
-import { checkForUpdate, installUpdate } from './updateFlow'
+import { checkForUpdate, installUpdate, type UpdateCheckReport } from './updateFlow'
 
 export interface TranslateSettings {
   targetLanguage: string
@@ -61,7 +61,7 @@ export const useAppStore = defineStore('app', () => {
 
   const library = useLibrary({ isLoggedIn, currentUserId, registerAllPhraseShortcuts: () => registerAllPhraseShortcuts() })
   const { phrases } = library.members
-  const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts } = usePhraseHotkeys(phrases)
+  const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts } = usePhraseHotkeys(phrases)
   const attachment = useAttachment()
 
   // Sign-in state.
@@ -143,9 +143,27 @@ export const useAppStore = defineStore('app', () => {
       const answer = await userApi.updateProfile(changes)
       const merged = { ...(user.value as User), ...answer }
       user.value = merged
-      storeText(USER_KEY, JSON.stringify(merged))
+      storeUpdatedUser(merged)
       return answer
     })
+
+  // The service has taken the change, so a failed local write fails nothing:
+  // a record too large for local storage (an inline avatar of a few
+  // megabytes) is kept there without its avatar.
+  function storeUpdatedUser(record: User): void {
+    try {
+      storeText(USER_KEY, JSON.stringify(record))
+      return
+    } catch (error) {
+      console.error('Failed to store the updated user:', error)
+    }
+    const { avatar_url: _tooLarge, ...withoutAvatar } = record
+    try {
+      storeText(USER_KEY, JSON.stringify(withoutAvatar))
+    } catch (error) {
+      console.error('Failed to store the updated user without its avatar:', error)
+    }
+  }
 
   // Synchronisation.
 
@@ -224,14 +242,23 @@ export const useAppStore = defineStore('app', () => {
 
   // Updates.
 
-  async function checkForUpdates(): Promise<void> {
+  // The start-up check and the settings page's button run this one check:
+  // while either runs, the other does nothing. The button passes a report
+  // for its own messages.
+  async function checkForUpdates(report: UpdateCheckReport = {}): Promise<void> {
     if (isCheckingUpdate.value) return
     isCheckingUpdate.value = true
     try {
       const update = await checkForUpdate()
-      if (update) await installUpdate(update)
+      if (!update) {
+        report.latest?.()
+      } else {
+        report.found?.(update)
+        await installUpdate(update)
+      }
     } catch (error) {
       console.error('检测更新失败:', error)
+      report.failed?.(error)
     } finally {
       isCheckingUpdate.value = false
     }
@@ -310,6 +337,7 @@ export const useAppStore = defineStore('app', () => {
     init,
     registerAllPhraseShortcuts,
     unregisterAllPhraseShortcuts,
+    batchPhraseShortcuts,
     isValidShortcut,
   }
 })

@@ -53,24 +53,40 @@ export class GlobalShortcutService {
   }
 
   // Makes `hotkey` the show/hide hotkey. A phrase that held the combination
-  // loses it: the show/hide hotkey wins.
+  // loses it: the show/hide hotkey wins. When the platform refuses the new
+  // combination, the previous one is registered again.
   async register(hotkey: string): Promise<boolean> {
     if (hotkey === this.currentShortcut) return true
+    const previous = this.currentShortcut
     try {
-      if (this.currentShortcut) await this.unregister()
+      if (previous) await this.unregister()
       if (await globalShortcut.isRegistered(hotkey)) {
         await globalShortcut.unregister(hotkey)
         this.dropPhraseEntry(hotkey)
       }
-      await globalShortcut.register(hotkey, (event) => {
-        if (isPress(event)) void this.toggleWindowVisibility()
-      })
+      await this.grabToggle(hotkey)
       this.currentShortcut = hotkey
       storeText(GLOBAL_HOTKEY_KEY, hotkey)
       return true
     } catch (error) {
       console.error(`Failed to register global shortcut ${hotkey}:`, error)
+      if (previous && this.currentShortcut === null) await this.restore(previous)
       throw error
+    }
+  }
+
+  private grabToggle(hotkey: string): Promise<void> {
+    return globalShortcut.register(hotkey, (event) => {
+      if (isPress(event)) void this.toggleWindowVisibility()
+    })
+  }
+
+  private async restore(hotkey: string): Promise<void> {
+    try {
+      await this.grabToggle(hotkey)
+      this.currentShortcut = hotkey
+    } catch (error) {
+      console.error(`Failed to restore global shortcut ${hotkey}: ${String(error)}`)
     }
   }
 

@@ -28,9 +28,33 @@ export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
     }
   }
 
-  const registerAllPhraseShortcuts = (): Promise<void> => enqueue(registerNow)
+  // Inside a batch (a library import adding many phrases) the registrations
+  // asked for are folded into one at the batch's end.
+  let batches = 0
+  let askedInBatch = false
+
+  const registerAllPhraseShortcuts = (): Promise<void> => {
+    if (batches > 0) {
+      askedInBatch = true
+      return Promise.resolve()
+    }
+    return enqueue(registerNow)
+  }
   const unregisterAllPhraseShortcuts = (): Promise<void> =>
     enqueue(() => globalShortcutService.unregisterAllPhraseShortcuts())
 
-  return { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts }
+  async function batchPhraseShortcuts<T>(work: () => Promise<T>): Promise<T> {
+    batches++
+    try {
+      return await work()
+    } finally {
+      batches--
+      if (batches === 0 && askedInBatch) {
+        askedInBatch = false
+        await registerAllPhraseShortcuts()
+      }
+    }
+  }
+
+  return { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts }
 }

@@ -10,6 +10,14 @@ export const RESTART_DELAY_MS = 1000
 
 export const checkForUpdate = (): Promise<Update | null> => updater.check()
 
+// What a caller hears of a check, beyond the dialog: no newer release, one
+// found (before its download starts), or the failure.
+export interface UpdateCheckReport {
+  latest?: () => void
+  found?: (update: Update) => void
+  failed?: (error: unknown) => void
+}
+
 // Shows the dialog, downloads with progress and installs. On this program's
 // platforms the install ends the process; should it return, the dialog shows
 // "completed" and the program restarts a second later. A failure closes the
@@ -32,7 +40,10 @@ export async function installUpdate(update: Update): Promise<void> {
     })
     await callWindowHook('setUpdateStatus', 'completed')
     setTimeout(() => {
-      void callWindowHook('hideUpdateProgress').then(() => hostProcess.relaunch())
+      // The built-in capability does not grant the restart: a refusal is logged.
+      void callWindowHook('hideUpdateProgress')
+        .then(() => hostProcess.relaunch())
+        .catch((error) => console.error(`Failed to restart after the update: ${String(error)}`))
     }, RESTART_DELAY_MS)
   } catch (error) {
     await callWindowHook('hideUpdateProgress')

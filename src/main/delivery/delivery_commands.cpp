@@ -9,7 +9,7 @@ namespace {
 
 CommandResult to_reply(const Result<void>& outcome) {
   if (!outcome) return fail(outcome.error());
-  return nlohmann::json(nullptr);
+  return nlohmann::ordered_json(nullptr);
 }
 
 // The bodies are plain coroutines that take what they need as parameters;

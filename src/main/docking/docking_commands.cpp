@@ -60,23 +60,18 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   if (!found) co_return fail("Failed to get main window");
   print_line("Successfully attached to window: " + std::to_string(hwnd) + " at position (" +
              std::to_string(position.x) + ", " + std::to_string(position.y) + ")");
-  co_return nlohmann::json(nullptr);
+  co_return nlohmann::ordered_json(nullptr);
 }
 
-asio::awaitable<CommandResult> set_current_window_position(framework::App& app, const CommandArgs& args) {
-  const ScreenPoint position{args.int32("x"), args.int32("y")};
-  const std::int32_t width = args.int32("width");
-  const std::int32_t height = args.int32("height");
-  const bool found = co_await on_main_thread(app, [&app, position, width, height] {
-    framework::WebWindow* window = app.window(kMainWindowLabel);
-    if (!window) return false;
-    window->move(to_logical(*window, position));
-    // The main window is frameless: its outer size is the size that is set.
-    window->resize(to_logical(*window, docked_size(outer_size(*window), width, height)));
-    return true;
-  });
-  if (!found) co_return fail("Failed to get main window");
-  co_return nlohmann::json(nullptr);
+// The docking loop's move, every 50 ms: on the event-loop thread, where the
+// window lives.
+CommandResult set_current_window_position(framework::App& app, const CommandArgs& args) {
+  framework::WebWindow* window = app.window(kMainWindowLabel);
+  if (!window) return fail("Failed to get main window");
+  window->move(to_logical(*window, ScreenPoint{args.int32("x"), args.int32("y")}));
+  // The main window is frameless: its outer size is the size that is set.
+  window->resize(to_logical(*window, docked_size(outer_size(*window), args.int32("width"), args.int32("height"))));
+  return nlohmann::ordered_json(nullptr);
 }
 
 asio::awaitable<CommandResult> detach_from_window(framework::App& app, const CommandArgs&) {
@@ -90,7 +85,7 @@ asio::awaitable<CommandResult> detach_from_window(framework::App& app, const Com
   });
   if (!outcome.empty()) co_return fail(outcome);
   print_line("Detached from window and centered");
-  co_return nlohmann::json(nullptr);
+  co_return nlohmann::ordered_json(nullptr);
 }
 
 // The shared setting, or why it cannot be used.
@@ -106,18 +101,20 @@ Result<bool> with_settings(framework::App& app, F&& touch) {
   }
 }
 
-asio::awaitable<CommandResult> get_attach_to_browser(framework::App& app, const CommandArgs&) {
+// The setting is only read or written under its lock, so both commands
+// answer on the event-loop thread.
+CommandResult get_attach_to_browser(framework::App& app, const CommandArgs&) {
   auto value = with_settings(app, [](BrowserAttachSettings& s) { return s.include_browsers; });
-  if (!value) co_return fail(value.error());
-  co_return nlohmann::json(value.value());
+  if (!value) return fail(value.error());
+  return nlohmann::ordered_json(value.value());
 }
 
-asio::awaitable<CommandResult> set_attach_to_browser(framework::App& app, const CommandArgs& args) {
+CommandResult set_attach_to_browser(framework::App& app, const CommandArgs& args) {
   const bool include = args.boolean("include_browsers");
   auto stored = with_settings(app, [include](BrowserAttachSettings& s) { return s.include_browsers = include; });
-  if (!stored) co_return fail(stored.error());
+  if (!stored) return fail(stored.error());
   print_line(std::string("Browser attachment setting updated: include_browsers = ") + (include ? "true" : "false"));
-  co_return nlohmann::json(nullptr);
+  return nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace
@@ -128,15 +125,15 @@ void add_docking_commands(CommandTable& table) {
   table.add({"detach_from_window", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(detach_from_window)});
   table.add({"set_attach_to_browser",
              {{"app_handle", ArgType::AppHandle}, {"include_browsers", ArgType::Bool}},
-             AsyncCommand(set_attach_to_browser)});
-  table.add({"get_attach_to_browser", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_attach_to_browser)});
+             MainThreadCommand(set_attach_to_browser)});
+  table.add({"get_attach_to_browser", {{"app_handle", ArgType::AppHandle}}, MainThreadCommand(get_attach_to_browser)});
   table.add({"set_current_window_position",
              {{"app_handle", ArgType::AppHandle},
               {"x", ArgType::Int32},
               {"y", ArgType::Int32},
               {"width", ArgType::Int32},
               {"height", ArgType::Int32}},
-             AsyncCommand(set_current_window_position)});
+             MainThreadCommand(set_current_window_position)});
 }
 
 }  // namespace velbrook::host

@@ -18,13 +18,13 @@ asio::awaitable<CommandResult> show_item_in_folder(framework::App& app, const Co
       };
   auto shown = co_await on_main_thread_until_done<Result<void>>(app, std::move(ask));
   if (!shown) co_return fail("Failed to open file in explorer: " + shown.error());
-  co_return nlohmann::json(nullptr);
+  co_return nlohmann::ordered_json(nullptr);
 }
 
 asio::awaitable<CommandResult> get_image_base64(framework::App&, const CommandArgs& args) {
   auto url = image_data_url(args.string("file_path"));
   if (!url) co_return fail(url.error());
-  co_return nlohmann::json(url.value());
+  co_return nlohmann::ordered_json(url.value());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ CommandResult get_import_template_path(framework::App& app, const CommandArgs&) 
   auto path = ensure_import_template(*folder);
   if (!path) return fail("Failed to ensure template exists: " + path.error());
   // Bytes of the path that are not valid UTF-8 become U+FFFD.
-  return nlohmann::json(QString::fromUtf8(path.value().native()).toStdString());
+  return nlohmann::ordered_json(QString::fromUtf8(path.value().native()).toStdString());
 }
 
 }  // namespace

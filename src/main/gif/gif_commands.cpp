@@ -16,9 +16,9 @@ asio::awaitable<CommandResult> download_and_copy_gif(framework::App& app, const 
   const Result<std::filesystem::path> cache_dir =
       folder ? Result<std::filesystem::path>(*folder) : Result<std::filesystem::path>(fail("unknown path"));
   DeliveryEnv env = host_delivery_env(app);
-  auto outcome = co_await deliver_gif(env, cache_dir, request);
+  auto outcome = co_await deliver_gif(env, app.http(), cache_dir, request);
   if (!outcome) co_return fail(outcome.error());
-  co_return nlohmann::json(nullptr);
+  co_return nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ std::string path_text(const std::filesystem::path& path) {
 }
 }  // namespace
 
-asio::awaitable<Result<void>> deliver_gif(DeliveryEnv& env, Result<std::filesystem::path> cache_dir,
-                                          GifRequest request, GifDownloadLimits limits) {
+asio::awaitable<Result<void>> deliver_gif(DeliveryEnv& env, framework::http::HttpClient& client,
+                                          Result<std::filesystem::path> cache_dir, GifRequest request,
+                                          GifDownloadLimits limits) {
   if (!cache_dir) co_return fail("Failed to get cache directory: " + cache_dir.error());
   std::error_code error;
   std::filesystem::create_directories(cache_dir.value(), error);
@@ -28,7 +29,7 @@ asio::awaitable<Result<void>> deliver_gif(DeliveryEnv& env, Result<std::filesyst
   if (std::filesystem::exists(file, error)) {
     env.print("File already exists, skipping download: " + file_name);
   } else {
-    if (auto downloaded = co_await download_gif(request.gif_url, file, limits); !downloaded) co_return downloaded;
+    if (auto downloaded = co_await download_gif(client, request.gif_url, file, limits); !downloaded) co_return downloaded;
     env.print("Successfully downloaded GIF: " + file_name);
   }
 

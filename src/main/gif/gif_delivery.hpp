@@ -16,8 +16,10 @@ struct GifRequest {
   bool include_browsers = false;  // for recognising the window in front
 };
 
-// `cache_dir` is the resolved cache folder, or the path service's error.
-asio::awaitable<Result<void>> deliver_gif(DeliveryEnv& env, Result<std::filesystem::path> cache_dir,
-                                          GifRequest request, GifDownloadLimits limits = {});
+// `cache_dir` is the resolved cache folder, or the path service's error; a
+// missing GIF is fetched with `client`.
+asio::awaitable<Result<void>> deliver_gif(DeliveryEnv& env, framework::http::HttpClient& client,
+                                          Result<std::filesystem::path> cache_dir, GifRequest request,
+                                          GifDownloadLimits limits = {});
 
 }  // namespace velbrook::host

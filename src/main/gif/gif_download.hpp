@@ -1,10 +1,12 @@
 #pragma once
 // The GIF cache: one file per address, named after a digest of the address,
-// fetched once with libcurl and reused by every later call.
+// fetched once and reused by every later call.
 #include "framework/asio_prelude.hpp"
+#include "framework/plugins/http/http_client.hpp"
 #include "core/result.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,14 +20,16 @@ struct GifDownloadLimits {
   std::chrono::seconds connect_timeout{30};
   // A transfer that moves no byte for this long is given up.
   std::chrono::seconds stall_timeout{60};
+  // A longer body is refused: neither memory nor the disk fills up.
+  std::uint64_t max_body_bytes = 64ull * 1024 * 1024;
 };
 
-// Fetches an http or https address into `destination`. The body goes to a
-// temporary file beside it that is renamed into place only when complete, so
-// a failed download never leaves a file under the cache name. Runs the
-// transfer on a thread of its own: the calling task is suspended, no worker
-// is held.
-asio::awaitable<Result<void>> download_gif(std::string gif_url, std::filesystem::path destination,
-                                           GifDownloadLimits limits = {});
+// Fetches an http or https address into `destination` on the HTTP client's
+// thread; the calling task is suspended meanwhile, no worker is held. The
+// body goes straight to a temporary file beside the destination that is
+// renamed into place only when complete, so a failed download never leaves a
+// file behind.
+asio::awaitable<Result<void>> download_gif(framework::http::HttpClient& client, std::string gif_url,
+                                           std::filesystem::path destination, GifDownloadLimits limits = {});
 
 }  // namespace velbrook::host

@@ -9,7 +9,7 @@ namespace {
 
 asio::awaitable<CommandResult> get_social_apps(framework::App& app, const CommandArgs&) {
   const bool browsers = include_browsers(app);
-  nlohmann::json list = nlohmann::json::array();
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const WindowInfo& info : list_candidate_windows(host_platform(app).windows(), browsers))
     list.push_back(to_json(info));
   co_return list;
@@ -21,14 +21,16 @@ asio::awaitable<CommandResult> get_active_im_window(framework::App& app, const C
   co_return to_json(found.value());
 }
 
-asio::awaitable<CommandResult> get_window_rect(framework::App& app, const CommandArgs& args) {
+// The docking loop's two queries: one short platform call each, answered on
+// the event-loop thread.
+CommandResult get_window_rect(framework::App& app, const CommandArgs& args) {
   auto rect = window_rect(host_platform(app).windows(), args.handle("hwnd"));
-  if (!rect) co_return fail(rect.error());
-  co_return to_json(rect.value());
+  if (!rect) return fail(rect.error());
+  return to_json(rect.value());
 }
 
-asio::awaitable<CommandResult> is_window_active_command(framework::App& app, const CommandArgs& args) {
-  co_return nlohmann::json(is_window_active(host_platform(app).windows(), args.handle("hwnd")));
+CommandResult is_window_active_command(framework::App& app, const CommandArgs& args) {
+  return nlohmann::ordered_json(is_window_active(host_platform(app).windows(), args.handle("hwnd")));
 }
 
 }  // namespace
@@ -36,8 +38,8 @@ asio::awaitable<CommandResult> is_window_active_command(framework::App& app, con
 void add_recognition_commands(CommandTable& table) {
   table.add({"get_social_apps", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_social_apps)});
   table.add({"get_active_im_window", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_active_im_window)});
-  table.add({"get_window_rect", {{"hwnd", ArgType::Handle}}, AsyncCommand(get_window_rect)});
-  table.add({"is_window_active", {{"hwnd", ArgType::Handle}}, AsyncCommand(is_window_active_command)});
+  table.add({"get_window_rect", {{"hwnd", ArgType::Handle}}, MainThreadCommand(get_window_rect)});
+  table.add({"is_window_active", {{"hwnd", ArgType::Handle}}, MainThreadCommand(is_window_active_command)});
 }
 
 }  // namespace velbrook::host

@@ -48,11 +48,11 @@ const std::array<std::string_view, 20> kImProcessNames = {
 
 const std::array<std::string_view, 3> kBrowserProcessNames = {"chrome.exe", "firefox.exe", "edge.exe"};
 
-nlohmann::json to_json(const WindowInfo& info) {
+nlohmann::ordered_json to_json(const WindowInfo& info) {
   return {{"title", info.title}, {"process_name", info.process_name}, {"hwnd", info.hwnd}};
 }
 
-nlohmann::json to_json(const WindowRect& rect) {
+nlohmann::ordered_json to_json(const WindowRect& rect) {
   return {{"left", rect.left}, {"top", rect.top}, {"right", rect.right}, {"bottom", rect.bottom}};
 }
 

@@ -23,8 +23,10 @@ struct WindowInfo {
 
 using WindowRect = platform::ScreenRect;
 
-nlohmann::json to_json(const WindowInfo& info);
-nlohmann::json to_json(const WindowRect& rect);
+// The JSON forms, keys in the order title, process_name, hwnd and left,
+// top, right, bottom.
+nlohmann::ordered_json to_json(const WindowInfo& info);
+nlohmann::ordered_json to_json(const WindowRect& rect);
 
 // The messaging programs' and the browsers' image names, in testing order.
 extern const std::array<std::string_view, 20> kImProcessNames;

@@ -13,7 +13,6 @@
 
 #include <iostream>
 #include <system_error>
-#include <thread>
 
 namespace velbrook::host {
 
@@ -59,7 +58,8 @@ Result<void> setup_app(framework::App& app) {
   app.manage(std::make_shared<BrowserAttachSettings>());
 
   try {
-    std::thread(auth_server::auth_server_thread, std::ref(app)).detach();
+    auto server = std::make_shared<auth_server::AuthServerThread>(app);
+    app.on_shutdown([server] { server->stop(); });
   } catch (const std::system_error& e) {
     return fail(std::string("failed to spawn thread: ") + e.what());
   }

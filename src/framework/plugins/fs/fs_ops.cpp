@@ -1,6 +1,7 @@
 #include "fs_ops.hpp"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <sodium.h>
@@ -40,18 +41,41 @@ Result<std::string> read_text(const fs::path& path) {
   return text.toStdString();
 }
 
-Result<void> write_bytes(const fs::path& path, const std::string& bytes, const WriteOptions& options) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return failed("write file", path, "Is a directory");
-  QIODevice::OpenMode mode = QIODevice::WriteOnly;
-  mode |= options.append ? QIODevice::Append : QIODevice::Truncate;
-  if (options.create_new) mode |= QIODevice::NewOnly;
-  else if (!options.create) mode |= QIODevice::ExistingOnly;
+namespace {
+
+// Adds to the end of the file in place, creating a missing one.
+Result<void> append_bytes(const fs::path& path, const std::string& bytes) {
   QFile file(qpath(path));
-  if (!file.open(mode)) return failed("write file", path, file.errorString().toStdString());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return failed("write file", path, file.errorString().toStdString());
   if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
     return failed("write file", path, file.errorString().toStdString());
   return {};
+}
+
+// Writes the whole file to a temporary file beside it and renames that over
+// the target once every byte is on disk: a failed write leaves the old file
+// as it was, and no half-written one.
+Result<void> replace_bytes(const fs::path& path, const std::string& bytes) {
+  QSaveFile file(qpath(path));
+  if (!file.open(QIODevice::WriteOnly)) return failed("write file", path, file.errorString().toStdString());
+  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+    const std::string cause = file.errorString().toStdString();
+    file.cancelWriting();
+    return failed("write file", path, cause);
+  }
+  if (!file.commit()) return failed("write file", path, file.errorString().toStdString());
+  return {};
+}
+
+}  // namespace
+
+Result<void> write_bytes(const fs::path& path, const std::string& bytes, const WriteOptions& options) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return failed("write file", path, "Is a directory");
+  const bool present = fs::exists(path, ec);
+  if (options.create_new && present) return failed("write file", path, "File exists");
+  if (!options.create && !options.create_new && !present) return failed("write file", path, "No such file or directory");
+  return options.append ? append_bytes(path, bytes) : replace_bytes(path, bytes);
 }
 
 bool exists(const fs::path& path) {

@@ -92,6 +92,9 @@ struct HttpClient::Transfer {
   std::string status_text;
   HeaderList headers;
   bool head_sent = false;
+  std::optional<std::uint64_t> announced_length;
+  std::uint64_t received = 0;
+  bool too_large = false;
   bool redirecting = false;
   bool redirected = false;
   int redirects = 0;
@@ -156,6 +159,7 @@ struct HttpClient::Transfer {
       auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), n);
       if (ec == std::errc() && end == length->data() + length->size()) head.content_length = n;
     }
+    announced_length = head.content_length;
     if (handlers.on_head) handlers.on_head(head);
   }
 
@@ -168,7 +172,17 @@ struct HttpClient::Transfer {
     auto* t = static_cast<Transfer*>(self);
     const size_t n = size * count;
     if (t->redirecting || !t->head_sent || !t->handlers.on_data) return n;  // a redirect's body is dropped
-    if (t->handlers.on_data(std::string_view(data, n))) return n;
+    if (const std::uint64_t limit = t->request.max_body_bytes) {
+      // Returning less than was offered makes libcurl end the transfer.
+      if (t->announced_length.value_or(0) > limit || t->received + n > limit) {
+        t->too_large = true;
+        return 0;
+      }
+    }
+    if (t->handlers.on_data(std::string_view(data, n))) {
+      t->received += n;
+      return n;
+    }
     t->paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -292,6 +306,9 @@ void HttpClient::begin(Transfer& t) {
   t.status_text.clear();
   t.headers.clear();
   t.head_sent = false;
+  t.announced_length.reset();
+  t.received = 0;
+  t.too_large = false;
   t.redirecting = false;
   t.paused = false;
   t.error[0] = '\0';
@@ -389,6 +406,7 @@ void HttpClient::finish(TransferId id, int curl_code) {
   }
   std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
   if (code == CURLE_OK) detail = "the server sent no answer";
+  if (t.too_large) detail = "the body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes";
   end(id, fail("Failed to fetch " + t.request.url + ": " + detail));
 }
 

@@ -34,6 +34,9 @@ struct Request {
   long connect_timeout_ms = 30'000;
   // A transfer that receives less than one byte per second for this long fails (0: never).
   long stall_timeout_s = 0;
+  // A body longer than this ends the transfer with an error once the limit
+  // is passed, or before any byte when the announced length is longer (0: no limit).
+  std::uint64_t max_body_bytes = 0;
   // Asked before a redirect is followed; an error ends the transfer with its text.
   std::function<Result<void>(const std::string& url)> allow_redirect;
 };

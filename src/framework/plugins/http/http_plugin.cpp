@@ -45,11 +45,7 @@ json chunk_json(std::string& buffer, bool done) {
 
 }  // namespace
 
-HttpPlugin::HttpPlugin() : client_(std::make_unique<http::HttpClient>()) {}
-
-HttpPlugin::~HttpPlugin() { client_->shutdown(); }
-
-void HttpPlugin::stop(App&) { client_->shutdown(); }
+void HttpPlugin::start(App& app) { client_ = &app.http(); }
 
 bool HttpPlugin::invoke(App& app, const std::string& operation, Invocation& inv) {
   if (operation == "fetch") {

@@ -21,10 +21,8 @@ namespace velbrook::framework {
 
 class HttpPlugin : public Plugin {
  public:
-  HttpPlugin();
-  ~HttpPlugin() override;
   std::string_view name() const override { return "http"; }
-  void stop(App& app) override;
+  void start(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 
   // Body bytes held for a page before the transfer pauses.
@@ -44,7 +42,7 @@ class HttpPlugin : public Plugin {
   std::shared_ptr<Fetch> find(Invocation& inv, Rid rid);
   void drop_idle();
 
-  std::unique_ptr<http::HttpClient> client_;
+  http::HttpClient* client_ = nullptr;  // the application's, from start()
   std::mutex mutex_;
   std::map<Rid, std::shared_ptr<Fetch>> fetches_;
   Rid next_rid_ = 1;

@@ -67,10 +67,6 @@ struct UpdaterPlugin::Download {
   std::optional<std::string> error;
 };
 
-UpdaterPlugin::UpdaterPlugin() : client_(std::make_unique<http::HttpClient>()) {}
-
-UpdaterPlugin::~UpdaterPlugin() { client_->shutdown(); }
-
 void UpdaterPlugin::start(App& app) {
   const auto& settings = app.context().plugin_settings.value("updater", json::object());
   if (settings.is_object()) {
@@ -89,7 +85,6 @@ void UpdaterPlugin::start(App& app) {
 }
 
 void UpdaterPlugin::stop(App&) {
-  client_->shutdown();
   std::lock_guard lock(mutex_);
   if (verified_) remove_dir(*verified_);
   verified_.reset();
@@ -181,7 +176,7 @@ void UpdaterPlugin::check_endpoint(App& app, Reply reply, size_t index, std::str
     const auto& u = *update.value();
     reply.ok(json{{"version", u.version}, {"current_version", u.current_version}, {"date", u.date}, {"body", u.notes}});
   };
-  client_->start(std::move(request), std::move(handlers));
+  app.http().start(std::move(request), std::move(handlers));
 }
 
 void UpdaterPlugin::download(App& app, Invocation& inv, bool install_after) {
@@ -268,7 +263,7 @@ void UpdaterPlugin::download(App& app, Invocation& inv, bool install_after) {
     if (outcome && !d->error) emit("Finished", nullptr);
     finish_download(app, d, outcome);
   };
-  client_->start(std::move(request), std::move(handlers));
+  app.http().start(std::move(request), std::move(handlers));
 }
 
 void UpdaterPlugin::finish_download(App& app, std::shared_ptr<Download> d, const Result<void>& outcome) {

@@ -32,8 +32,6 @@ class UpdaterPlugin : public Plugin {
   static constexpr const char* kEndpointEnv = "VELBROOK_UPDATER_ENDPOINT";
   static constexpr const char* kPubkeyEnv = "VELBROOK_UPDATER_PUBKEY";
 
-  UpdaterPlugin();
-  ~UpdaterPlugin() override;
   std::string_view name() const override { return "updater"; }
   void start(App& app) override;
   void stop(App& app) override;
@@ -47,7 +45,6 @@ class UpdaterPlugin : public Plugin {
   void finish_download(App& app, std::shared_ptr<Download> d, const Result<void>& outcome);
   void run_installer(App& app, const Reply& reply, const std::filesystem::path& package);
 
-  std::unique_ptr<http::HttpClient> client_;
   std::vector<std::string> endpoints_;
   std::string pubkey_;
   std::mutex mutex_;

@@ -1,0 +1,29 @@
+// The forms that the category and group dialogs hand to their callers.
+
+export const CATEGORY_NAME_MAX = 20
+export const GROUP_NAME_MAX = 30
+
+/** The colour of a record that has none of its own. */
+export const DEFAULT_COLOR = '#3b82f6'
+
+export interface CategoryForm {
+  name: string
+  color: string
+}
+
+export interface GroupForm {
+  name: string
+  color: string
+  category_id: string | null
+}
+
+export interface MoveAnswer {
+  phraseId: string
+  targetGroupId: string
+  targetGroupName: string
+}
+
+/** A text field of a record, or an empty text when it is missing or not text. */
+export function textField(value: unknown): string {
+  return typeof value === 'string' ? value : ''
+}

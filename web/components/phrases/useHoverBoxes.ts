@@ -1,0 +1,66 @@
+// The phrase tooltip and the image preview: each appears after its own delay
+// while the pointer rests on a phrase's text line or on an image chip.
+import { ref } from 'vue'
+import type { Phrase } from '../../api/types'
+import { invoke } from '../../host'
+import { isNetworkPath, type Attachment } from './attachments'
+import { previewAnchor, tooltipPosition } from './placement'
+import { useTimerSlot } from './useTimerSlot'
+
+export const TOOLTIP_DELAY_MS = 300
+export const PREVIEW_DELAY_MS = 500
+
+export interface TooltipState {
+  phrase: Phrase
+  left: number
+  top: number
+}
+
+export interface PreviewState {
+  src: string
+  x: number
+  y: number
+}
+
+export function useHoverBoxes() {
+  const tooltip = ref<TooltipState | null>(null)
+  const preview = ref<PreviewState | null>(null)
+  const tooltipTimer = useTimerSlot()
+  const previewTimer = useTimerSlot()
+  // Counts the chips left, so that a read finishing after the pointer left shows nothing.
+  let previewTurn = 0
+
+  function enterText(phrase: Phrase, element: Element) {
+    tooltipTimer.start(TOOLTIP_DELAY_MS, () => {
+      tooltip.value = { phrase, ...tooltipPosition(element.getBoundingClientRect(), window.innerWidth) }
+    })
+  }
+
+  function leaveText() {
+    tooltipTimer.cancel()
+    tooltip.value = null
+  }
+
+  function enterChip(attachment: Attachment, element: Element) {
+    // Another member's phrase may name any network share: such paths are never read on hover.
+    if (!attachment.isImage || isNetworkPath(attachment.path)) return
+    const turn = ++previewTurn
+    previewTimer.start(PREVIEW_DELAY_MS, async () => {
+      try {
+        const src = await invoke<string>('get_image_base64', { file_path: attachment.path })
+        if (turn !== previewTurn) return
+        preview.value = { src, ...previewAnchor(element.getBoundingClientRect()) }
+      } catch (error) {
+        console.error('Failed to load image preview:', error)
+      }
+    })
+  }
+
+  function leaveChip() {
+    previewTurn++
+    previewTimer.cancel()
+    preview.value = null
+  }
+
+  return { tooltip, preview, enterText, leaveText, enterChip, leaveChip }
+}

@@ -1,0 +1,107 @@
+// The lower-cased titles and texts of the phrases store, kept in the store's
+// key order so that a search answers in the order a read of the store would.
+// It holds its own copies of the records; the owner applies every write of
+// the store to it as the store applies it (put, delete, clear, replace).
+import type { Phrase } from '../api/types'
+
+// null where the field is absent, which no search text matches (not even
+// the empty one).
+interface SearchEntry {
+  key: IDBValidKey
+  phrase: Phrase
+  title: string | null
+  text: string | null
+}
+
+const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : null)
+
+// The store's own key order. Phrase keys are strings, whose order is that of
+// their UTF-16 code units, as in JavaScript's own comparison.
+function compareKeys(a: IDBValidKey, b: IDBValidKey): number {
+  if (typeof a === 'string' && typeof b === 'string') return a < b ? -1 : a > b ? 1 : 0
+  return indexedDB.cmp(a, b)
+}
+
+function entryOf(phrase: Phrase): SearchEntry {
+  return { key: phrase.id as IDBValidKey, phrase, title: lowered(phrase.title), text: lowered(phrase.text) }
+}
+
+// Records handed in by a writer stay the writer's: the index keeps copies.
+const copiedEntryOf = (record: Phrase) => entryOf(structuredClone(record))
+
+// Sorts by key and keeps the last of equal keys, as writing the entries one
+// after another into the store would.
+function storeOrder(entries: SearchEntry[]): SearchEntry[] {
+  const sorted = entries.map((entry, position) => ({ entry, position }))
+  sorted.sort((a, b) => compareKeys(a.entry.key, b.entry.key) || a.position - b.position)
+  const result: SearchEntry[] = []
+  for (const { entry } of sorted) {
+    const last = result.length - 1
+    if (last >= 0 && compareKeys(result[last].key, entry.key) === 0) result[last] = entry
+    else result.push(entry)
+  }
+  return result
+}
+
+export class PhraseSearchIndex {
+  private entries: SearchEntry[]
+
+  private constructor(entries: SearchEntry[]) {
+    this.entries = entries
+  }
+
+  // From a read of the whole store: records in key order, owned by nobody
+  // else.
+  static fromStore(records: Phrase[]): PhraseSearchIndex {
+    return new PhraseSearchIndex(records.map(entryOf))
+  }
+
+  // The position of the key, or where it would be inserted.
+  private find(key: IDBValidKey): { at: number; found: boolean } {
+    let low = 0
+    let high = this.entries.length
+    while (low < high) {
+      const middle = (low + high) >> 1
+      const order = compareKeys(this.entries[middle].key, key)
+      if (order === 0) return { at: middle, found: true }
+      if (order < 0) low = middle + 1
+      else high = middle
+    }
+    return { at: low, found: false }
+  }
+
+  replaceAll(records: Phrase[]): void {
+    this.entries = storeOrder(records.map(copiedEntryOf))
+  }
+
+  put(records: Phrase[]): void {
+    if (records.length === 1) {
+      const entry = copiedEntryOf(records[0])
+      const { at, found } = this.find(entry.key)
+      this.entries.splice(at, found ? 1 : 0, entry)
+      return
+    }
+    this.entries = storeOrder([...this.entries, ...records.map(copiedEntryOf)])
+  }
+
+  delete(keys: IDBValidKey[]): void {
+    const doomed = new Set<number>()
+    for (const key of keys) {
+      const { at, found } = this.find(key)
+      if (found) doomed.add(at)
+    }
+    if (doomed.size > 0) this.entries = this.entries.filter((_, position) => !doomed.has(position))
+  }
+
+  clear(): void {
+    this.entries = []
+  }
+
+  // Copies of the phrases whose title or text contains the lower-cased text.
+  search(text: string): Phrase[] {
+    const needle = text.toLowerCase()
+    return this.entries
+      .filter((entry) => entry.title?.includes(needle) || entry.text?.includes(needle))
+      .map((entry) => structuredClone(entry.phrase))
+  }
+}

@@ -1,0 +1,51 @@
+// The sync guard against a credential store that never answers: the whole
+// road from syncAll through the data endpoints and the request helper.
+import 'fake-indexeddb/auto'
+import { afterEach, beforeEach, expect, it, vi } from 'vitest'
+
+vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+
+import * as credentials from '../host/credentials'
+import { answer, hostHttp, secrets } from '../api/testSupport'
+import { getSyncService } from './syncService'
+
+beforeEach(() => {
+  localStorage.setItem('language', 'en')
+  secrets.clear()
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  // The database's own scheduling stays real; only the request timers run
+  // on the test's clock.
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+})
+afterEach(() => {
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+  hostHttp.handler = null
+})
+
+it('releases the guard when a sync fails at the time-out of a token read that never answers', async () => {
+  const service = await getSyncService(`stalled-${crypto.randomUUID()}`)
+  const tokenRead = vi.spyOn(credentials, 'getSecret').mockReturnValue(new Promise(() => {}))
+  const requests: string[] = []
+  hostHttp.handler = async (url) => {
+    requests.push(url)
+    return answer(200, { success: true, data: { categories: [], groups: [], phrases: [] } })
+  }
+
+  const stalled = service.syncAll()
+  stalled.catch(() => {})
+  await vi.waitFor(() => expect(tokenRead).toHaveBeenCalledTimes(3))
+  expect(service.isSyncing).toBe(true)
+  await vi.advanceTimersByTimeAsync(60_000)
+  await expect(stalled).rejects.toThrow('Request timeout, please try again later')
+  expect(service.isSyncing).toBe(false)
+  expect(requests).toEqual([])
+
+  // The store answers again: the next sync is not skipped.
+  tokenRead.mockResolvedValue(null)
+  await service.syncAll()
+  expect(console.log).not.toHaveBeenCalledWith('Sync already in progress')
+  expect(requests).toHaveLength(3)
+})

@@ -1,0 +1,35 @@
+// The about card: its links, whose failure texts are the same in every
+// language, and the manual update check.
+import { EXTERNAL_LINKS } from '../api/config'
+import { shell } from '../host'
+import { t } from '../i18n'
+import { useAppStore } from '../stores/app'
+import { logError } from './errorLine'
+import type { ShowToast } from './toastKinds'
+
+async function openLink(url: string, failure: string, showToast: ShowToast): Promise<void> {
+  try {
+    await shell.open(url)
+  } catch (error) {
+    logError(`${failure}:`, error)
+    showToast(failure, 'error')
+  }
+}
+
+export const openWebsite = (showToast: ShowToast) => openLink(EXTERNAL_LINKS.website, '打开官网失败', showToast)
+
+export const openCustomerService = (showToast: ShowToast) =>
+  openLink(EXTERNAL_LINKS.customerService, '打开反馈链接失败', showToast)
+
+// The about card's button: the store's one update check, with this page's
+// messages. While the start-up check runs, the button is disabled.
+export function checkUpdateNow(showToast: ShowToast): Promise<void> {
+  return useAppStore().checkForUpdates({
+    latest: () => showToast(t('settings.updateNotAvailable'), 'info'),
+    found: (update) => {
+      showToast(t('settings.updateAvailable'), 'success')
+      console.info(`Update ${update.version} of ${update.date}: ${update.body}`)
+    },
+    failed: () => showToast(t('settings.updateCheckFailed'), 'error'),
+  })
+}

@@ -1,0 +1,180 @@
+// The JSON path of the library import: check a parsed backup, then add its
+// categories, groups and phrases to the library. It only adds; records that
+// exist already under the same name (and, for groups, the same category) are
+// reused, and a phrase whose text already stands in its group is skipped.
+import type { Category, Group } from '../api/types'
+import { isAcceptedHotkey } from '../components/hotkeyRule'
+import { t } from '../i18n'
+import { logError } from './errorLine'
+import type { ImportContext, ImportCounts } from './importTarget'
+
+export interface BackupValidation {
+  valid: boolean
+  message: string
+}
+
+type Entry = Record<string, unknown>
+
+const isEntry = (value: unknown): value is Entry => typeof value === 'object' && value !== null && !Array.isArray(value)
+
+const hasMember = (value: object, key: string) => Object.prototype.hasOwnProperty.call(value, key)
+
+// A member of the wrong type counts as missing.
+function textOf(entry: Entry, key: string): string | undefined {
+  const value = entry[key]
+  return typeof value === 'string' ? value : undefined
+}
+
+export function validateBackupFile(data: unknown): BackupValidation {
+  const fail = (message: string): BackupValidation => ({ valid: false, message })
+  if (typeof data !== 'object' || data === null) return fail(t('settings.validation.invalidFormat'))
+  const backup = data as Entry
+  if (!hasMember(backup, 'phrases')) return fail(t('settings.validation.missingField', { field: 'phrases' }))
+  if (!Array.isArray(backup.phrases)) return fail(t('settings.validation.phrasesArrayRequired'))
+  if (backup.groups && !Array.isArray(backup.groups)) return fail(t('settings.validation.groupsArrayRequired'))
+  if (backup.categories && !Array.isArray(backup.categories))
+    return fail(t('settings.validation.categoriesArrayRequired'))
+  const broken = backup.phrases.findIndex((phrase) => !isEntry(phrase) || !textOf(phrase, 'text'))
+  if (broken >= 0) return fail(t('settings.validation.phraseTextMissing', { index: broken + 1 }))
+  return { valid: true, message: t('settings.validation.formatValid') }
+}
+
+// The entries of a list member; a missing or falsy member is an empty list,
+// and elements that are no records are passed over.
+function entriesOf(backup: Entry, key: string): Entry[] {
+  const list = backup[key]
+  if (!Array.isArray(list)) return []
+  const entries = list.filter(isEntry)
+  if (entries.length < list.length) console.warn(`Skipped ${list.length - entries.length} entries of ${key} that are no records`)
+  return entries
+}
+
+const sameGroup = (name: string, categoryId: string | null) => (g: Group) =>
+  g.name === name && (g.category_id ?? null) === categoryId
+
+async function importCategories(entries: Entry[], context: ImportContext): Promise<Map<string, string>> {
+  const { library } = context
+  const map = new Map<string, string>()
+  for (const entry of entries) {
+    try {
+      const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
+      const byName = (c: Category) => c.name === name
+      let found = library.categories.find(byName)
+      if (!found) {
+        await library.addCategory({ name, color: textOf(entry, 'color') ?? '' })
+        await library.loadCategories()
+        found = library.categories.find(byName)
+      }
+      const fileId = textOf(entry, 'id')
+      if (found && fileId !== undefined) map.set(fileId, found.id)
+    } catch (error) {
+      logError('创建类别失败:', error)
+    }
+  }
+  return map
+}
+
+async function importGroups(
+  entries: Entry[],
+  categoryMap: Map<string, string>,
+  context: ImportContext,
+): Promise<Map<string, string>> {
+  const { library } = context
+  const map = new Map<string, string>()
+  for (const entry of entries) {
+    try {
+      const name = textOf(entry, 'name') || t('settings.validation.unnamedGroup')
+      const fileCategory = textOf(entry, 'category_id')
+      const categoryId = (fileCategory !== undefined && categoryMap.get(fileCategory)) || null
+      let found = library.groups.find(sameGroup(name, categoryId))
+      if (!found) {
+        await library.addGroup({ name, color: textOf(entry, 'color') ?? '', category_id: categoryId })
+        await library.loadGroups()
+        found = library.groups.find(sameGroup(name, categoryId))
+      }
+      const fileId = textOf(entry, 'id')
+      if (found && fileId !== undefined) map.set(fileId, found.id)
+    } catch (error) {
+      logError('创建分组失败:', error)
+    }
+  }
+  return map
+}
+
+// The group of a backup without groups, in the default category; not caught
+// here: failing to make it ends the import.
+async function importedPhrasesGroup(context: ImportContext): Promise<string | undefined> {
+  const { library } = context
+  const name = t('settings.validation.importedPhrases')
+  if (!library.groups.some(sameGroup(name, null))) {
+    await library.addGroup({ name, color: '#3B82F6', category_id: null })
+    await library.loadGroups()
+  }
+  return library.groups.find(sameGroup(name, null))?.id
+}
+
+function importedHotkey(entry: Entry): string | null {
+  const hotkey = textOf(entry, 'hotkey')
+  if (!hotkey) return null
+  if (hotkey.trim() && !isAcceptedHotkey(hotkey.trim())) {
+    console.warn('Imported hotkey refused, the phrase comes without it:', hotkey)
+    return null
+  }
+  return hotkey
+}
+
+async function importPhrases(
+  entries: Entry[],
+  groupMap: Map<string, string>,
+  defaultGroupId: string | undefined,
+  context: ImportContext,
+): Promise<ImportCounts> {
+  const { library } = context
+  const counts: ImportCounts = { successCount: 0, failCount: 0 }
+  for (const entry of entries) {
+    const fileGroup = textOf(entry, 'group_id')
+    const groupId = (fileGroup !== undefined && groupMap.get(fileGroup)) || defaultGroupId || library.groups[0]?.id
+    if (!groupId) {
+      counts.failCount++
+      logError('无法确定短语的目标分组:', textOf(entry, 'title') ?? textOf(entry, 'text'))
+      continue
+    }
+    const text = textOf(entry, 'text') ?? ''
+    if (library.phrases.some((p) => p.text === text && p.group_id === groupId)) continue
+    try {
+      await library.addPhrase({
+        text,
+        title: textOf(entry, 'title') || null,
+        title_color: textOf(entry, 'title_color') || null,
+        hotkey: importedHotkey(entry),
+        group_id: groupId,
+      })
+      counts.successCount++
+    } catch (error) {
+      counts.failCount++
+      logError('导入短语失败:', error)
+    }
+  }
+  return counts
+}
+
+// Expects a backup that passed validateBackupFile.
+export async function applyBackupFile(data: unknown, context: ImportContext): Promise<ImportCounts> {
+  const backup = data as Entry
+  const { showToast } = context
+  try {
+    const categories = entriesOf(backup, 'categories')
+    const groups = entriesOf(backup, 'groups')
+    const phrases = entriesOf(backup, 'phrases')
+    if (categories.length) showToast(t('toast.creatingCategories', { count: categories.length }), 'info')
+    const categoryMap = await importCategories(categories, context)
+    if (groups.length) showToast(t('toast.creatingGroups', { count: groups.length }), 'info')
+    const groupMap = await importGroups(groups, categoryMap, context)
+    const defaultGroupId = !groups.length && phrases.length ? await importedPhrasesGroup(context) : undefined
+    if (phrases.length) showToast(t('toast.importingPhrases', { count: phrases.length }), 'info')
+    return await importPhrases(phrases, groupMap, defaultGroupId, context)
+  } catch (error) {
+    logError('数据导入过程中发生错误:', error)
+    throw error
+  }
+}

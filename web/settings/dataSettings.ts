@@ -1,0 +1,60 @@
+// The data card: export, import, clear data and the import template.
+import { toRaw } from 'vue'
+import { invoke, opener } from '../host'
+import { t } from '../i18n'
+import { useAppStore } from '../stores/app'
+import { logError } from './errorLine'
+import { exportLibrary, type BackupFile } from './libraryExport'
+import { importLibrary } from './libraryImport'
+import type { SettingsPageStore } from './settingsPage'
+
+// The library and the five preferences as they are at the click.
+function collectBackup(page: SettingsPageStore): BackupFile {
+  const appStore = useAppStore()
+  return {
+    phrases: toRaw(appStore.phrases),
+    groups: toRaw(appStore.groups),
+    categories: toRaw(appStore.categories),
+    settings: {
+      theme: page.selectedTheme,
+      language: appStore.locale,
+      alwaysOnTop: appStore.alwaysOnTop,
+      autostart: page.autostartEnabled,
+      globalHotkey: page.hotkeyText,
+    },
+  }
+}
+
+export function exportData(page: SettingsPageStore): Promise<void> {
+  return exportLibrary({ collect: () => collectBackup(page), showToast: page.showToast })
+}
+
+export function importData(page: SettingsPageStore): Promise<void> {
+  return importLibrary({ library: useAppStore(), showToast: page.showToast, page })
+}
+
+// The confirmation stays open while the clear runs; the success toast comes
+// only once the application state has started again.
+export async function clearData(page: SettingsPageStore): Promise<void> {
+  const appStore = useAppStore()
+  try {
+    await appStore.clearAllData()
+    page.confirmOpen = false
+    await appStore.init()
+    page.showToast(t('toast.dataClearSuccess'), 'success')
+  } catch (error) {
+    logError('清空数据失败:', error)
+    page.confirmOpen = false
+    page.showToast(t('toast.dataClearFailed'), 'error')
+  }
+}
+
+export async function openImportTemplate(page: SettingsPageStore): Promise<void> {
+  try {
+    const path = await invoke<string>('get_import_template_path')
+    await opener.openPath(path)
+  } catch (error) {
+    logError('打开导入模板文件失败:', error)
+    page.showToast('打开导入模板文件失败', 'error')
+  }
+}

@@ -1,0 +1,16 @@
+// Console error lines of the settings page. The main window forwards only the
+// first console argument to the host's log, so the cause is written into the
+// same text, after the fixed words that say what failed.
+export function causeText(error: unknown): string {
+  if (error instanceof Error) return error.message
+  if (typeof error === 'string') return error
+  try {
+    return JSON.stringify(error) ?? String(error)
+  } catch {
+    return String(error)
+  }
+}
+
+export function logError(fixedText: string, error?: unknown): void {
+  console.error(error === undefined ? fixedText : `${fixedText} ${causeText(error)}`)
+}

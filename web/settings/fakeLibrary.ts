@@ -1,0 +1,80 @@
+// An in-memory library with the add and load actions of the application
+// state, for the import's unit tests: it records every call, and a test may
+// make chosen additions fail. Never imported by the program.
+import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput } from '../api/types'
+import type { LibraryTarget } from './importTarget'
+
+export interface FakeLibrary extends LibraryTarget {
+  categories: Category[]
+  groups: Group[]
+  phrases: Phrase[]
+  calls: string[]
+  refuse: { category?: (name: string) => boolean; group?: (name: string) => boolean; phrase?: (text: string) => boolean }
+}
+
+export function fakeLibrary(initial: Partial<Pick<FakeLibrary, 'categories' | 'groups' | 'phrases'>> = {}): FakeLibrary {
+  let next = 1
+  const id = (kind: string) => `${kind}-${next++}`
+  const library: FakeLibrary = {
+    categories: [...(initial.categories ?? [])],
+    groups: [...(initial.groups ?? [])],
+    phrases: [...(initial.phrases ?? [])],
+    calls: [],
+    refuse: {},
+    async addCategory(input: CategoryInput) {
+      library.calls.push(`addCategory ${input.name}`)
+      if (library.refuse.category?.(input.name)) throw new Error(`refused category ${input.name}`)
+      const record: Category = { id: id('c'), name: input.name, color: input.color || '#3b82f6', sort_order: 0 }
+      library.categories.push(record)
+      return record
+    },
+    async addGroup(input: GroupInput) {
+      library.calls.push(`addGroup ${input.name}`)
+      if (library.refuse.group?.(input.name)) throw new Error(`refused group ${input.name}`)
+      const record: Group = {
+        id: id('g'),
+        name: input.name,
+        color: input.color || '#3b82f6',
+        category_id: input.category_id ?? null,
+        sort_order: 0,
+      }
+      library.groups.push(record)
+      return record
+    },
+    async addPhrase(input: PhraseInput) {
+      library.calls.push(`addPhrase ${input.text}`)
+      if (library.refuse.phrase?.(input.text)) throw new Error(`refused phrase ${input.text}`)
+      const record: Phrase = {
+        id: id('p'),
+        text: input.text,
+        title: input.title || null,
+        title_color: input.title_color || null,
+        group_id: input.group_id,
+        hotkey: input.hotkey || null,
+        sort_order: 0,
+      }
+      library.phrases.push(record)
+      return record
+    },
+    async loadCategories() {
+      library.calls.push('loadCategories')
+    },
+    async loadGroups() {
+      library.calls.push('loadGroups')
+    },
+    async loadPhrases() {
+      library.calls.push('loadPhrases')
+    },
+  }
+  return library
+}
+
+// The library's content as (category name, group name, title, text) rows,
+// independent of the generated ids.
+export function contentOf(library: Pick<LibraryTarget, 'categories' | 'groups' | 'phrases'>): string[][] {
+  return library.phrases.map((p) => {
+    const group = library.groups.find((g) => g.id === p.group_id)
+    const category = library.categories.find((c) => c.id === group?.category_id)
+    return [category?.name ?? '(default)', group?.name ?? '(none)', p.title ?? '', p.text]
+  })
+}

@@ -1,0 +1,406 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { Category, Group } from '../api/types'
+import { bytesToBase64 } from '../host/base64'
+import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { messages, setInterfaceLocale } from '../i18n'
+import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary'
+import { importLibrary } from './libraryImport'
+
+let ipc: FakeIpc
+let chosen: string | null
+let fileText: string
+let fileBytes: Uint8Array
+let failing: Record<string, unknown>
+let toasts: [string, string | undefined][]
+let library: FakeLibrary
+const page = { isImporting: false }
+const showToast = (message: string, type?: string) => toasts.push([message, type])
+
+function answer(name: string): HostAnswer {
+  if (name in failing) return { ok: false, value: failing[name] }
+  if (name === 'plugin:dialog|open') return { ok: true, value: chosen }
+  if (name === 'plugin:fs|read_text_file') return { ok: true, value: fileText }
+  if (name === 'plugin:fs|read_file') return { ok: true, value: bytesToBase64(fileBytes) }
+  return { ok: true, value: null }
+}
+
+const errorLines = () => vi.mocked(console.error).mock.calls.map((c) => c[0])
+const run = () => importLibrary({ library, showToast, page })
+const backup = (value: unknown) => {
+  fileText = JSON.stringify(value)
+  chosen = '/tmp/backup.json'
+}
+
+const category = (id: string, name: string): Category => ({ id, name, color: '#111111', sort_order: 0 })
+const group = (id: string, name: string, category_id: string | null): Group => ({
+  id,
+  name,
+  color: '#222222',
+  category_id,
+  sort_order: 0,
+})
+
+beforeEach(() => {
+  setInterfaceLocale('en')
+  failing = {}
+  toasts = []
+  chosen = '/tmp/backup.json'
+  fileText = ''
+  fileBytes = new Uint8Array()
+  page.isImporting = false
+  library = fakeLibrary()
+  ipc = installFakeIpc(answer)
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+})
+
+afterEach(() => vi.restoreAllMocks())
+
+describe('a backup that fails its check', () => {
+  it.each([
+    ['not JSON', '{"phrases": [', 'Import failed'],
+    ['null', 'null', 'Invalid data format'],
+    ['a text', '"phrases"', 'Invalid data format'],
+    ['an array', '[{"text": "a"}]', 'Missing required field: phrases'],
+    ['no phrases', '{"groups": []}', 'Missing required field: phrases'],
+    ['phrases not a list', '{"phrases": {"text": "a"}}', 'phrases must be an array'],
+    ['groups not a list', '{"phrases": [], "groups": "g"}', 'groups must be an array'],
+    ['categories not a list', '{"phrases": [], "categories": 5}', 'categories must be an array'],
+    ['an empty text', '{"phrases": [{"text": "a"}, {"text": ""}]}', 'Phrase 2 is missing a valid text field'],
+    ['a null element', '{"phrases": [{"text": "a"}, {"text": "b"}, null]}', 'Phrase 3 is missing a valid text field'],
+    ['a number as text', '{"phrases": [{"text": 7}]}', 'Phrase 1 is missing a valid text field'],
+    ['a list as element', '{"phrases": [["a"]]}', 'Phrase 1 is missing a valid text field'],
+  ])('%s: the reason is the last toast, nothing is created', async (_, text, shown) => {
+    fileText = text
+    await run()
+    expect(toasts).toEqual([
+      ['JSON import failed', 'error'],
+      [shown, 'error'],
+    ])
+    expect(library.calls).toEqual([])
+    expect(page.isImporting).toBe(false)
+    const lines = errorLines()
+    expect(lines).toHaveLength(2)
+    expect(lines[0]).toMatch(/^JSON导入失败: /)
+    expect(lines[1]).toMatch(/^导入失败: /)
+    if (shown !== 'Import failed') expect(lines[1]).toBe(`导入失败: JSON格式验证失败：${shown}`)
+  })
+
+  it.each([
+    ['groups null', { groups: null }],
+    ['groups false', { groups: false }],
+    ['categories 0', { categories: 0 }],
+    ['categories empty text', { categories: '' }],
+  ])('%s counts as an empty list', async (_, members) => {
+    backup({ phrases: [{ text: 'hello' }], ...members })
+    await run()
+    expect(contentOf(library)).toEqual([['(default)', 'Imported Phrases', '', 'hello']])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases', 'success'])
+  })
+})
+
+describe('applying a backup', () => {
+  const file = {
+    phrases: [
+      { id: 'p1', text: 'Hello', title: 'Greet', title_color: '#ff0000', group_id: 'g1', hotkey: 'Ctrl+Shift+H' },
+      { id: 'p2', text: 'Bye', title: '', group_id: 'g2', hotkey: '' },
+    ],
+    groups: [
+      { id: 'g1', name: 'Welcome', color: '#00ff00', category_id: 'c1' },
+      { id: 'g2', name: 'Welcome', color: '#0000ff', category_id: null },
+    ],
+    categories: [{ id: 'c1', name: 'Sales', color: '#abcdef' }],
+    settings: { theme: 'dark' },
+  }
+
+  it('creates in file order, one group per name and category, and shows the steps in turn', async () => {
+    backup(file)
+    await run()
+    expect(library.calls).toEqual([
+      'addCategory Sales',
+      'loadCategories',
+      'addGroup Welcome',
+      'loadGroups',
+      'addGroup Welcome',
+      'loadGroups',
+      'addPhrase Hello',
+      'addPhrase Bye',
+      'loadCategories',
+      'loadGroups',
+      'loadPhrases',
+    ])
+    expect(contentOf(library)).toEqual([
+      ['Sales', 'Welcome', 'Greet', 'Hello'],
+      ['(default)', 'Welcome', '', 'Bye'],
+    ])
+    expect(library.phrases[0]).toMatchObject({ title_color: '#ff0000', hotkey: 'Ctrl+Shift+H' })
+    expect(library.groups.map((g) => g.color)).toEqual(['#00ff00', '#0000ff'])
+    expect(toasts).toEqual([
+      ['Creating 1 categories...', 'info'],
+      ['Creating 2 groups...', 'info'],
+      ['Importing 2 phrases...', 'info'],
+      ['Import completed! Successfully imported 2 phrases', 'success'],
+    ])
+  })
+
+  it('the same backup twice reuses every category and group and skips every phrase, still green', async () => {
+    backup(file)
+    await run()
+    library.calls = []
+    toasts = []
+    await run()
+    expect(library.calls).toEqual(['loadCategories', 'loadGroups', 'loadPhrases'])
+    expect(library.phrases).toHaveLength(2)
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases', 'success'])
+  })
+
+  it('a backup without groups fills one Imported Phrases group of the default category, made once', async () => {
+    setInterfaceLocale('ja')
+    backup({ phrases: [{ text: 'a' }, { text: 'b', group_id: 'nowhere' }] })
+    await run()
+    await run()
+    const imported = library.groups.filter((g) => g.category_id === null)
+    expect(imported).toHaveLength(1)
+    expect(imported[0]).toMatchObject({ color: '#3B82F6', name: messages.ja.settings.validation.importedPhrases })
+    expect(library.phrases.map((p) => p.group_id)).toEqual([imported[0].id, imported[0].id])
+  })
+
+  it('a phrase naming a group that is not in the file goes to the first group of the library', async () => {
+    library = fakeLibrary({ groups: [group('lib-1', 'First', null), group('lib-2', 'Second', null)] })
+    backup({ phrases: [{ text: 'x', group_id: 'missing' }], groups: [{ id: 'g', name: 'Second' }] })
+    await run()
+    expect(library.phrases.map((p) => p.group_id)).toEqual(['lib-1'])
+  })
+
+  it('reuses an existing category by exact name and a group only in the same category', async () => {
+    library = fakeLibrary({
+      categories: [category('lib-c', 'Sales'), category('lib-c2', 'sales')],
+      groups: [group('lib-g', 'Welcome', 'other')],
+    })
+    backup({
+      phrases: [{ text: 'x', group_id: 'g1' }],
+      groups: [{ id: 'g1', name: 'Welcome', category_id: 'c1' }],
+      categories: [{ id: 'c1', name: 'Sales' }],
+    })
+    await run()
+    expect(library.calls.slice(0, 2)).toEqual(['addGroup Welcome', 'loadGroups'])
+    expect(library.groups.at(-1)).toMatchObject({ name: 'Welcome', category_id: 'lib-c' })
+    expect(library.phrases[0].group_id).toBe(library.groups.at(-1)!.id)
+  })
+
+  it('file ids named like members of every object are plain keys', async () => {
+    backup({
+      phrases: [
+        { text: 'one', group_id: '__proto__' },
+        { text: 'two', group_id: 'constructor' },
+        { text: 'three', group_id: 'hasOwnProperty' },
+      ],
+      groups: [
+        { id: '__proto__', name: 'A', category_id: 'toString' },
+        { id: 'constructor', name: 'B', category_id: 'valueOf' },
+      ],
+      categories: [{ id: 'toString', name: 'Cat' }],
+    })
+    await run()
+    expect(contentOf(library)).toEqual([
+      ['Cat', 'A', '', 'one'],
+      ['(default)', 'B', '', 'two'],
+      ['Cat', 'A', '', 'three'],
+    ])
+  })
+
+  it('members of the wrong type count as missing; a refused hotkey is dropped', async () => {
+    backup({
+      phrases: [
+        { text: 'a', title: 7, title_color: true, group_id: 3, hotkey: ['Ctrl+K'] },
+        { text: 'b', hotkey: 'Ctrl+V' },
+        { text: 'c', hotkey: 'Shift+A' },
+        { text: 'd', hotkey: 'Ctrl+Enter' },
+      ],
+      groups: [{ id: 'g', name: 42, color: 5 }, null, 'text'],
+      categories: [{ id: 'c', name: '' }, null],
+    })
+    await run()
+    expect(library.categories.map((c) => c.name)).toEqual(['Unnamed Category'])
+    expect(library.groups.map((g) => [g.name, g.color])).toEqual([['Unnamed Group', '#3b82f6']])
+    expect(library.phrases.map((p) => [p.text, p.title, p.title_color, p.hotkey])).toEqual([
+      ['a', null, null, null],
+      ['b', null, null, null],
+      ['c', null, null, 'Shift+A'],
+      ['d', null, null, null],
+    ])
+    expect(toasts[0]).toEqual(['Creating 1 categories...', 'info'])
+  })
+})
+
+describe('failures while applying', () => {
+  it('a failing entry is logged and the next one follows; failed phrases are counted', async () => {
+    library.refuse = { category: (n) => n === 'Bad', phrase: (t) => t === 'no' }
+    backup({
+      phrases: [{ text: 'yes' }, { text: 'no' }],
+      categories: [{ id: 'c0', name: 'Bad' }, { id: 'c1', name: 'Good' }],
+    })
+    await run()
+    expect(library.categories.map((c) => c.name)).toEqual(['Good'])
+    expect(errorLines()).toEqual(['创建类别失败: refused category Bad', '导入短语失败: refused phrase no'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 1', 'success'])
+  })
+
+  it('nothing added and phrases failed: the result is an error toast', async () => {
+    library.refuse = { phrase: () => true }
+    backup({ phrases: [{ text: 'a' }, { text: 'b' }] })
+    await run()
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases, failed 2', 'error'])
+  })
+
+  it('no group at all for a phrase counts as a failure', async () => {
+    backup({ phrases: [{ text: 'a', group_id: 'x' }], groups: [{ id: 'g', name: 'G' }] })
+    library.refuse = { group: () => true }
+    await run()
+    expect(errorLines()).toEqual(['创建分组失败: refused group G', '无法确定短语的目标分组: a'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases, failed 1', 'error'])
+  })
+
+  it('an Imported Phrases group that cannot be made ends the import; categories made before stay', async () => {
+    library.refuse = { group: () => true }
+    backup({ phrases: [{ text: 'a' }], categories: [{ id: 'c', name: 'Kept' }] })
+    await run()
+    expect(library.categories.map((c) => c.name)).toEqual(['Kept'])
+    expect(library.phrases).toEqual([])
+    expect(toasts.slice(-2)).toEqual([
+      ['JSON import failed', 'error'],
+      ['Import failed', 'error'],
+    ])
+    expect(errorLines()).toEqual([
+      '数据导入过程中发生错误: refused group Imported Phrases',
+      'JSON导入失败: refused group Imported Phrases',
+      '导入失败: refused group Imported Phrases',
+    ])
+  })
+
+  it('a failure part-way leaves every earlier record as it was', async () => {
+    const before = { ...category('old', 'Old') }
+    library = fakeLibrary({ categories: [before] })
+    library.refuse = { phrase: (t) => t === 'third' }
+    backup({ phrases: [{ text: 'first' }, { text: 'second' }, { text: 'third' }, { text: 'fourth' }] })
+    await run()
+    expect(library.categories).toEqual([before])
+    expect(library.phrases.map((p) => p.text)).toEqual(['first', 'second', 'fourth'])
+  })
+})
+
+describe('the import button', () => {
+  it.each([
+    ['a backup', '/tmp/backup.json'],
+    ['a spreadsheet', '/tmp/sheet.xlsx'],
+  ])('adds the phrases of %s inside one hotkey batch', async (_, path) => {
+    chosen = path
+    fileText = '{"phrases": [{"text": "a"}, {"text": "b"}]}'
+    fileBytes = new TextEncoder().encode('h,h,h,h\nC,G,T,a\nC,G,T,b')
+    const inBatch: boolean[] = []
+    let open = false
+    library.batchPhraseShortcuts = async (work) => {
+      open = true
+      try {
+        return await work()
+      } finally {
+        open = false
+      }
+    }
+    const add = library.addPhrase
+    library.addPhrase = (input) => {
+      inBatch.push(open)
+      return add(input)
+    }
+    await run()
+    expect(inBatch).toEqual([true, true])
+  })
+
+  it('reads a backup saved with a byte-order mark', async () => {
+    fileText = '\uFEFF{"phrases": [{"text": "bom"}]}'
+    await run()
+    expect(library.phrases.map((p) => p.text)).toEqual(['bom'])
+  })
+
+  it.each([
+    ['cancelled', null, []],
+    ['another ending', '/tmp/notes.txt', [['Unsupported file format, please select .json, .xls or .xlsx files', 'error']]],
+    ['no ending', '/tmp/backup', [['Unsupported file format, please select .json, .xls or .xlsx files', 'error']]],
+  ])('%s: nothing is read', async (_, path, shown) => {
+    chosen = path
+    await run()
+    expect(ipc.requests.map((r) => r.name)).toEqual(['plugin:dialog|open'])
+    expect(toasts).toEqual(shown)
+    expect(page.isImporting).toBe(false)
+  })
+
+  it('offers Excel and JSON files, one file', async () => {
+    chosen = null
+    await run()
+    expect(ipc.requests[0].args).toEqual({
+      multiple: false,
+      filters: [
+        { name: 'Excel Files', extensions: ['xls', 'xlsx'] },
+        { name: 'JSON Files', extensions: ['json'] },
+      ],
+    })
+  })
+
+  it('a failing dialog is an error toast', async () => {
+    failing['plugin:dialog|open'] = 'no display'
+    await run()
+    expect(toasts).toEqual([['Failed to open the file dialog', 'error']])
+    expect(errorLines()).toEqual(['打开文件对话框失败: no display'])
+  })
+
+  it('is busy from the chosen file to the end of its import, and a second click meanwhile does nothing', async () => {
+    backup({ phrases: [{ text: 'a' }] })
+    const busy: boolean[] = []
+    const add = library.addPhrase
+    library.addPhrase = async (input) => {
+      busy.push(page.isImporting)
+      await run()
+      return add(input)
+    }
+    await run()
+    expect(busy).toEqual([true])
+    expect(ipc.requests.filter((r) => r.name === 'plugin:dialog|open')).toHaveLength(1)
+    expect(page.isImporting).toBe(false)
+  })
+
+  it.each([
+    ['an unreadable file', { 'plugin:fs|read_text_file': 'forbidden path: /tmp/backup.json' }],
+    ['success', {}],
+  ])('after %s the button is free again', async (_, failures) => {
+    failing = failures
+    backup({ phrases: [{ text: 'a' }] })
+    await run()
+    expect(page.isImporting).toBe(false)
+  })
+
+  it('a spreadsheet that is no workbook: parse failure, then "Import failed"', async () => {
+    chosen = '/tmp/broken.xlsx'
+    fileBytes = new Uint8Array([0x50, 0x4b, 0x03, 0x04, 9, 9, 9, 9])
+    await run()
+    expect(toasts).toEqual([
+      ['Excel file parsing failed', 'error'],
+      ['Import failed', 'error'],
+    ])
+    expect(errorLines()[0]).toMatch(/^Failed to parse Excel file: /)
+    expect(errorLines()[1]).toMatch(/^导入失败: /)
+    expect(library.calls).toEqual([])
+    expect(page.isImporting).toBe(false)
+  })
+
+  it('reads .XLS and .xlsx endings as spreadsheets', async () => {
+    for (const path of ['/tmp/a.XLS', '/tmp/b.xlsx']) {
+      chosen = path
+      fileBytes = new TextEncoder().encode('only,one\nrow,here')
+      await run()
+    }
+    expect(ipc.requests.filter((r) => r.name === 'plugin:fs|read_file').map((r) => r.args.path)).toEqual([
+      '/tmp/a.XLS',
+      '/tmp/b.xlsx',
+    ])
+  })
+})

@@ -1,0 +1,161 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import * as XLSX from '@e965/xlsx'
+import type { Category, Group } from '../api/types'
+import { setInterfaceLocale } from '../i18n'
+import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary'
+import { applyPhraseSheetRows, readSheetRows, type SheetRow } from './phraseSheetImport'
+
+let library: FakeLibrary
+let toasts: [string, string | undefined][]
+const showToast = (message: string, type?: string) => toasts.push([message, type])
+const apply = (rows: SheetRow[]) => applyPhraseSheetRows(rows, { library, showToast })
+const HEAD = ['Category', 'Group', 'Title', 'Text']
+const errorLines = () => vi.mocked(console.error).mock.calls.map((c) => c[0])
+
+beforeEach(() => {
+  setInterfaceLocale('en')
+  toasts = []
+  library = fakeLibrary()
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+afterEach(() => vi.restoreAllMocks())
+
+describe('which rows become phrases', () => {
+  it.each<[string, SheetRow[], string[][]]>([
+    ['the first row is never imported', [['Sales', 'G', 'T', 'first row']], []],
+    ['a full row', [HEAD, ['Sales', 'Welcome', 'Hi', 'Hello']], [['Sales', 'Welcome', 'Hi', 'Hello']]],
+    ['an empty group cell takes the category name', [HEAD, ['Sales', '', '', 'x']], [['Sales', 'Sales', '', 'x']]],
+    ['a missing category goes to the default category', [HEAD, [undefined, 'G', '', 'x']], [['(default)', 'G', '', 'x']]],
+    ['an empty category cell too', [HEAD, ['', 'G', '', 'x']], [['(default)', 'G', '', 'x']]],
+    ['a blank category cell too', [HEAD, ['   ', 'G', '', 'x']], [['(default)', 'G', '', 'x']]],
+    ['without category and group: Imported Phrases', [HEAD, ['', '', 'T', 'x']], [['(default)', 'Imported Phrases', 'T', 'x']]],
+    ['a category of 0 is left out', [HEAD, [0, 'G', '', 'x']], []],
+    ['an empty text is left out', [HEAD, ['Sales', 'G', 'T', '']], []],
+    ['a text of 0 is left out', [HEAD, ['Sales', 'G', 'T', 0]], []],
+    ['a row shorter than four cells is left out', [HEAD, ['Sales', 'G', 'T']], []],
+    ['a number category is its decimal text', [HEAD, [2024, 1.5, 3, 42]], [['2024', '1.5', '3', '42']]],
+    ['true counts as filled', [HEAD, [true, 'G', false, 'x']], [['true', 'G', '', 'x']]],
+    ['names, title and text are trimmed', [HEAD, [' Sales ', ' G ', ' T ', ' x ']], [['Sales', 'G', 'T', 'x']]],
+    ['blank rows are passed over', [HEAD, [], ['Sales', 'G', '', 'x'], []], [['Sales', 'G', '', 'x']]],
+  ])('%s', async (_, rows, content) => {
+    await apply(rows)
+    expect(contentOf(library)).toEqual(content)
+  })
+
+  it('no usable row: one error toast after the parsing toast, nothing created', async () => {
+    await apply([HEAD, ['only', 'A'], ['note in column A']])
+    expect(toasts).toEqual([
+      ['Parsing marrowkit data...', 'info'],
+      ['No valid data rows found in Excel file, please check file format', 'error'],
+    ])
+    expect(library.calls).toEqual([])
+  })
+})
+
+describe('matching and creating', () => {
+  it('shares a group per category and group name; the same group name in two categories gives two', async () => {
+    await apply([HEAD, ['A', 'G', '', '1'], ['A', 'G', '', '2'], ['B', 'G', '', '3'], ['', 'G', '', '4']])
+    expect(library.groups.map((g) => [g.name, library.categories.find((c) => c.id === g.category_id)?.name ?? null])).toEqual([
+      ['G', 'A'],
+      ['G', 'B'],
+      ['G', null],
+    ])
+    expect(toasts).toEqual([
+      ['Parsing marrowkit data...', 'info'],
+      ['Creating 2 categories...', 'info'],
+      ['Creating 3 groups...', 'info'],
+      ['Importing 4 phrases...', 'info'],
+      ['Import completed! Successfully imported 4 phrases', 'success'],
+    ])
+  })
+
+  it('reuses library records by exact name and category, without reloading', async () => {
+    const categories: Category[] = [{ id: 'c', name: 'Sales', color: '', sort_order: 0 }]
+    const groups: Group[] = [
+      { id: 'g-other', name: 'Welcome', color: '', category_id: 'elsewhere', sort_order: 0 },
+      { id: 'g', name: 'Welcome', color: '', category_id: 'c', sort_order: 0 },
+      { id: 'g-default', name: 'Loose', color: '', category_id: null, sort_order: 1 },
+    ]
+    library = fakeLibrary({ categories, groups })
+    await apply([HEAD, ['Sales', 'Welcome', '', 'a'], ['', 'Loose', '', 'b']])
+    expect(library.calls).toEqual(['addPhrase a', 'addPhrase b'])
+    expect(library.phrases.map((p) => p.group_id)).toEqual(['g', 'g-default'])
+  })
+
+  it('the same sheet twice adds every phrase again', async () => {
+    const rows = [HEAD, ['A', 'G', '', 'x']]
+    await apply(rows)
+    await apply(rows)
+    expect(library.phrases.map((p) => p.text)).toEqual(['x', 'x'])
+    expect(library.groups).toHaveLength(1)
+  })
+
+  it('rows whose category or group cannot be made are counted as failed', async () => {
+    library.refuse = { category: (n) => n === 'Bad', group: (n) => n === 'Nope', phrase: (t) => t === 'refused' }
+    await apply([
+      HEAD,
+      ['Bad', 'G', '', 'a'],
+      ['Good', 'Nope', '', 'b'],
+      ['Good', 'G', 'Titled', 'refused'],
+      ['Good', 'G', '', 'ok'],
+    ])
+    expect(contentOf(library)).toEqual([['Good', 'G', '', 'ok']])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 3', 'success'])
+    expect(errorLines()).toEqual([
+      '创建类别失败: Bad refused category Bad',
+      '创建分组失败: Nope refused group Nope',
+      '导入短语失败: Titled refused phrase refused',
+    ])
+  })
+
+  it('every phrase refused (a guest): the result is an error toast', async () => {
+    library.refuse = { category: () => true }
+    await apply([HEAD, ['A', '', '', 'x'], ['B', '', '', 'y']])
+    expect(library.phrases).toEqual([])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases, failed 2', 'error'])
+  })
+
+  it('a failed phrase without title is named by its first 20 characters', async () => {
+    library.refuse = { phrase: () => true }
+    await apply([HEAD, ['A', '', '', 'abcdefghijklmnopqrstuvwxyz']])
+    expect(errorLines().at(-1)).toBe('导入短语失败: abcdefghijklmnopqrst refused phrase abcdefghijklmnopqrstuvwxyz')
+  })
+})
+
+describe('reading a workbook', () => {
+  function workbookBytes(sheets: [string, XLSX.WorkSheet][], bookType: XLSX.BookType = 'xlsx'): Uint8Array {
+    const book = XLSX.utils.book_new()
+    for (const [name, sheet] of sheets) XLSX.utils.book_append_sheet(book, sheet, name)
+    return new Uint8Array(XLSX.write(book, { type: 'array', bookType }) as ArrayBuffer)
+  }
+
+  it('takes the first sheet, whatever its name, over its used range', async () => {
+    const first = XLSX.utils.aoa_to_sheet([['h'], ['A', 'G', 'T', 'text']])
+    const second = XLSX.utils.aoa_to_sheet([['h'], ['X', 'Y', 'Z', 'other']])
+    expect(await readSheetRows(workbookBytes([['anything', first], ['Phrases Data', second]]))).toEqual([
+      ['h'],
+      ['A', 'G', 'T', 'text'],
+    ])
+  })
+
+  it('gives formula results, dates as serial numbers and numbers as numbers, in XLSX and XLS', async () => {
+    const sheet: XLSX.WorkSheet = {
+      '!ref': 'A1:D2',
+      A1: { t: 's', v: 'head' },
+      A2: { t: 'n', v: 7, f: '3+4' },
+      B2: { t: 'n', v: 45292, z: 'yyyy-mm-dd' },
+      C2: { t: 'b', v: true },
+      D2: { t: 's', v: '=not a formula' },
+    }
+    for (const type of ['xlsx', 'biff8'] as const) {
+      const rows = await readSheetRows(workbookBytes([['S', sheet]], type))
+      expect(rows).toEqual([['head'], [7, 45292, true, '=not a formula']])
+    }
+  })
+
+  it('a broken workbook fails; a text file is read as one sheet', async () => {
+    await expect(readSheetRows(new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3, 4, 5, 6]))).rejects.toThrow()
+    expect(await readSheetRows(new TextEncoder().encode('plain text'))).toEqual([['plain text']])
+  })
+})

@@ -1,0 +1,155 @@
+// The spreadsheet path of the library import: rows of a phrase sheet
+// (category, group, title, text; the first row holds headings) become
+// categories, groups and phrases. A row without a category goes to the
+// default category, so a sheet written by the export comes back whole.
+import { t } from '../i18n'
+import { logError } from './errorLine'
+import type { ImportContext, ImportCounts } from './importTarget'
+import { showImportResult } from './importResult'
+import { loadSpreadsheetLibrary } from './spreadsheetLibrary'
+
+export type SheetRow = unknown[]
+
+// A non-empty text (spaces count), a number other than 0, or true.
+function isFilled(cell: unknown): boolean {
+  if (typeof cell === 'string') return cell.length > 0
+  if (typeof cell === 'number') return cell !== 0 && !Number.isNaN(cell)
+  return cell === true
+}
+
+const isBlank = (cell: unknown) => cell === undefined || cell === null || (typeof cell === 'string' && cell.trim() === '')
+
+function cellText(cell: unknown): string {
+  if (typeof cell === 'string') return cell
+  if (typeof cell === 'number' || typeof cell === 'boolean') return String(cell)
+  return ''
+}
+
+interface PreparedRow {
+  // Null for the default category.
+  categoryName: string | null
+  groupName: string
+  title: string | null
+  text: string
+}
+
+function prepareRow(row: SheetRow): PreparedRow | null {
+  const [category, group, title, text] = row
+  if (!isFilled(text)) return null
+  if (!isFilled(category) && !isBlank(category)) return null
+  const categoryName = isBlank(category) ? null : cellText(category).trim()
+  const groupText = cellText(group).trim()
+  return {
+    categoryName,
+    groupName: groupText || categoryName || t('settings.validation.importedPhrases'),
+    title: isFilled(title) ? cellText(title).trim() : null,
+    text: cellText(text).trim(),
+  }
+}
+
+const pairKey = (categoryId: string | null, groupName: string) => JSON.stringify([categoryId, groupName])
+
+async function resolveCategories(rows: PreparedRow[], context: ImportContext): Promise<Map<string, string>> {
+  const { library, showToast } = context
+  const names = [...new Set(rows.flatMap((r) => (r.categoryName === null ? [] : [r.categoryName])))]
+  showToast(t('toast.creatingCategories', { count: names.length }), 'info')
+  const map = new Map<string, string>()
+  for (const name of names) {
+    let found = library.categories.find((c) => c.name === name)
+    if (!found) {
+      try {
+        await library.addCategory({ name, color: '' })
+      } catch (error) {
+        logError(`创建类别失败: ${name}`, error)
+        continue
+      }
+      found = library.categories.find((c) => c.name === name)
+      if (!found) logError(`创建类别后未找到: ${name}`)
+    }
+    if (found) map.set(name, found.id)
+  }
+  return map
+}
+
+interface GroupPair {
+  categoryId: string | null
+  groupName: string
+}
+
+async function resolveGroups(pairs: Map<string, GroupPair>, context: ImportContext): Promise<Map<string, string>> {
+  const { library, showToast } = context
+  showToast(t('toast.creatingGroups', { count: pairs.size }), 'info')
+  const map = new Map<string, string>()
+  for (const [key, { categoryId, groupName }] of pairs) {
+    const matches = (g: { name: string; category_id: string | null }) =>
+      g.name === groupName && (g.category_id ?? null) === categoryId
+    let found = library.groups.find(matches)
+    if (!found) {
+      try {
+        await library.addGroup({ name: groupName, color: '', category_id: categoryId })
+      } catch (error) {
+        logError(`创建分组失败: ${groupName}`, error)
+        continue
+      }
+      found = library.groups.find(matches)
+      if (!found) logError(`创建分组后未找到: ${groupName}`)
+    }
+    if (found) map.set(key, found.id)
+  }
+  return map
+}
+
+export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportContext): Promise<ImportCounts> {
+  const { library, showToast } = context
+  showToast(t('toast.parsingMarrowkitData'), 'info')
+  const kept = rows
+    .slice(1)
+    .map((row) => (Array.isArray(row) ? prepareRow(row) : null))
+    .filter((row): row is PreparedRow => row !== null)
+  const counts: ImportCounts = { successCount: 0, failCount: 0 }
+  if (!kept.length) {
+    showToast(t('toast.noValidDataRows'), 'error')
+    return counts
+  }
+
+  const categoryMap = await resolveCategories(kept, context)
+  const categoryIdOf = (row: PreparedRow) =>
+    row.categoryName === null ? null : (categoryMap.get(row.categoryName) ?? undefined)
+  const pairs = new Map<string, GroupPair>()
+  for (const row of kept) {
+    const categoryId = categoryIdOf(row)
+    if (categoryId !== undefined) pairs.set(pairKey(categoryId, row.groupName), { categoryId, groupName: row.groupName })
+  }
+  const groupMap = await resolveGroups(pairs, context)
+
+  const prepared = []
+  for (const row of kept) {
+    const categoryId = categoryIdOf(row)
+    const groupId = categoryId === undefined ? undefined : groupMap.get(pairKey(categoryId, row.groupName))
+    // Left out because its category or group could not be made.
+    if (groupId === undefined) counts.failCount++
+    else prepared.push({ title: row.title, text: row.text, group_id: groupId, title_color: null, hotkey: null })
+  }
+  showToast(t('toast.importingPhrases', { count: prepared.length }), 'info')
+  for (const phrase of prepared) {
+    try {
+      await library.addPhrase(phrase)
+      counts.successCount++
+    } catch (error) {
+      counts.failCount++
+      logError(`导入短语失败: ${phrase.title || phrase.text.slice(0, 20)}`, error)
+    }
+  }
+  showImportResult(counts, showToast)
+  return counts
+}
+
+// The first worksheet (hidden ones count) as rows of raw cell values over its
+// used range; the content decides the format, XLSX and XLS alike.
+export async function readSheetRows(bytes: Uint8Array): Promise<SheetRow[]> {
+  const XLSX = await loadSpreadsheetLibrary()
+  const workbook = XLSX.read(bytes, { type: 'array' })
+  const first = workbook.SheetNames[0]
+  if (first === undefined) return []
+  return XLSX.utils.sheet_to_json<SheetRow>(workbook.Sheets[first], { header: 1, raw: true, blankrows: true })
+}

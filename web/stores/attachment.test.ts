@@ -1,0 +1,229 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import { installFakeHost, ok, refuse, type FakeHost } from './hostTestFakes'
+import { POLL_INTERVAL_MS } from './attachment'
+import { useAppStore } from './app'
+
+const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
+const W2 = { title: 'Chat two', process_name: 'WeChat.exe', hwnd: 202 }
+const RECT = { left: 100, top: 50, right: 900, bottom: 750 }
+const TRACKING = ['is_window_active', 'get_window_rect', 'set_current_window_position']
+
+let host: FakeHost
+let errors: ReturnType<typeof vi.spyOn>
+
+beforeEach(() => {
+  vi.useFakeTimers()
+  localStorage.clear()
+  host = installFakeHost()
+  host.commands.set('get_active_im_window', refuse('No IM window found'))
+  host.commands.set('attach_to_window', ok())
+  host.commands.set('is_window_active', ok(true))
+  host.commands.set('get_window_rect', ok(RECT))
+  host.commands.set('set_current_window_position', ok())
+  host.commands.set('set_attach_to_browser', ok())
+  setActivePinia(createPinia())
+  errors = vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+afterEach(() => {
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
+
+// Drives the poll and the tracker on a fake clock: each poll is taken alone,
+// then a 200 ms stretch without a poll shows whether tracking runs.
+function loop() {
+  const store = useAppStore()
+  let now = 0
+  let nextPoll = POLL_INTERVAL_MS
+  store.startAutoAttach()
+
+  const advance = async (ms: number) => {
+    await vi.advanceTimersByTimeAsync(ms)
+    now += ms
+  }
+
+  // The commands of the 200 ms that follow, with the hwnd each one named.
+  async function sample(): Promise<string[]> {
+    host.clear()
+    await advance(200)
+    return host.ipc.requests.map((r) => `${r.name}${r.args.hwnd === undefined ? '' : ` ${r.args.hwnd}`}`)
+  }
+
+  // Runs the next poll with `answer`; gives the commands the poll itself sent.
+  async function poll(answer: typeof W1 | null): Promise<string[]> {
+    host.commands.set('get_active_im_window', answer ? ok(answer) : refuse('No IM window found'))
+    await advance(nextPoll - now - 1)
+    host.clear()
+    await advance(1)
+    nextPoll += POLL_INTERVAL_MS
+    return host.sent().filter((name) => !TRACKING.includes(name))
+  }
+
+  // Tracking of `hwnd` runs: its three commands and nothing else.
+  const tracked = (commands: string[], hwnd: number) => {
+    const due = [`is_window_active ${hwnd}`, `get_window_rect ${hwnd}`, 'set_current_window_position']
+    return commands.length > 0 && commands.every((c) => due.includes(c))
+  }
+
+  return { store, poll, sample, tracked }
+}
+
+describe('attachment loop', () => {
+  it('follows its state table event by event, with exactly the commands due', async () => {
+    const { store, poll, sample, tracked } = loop()
+
+    // no window: the poll asks, nothing else happens
+    expect(await poll(null)).toEqual(['get_active_im_window'])
+    expect(await sample()).toEqual([])
+
+    // a window found, switch on: attach, then tracking
+    expect(await poll(W1)).toEqual(['get_active_im_window', 'attach_to_window'])
+    expect(host.ipc.requests.find((r) => r.name === 'attach_to_window')?.args).toEqual({ hwnd: 101 })
+    expect(store.attachedApp).toEqual(W1)
+    expect(tracked(await sample(), 101)).toBe(true)
+
+    // the same window again: no new attach, tracking goes on
+    expect(await poll(W1)).toEqual(['get_active_im_window'])
+    expect(tracked(await sample(), 101)).toBe(true)
+
+    // switch turned off: no command, tracking stops
+    host.clear()
+    store.toggleAutoAttach()
+    expect(host.sent()).toEqual([])
+    expect(await sample()).toEqual([])
+
+    // the same window with the switch off: nothing but the poll
+    expect(await poll(W1)).toEqual(['get_active_im_window'])
+    expect(await sample()).toEqual([])
+
+    // another window with the switch off: attached, not docked
+    expect(await poll(W2)).toEqual(['get_active_im_window'])
+    expect(store.attachedApp).toEqual(W2)
+    expect(await sample()).toEqual([])
+
+    // switch turned on: tracking at once, no attach
+    host.clear()
+    store.toggleAutoAttach()
+    expect(host.sent()).toEqual([])
+    expect(tracked(await sample(), 202)).toBe(true)
+
+    // a failing tracking step stops tracking; the next poll of the same window restarts it
+    host.commands.set('get_window_rect', refuse('Window not found'))
+    const failing = await sample()
+    expect(failing).toEqual(['is_window_active 202', 'get_window_rect 202'])
+    expect(loggedTexts()).toEqual(['Position tracking error:'])
+    host.commands.set('get_window_rect', ok(RECT))
+    expect(await sample()).toEqual([])
+    expect(await poll(W2)).toEqual(['get_active_im_window'])
+    expect(tracked(await sample(), 202)).toBe(true)
+
+    // the browser switch forgets the window; tracking ends at its next tick
+    await store.toggleAttachToBrowser()
+    expect(store.attachedApp).toBeNull()
+    expect(await sample()).toEqual([])
+
+    // and the next poll attaches again as a new window
+    expect(await poll(W2)).toEqual(['get_active_im_window', 'attach_to_window'])
+  })
+
+  it('docks the main window at the chat window right edge with its top and height, keeping its width', async () => {
+    const { poll, sample } = loop()
+    await poll(W1)
+    await sample()
+    const moves = host.ipc.requests.filter((r) => r.name === 'set_current_window_position')
+    expect(moves.at(-1)?.args).toEqual({ x: 900, y: 50, width: 0, height: 700 })
+  })
+
+  it('leaves the main window where it is while the chat window is not in front', async () => {
+    const { poll, sample } = loop()
+    host.commands.set('is_window_active', ok(false))
+    await poll(W1)
+    const commands = await sample()
+    expect(new Set(commands)).toEqual(new Set(['is_window_active 101']))
+  })
+
+  it('keeps the new window after a refused attach and docks it at the next poll', async () => {
+    const { store, poll, sample, tracked } = loop()
+    host.commands.set('attach_to_window', refuse('Window not found'))
+    await poll(W1)
+    expect(store.attachedApp).toEqual(W1)
+    expect(loggedTexts()).toEqual(['Failed to attach to app:'])
+    expect(await sample()).toEqual([])
+    expect(await poll(W1)).toEqual(['get_active_im_window'])
+    expect(tracked(await sample(), 101)).toBe(true)
+  })
+
+  it.each([
+    ['a refusal of the host', () => host.commands.set('get_active_im_window', refuse('No IM window found')), []],
+    ['an answer without a window', () => host.commands.set('get_active_im_window', ok({ title: '', process_name: '', hwnd: 0 })), []],
+    [
+      'a failure of the bridge itself',
+      () => {
+        delete window.__velbrook_ipc
+      },
+      ['Auto attach error:'],
+    ],
+  ])('logs %s only when the bridge failed', async (_name, arrange, logged) => {
+    const store = useAppStore()
+    store.startAutoAttach()
+    arrange()
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    expect(store.attachedApp).toBeNull()
+    expect(loggedTexts()).toEqual(logged)
+  })
+})
+
+describe('sending, pasting and copying', () => {
+  it.each([
+    ['sendTextToApp', 'send_text_to_window', true, 'Failed to send text:'],
+    ['pasteTextToApp', 'paste_text_to_window', false, 'Failed to paste text:'],
+  ] as const)('%s goes to the attached window only, and a refusal %s', async (action, command, passesOn, logText) => {
+    const store = useAppStore()
+    await store[action]('hello')
+    expect(host.sent()).toEqual([])
+
+    store.attachedApp = W1
+    host.commands.set(command, ok())
+    await store[action]('hello')
+    expect(host.ipc.requests.at(-1)).toEqual({ name: command, args: { hwnd: 101, text: 'hello' } })
+
+    host.commands.set(command, refuse('Window not found'))
+    const outcome = store[action]('hello')
+    if (passesOn) await expect(outcome).rejects.toBe('Window not found')
+    else await expect(outcome).resolves.toBeUndefined()
+    expect(loggedTexts()).toEqual([logText])
+  })
+
+  it('copies without a window and passes a refusal on', async () => {
+    const store = useAppStore()
+    host.commands.set('copy_to_clipboard', ok())
+    await store.copyToClipboard('text')
+    expect(host.ipc.requests.at(-1)).toEqual({ name: 'copy_to_clipboard', args: { text: 'text' } })
+    host.commands.set('copy_to_clipboard', refuse('Clipboard busy'))
+    await expect(store.copyToClipboard('text')).rejects.toBe('Clipboard busy')
+    expect(loggedTexts()).toEqual(['Failed to copy to clipboard:'])
+  })
+})
+
+describe('window switches', () => {
+  it('puts always-on-top back when the window refuses it', async () => {
+    const store = useAppStore()
+    host.commands.set('plugin:window|set_always_on_top', refuse('not allowed'))
+    await expect(store.toggleAlwaysOnTop()).rejects.toBe('not allowed')
+    expect(store.alwaysOnTop).toBe(false)
+    expect(localStorage.getItem('alwaysOnTop')).toBeNull()
+    expect(loggedTexts()).toEqual(['Failed to toggle always on top:'])
+  })
+
+  it('changes nothing when the host refuses the browser switch', async () => {
+    const store = useAppStore()
+    store.attachedApp = W1
+    host.commands.set('set_attach_to_browser', refuse('Browser attach settings not initialized'))
+    await expect(store.toggleAttachToBrowser()).rejects.toBe('Browser attach settings not initialized')
+    expect([store.attachToBrowser, store.attachedApp]).toEqual([false, W1])
+  })
+})
