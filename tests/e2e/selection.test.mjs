@@ -1,11 +1,14 @@
 // The selection toolbar and the translation window in the real program under
-// Xvfb + openbox: the main window's create-toolbar listener, the two window
-// commands as X11 sees their windows (xwininfo, xprop), and clicks on the
-// rendered pages through the DevTools protocol.
+// Xvfb + openbox (the test build, pointed at the fake service): the main
+// window's create-toolbar listener, the two window commands as X11 sees their
+// windows (xwininfo, xprop), and clicks on the rendered pages through the
+// DevTools protocol. The tokens live in the credential store, so the run
+// needs a D-Bus session with a Secret Service, as scripts/test provides.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { startHost } from './harness.mjs';
+import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const x = (...args) =>
@@ -71,16 +74,6 @@ function x11Window(id) {
 
 const readClipboard = () => x('xclip', '-o', '-selection', 'clipboard');
 
-// A left click in the middle of the element that `selector` finds, as a user's.
-async function click(page, selector) {
-  const box = await page.evaluate(`(() => {
-    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  })()`);
-  for (const type of ['mouseMoved', 'mousePressed', 'mouseReleased'])
-    await page.send('Input.dispatchMouseEvent', { type, x: box.x, y: box.y, button: 'left', clickCount: 1 });
-}
-
 const isToolbar = (t) => t.url.startsWith('velbrook://localhost/toolbar.html');
 const isTranslation = (t) => t.url.startsWith('velbrook://localhost/translation.html');
 const targets = async (host, predicate) => (await host.pages()).filter((t) => t.type === 'page' && predicate(t));
@@ -107,7 +100,7 @@ const emitCreateToolbar = (host, payload) => host.invoke('plugin:event|emit', { 
 // until the hook has delivered the text, 100 ms after the page has loaded.
 async function clickUntilClosed(page, selector, isGone) {
   await until('the window closes after the click', async () => {
-    await click(page, selector).catch(() => {}); // the page may be gone already
+    await page.click(selector).catch(() => {}); // the page may be gone already
     await sleep(100);
     return isGone();
   });
@@ -115,13 +108,27 @@ async function clickUntilClosed(page, selector, isGone) {
 
 const TOOLBAR_BUTTON = { aiReply: 'button:nth-of-type(1)', translate: 'button:nth-of-type(2)', copy: 'button:nth-of-type(3)' };
 
+const TOKENS = ['access_token', 'refresh_token'];
+const signOut = () => Promise.all(TOKENS.map((name) => host.invoke('plugin:credentials|delete', { name })));
+async function signIn() {
+  const { access_token, refresh_token } = service.signIn();
+  for (const [name, value] of [['access_token', access_token], ['refresh_token', refresh_token]])
+    assert.equal((await host.invoke('plugin:credentials|set', { name, value })).ok, true);
+}
+
+const textOf = (page, id) => page.evaluate(`document.querySelector('[data-testid="${id}"]')?.textContent.trim() ?? null`);
+
+let service;
 let host;
 before(async () => {
-  host = await startHost();
+  service = await startFakeService();
+  host = await startHost({ fakeService: service });
+  await signOut();
   await mainPageReady(host);
 });
 after(async () => {
   await host?.stop();
+  await service?.stop();
 });
 
 test('the create-toolbar event opens nothing while the switch is off or the text is empty', async () => {
@@ -177,34 +184,60 @@ test('Translate opens the translation window at the point + 50 and closes the to
     x: 270, y: 230, width: 400, height: 500, viewable: true, above: false, skipTaskbar: false, frameless: true,
   });
   const page = await host.connectPage(isTranslation);
-  const area = () => page.evaluate(`document.querySelector('[data-testid="result-area"]').textContent.trim()`);
-  await until('login text', async () => (await area()) === '请先登录');
-  assert.equal(await page.evaluate(`document.querySelector('[data-testid="source"]').textContent`), 'bonjour');
+  await until('login text', async () => (await textOf(page, 'result-area')) === '请先登录');
+  assert.equal(await textOf(page, 'source'), 'bonjour');
+  assert.deepEqual(service.requests.map((r) => r.path).filter((p) => p.includes('translate') || p.includes('/ai/')), []);
+});
+
+test('signed in, the translation and the AI reply show; a refused answer shows its text and Regenerate retries', async () => {
+  await signIn();
+  const page = await host.connectPage(isTranslation);
+  await page.click('[data-testid="regenerate"]');
+  await until('translation', async () => (await textOf(page, 'result')) === '[zh] bonjour');
+
+  // A target language chosen with the keyboard runs the translation again.
+  await page.evaluate(`document.querySelector('[data-testid="target-language"]').focus()`);
+  await page.press('ArrowDown');
+  await until('translation into English', async () => (await textOf(page, 'result')) === '[en] bonjour');
+  assert.deepEqual(service.requestsTo('POST', '/translate').map((r) => r.body.target_lang), ['zh', 'en']);
+
+  service.addFault({ method: 'POST', path: '/translate', status: 500, body: { success: false, message: 'down' } });
+  await page.click('[data-testid="regenerate"]');
+  await until('failure text', async () => (await textOf(page, 'error')) === 'Translation failed');
+  assert.equal(await page.evaluate(`document.querySelector('[data-testid="copy"]').disabled`), true);
+  await page.click('[data-testid="regenerate"]');
+  await until('translation again', async () => (await textOf(page, 'result')) === '[en] bonjour');
+
+  const answer = await host.invoke('create_translation_window', { x: 0, y: 0, text: 'how are you', mode: 'ai-reply' });
+  assert.equal(answer.value, 'translation');
+  await until('AI reply', async () => (await textOf(page, 'result')) === 'Reply to: how are you');
+  await page.click('[data-testid="copy"]');
+  await until('reply copied', () => readClipboard() === 'Reply to: how are you');
 });
 
 test('a second translation call leaves the window where it is, pinned, with the new text and title', async () => {
   const page = await host.connectPage(isTranslation);
-  const [id] = windowsTitled(host.pid, '翻译');
-  await click(page, '[data-testid="pin"]');
+  const [id] = windowsTitled(host.pid, 'AI回复');
+  await page.click('[data-testid="pin"]');
   await until('pinned above', () => x11Window(id).above);
 
-  const answer = await host.invoke('create_translation_window', { x: 600, y: 20, text: 'second text', mode: 'ai-reply' });
+  const answer = await host.invoke('create_translation_window', { x: 600, y: 20, text: 'second text', mode: 'translate' });
   assert.deepEqual([answer.ok, answer.value], [true, 'translation']);
-  await until('new text', async () => (await page.evaluate(`document.querySelector('[data-testid="source"]').textContent`)) === 'second text');
-  assert.deepEqual(windowsTitled(host.pid, 'AI回复'), [id]);
+  await until('new text', async () => (await textOf(page, 'source')) === 'second text');
+  assert.deepEqual(windowsTitled(host.pid, '翻译'), [id]);
   const now = x11Window(id);
   assert.deepEqual([now.x, now.y, now.width, now.height, now.above], [270, 230, 400, 500, true]);
   assert.equal(await page.evaluate(`document.querySelector('[data-testid="pin"]').getAttribute('aria-pressed')`), 'true');
 });
 
 test('a translation window closed and asked for again is built anew at 400 x 500', async () => {
-  const [id] = windowsTitled(host.pid, 'AI回复');
+  const [id] = windowsTitled(host.pid, '翻译');
   x('xdotool', 'windowsize', String(id), '620', '660');
   await until('resized', () => x11Window(id).width === 620 && x11Window(id).height === 660);
   const page = await host.connectPage(isTranslation);
-  await click(page, '[data-testid="close"]').catch(() => {});
+  await page.click('[data-testid="close"]').catch(() => {}); // the answer may be lost with the page
   await until('translation window gone', async () =>
-    windowsTitled(host.pid, 'AI回复').length === 0 && (await targets(host, isTranslation)).length === 0);
+    windowsTitled(host.pid, '翻译').length === 0 && (await targets(host, isTranslation)).length === 0);
 
   const answer = await host.invoke('create_translation_window', { x: 40, y: 60, text: 'again', mode: 'translate' });
   assert.deepEqual([answer.ok, answer.value], [true, 'translation']);

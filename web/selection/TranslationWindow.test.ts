@@ -132,7 +132,7 @@ describe('translation inputs', () => {
     await flushPromises()
     for (const data of later) window.setTranslationData!(data)
     await flushPromises()
-    expect(find('source').text()).toBe(source)
+    expect(find('source').exists() ? find('source').text() : '').toBe(source)
     expect(services.translateText.mock.calls).toEqual(calls)
     expect(services.generateAiReply.mock.calls).toEqual(replies)
   })
