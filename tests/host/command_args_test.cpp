@@ -435,7 +435,7 @@ TEST_F(DispatcherTest, InCallOrderCommandsStartInTheOrderTheCallsArrived) {
     Invocation inv;
     inv.name = "create_toolbar_window";
     inv.args = json{{"n", n}};
-    inv.reply = framework::Reply([answer](bool ok, const json& p) { answer->set_value({ok, p}); });
+    inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
     ASSERT_TRUE(dispatch_command(*app_, inv, table_));
   }
   for (auto& answer : answers) {
