@@ -243,6 +243,18 @@ describe('translation runs', () => {
   })
 })
 
+describe('outside text', () => {
+  it('renders the source and the answer as text, never as markup', async () => {
+    const markup = '<img src=x onerror="window.hacked=1"><b>bold</b>'
+    services.translateText.mockResolvedValue(translated(`${markup} translated`))
+    await opened({ text: markup, mode: 'translate' })
+    expect(find('source').text()).toBe(markup)
+    expect(find('result').text()).toBe(`${markup} translated`)
+    expect(wrapper!.find('img').exists()).toBe(false)
+    expect(wrapper!.find('b').exists()).toBe(false)
+  })
+})
+
 describe('target language', () => {
   it.each([
     { name: 'another language re-runs', text: 'hi', to: 'en', runs: [['hi', 'zh', 'auto'], ['hi', 'en', 'auto']] },
