@@ -102,6 +102,31 @@ describe('mount', () => {
   })
 })
 
+describe('the create-toolbar listener', () => {
+  it('is registered after the window hooks and before the attachment poll, and opens the toolbar', async () => {
+    localStorage.setItem('aiReplyEnabled', 'true')
+    const steps: string[] = []
+    host.commands.set('plugin:event|listen', (args) => {
+      if (args.event === 'selection://create-toolbar')
+        steps.push(`listener (hooks ${typeof window.showUpdateProgress === 'function' ? 'set' : 'missing'})`)
+      return ok(5)
+    })
+    host.commands.set('create_toolbar_window', ok('toolbar'))
+    const pinia = createPinia()
+    setActivePinia(pinia)
+    vi.spyOn(useAppStore(), 'startAutoAttach').mockImplementation(() => void steps.push('poll'))
+    mounted.push(mount(App, { global: { plugins: [pinia, i18n] }, attachTo: document.body }))
+    await flushPromises()
+    expect(steps).toEqual(['listener (hooks set)', 'poll'])
+
+    host.ipc.pushEvent('selection://create-toolbar', { x: 12, y: 34, text: 'selected words' })
+    await flushPromises()
+    expect(host.ipc.requests.filter((r) => r.name === 'create_toolbar_window').map((r) => r.args)).toEqual([
+      { x: 12, y: 34, text: 'selected words' },
+    ])
+  })
+})
+
 describe('the phrase send hook', () => {
   it.each([
     ['no window attached', null, ok(), ['error', 'No window attached. Please attach to a window first.'], []],
