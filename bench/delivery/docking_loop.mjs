@@ -7,6 +7,7 @@
 //   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds, default 30] [rounds, default 3]
 import path from 'node:path';
 import { defaultBinary, startHost } from '../../tests/e2e/harness.mjs';
+import { switchOffAutoAttach } from '../../tests/e2e/support/host-beside-chat.mjs';
 import { activate, groupCpuByProcess, groupCpuSeconds, median, sleep, startChat } from './common.mjs';
 
 const SECONDS = Number(process.argv[2] || 30);
@@ -65,6 +66,8 @@ async function measure(program, hwnd) {
 async function measureHost(chat) {
   const host = await startHost({ binary: hostBinary });
   try {
+    // The page's own attachment loop would add its calls to both phases.
+    await switchOffAutoAttach(host);
     await host.invoke('attach_to_window', { hwnd: chat.id });
     activate(chat.id); // docked: the chat window is in front
     return await measure(host, chat.id);
@@ -86,6 +89,7 @@ const percent = (cpu) => ((100 * cpu) / SECONDS).toFixed(2);
 const report = (name, m) => {
   console.log(`  ${name}: ${m.ticks} ticks, ${m.calls} calls; idle ${percent(m.idle)} %, looping ${percent(m.looping)} %, ` +
     `above idle ${percent(m.above)} % of one core`);
+  if (m.calls < 3 * (m.ticks - 1)) console.log('      (fewer than three calls a tick: the chat window was not always in front)');
   for (const [p, cpu] of Object.entries(m.perProcess)) console.log(`      ${p}: ${cpu.toFixed(2)} CPU s`);
 };
 
