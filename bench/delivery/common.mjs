@@ -58,3 +58,34 @@ export const median = (values) => {
   const s = [...values].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+
+// The page's loop, three calls a tick as the front end makes them. The echo
+// answers null to everything, so it gets a fixed rectangle and still makes
+// all three calls.
+export const bareDockingLoop = (hwnd) => `(() => {
+  const ipc = window.__velbrook_ipc;
+  const pending = new Map();
+  let next = 0;
+  ipc.onReply((id, ok, payload) => {
+    const done = pending.get(id);
+    if (done) { pending.delete(id); done(ok ? JSON.parse(payload) : null); }
+  });
+  const call = (name, args) => new Promise((resolve) => {
+    const id = 'dock-' + (++next);
+    window.__dockCalls++;
+    pending.set(id, resolve);
+    ipc.request(id, name, JSON.stringify(args));
+  });
+  window.__dockTicks = 0;
+  window.__dockCalls = 0;
+  window.__dockTimer = setInterval(async () => {
+    window.__dockTicks++;
+    if ((await call('is_window_active', { hwnd: ${hwnd} })) === false) return;
+    const r = await call('get_window_rect', { hwnd: ${hwnd} });
+    const rect = r && typeof r.right === 'number' ? r : { left: 0, top: 40, right: 700, bottom: 690 };
+    await call('set_current_window_position', { x: rect.right, y: rect.top, width: 0, height: rect.bottom - rect.top });
+  }, 50);
+})()`;
+
+// Ends the loop; answers { ticks, calls }.
+export const STOP_BARE_DOCKING_LOOP = '(clearInterval(window.__dockTimer), { ticks: window.__dockTicks, calls: window.__dockCalls })';

@@ -7,40 +7,12 @@
 //   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds, default 30] [rounds, default 3]
 import path from 'node:path';
 import { defaultBinary, startHost } from '../../tests/e2e/harness.mjs';
-import { activate, groupCpuByProcess, groupCpuSeconds, median, sleep, startChat } from './common.mjs';
+import { activate, bareDockingLoop, groupCpuByProcess, groupCpuSeconds, median, sleep, startChat, STOP_BARE_DOCKING_LOOP } from './common.mjs';
 
 const SECONDS = Number(process.argv[2] || 30);
 const ROUNDS = Number(process.argv[3] || 3);
 const hostBinary = defaultBinary();
 const echoBinary = path.join(path.dirname(hostBinary), '..', '..', 'bench', 'bench_qwebchannel_echo');
-
-// The page's loop, three calls a tick as the front end makes them. The echo
-// answers null to everything, so it gets a fixed rectangle and still makes
-// all three calls.
-const startLoop = (hwnd) => `(() => {
-  const ipc = window.__velbrook_ipc;
-  const pending = new Map();
-  let next = 0;
-  ipc.onReply((id, ok, payload) => {
-    const done = pending.get(id);
-    if (done) { pending.delete(id); done(ok ? JSON.parse(payload) : null); }
-  });
-  const call = (name, args) => new Promise((resolve) => {
-    const id = 'dock-' + (++next);
-    window.__dockCalls++;
-    pending.set(id, resolve);
-    ipc.request(id, name, JSON.stringify(args));
-  });
-  window.__dockTicks = 0;
-  window.__dockCalls = 0;
-  window.__dockTimer = setInterval(async () => {
-    window.__dockTicks++;
-    if ((await call('is_window_active', { hwnd: ${hwnd} })) === false) return;
-    const r = await call('get_window_rect', { hwnd: ${hwnd} });
-    const rect = r && typeof r.right === 'number' ? r : { left: 0, top: 40, right: 700, bottom: 690 };
-    await call('set_current_window_position', { x: rect.right, y: rect.top, width: 0, height: rect.bottom - rect.top });
-  }, 50);
-})()`;
 
 // Idle, then looping, each for SECONDS: CPU seconds of the process group.
 async function measure(program, hwnd) {
@@ -49,13 +21,13 @@ async function measure(program, hwnd) {
   await sleep(SECONDS * 1000);
   const idle = groupCpuSeconds(program.pid) - before;
 
-  await program.evaluate(startLoop(hwnd));
+  await program.evaluate(bareDockingLoop(hwnd));
   const perProcessBefore = groupCpuByProcess(program.pid);
   before = groupCpuSeconds(program.pid);
   await sleep(SECONDS * 1000);
   const looping = groupCpuSeconds(program.pid) - before;
   const perProcessAfter = groupCpuByProcess(program.pid);
-  const { ticks, calls } = await program.evaluate('(clearInterval(window.__dockTimer), { ticks: window.__dockTicks, calls: window.__dockCalls })');
+  const { ticks, calls } = await program.evaluate(STOP_BARE_DOCKING_LOOP);
   const perProcess = Object.fromEntries(
     Object.entries(perProcessAfter).map(([p, cpu]) => [p, cpu - (perProcessBefore[p] ?? 0)]),
   );
@@ -65,6 +37,9 @@ async function measure(program, hwnd) {
 async function measureHost(chat) {
   const host = await startHost({ binary: hostBinary });
   try {
+    // The page's own docking loop (auto-attach) would run beside this one: off.
+    await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+    await host.click('[data-testid=auto-attach-button]');
     await host.invoke('attach_to_window', { hwnd: chat.id });
     activate(chat.id); // docked: the chat window is in front
     return await measure(host, chat.id);

@@ -1,5 +1,6 @@
 #include "auth_server/auth_server.hpp"
 
+#include "auth_server/auth_connection.hpp"
 #include "auth_server/auth_router.hpp"
 
 #include <boost/asio/redirect_error.hpp>
@@ -21,11 +22,6 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 constexpr int kListenBacklog = 1024;
-// A sign-in query carries two tokens in the request line; leave them room.
-constexpr std::uint32_t kHeaderLimit = 64 * 1024;
-constexpr std::uint64_t kBodyLimit = 1024 * 1024;
-// A connection that sends nothing for this long is closed.
-constexpr std::chrono::seconds kIdleTimeout{30};
 constexpr std::chrono::seconds kAcceptRetryPause{1};
 
 void write_line(std::FILE* stream, std::string_view line) {
@@ -41,34 +37,10 @@ bool is_connection_failure(const boost::system::error_code& error) {
          error == asio::error::connection_reset;
 }
 
-// Serves one connection's requests (keep-alive carries several) until the peer
-// closes it, sends something malformed or stays idle too long.
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const AuthRouter> router) {
   beast::tcp_stream stream(std::move(socket));
-  beast::flat_buffer buffer;
+  co_await serve_requests(stream, *router);
   boost::system::error_code error;
-  for (;;) {
-    http::request_parser<http::string_body> parser;
-    parser.header_limit(kHeaderLimit);
-    parser.body_limit(kBodyLimit);
-    stream.expires_after(kIdleTimeout);
-    co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
-    if (error) break;
-    const HttpRequest& request = parser.get();
-    // Only HTTP/1.0 and 1.1 are spoken; an HTTP/2 preface ("PRI * HTTP/2.0") ends the connection.
-    if (request.version() != 10 && request.version() != 11) break;
-
-    HttpResponse response;
-    try {
-      response = router->answer(request);
-    } catch (const std::exception&) {
-      break;  // only this connection ends
-    }
-    const bool close = response.need_eof();
-    stream.expires_after(kIdleTimeout);
-    co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, error));
-    if (error || close) break;
-  }
   stream.socket().shutdown(tcp::socket::shutdown_send, error);
 }
 

@@ -26,7 +26,7 @@ App::App(AppContext context, PluginRegistry& plugins)
       plugins_(plugins),
       runtime_(std::make_unique<Runtime>()),
       http_(std::make_unique<http::HttpClient>()),
-      main_object_(new QObject(QCoreApplication::instance())) {}
+      main_object_(std::make_unique<QObject>()) {}
 
 App::~App() {
   http_->shutdown();
@@ -53,7 +53,7 @@ bool App::on_main_thread() {
 
 void App::post_to_main(std::function<void()> task) const {
   if (!event_loop_alive_) return;
-  QMetaObject::invokeMethod(main_object_, std::move(task), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(main_object_.get(), std::move(task), Qt::QueuedConnection);
 }
 
 WebWindow* App::window(const std::string& label) const {
@@ -100,7 +100,7 @@ void App::window_destroyed(const std::string& label, WebWindow* window) {
   // The last window destroyed ends the event loop.
   bool any = false;
   for (const auto& [l, w] : windows_) any = any || !w.isNull();
-  if (!any) QMetaObject::invokeMethod(main_object_, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  if (!any) QMetaObject::invokeMethod(main_object_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void App::deliver_event(const std::string& label, const std::string& event, const ordered_json& payload) {

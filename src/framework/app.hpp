@@ -146,7 +146,8 @@ class App {
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<http::HttpClient> http_;
   std::vector<std::function<void()>> shutdown_steps_;
-  QObject* main_object_;  // lives on the main thread; target of posted tasks
+  // Made on the main thread, so it lives there: the target of posted tasks.
+  std::unique_ptr<QObject> main_object_;
   std::atomic<bool> event_loop_alive_{true};
   std::map<std::string, QPointer<WebWindow>> windows_;
   std::vector<std::function<void(WebWindow&)>> window_created_;

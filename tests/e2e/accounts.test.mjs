@@ -17,6 +17,7 @@ import {
   fakeBrowserEnv,
   requireCallbackServer,
   secretsIn,
+  waitForCallbackPort,
 } from './support/sign-in.mjs';
 
 const PASSWORD = 'Pw-e2e-5ecret';
@@ -24,19 +25,30 @@ const NEW_PASSWORD = 'Pw-e2e-n3w-one';
 const CODE = '739182';
 
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
-const textOf = (selector) => `document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null`;
-const valueOf = (selector) => `document.querySelector(${JSON.stringify(selector)})?.value ?? null`;
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
+const valueOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.value ?? null)`;
 
-// One program start on `home` with the fake browser, its console captured and
-// its sign-in server confirmed.
-async function start(t, service, home) {
+// One program start on `home` with the fake browser and its console
+// captured; a Google sign-in also needs its callback server on 1430.
+async function start(t, service, home, { callbackServer = false } = {}) {
   const browser = fakeBrowserEnv(home);
+  if (callbackServer) await waitForCallbackPort();
   const host = await startHost({ home, fakeService: service, env: browser.env });
   t.after(() => host.stop());
   const consoleLines = await captureConsole(host);
-  await requireCallbackServer(host);
-  await host.waitFor(exists('[data-testid=display-name]'), { timeoutMs: 20000 });
+  if (callbackServer) await requireCallbackServer(host);
+  await host.waitFor(exists('[data-testid=display-name]'), { timeoutMs: 20000 }).catch(async (error) => {
+    await host.screenshot(path.join(home, '..', 'i16-start-failure.png'));
+    throw error;
+  });
   return { host, consoleLines, visits: browser.visits };
+}
+
+// The web engine writes local storage to disk some seconds after a change,
+// and stopping the host ends it at once: a restart test gives it that time.
+async function stopAfterStorageCommit(host) {
+  await new Promise((r) => setTimeout(r, 7000));
+  await host.stop();
 }
 
 function freshHome(t) {
@@ -92,6 +104,8 @@ async function signOut(host) {
 }
 
 function assertNoSecrets(text, secrets) {
+  // The page's request lines were gathered, so the search below saw them.
+  assert.match(text, /Request: http/);
   assert.deepEqual(secretsIn(text, secrets), [], 'no password, code or token in the console, the log or the output');
 }
 
@@ -130,17 +144,20 @@ describe('e-mail accounts', () => {
     await host.click('#rememberPassword');
     await host.click('[data-testid=email-submit]');
     await signedInAs(host, 'Reggie E2E');
-    await host.waitFor(`document.body.textContent.includes('Synced Category')`, { timeoutMs: 15000 });
-    const cached = await localDatabase(host, `VelbrookDB_${user.id}`, 'categories');
+    let cached = [];
+    for (let tries = 0; tries < 75 && cached.length === 0; tries++) {
+      cached = (await localDatabase(host, `VelbrookDB_${user.id}`, 'categories')) ?? [];
+      if (cached.length === 0) await new Promise((r) => setTimeout(r, 200));
+    }
     assert.deepEqual(cached.map((c) => c.name), ['Synced Category']);
     assert.equal(await storedToken(host, 'access_token') !== null, true, 'the token is in the credential store');
     const storage = await host.evaluate('JSON.stringify(localStorage)');
-    assertNoSecrets(storage, [PASSWORD, ...service.accounts.issued]);
+    assert.deepEqual(secretsIn(storage, [PASSWORD, ...service.accounts.issued]), [], 'no secret in local storage');
     assert.equal(await host.evaluate(`localStorage.getItem('velbrook_remember_email')`), email);
 
     await signOut(host);
     const afterFirst = everythingWritten(host, home, first.consoleLines);
-    await host.stop();
+    await stopAfterStorageCommit(host);
 
     const second = await start(t, service, home);
     await openEmailDialog(second.host, 'email-login');
@@ -201,7 +218,7 @@ describe('Google sign-in', () => {
     t.after(() => service.stop());
     service.google.signInAs({ email: 'google-e2e@example.test', display_name: 'Goo Gle' });
     const home = freshHome(t);
-    const { host, consoleLines, visits } = await start(t, service, home);
+    const { host, consoleLines, visits } = await start(t, service, home, { callbackServer: true });
 
     await openLoginDialog(host);
     await host.click('[data-testid=google-login]');
@@ -226,10 +243,14 @@ describe('Google sign-in', () => {
     service.google.signInAs({ email: 'google-fail@example.test', display_name: 'Never Shown' });
     service.addFault({ method: 'GET', path: '/auth/me', status: 500, body: { success: false, message: 'me is down' } });
     const home = freshHome(t);
-    const { host, consoleLines } = await start(t, service, home);
-    const guidePhrases = async () => (await localDatabase(host, 'VelbrookDB_guest', 'phrases')).map((p) => p.id).sort();
-    await host.waitFor(`(async () => (await indexedDB.databases()).some((d) => d.name === 'VelbrookDB_guest'))()`);
-    const before = await guidePhrases();
+    const { host, consoleLines } = await start(t, service, home, { callbackServer: true });
+    const guidePhrases = async () => ((await localDatabase(host, 'VelbrookDB_guest', 'phrases')) ?? []).map((p) => p.id).sort();
+    // The guide phrases that start-up writes for a guest.
+    let before = [];
+    for (let tries = 0; tries < 100 && before.length === 0; tries++) {
+      before = (await guidePhrases().catch(() => [])) ?? [];
+      if (before.length === 0) await new Promise((r) => setTimeout(r, 200));
+    }
     assert.notEqual(before.length, 0);
 
     await openLoginDialog(host);
@@ -285,7 +306,7 @@ describe('profile card', () => {
     await host.waitFor(`${textOf('[data-testid=profile-name]')} === 'New Name'`);
     assert.deepEqual(service.requestsTo('PUT', '/auth/profile').map((r) => r.body)[1], { display_name: 'New Name' });
     const afterFirst = everythingWritten(host, home, first.consoleLines);
-    await host.stop();
+    await stopAfterStorageCommit(host);
 
     const second = await start(t, service, home);
     await second.host.waitFor(`${textOf('[data-testid=display-name]')} === 'New Name'`);

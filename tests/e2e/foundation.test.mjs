@@ -121,6 +121,31 @@ describe('the bridge of the main page', () => {
     const again = await host.invoke('get_window_rectx');
     assert.equal(again.value, 'Command get_window_rectx not found');
   });
+
+  test('the argument limit counts bytes of UTF-8: an oversized text is refused and writes nothing', async () => {
+    // 33 Mi characters of two UTF-8 bytes each: 66 MiB, above the 64 MiB limit
+    // in bytes while well below it in UTF-16 units.
+    const cases = [
+      { what: 'over the limit', chars: 33 * 1024 * 1024, reply: [false, 'invalid request: the arguments are too large'] },
+      { what: 'under it', chars: 31 * 1024 * 1024, reply: [true, null] },
+    ];
+    for (const c of cases) {
+      const name = `limit-${c.chars}.txt`;
+      const reply = await host.evaluate(
+        `new Promise((resolve) => {
+          const ipc = window.__velbrook_ipc;
+          ipc.onReply((id, ok, payload) => { if (id === 'limit-${c.chars}') resolve([ok, JSON.parse(payload)]); });
+          const args = JSON.stringify({ path: '${name}', base_dir: 'app_config', contents: '\u00e9'.repeat(${c.chars}) });
+          ipc.request('limit-${c.chars}', 'plugin:fs|write_text_file', args);
+        })`,
+        { timeoutMs: 120000 },
+      );
+      assert.deepEqual(reply, c.reply, c.what);
+      const exists = await host.invoke('plugin:fs|exists', { path: name, base_dir: 'app_config' });
+      assert.equal(exists.value, c.reply[0], `${c.what}: file written`);
+      if (exists.value) await host.invoke('plugin:fs|remove', { path: name, base_dir: 'app_config' });
+    }
+  });
 });
 
 // The host's only window, by its _NET_WM_PID.

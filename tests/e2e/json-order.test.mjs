@@ -5,42 +5,22 @@
 // manager, xdotool, and the test chat window built beside the host.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { startHost, defaultBinary } from './harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { startHostBesideChat } from './support/host-beside-chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const chatBinary = () =>
-  process.env.VELBROOK_TEST_CHAT ||
-  path.join(path.dirname(defaultBinary()), '..', '..', 'tests', 'fixtures', 'delivery', 'velbrook_test_chat');
-
-const work = path.join(tmpdir(), `velbrook-order-e2e-${process.pid}`);
 const title = 'Order "chat" ✓';
 let host;
 let chat;
 let chatId;
+let stop;
 
 before(async () => {
-  rmSync(work, { recursive: true, force: true });
-  mkdirSync(work, { recursive: true });
-  const image = path.join(work, 'Telegram.exe');
-  copyFileSync(chatBinary(), image);
-  chmodSync(image, 0o755);
-  chat = spawn(image, [title], { stdio: ['ignore', 'pipe', 'inherit'] });
-  let out = '';
-  chat.stdout.on('data', (d) => (out += d));
-  for (let i = 0; i < 250 && !/ready \d+/.test(out); i++) await sleep(20);
-  chatId = Number(out.match(/ready (\d+)/)[1]);
-  host = await startHost();
+  ({ host, chat, stop } = await startHostBesideChat(title));
+  chatId = chat.id;
 });
 
-after(async () => {
-  await host?.stop();
-  chat?.kill();
-  rmSync(work, { recursive: true, force: true });
-});
+after(() => stop?.());
 
 const windowInfoText = (w) =>
   `{"title":${JSON.stringify(w.title)},"process_name":${JSON.stringify(w.process_name)},"hwnd":${w.hwnd}}`;

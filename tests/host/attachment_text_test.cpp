@@ -41,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NoDecodingOfThePath", "file:///C:/My%20File.png", "", {"/C:/My%20File.png"}},
         SplitCase{"UnicodeWhiteSpaceTrimmed", "\u3000file://a.png\u00a0\n\u2003\n", "", {"a.png"}},
         SplitCase{"TrailingFeedOpensNoLine", "Hi\n", "Hi", {}},
-        SplitCase{"LoneCarriageReturnAtTheEndStays", "Hi\r", "Hi\r", {}}),
+        SplitCase{"LoneCarriageReturnAtTheEndStays", "Hi\r", "Hi\r", {}},
+        // C0 A0 is an overlong form of a blank, which is no character at all.
+        SplitCase{"OverlongBlankBeforeThePrefixIsNoWhiteSpace", "\xC0\xA0" "file://a.png", "\xC0\xA0" "file://a.png", {}},
+        SplitCase{"OverlongBlankAfterThePathStays", "file://a.png\xC0\xA0", "", {"a.png\xC0\xA0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ImageCase {

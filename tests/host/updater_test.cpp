@@ -180,6 +180,15 @@ TEST_F(Minisign, AcceptsOnlyTheUnchangedPackageSignedByTheConfiguredKey) {
             "Invalid updater public key: not a minisign public key");
 }
 
+TEST(MinisignKey, RefusesAKeyWithABytePastTheBase64Alphabet) {
+  const std::string key = "untrusted comment: minisign public key 9E20E1384B4C8D34\n"
+                          "RWQ0jUxLOOEgnjNvhvITcPfGzJq2ZkSQJv/O0YVBLmmc1rvE2fuOPwbA\n";
+  ASSERT_TRUE(parse_public_key(key).ok());
+  std::string altered = key;
+  altered[altered.find("RWQ") + 20] = '\xD6';
+  EXPECT_FALSE(parse_public_key(altered).ok());
+}
+
 TEST(MinisignKey, ReadsTheBuiltInKeySetting) {
   // The form of config/settings.json: Base64 of a minisign public-key file.
   auto key = parse_public_key(

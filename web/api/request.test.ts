@@ -52,6 +52,16 @@ function answering(response: () => ReturnType<typeof answer>) {
   return calls
 }
 
+// Not settled 1 ms before the time-out; failed with its text at it.
+async function expectTimeoutAt(result: Promise<unknown>, timeoutMs: number, text: string) {
+  const settled = vi.fn()
+  result.then(settled, settled)
+  await vi.advanceTimersByTimeAsync(timeoutMs - 1)
+  expect(settled).not.toHaveBeenCalled()
+  await vi.advanceTimersByTimeAsync(1)
+  await expect(result).rejects.toThrow(text)
+}
+
 beforeEach(() => {
   localStorage.clear()
   localStorage.setItem('language', 'en')
@@ -107,12 +117,7 @@ describe.each(HELPERS)('the $name request helper', ({ send, urlOf, timeoutMs, ti
       return stalledHead(url, init)
     }
     const result = send('/x')
-    const settled = vi.fn()
-    result.then(settled, settled)
-    await vi.advanceTimersByTimeAsync(timeoutMs - 1)
-    expect(settled).not.toHaveBeenCalled()
-    await vi.advanceTimersByTimeAsync(1)
-    await expect(result).rejects.toThrow(timeoutText)
+    await expectTimeoutAt(result, timeoutMs, timeoutText)
     expect(signal?.aborted).toBe(true)
   })
 
@@ -122,12 +127,7 @@ describe.each(HELPERS)('the $name request helper', ({ send, urlOf, timeoutMs, ti
     vi.spyOn(credentials, 'getSecret').mockReturnValue(new Promise(() => {}))
     const calls = answering(() => answer(200, { success: true }))
     const result = send('/x')
-    const settled = vi.fn()
-    result.then(settled, settled)
-    await vi.advanceTimersByTimeAsync(timeoutMs - 1)
-    expect(settled).not.toHaveBeenCalled()
-    await vi.advanceTimersByTimeAsync(1)
-    await expect(result).rejects.toThrow(timeoutText)
+    await expectTimeoutAt(result, timeoutMs, timeoutText)
     expect(calls).toHaveLength(0)
   })
 
@@ -178,12 +178,7 @@ describe('status 401', () => {
     vi.spyOn(credentials, 'deleteSecret').mockReturnValue(new Promise(() => {}))
     hostHttp.handler = () => new Promise((resolve) => setTimeout(() => resolve(answer(401)), 1_000))
     const result = send('/x')
-    const settled = vi.fn()
-    result.then(settled, settled)
-    await vi.advanceTimersByTimeAsync(59_999)
-    expect(settled).not.toHaveBeenCalled()
-    await vi.advanceTimersByTimeAsync(1)
-    await expect(result).rejects.toThrow('Request timeout, please try again later')
+    await expectTimeoutAt(result, 60_000, 'Request timeout, please try again later')
   })
 
   it('the translation helper hands the answer back and keeps every stored value', async () => {

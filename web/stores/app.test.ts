@@ -7,13 +7,12 @@ vi.mock('../db/guidePhrases', async () => (await import('./storeTestFakes')).gui
 vi.mock('../api/tokens', async () => (await import('./storeTestFakes')).tokensModule)
 vi.mock('../account/refreshToken', async () => (await import('./storeTestFakes')).refreshModule)
 
-import { createPinia, setActivePinia } from 'pinia'
 import type { Phrase } from '../api/types'
 import { useAppStore } from './app'
-import { GlobalShortcutService, globalShortcutService } from './globalShortcutService'
-import { installFakeHost, ok, refuse, type FakeHost } from './hostTestFakes'
+import { globalShortcutService } from './globalShortcutService'
+import { ok, refuse, type FakeHost } from './hostTestFakes'
 import { LOGIN_REQUIRED, PHRASE_NOT_FOUND } from './library'
-import { calls, failing, guestLists, guideModule, refreshModule, resetFakes, syncFor, tokensState } from './storeTestFakes'
+import { calls, failing, guestLists, guideModule, refreshModule, setUpStoreTest, syncFor, tokensState } from './storeTestFakes'
 
 const phrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
   id,
@@ -29,16 +28,8 @@ const phrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
 
-beforeEach(() => {
-  resetFakes()
-  localStorage.clear()
-  Object.assign(globalShortcutService, new GlobalShortcutService())
-  host = installFakeHost()
-  host.commands.set('get_attach_to_browser', ok(false))
-  setActivePinia(createPinia())
-  errors = vi.spyOn(console, 'error').mockImplementation(() => {})
-  vi.spyOn(console, 'warn').mockImplementation(() => {})
-  vi.spyOn(console, 'log').mockImplementation(() => {})
+beforeEach(async () => {
+  ;({ host, errors } = await setUpStoreTest())
 })
 
 afterEach(() => {
@@ -224,6 +215,21 @@ describe('phrase hotkeys follow the list', () => {
     await store.registerAllPhraseShortcuts()
     await store.updatePhrase('p1', { text: 'after', hotkey: 'Ctrl+1' })
     expect(globalShortcutService.phraseShortcuts.get('Ctrl+1')).toEqual({ phraseText: 'after', phraseId: 'p1' })
+  })
+
+  it('logs a refused hotkey and registers the others; the first phrase keeps a shared one', async () => {
+    const store = signedIn()
+    host.refused.add('Ctrl+1')
+    store.phrases = [
+      phrase('p1', { hotkey: 'Ctrl+1' }),
+      phrase('p2', { hotkey: 'Ctrl+2' }),
+      phrase('p3', { hotkey: 'Ctrl+2' }),
+      phrase('p4', { hotkey: '   ' }),
+    ]
+    await store.registerAllPhraseShortcuts()
+    expect([...host.shortcuts.keys()]).toEqual(['Ctrl+2'])
+    expect(globalShortcutService.phraseShortcuts.get('Ctrl+2')?.phraseId).toBe('p2')
+    expect(loggedTexts()).toEqual(['Failed to register phrase shortcut Ctrl+1:'])
   })
 
   it('leaves no phrase hotkey after clearAllData', async () => {

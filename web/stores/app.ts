@@ -81,20 +81,16 @@ export const useAppStore = defineStore('app', () => {
     }
   }
 
-  function enterSignedIn(record: User): void {
-    user.value = record
-    isLoggedIn.value = true
-    storeText(USER_KEY, JSON.stringify(record))
-  }
-
   async function setUser(record: User): Promise<void> {
     if (!isUserRecord(record)) {
       console.error('Failed to set user:', new Error('The user record has no id'))
       return
     }
     await unregisterAllPhraseShortcuts()
+    user.value = record
+    isLoggedIn.value = true
     try {
-      enterSignedIn(record)
+      storeText(USER_KEY, JSON.stringify(record))
       await clearGuidePhrases()
       await getSyncService(record.id)
       try {
@@ -103,9 +99,8 @@ export const useAppStore = defineStore('app', () => {
         console.warn('Initial sync after sign-in failed:', error)
       }
     } catch (error) {
+      // Still signed in: the record, the flag and (where storage allows) the key.
       console.error('Failed to set user:', error)
-      user.value = record
-      isLoggedIn.value = true
       try {
         storeText(USER_KEY, JSON.stringify(record))
       } catch (storing) {

@@ -75,14 +75,27 @@ describe('show/hide hotkey', () => {
     expect(host.sent()).toEqual([])
   })
 
-  it('loses the previous hotkey but keeps its stored text when the new one is refused', async () => {
+  it('keeps the previous hotkey working when the new one is refused', async () => {
     await service.register(SHOW_HIDE)
     host.refused.add('Ctrl+Q')
     await expect(service.register('Ctrl+Q')).rejects.toBe('Failed to register shortcut Ctrl+Q')
-    expect([...host.shortcuts.keys()]).toEqual([])
-    expect(service.getCurrentShortcut()).toBeNull()
+    expect([...host.shortcuts.keys()]).toEqual([SHOW_HIDE])
+    expect(service.getCurrentShortcut()).toBe(SHOW_HIDE)
     expect(localStorage.getItem('globalHotkey')).toBe(SHOW_HIDE)
     expect(loggedTexts()).toEqual(['Failed to register global shortcut Ctrl+Q:'])
+  })
+
+  it('logs a previous hotkey that cannot be taken back either; none is then current', async () => {
+    await service.register(SHOW_HIDE)
+    host.refused.add('Ctrl+Q')
+    host.refused.add(SHOW_HIDE)
+    await expect(service.register('Ctrl+Q')).rejects.toBe('Failed to register shortcut Ctrl+Q')
+    expect([...host.shortcuts.keys()]).toEqual([])
+    expect(service.getCurrentShortcut()).toBeNull()
+    expect(loggedTexts()).toEqual([
+      'Failed to register global shortcut Ctrl+Q:',
+      `Failed to restore global shortcut ${SHOW_HIDE}: Failed to register shortcut ${SHOW_HIDE}`,
+    ])
   })
 
   it('clear releases the hotkey and forgets it', async () => {

@@ -154,3 +154,22 @@ export function resetFakes(): void {
   guestLists.phrases = []
   tokensState.refresh = null
 }
+
+// The common start of a store or shell test: fresh fakes, empty storage, a
+// fake host that answers the start-up's browser question, a fresh pinia and
+// a quiet console. Returns the host and the console.error spy.
+export async function setUpStoreTest() {
+  const { installFakeHost, ok } = await import('./hostTestFakes')
+  const { createPinia, setActivePinia } = await import('pinia')
+  const { GlobalShortcutService, globalShortcutService } = await import('./globalShortcutService')
+  resetFakes()
+  localStorage.clear()
+  Object.assign(globalShortcutService, new GlobalShortcutService())
+  const host = installFakeHost()
+  host.commands.set('get_attach_to_browser', ok(false))
+  setActivePinia(createPinia())
+  const errors = vi.spyOn(console, 'error').mockImplementation(() => {})
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  return { host, errors }
+}

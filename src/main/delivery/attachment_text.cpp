@@ -16,8 +16,10 @@ bool is_white_space(char32_t c) {
 }
 
 // The code point that starts at `i`, and its length in bytes (1 for a byte
-// that starts no valid sequence).
+// that starts no well-formed sequence). Overlong forms, surrogates and values
+// above U+10FFFF are no code points: an overlong space is not white space.
 std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) return {b0, 1};
   const std::size_t length = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
@@ -28,6 +30,7 @@ std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i
     if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
     c = (c << 6) | (b & 0x3F);
   }
+  if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0xFFFD, 1};
   return {c, length};
 }
 

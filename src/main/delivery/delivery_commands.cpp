@@ -40,7 +40,7 @@ asio::awaitable<CommandResult> run_copy(framework::App& app, const CommandArgs& 
 
 using Body = asio::awaitable<CommandResult> (*)(framework::App&, const CommandArgs&, KeyAction);
 
-AsyncCommand bind(Body body, KeyAction action) {
+AsyncCommand with_action(Body body, KeyAction action) {
   return [body, action](framework::App& app, const CommandArgs& args) { return body(app, args, action); };
 }
 
@@ -64,12 +64,12 @@ std::vector<ArgSpec> copy_args(const std::string& key) {
 }  // namespace
 
 void add_delivery_commands(CommandTable& table) {
-  table.add({"send_text_to_window", kTextArgs, bind(run_text, KeyAction::PasteAndSend)});
-  table.add({"paste_text_to_window", kTextArgs, bind(run_text, KeyAction::Paste)});
-  table.add({"send_image_to_window", kImageArgs, bind(run_image, KeyAction::PasteAndSend)});
-  table.add({"paste_image_to_window", kImageArgs, bind(run_image, KeyAction::Paste)});
-  table.add({"send_file_to_window", kFileArgs, bind(run_file, KeyAction::PasteAndSend)});
-  table.add({"paste_file_to_window", kFileArgs, bind(run_file, KeyAction::Paste)});
+  table.add({"send_text_to_window", kTextArgs, with_action(run_text, KeyAction::PasteAndSend)});
+  table.add({"paste_text_to_window", kTextArgs, with_action(run_text, KeyAction::Paste)});
+  table.add({"send_image_to_window", kImageArgs, with_action(run_image, KeyAction::PasteAndSend)});
+  table.add({"paste_image_to_window", kImageArgs, with_action(run_image, KeyAction::Paste)});
+  table.add({"send_file_to_window", kFileArgs, with_action(run_file, KeyAction::PasteAndSend)});
+  table.add({"paste_file_to_window", kFileArgs, with_action(run_file, KeyAction::Paste)});
   table.add({"copy_to_clipboard", copy_args("text"), copy_command(copy_text, "text")});
   table.add({"copy_image_base64_to_clipboard", copy_args("base64_image"),
              copy_command(copy_image_base64, "base64_image")});

@@ -3,6 +3,7 @@
 // page's console lines, the program's output and its log files gathered to
 // look for secrets in.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -19,6 +20,24 @@ export function fakeBrowserEnv(home) {
     env: { PATH: `${fakeBrowserDir}:${process.env.PATH}`, FAKE_BROWSER_LOG: log },
     visits: () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []),
   };
+}
+
+function portIsFree() {
+  return new Promise((resolve) => {
+    const probe = createServer();
+    probe.once('error', () => resolve(false));
+    probe.listen(1430, '127.0.0.1', () => probe.close(() => resolve(true)));
+  });
+}
+
+// Waits a while for 127.0.0.1:1430 to be free before a host starts: on a
+// shared machine another Velbrook may hold it for a moment.
+export async function waitForCallbackPort(timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await portIsFree())) {
+    if (Date.now() > deadline) throw new Error('127.0.0.1:1430 stays held by another program; the sign-in tests need it');
+    await new Promise((r) => setTimeout(r, 500));
+  }
 }
 
 // Waits until the host says its callback server listens. Another program on

@@ -1,0 +1,107 @@
+// Global hotkeys in the real program, pressed at the X server (XTest): a
+// phrase hotkey sends its phrase to the attached chat window once however
+// long it is held; the show/hide hotkey toggles once; with no chat window
+// attached a phrase hotkey shows an error and delivers nothing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { startHost } from './harness.mjs';
+import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { activate, activeWindow, startChat, until, windowsOf } from './support/chat.mjs';
+import { pressGlobalKey } from './support/xinput.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const PHRASE_KEY = 'Ctrl+Alt+1';
+const SHOW_HIDE_KEY = 'Ctrl+Alt+H';
+// A 1 x 1 PNG.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+
+const work = mkdtempSync(path.join(tmpdir(), 'velbrook-hotkeys-e2e-'));
+const image = path.join(work, 'dot.png');
+let service;
+let host;
+let main;
+let chat;
+
+const toast = () =>
+  host.evaluate(`(() => { const t = document.querySelector('[data-testid=toast]'); return t && [t.dataset.kind, t.textContent.trim()] })()`);
+const isViewable = async (window) =>
+  (await import('node:child_process')).execFileSync('xwininfo', ['-id', String(window)]).toString().includes('IsViewable');
+
+before(async () => {
+  writeFileSync(image, PNG);
+  service = await startFakeService();
+  const me = service.signIn({ email: 'hotkeys@example.test' });
+  service.library.seed(me.user.id, {
+    groups: [{ id: 'g-hot', name: 'Hotkeys', category_id: null, sort_order: 1 }],
+    phrases: [{ id: 'p-hot', group_id: 'g-hot', text: `Hotkey hello\nfile://${image}`, title: 'Hello', hotkey: PHRASE_KEY }],
+  });
+  host = await startHost({ fakeService: service });
+  main = await until(() => windowsOf(host.pid, 'Velbrook')[0], 15000, 'main window shown');
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  // A signed-in user with a show/hide hotkey, as the sign-in and the settings page leave them.
+  await host.invoke('plugin:credentials|set', { name: 'access_token', value: me.access_token });
+  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(me.user))});
+    localStorage.setItem('globalHotkey', ${JSON.stringify(SHOW_HIDE_KEY)})`);
+  await host.send('Page.reload');
+  await host.waitFor(`document.querySelector('[data-phrase-id=p-hot]') !== null`, { timeoutMs: 20000 });
+});
+
+after(async () => {
+  await host?.stop();
+  await chat?.stop();
+  await service?.stop();
+  rmSync(work, { recursive: true, force: true });
+});
+
+test('with no chat window attached a phrase hotkey shows an error and delivers nothing', async () => {
+  await pressGlobalKey(PHRASE_KEY, { holdMs: 100 });
+  assert.deepEqual(await until(toast, 5000, 'a toast'), ['error', 'No window attached. Please attach to a window first.']);
+});
+
+const deliveryLines = (from) =>
+  chat.out.slice(from).replace(/\n$/, '').split('\n').map((l) => l.replace(/ \d+$/, ''));
+const sendsLogged = () => host.stdout().split("Successfully sent text 'Hotkey hello'").length - 1;
+
+test('a phrase hotkey delivers the message and its attachment once', async () => {
+  chat = await startChat(work, 'Hotkey chat');
+  activate(chat.id);
+  await until(() => activeWindow() === main, 5000, 'attached: the main window is shown and focused');
+  const from = chat.out.length;
+  await pressGlobalKey(PHRASE_KEY, { holdMs: 0 });
+  await chat.waitFor(/sent Hotkey hello\n[^]*sent \n/, 8000, from);
+  await sleep(1000);
+  assert.deepEqual(deliveryLines(from), ['pasted text Hotkey hello', 'sent Hotkey hello', 'pasted image image/png', 'sent ']);
+  assert.deepEqual(await toast(), ['success', 'Phrase sent']);
+});
+
+test('a phrase hotkey held for a second sends once', async () => {
+  const before = sendsLogged();
+  await pressGlobalKey(PHRASE_KEY, { holdMs: 1000 });
+  await sleep(2000);
+  assert.equal(sendsLogged(), before + 1);
+});
+
+// While the combination is held, the X server hands every key event to the
+// host's grab of it, the delivery's Ctrl+V and Return included.
+test('a phrase hotkey held for a second reaches the chat window', { todo: 'the held grab takes the pasting keys' }, async () => {
+  activate(chat.id);
+  await until(() => activeWindow() === chat.id, 2000, 'chat window in front');
+  const from = chat.out.length;
+  await pressGlobalKey(PHRASE_KEY, { holdMs: 1000 });
+  await chat.waitFor(/sent Hotkey hello\n[^]*sent \n/, 5000, from);
+  await sleep(1500);
+  assert.deepEqual(deliveryLines(from), ['pasted text Hotkey hello', 'sent Hotkey hello', 'pasted image image/png', 'sent ']);
+});
+
+test('the show/hide hotkey held for a second toggles the window once', async () => {
+  activate(main);
+  await until(() => isViewable(main), 2000, 'main window shown');
+  await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 1000 });
+  await sleep(800);
+  assert.equal(await isViewable(main), false);
+  await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 50 });
+  await until(() => isViewable(main), 3000, 'shown by the next press');
+});

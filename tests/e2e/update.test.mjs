@@ -1,0 +1,89 @@
+// The update flow in the real program: three seconds after start the store
+// asks the updater, which finds a newer release on a loopback release site;
+// the progress dialog follows the download, then the installer runs and the
+// program ends with 0. A package whose signature does not verify closes the
+// dialog and the program runs on.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startHost } from './harness.mjs';
+import { startReleaseSite } from './support/releaseSite.mjs';
+import { until } from './support/chat.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const dialog = (host) =>
+  host.evaluate(`(() => {
+    const d = document.querySelector('[data-testid=update-dialog]');
+    if (!d) return null;
+    const text = (id) => d.querySelector('[data-testid=' + id + ']')?.textContent.trim() ?? null;
+    return { version: text('update-version'), percent: text('update-percent'), bytes: text('update-bytes'),
+      status: d.querySelector('[data-testid=update-status]').dataset.status, notes: text('update-notes') };
+  })()`);
+
+// Records every status the dialog shows, however briefly, as the page draws it.
+const recordStatuses = (host) =>
+  host.evaluate(`(() => {
+    window.__statuses = [];
+    new MutationObserver(() => {
+      const s = document.querySelector('[data-testid=update-status]')?.dataset.status ?? 'closed';
+      if (window.__statuses.at(-1) !== s) window.__statuses.push(s);
+    }).observe(document.body, { subtree: true, childList: true, attributes: true });
+    return true;
+  })()`);
+
+// Every different state of the dialog until `done` holds.
+async function watchDialog(host, done, ms = 30000) {
+  const seen = [];
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline && !(await done())) {
+    try {
+      const state = await dialog(host);
+      if (JSON.stringify(state) !== JSON.stringify(seen.at(-1))) seen.push(state);
+    } catch {
+      break; // the page went with the program
+    }
+    await sleep(40);
+  }
+  return seen;
+}
+
+test('a newer signed release: dialog with progress, then the installer, then exit 0', async (t) => {
+  const site = await startReleaseSite({ version: '9.9.9', notes: 'Faster <b>sending</b>' });
+  t.after(() => site.stop());
+  const host = await startHost({ env: site.env() });
+  t.after(() => host.stop());
+
+  const seen = (await watchDialog(host, () => host.exited())).filter(Boolean);
+  assert.equal(await host.waitForExit(20000), 0);
+  await until(() => existsSync(site.mark), 5000, 'the installer leaves its mark');
+  assert.equal(readFileSync(site.mark, 'utf8'), 'installed\n');
+
+  assert.ok(seen.length >= 3, JSON.stringify(seen));
+  assert.deepEqual([seen[0].version, seen[0].status, seen[0].notes], ['9.9.9', 'downloading', 'Faster <b>sending</b>']);
+  const percents = seen.map((s) => Number(s.percent.replace('%', '')));
+  assert.ok(percents.some((p) => p > 0 && p < 100), `progress seen: ${percents}`);
+  assert.deepEqual([...percents].sort((a, b) => a - b), percents, 'progress never goes back');
+  assert.match(seen.at(-1).bytes, /^Downloaded: [\d.]+ KB \/ [\d.]+ KB$/);
+});
+
+test('a package signed with another key closes the dialog and the program runs on', async (t) => {
+  const site = await startReleaseSite();
+  site.signWithOtherKey();
+  t.after(() => site.stop());
+  const host = await startHost({ env: site.env() });
+  t.after(() => host.stop());
+  await recordStatuses(host);
+
+  await until(() => dialog(host), 15000, 'the update dialog opens');
+  await watchDialog(host, async () => (await dialog(host)) === null);
+  const statuses = await host.evaluate('window.__statuses');
+  assert.deepEqual(statuses.slice(statuses.indexOf('downloading')), ['downloading', 'installing', 'closed']);
+  await sleep(1500);
+  assert.equal(await dialog(host), null);
+  assert.equal(host.exited(), false);
+  assert.equal(existsSync(site.mark), false);
+  const log = readFileSync(path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
+  assert.match(log, /\[ERROR\]\[webview\] 检测更新失败:\n/);
+});
