@@ -25,6 +25,10 @@ struct CommandDef {
   std::string name;
   std::vector<ArgSpec> args;
   std::variant<AsyncCommand, MainThreadCommand> body;
+  // The calls of an asynchronous command start one after another in the order
+  // in which they arrived, each running until its first wait: a lock that the
+  // body takes first is then granted in call order.
+  bool in_call_order = false;
 };
 
 class CommandTable {

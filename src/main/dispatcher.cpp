@@ -1,6 +1,7 @@
 #include "dispatcher.hpp"
 
 #include <exception>
+#include <map>
 
 namespace velbrook::host {
 
@@ -28,6 +29,23 @@ asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, frame
   send(invocation.reply, result);
 }
 
+// One strand per in-order command and application. Only the event-loop
+// thread dispatches, so the map needs no lock.
+asio::strand<asio::io_context::executor_type> call_order_strand(framework::App& app, const CommandDef& def) {
+  struct Strands {
+    std::map<const CommandDef*, asio::strand<asio::io_context::executor_type>> by_command;
+  };
+  auto strands = app.state<Strands>();
+  if (!strands) {
+    app.manage(std::make_shared<Strands>());
+    strands = app.state<Strands>();
+  }
+  auto it = strands->by_command.find(&def);
+  if (it == strands->by_command.end())
+    it = strands->by_command.emplace(&def, asio::make_strand(app.runtime().io())).first;
+  return it->second;
+}
+
 }  // namespace
 
 bool dispatch_command(framework::App& app, framework::Invocation& invocation, const CommandTable& table) {
@@ -39,7 +57,10 @@ bool dispatch_command(framework::App& app, framework::Invocation& invocation, co
     send(invocation.reply, args ? (*on_main)(app, args.value()) : CommandResult(fail(args.error())));
     return true;
   }
-  app.runtime().spawn(run_task(app, *def, std::move(invocation)));
+  if (def->in_call_order)
+    asio::co_spawn(call_order_strand(app, *def), run_task(app, *def, std::move(invocation)), asio::detached);
+  else
+    app.runtime().spawn(run_task(app, *def, std::move(invocation)));
   return true;
 }
 

@@ -6,10 +6,11 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
 import { callHost, loadHostModules } from './support/host-modules.mjs';
+import { fakeOpener } from './support/recording-opener.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 15000 }).trim();
@@ -22,17 +23,6 @@ async function until(check, what, timeoutMs = 5000) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(50);
   }
-}
-
-// A stand-in for xdg-open in a bin folder of the test home: it appends its
-// arguments to a file, which tells what the host asked the system to open.
-function fakeOpener(home) {
-  const bin = path.join(home, 'bin');
-  mkdirSync(bin, { recursive: true });
-  const record = path.join(home, 'opened.txt');
-  writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${record}'\n`);
-  chmodSync(path.join(bin, 'xdg-open'), 0o755);
-  return { bin, opened: () => (existsSync(record) ? readFileSync(record, 'utf8') : '') };
 }
 
 // Answers the dialog titled `title` with `key` once it is shown and active,

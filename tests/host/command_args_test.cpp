@@ -11,8 +11,11 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -405,6 +408,43 @@ TEST_F(DispatcherTest, TasksAreNotSerialised) {
   EXPECT_EQ(second.payload, json("second"));
   EXPECT_TRUE(first_answer.ok);
   EXPECT_EQ(first_answer.payload, json("first"));
+}
+
+TEST_F(DispatcherTest, InCallOrderCommandsStartInTheOrderTheCallsArrived) {
+  // Each body notes its call's number and then waits, so that the next one
+  // can start meanwhile; started on the shared pool they would race.
+  std::mutex mutex;
+  std::vector<int> started;
+  table_.add({.name = "create_toolbar_window",
+              .args = {{"n", ArgType::Int32}},
+              .body = AsyncCommand([&](App&, const CommandArgs& a) -> asio::awaitable<CommandResult> {
+                {
+                  std::lock_guard lock(mutex);
+                  started.push_back(a.int32("n"));
+                }
+                asio::steady_timer pause(co_await asio::this_coro::executor, 2ms);
+                co_await pause.async_wait(asio::use_awaitable);
+                co_return CommandResult(json("toolbar"));
+              }),
+              .in_call_order = true});
+  constexpr int kCalls = 60;
+  std::vector<std::future<Answer>> answers;
+  for (int n = 0; n < kCalls; ++n) {
+    auto answer = std::make_shared<std::promise<Answer>>();
+    answers.push_back(answer->get_future());
+    Invocation inv;
+    inv.name = "create_toolbar_window";
+    inv.args = json{{"n", n}};
+    inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
+    ASSERT_TRUE(dispatch_command(*app_, inv, table_));
+  }
+  for (auto& answer : answers) {
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(answer.get().payload, json("toolbar"));
+  }
+  std::vector<int> expected(kCalls);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(started, expected);
 }
 
 TEST_F(DispatcherTest, FailingAndThrowingBodiesAnswerOnceWithTheirText) {

@@ -182,7 +182,8 @@ class SelectionArguments : public ::testing::Test {
     inv.name = name;
     inv.args = args;
     inv.caller = {"main", "velbrook://localhost/index.html"};
-    inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value({ok, json::parse(text)}); });
+    inv.reply = framework::Reply(
+        [answer](bool ok, const std::string& text) { answer->set_value({ok, json::parse(text)}); });
     EXPECT_TRUE(dispatch_command(*app_, inv));
     if (future.wait_for(10s) != std::future_status::ready) return {true, "no answer within 10 s"};
     return future.get();

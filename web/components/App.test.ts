@@ -102,6 +102,31 @@ describe('mount', () => {
   })
 })
 
+describe('the create-toolbar listener', () => {
+  it('is registered after the window hooks and before the attachment poll, and opens the toolbar', async () => {
+    localStorage.setItem('aiReplyEnabled', 'true')
+    const steps: string[] = []
+    host.commands.set('plugin:event|listen', (args) => {
+      if (args.event === 'selection://create-toolbar')
+        steps.push(`listener (hooks ${typeof window.showUpdateProgress === 'function' ? 'set' : 'missing'})`)
+      return ok(5)
+    })
+    host.commands.set('create_toolbar_window', ok('toolbar'))
+    const pinia = createPinia()
+    setActivePinia(pinia)
+    vi.spyOn(useAppStore(), 'startAutoAttach').mockImplementation(() => void steps.push('poll'))
+    mounted.push(mount(App, { global: { plugins: [pinia, i18n] }, attachTo: document.body }))
+    await flushPromises()
+    expect(steps).toEqual(['listener (hooks set)', 'poll'])
+
+    host.ipc.pushEvent('selection://create-toolbar', { x: 12, y: 34, text: 'selected words' })
+    await flushPromises()
+    expect(host.ipc.requests.filter((r) => r.name === 'create_toolbar_window').map((r) => r.args)).toEqual([
+      { x: 12, y: 34, text: 'selected words' },
+    ])
+  })
+})
+
 describe('the phrase send hook', () => {
   it.each([
     ['no window attached', null, ok(), ['error', 'No window attached. Please attach to a window first.'], []],
@@ -138,13 +163,16 @@ describe('frame', () => {
     const selected = () => wrapper.get('[data-testid=selected-category]').text()
     expect(selected()).toBe('- Two')
 
+    await wrapper.get('[data-testid=category-header]').trigger('click')
+    await wrapper.get('[data-category-id=c1]').trigger('click')
+    expect(localStorage.getItem('selected_category')).toBe('c1')
     await wrapper.get('[data-testid=settings-button]').trigger('click')
     await flushPromises()
     expect(wrapper.find('[data-testid=settings-page]').exists()).toBe(true)
-    localStorage.setItem('selected_category', 'c1')
+    localStorage.setItem('selected_category', 'gone')
     await wrapper.get('[data-testid=settings-close]').trigger('click')
     await flushPromises()
-    expect(selected()).toBe('- One')
+    expect(selected()).toBe('- Default Category')
   })
 
   it('hides the window from the close button and asks for nothing on a title-bar double click', async () => {

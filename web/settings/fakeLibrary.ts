@@ -78,3 +78,24 @@ export function contentOf(library: Pick<LibraryTarget, 'categories' | 'groups' |
     return [category?.name ?? '(default)', group?.name ?? '(none)', p.title ?? '', p.text]
   })
 }
+
+// Library records with the fields the import and export read.
+export const categoryRecord = (id: string, name: string, color = '#3b82f6'): Category => ({ id, name, color, sort_order: 0 })
+
+export const groupRecord = (id: string, name: string, category_id: string | null, color = ''): Group => ({
+  id,
+  name,
+  color,
+  category_id,
+  sort_order: 0,
+})
+
+export const phraseRecord = (id: string, text: string, group_id: string | null, title: string | null = null): Phrase => ({
+  id,
+  text,
+  title,
+  title_color: null,
+  group_id,
+  hotkey: null,
+  sort_order: 0,
+})

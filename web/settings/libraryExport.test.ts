@@ -1,28 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
-import type { Category, Group, Phrase } from '../api/types'
 import { base64ToBytes } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
 import { messages, setInterfaceLocale } from '../i18n'
+import { categoryRecord as category, groupRecord as group, phraseRecord as phrase } from './fakeLibrary'
 import { defaultExportName, exportLibrary, phraseSheetRows, type BackupFile } from './libraryExport'
-
-const category = (id: string, name: string): Category => ({ id, name, color: '#3b82f6', sort_order: 0 })
-const group = (id: string, name: string, category_id: string | null): Group => ({
-  id,
-  name,
-  color: '',
-  category_id,
-  sort_order: 0,
-})
-const phrase = (id: string, text: string, group_id: string | null, title: string | null = null): Phrase => ({
-  id,
-  text,
-  title,
-  title_color: null,
-  group_id,
-  hotkey: null,
-  sort_order: 0,
-})
 
 function backupOf(partial: Partial<BackupFile> = {}): BackupFile {
   return {

@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import type { Category, Group } from '../api/types'
 import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
 import { messages, setInterfaceLocale } from '../i18n'
-import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary'
+import { categoryRecord, contentOf, fakeLibrary, groupRecord, type FakeLibrary } from './fakeLibrary'
 import { importLibrary } from './libraryImport'
 
 let ipc: FakeIpc
@@ -31,14 +30,8 @@ const backup = (value: unknown) => {
   chosen = '/tmp/backup.json'
 }
 
-const category = (id: string, name: string): Category => ({ id, name, color: '#111111', sort_order: 0 })
-const group = (id: string, name: string, category_id: string | null): Group => ({
-  id,
-  name,
-  color: '#222222',
-  category_id,
-  sort_order: 0,
-})
+const category = (id: string, name: string) => categoryRecord(id, name, '#111111')
+const group = (id: string, name: string, category_id: string | null) => groupRecord(id, name, category_id, '#222222')
 
 beforeEach(() => {
   setInterfaceLocale('en')

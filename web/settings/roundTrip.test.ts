@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import type { Category, Group, Phrase } from '../api/types'
+import type { Category, Group } from '../api/types'
 import { installFakeIpc, type HostAnswer } from '../host/fakeIpc'
 import { setInterfaceLocale } from '../i18n'
-import { contentOf, fakeLibrary } from './fakeLibrary'
+import { contentOf, fakeLibrary, phraseRecord as phrase } from './fakeLibrary'
 import { exportLibrary, type BackupFile } from './libraryExport'
 import { importLibrary } from './libraryImport'
 
@@ -15,15 +15,6 @@ const groups: Group[] = [
   { id: 'g2', name: 'General', color: '', category_id: 'c2', sort_order: 1 },
   { id: 'g3', name: 'Loose', color: '', category_id: null, sort_order: 2 },
 ]
-const phrase = (id: string, text: string, group_id: string, title: string | null = null): Phrase => ({
-  id,
-  text,
-  title,
-  title_color: null,
-  group_id,
-  hotkey: null,
-  sort_order: 0,
-})
 const phrases = [
   phrase('p1', 'Welcome!', 'g1', 'Hi'),
   phrase('p2', 'We will call back.\nfile:///tmp/card.png', 'g2'),

@@ -42,9 +42,12 @@ export function installFakeHost(): FakeHost {
     set_focus: () => ok(),
   }
 
+  let nextListenerId = 1
   const ipc = installFakeIpc(async (name, args) => {
     const command = commands.get(name)
     if (command) return typeof command === 'function' ? command(args) : command
+    if (name === 'plugin:event|listen') return ok(nextListenerId++)
+    if (name === 'plugin:event|unlisten') return ok()
     if (name === 'plugin:global-shortcut|register') {
       const list = args.shortcuts as string[]
       for (const s of list) {

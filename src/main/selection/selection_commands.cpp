@@ -28,9 +28,10 @@ const WindowStepTexts kTranslationTexts = {
     "Failed to send data to translation window: ",
 };
 
-// One call of each command at a time: a second toolbar call replaces the
-// first one's toolbar only once it stands, and a second translation call
-// finds the first one's window and reuses it.
+// One call of each command at a time, granted in call order (the commands
+// are dispatched in call order): a second toolbar call replaces the first
+// one's toolbar once it stands, and a second translation call finds the
+// first one's window and reuses it.
 AsyncLock& toolbar_lock() {
   static AsyncLock lock;
   return lock;
@@ -87,17 +88,21 @@ asio::awaitable<CommandResult> create_translation_window(framework::App& app, co
 }  // namespace
 
 void add_selection_commands(CommandTable& table) {
-  table.add({"create_toolbar_window",
-             {{"app_handle", ArgType::AppHandle}, {"x", ArgType::Int32}, {"y", ArgType::Int32},
-              {"text", ArgType::String}},
-             AsyncCommand(create_toolbar_window)});
-  table.add({"create_translation_window",
-             {{"app_handle", ArgType::AppHandle},
-              {"x", ArgType::Int32},
-              {"y", ArgType::Int32},
-              {"text", ArgType::String},
-              {"mode", ArgType::String}},
-             AsyncCommand(create_translation_window)});
+  table.add({.name = "create_toolbar_window",
+             .args = {{"app_handle", ArgType::AppHandle},
+                      {"x", ArgType::Int32},
+                      {"y", ArgType::Int32},
+                      {"text", ArgType::String}},
+             .body = AsyncCommand(create_toolbar_window),
+             .in_call_order = true});
+  table.add({.name = "create_translation_window",
+             .args = {{"app_handle", ArgType::AppHandle},
+                      {"x", ArgType::Int32},
+                      {"y", ArgType::Int32},
+                      {"text", ArgType::String},
+                      {"mode", ArgType::String}},
+             .body = AsyncCommand(create_translation_window),
+             .in_call_order = true});
 }
 
 }  // namespace velbrook::host

@@ -266,3 +266,54 @@ describe('account header', () => {
     expect(browser.wrapper.text()).not.toContain('Confirm Logout')
   })
 })
+
+describe('large lists', () => {
+  function manyPhrases(count: number) {
+    store.groups = [group('g1', { category_id: null })]
+    store.phrases = Array.from({ length: count }, (_, i) => phrase(`p${i}`, { group_id: 'g1', text: `text ${i}` }))
+  }
+  // The drawn list ends within two screens of the visible part until the given row count.
+  function pretendLayout(endsNearUntil: number) {
+    const scroller = browser.wrapper.get('.phrase-scroll').element as HTMLElement
+    Object.defineProperty(scroller, 'clientHeight', { value: 500, configurable: true })
+    Object.defineProperty(scroller, 'scrollHeight', {
+      get: () => (document.querySelectorAll('[data-phrase-id]').length < endsNearUntil ? 900 : 5000),
+      configurable: true,
+    })
+    return scroller
+  }
+  const drawn = () => browser.wrapper.findAll('[data-phrase-id]').length
+
+  it('draws a first screenful, then more while the end is near, and the rest on scrolling', async () => {
+    vi.useFakeTimers()
+    manyPhrases(400)
+    browser = await mountBrowser(store)
+    expect(drawn()).toBe(39)
+    expect(browser.wrapper.get('[data-testid=group-count]').text()).toBe('(400)')
+    const scroller = pretendLayout(100)
+    scroller.dispatchEvent(new Event('scroll'))
+    await vi.advanceTimersByTimeAsync(500)
+    expect(drawn()).toBe(159)
+    Object.defineProperty(scroller, 'scrollTop', { value: 4000, configurable: true })
+    scroller.dispatchEvent(new Event('scroll'))
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(drawn()).toBe(400)
+    vi.useRealTimers()
+  })
+
+  it('new search results start again from the first screenful', async () => {
+    vi.useFakeTimers()
+    manyPhrases(400)
+    store.searchPhrases.mockResolvedValue(store.phrases.slice(0, 300))
+    browser = await mountBrowser(store)
+    const scroller = pretendLayout(1000)
+    scroller.dispatchEvent(new Event('scroll'))
+    await vi.advanceTimersByTimeAsync(1000)
+    expect(drawn()).toBe(400)
+    await browser.wrapper.get('[data-testid=search]').setValue('text')
+    await flushPromises()
+    expect(drawn()).toBe(39)
+    expect(browser.wrapper.get('[data-testid=search-banner]').text()).toContain('(300 results)')
+    vi.useRealTimers()
+  })
+})

@@ -1,0 +1,186 @@
+// Benchmark of the phrase page in the host's real web engine: 10,000 phrases
+// in 200 groups, all in the selected category and expanded.
+//   - start-up: from the store's phrase list being filled to the first painted
+//     frame that shows phrase rows;
+//   - settings closed: from the creation of the phrase page (closing the
+//     settings page creates it, after the shell's fade) to the first painted
+//     frame with rows; the time from the click is given beside it;
+//   - search: per keystroke, from the key event into the search field to the
+//     painted filtered list, for a word typed letter by letter whose first
+//     letter matches (nearly) every phrase.
+// Prints medians and the worst keystroke as JSON. Nothing passes or fails.
+//
+// Run under an X display with a window manager, the host built:
+//   DISPLAY=:106 node --experimental-websocket bench/phrases/run.mjs [--rounds 5]
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { MAIN_PAGE_URL, startHost } from '../../tests/e2e/harness.mjs'
+import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
+
+const here = path.dirname(fileURLToPath(import.meta.url))
+const argument = (name, fallback) => {
+  const index = process.argv.indexOf(`--${name}`)
+  return index > 0 ? Number(process.argv[index + 1]) : fallback
+}
+const ROUNDS = argument('rounds', 5)
+const WORD = 'refund'
+const USER_ID = 'bench-phrases'
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b)
+  const middle = Math.floor(sorted.length / 2)
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
+}
+const round1 = (value) => Math.round(value * 10) / 10
+
+// In-page helpers. `painted` resolves once a frame after the condition has
+// been committed (a task queued from a frame callback runs after its paint).
+const PAGE_HELPERS = `
+window.__phrasesBench = {
+  store() { return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('app') },
+  painted(condition) {
+    return new Promise((resolve) => {
+      const check = () => {
+        if (!condition()) return requestAnimationFrame(check)
+        requestAnimationFrame(() => setTimeout(() => resolve(performance.now())))
+      }
+      check()
+    })
+  },
+  hasRows() { return document.querySelector('[data-phrase-id]') !== null },
+  bannerCount() {
+    const banner = document.querySelector('[data-testid=search-banner]')
+    const match = banner && banner.textContent.match(/\\((\\d+)/)
+    return match ? Number(match[1]) : -1
+  },
+  expectedHits(prefix) {
+    const needle = prefix.toLowerCase()
+    return this.store().phrases.filter((p) => (p.title || '').toLowerCase().includes(needle) || (p.text || '').toLowerCase().includes(needle)).length
+  },
+}
+`
+
+// Installed before the page's own script: notes when the phrase list is
+// filled and when the first frame with rows is painted.
+const STARTUP_PROBE = `
+window.__startupProbe = {}
+;(function waitForApp() {
+  const app = document.querySelector('#app')?.__vue_app__
+  const pinia = app?.config.globalProperties.$pinia
+  const store = pinia?._s.get('app')
+  if (!store) return setTimeout(waitForApp, 0)
+  const done = () => {
+    window.__startupProbe.filled = performance.now()
+    const check = () => {
+      if (!document.querySelector('[data-phrase-id]')) return requestAnimationFrame(check)
+      requestAnimationFrame(() => setTimeout(() => (window.__startupProbe.painted = performance.now())))
+    }
+    check()
+  }
+  if (store.phrases.length > 0) return done()
+  const stop = store.$subscribe(() => {
+    if (store.phrases.length === 0) return
+    stop()
+    done()
+  }, { flush: 'sync' })
+})()
+`
+
+async function center(session, selector) {
+  return session.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 } })()`)
+}
+async function click(session, selector) {
+  const { x, y } = await center(session, selector)
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await session.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 })
+}
+
+const bundle = await buildPageBundle({
+  entry: `import { seedPhraseLibrary } from ${JSON.stringify(path.join(here, 'seed.ts'))}\nwindow.__seedPhraseLibrary = seedPhraseLibrary`,
+})
+const host = await startHost()
+try {
+  await host.evaluate(bundle)
+  const categoryId = await host.evaluate(`window.__seedPhraseLibrary({ userId: '${USER_ID}', groups: 200, phrases: 10000 })`, { timeoutMs: 120_000 })
+  await host.evaluate(`localStorage.setItem('user', JSON.stringify({ id: '${USER_ID}', display_name: 'Bench' })); localStorage.setItem('selected_category', '${categoryId}')`)
+
+  const page = await host.connectPage((t) => t.url.startsWith(MAIN_PAGE_URL))
+  await page.send('Page.enable')
+  const probe = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STARTUP_PROBE })
+
+  const startupMs = []
+  for (let round = 0; round < ROUNDS; round++) {
+    await page.send('Page.reload', { ignoreCache: true })
+    let result
+    for (let wait = 0; wait < 600 && !result?.painted; wait++) {
+      await sleep(100)
+      result = await page.evaluate('window.__startupProbe').catch(() => undefined)
+    }
+    startupMs.push(result.painted - result.filled)
+  }
+  await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: probe.identifier })
+  await page.evaluate(PAGE_HELPERS)
+  const rows = await page.evaluate(`document.querySelectorAll('[data-phrase-id]').length`)
+  await page.evaluate(`console.log = () => {}`)
+
+  const settingsMs = []
+  // The shell fades the settings page out before it creates the phrase page.
+  const clickToPaintMs = []
+  for (let round = 0; round < ROUNDS; round++) {
+    await click(page, '[data-testid=settings-button]')
+    await page.evaluate(`window.__phrasesBench.painted(() => !window.__phrasesBench.hasRows())`)
+    await sleep(500)
+    await page.evaluate(`document.querySelector('[data-testid=settings-button]').addEventListener('mousedown', () => (window.__clickAt = performance.now()), { once: true, capture: true })`)
+    await click(page, '[data-testid=settings-button]')
+    const end = await page.evaluate(`window.__phrasesBench.painted(() => window.__phrasesBench.hasRows())`, { timeoutMs: 60_000 })
+    const created = await page.evaluate(`performance.getEntriesByName('velbrook:phrase-page-created').pop().startTime`)
+    settingsMs.push(end - created)
+    clickToPaintMs.push(end - (await page.evaluate('window.__clickAt')))
+    await sleep(500)
+  }
+
+  const keystrokes = Object.fromEntries([...WORD].map((_, i) => [WORD.slice(0, i + 1), []]))
+  const hits = {}
+  for (let round = 0; round < ROUNDS; round++) {
+    await click(page, '[data-testid=search]')
+    for (let i = 0; i < WORD.length; i++) {
+      const prefix = WORD.slice(0, i + 1)
+      hits[prefix] = await page.evaluate(`window.__phrasesBench.expectedHits(${JSON.stringify(prefix)})`)
+      await page.evaluate(`document.querySelector('[data-testid=search]').addEventListener('keydown', (e) => (window.__keyAt = e.timeStamp), { once: true, capture: true })`)
+      const letter = WORD[i]
+      await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: letter, text: letter, unmodifiedText: letter })
+      await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: letter })
+      const end = await page.evaluate(
+        `window.__phrasesBench.painted(() => window.__phrasesBench.bannerCount() === ${hits[prefix]})`,
+        { timeoutMs: 60_000 },
+      )
+      keystrokes[prefix].push(end - (await page.evaluate('window.__keyAt')))
+      await sleep(200)
+    }
+    await click(page, '[data-testid=clear-search]')
+    await sleep(500)
+  }
+
+  const all = Object.values(keystrokes).flat()
+  console.log(
+    JSON.stringify(
+      {
+        library: { groups: 200, phrases: 10_000, rounds: ROUNDS, rowsShownAfterStart: rows },
+        startupFirstPaintMedianMs: round1(median(startupMs)),
+        settingsClosedFirstPaintMedianMs: round1(median(settingsMs)),
+        settingsClosedFromClickMedianMs: round1(median(clickToPaintMs)),
+        searchKeystrokeMedianMs: round1(median(all)),
+        searchKeystrokeWorstMs: round1(Math.max(...all)),
+        perKeystroke: Object.fromEntries(
+          Object.entries(keystrokes).map(([prefix, times]) => [prefix, { hits: hits[prefix], medianMs: round1(median(times)), worstMs: round1(Math.max(...times)) }]),
+        ),
+        startupMs: startupMs.map(round1),
+        settingsMs: settingsMs.map(round1),
+      },
+      null,
+      2,
+    ),
+  )
+} finally {
+  await host.stop()
+}
