@@ -11,6 +11,7 @@ import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, wr
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startHost } from './harness.mjs';
+import { switchOffAutoAttach } from './support/host-beside-chat.mjs';
 import { activate, activeWindow, chatBinary, startChat as startChatIn } from './support/chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -48,6 +49,8 @@ before(async () => {
     // No session bus: show_item_in_folder falls back to the opener on PATH.
     env: { PATH: `${path.join(work, 'bin')}:${process.env.PATH}`, DBUS_SESSION_BUS_ADDRESS: 'disabled:' },
   });
+  // The page's own docking would raise the main window between a test's steps.
+  await switchOffAutoAttach(host);
 });
 
 after(async () => {

@@ -43,6 +43,7 @@ before(async () => {
   await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
   // A signed-in user with a show/hide hotkey, as the sign-in and the settings page leave them.
   await host.invoke('plugin:credentials|set', { name: 'access_token', value: me.access_token });
+  await host.invoke('plugin:credentials|set', { name: 'refresh_token', value: me.refresh_token });
   await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(me.user))});
     localStorage.setItem('globalHotkey', ${JSON.stringify(SHOW_HIDE_KEY)})`);
   await host.send('Page.reload');

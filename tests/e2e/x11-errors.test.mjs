@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startHost } from './harness.mjs';
+import { switchOffAutoAttach } from './support/host-beside-chat.mjs';
 import { activate, chatBinary, startChat } from './support/chat.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -67,6 +68,8 @@ before(async () => {
 
   live = await startChat(work, 'Live chat');
   host = await startHost();
+  // The page's own docking would raise the main window between a test's steps.
+  await switchOffAutoAttach(host);
   // Closed last: the X server gives a closed client's ids to the next client
   // that connects, and no client that makes windows connects after it.
   const closing = await startChat(work, 'Closing chat');
