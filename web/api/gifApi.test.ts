@@ -6,7 +6,7 @@ const gif = { id: 'a', title: 'Cat', images: { original: { url: 'o' }, fixed_wid
 let call = 0
 
 function answer(body: unknown, status = 200) {
-  const fetch = vi.fn(async () => new Response(JSON.stringify(body), { status }))
+  const fetch = vi.fn(async (_url: string) => new Response(JSON.stringify(body), { status }))
   vi.stubGlobal('fetch', fetch)
   return fetch
 }
