@@ -15,11 +15,7 @@ using nlohmann::json;
 
 Bridge::Bridge(App& app, WebWindow& window) : QObject(&window), app_(app), window_(window) {}
 
-namespace {
-
-// The arguments of one request, read from the page's JSON text; the error
-// text when they cannot be used.
-Result<void> read_arguments(const QJsonValue& args_json, Invocation& inv) {
+Result<void> read_request_arguments(const QJsonValue& args_json, Invocation& inv) {
   inv.args = json::object();
   if (args_json.isUndefined() || args_json.isNull()) return {};
   if (!args_json.isString()) return fail("invalid request: the arguments must be JSON text");
@@ -43,8 +39,6 @@ Result<void> read_arguments(const QJsonValue& args_json, Invocation& inv) {
   inv.args = std::move(parsed);
   return {};
 }
-
-}  // namespace
 
 void Bridge::request(const QJsonValue& id, const QJsonValue& name, const QJsonValue& args_json) {
   if (!id.isDouble() && !id.isString()) {
@@ -70,7 +64,7 @@ void Bridge::request(const QJsonValue& id, const QJsonValue& name, const QJsonVa
     return;
   }
   inv.name = name.toString().toStdString();
-  if (auto read = read_arguments(args_json, inv); !read) {
+  if (auto read = read_request_arguments(args_json, inv); !read) {
     inv.reply.error(read.error());
     return;
   }

@@ -3,6 +3,10 @@
 // as the object "bridge". A page sends request(id, name, argsJson); the host
 // answers reply(id, ok, payloadJson) exactly once and pushes host events as
 // event(name, payloadJson).
+#include "invocation.hpp"
+
+#include "core/result.hpp"
+
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -38,6 +42,10 @@ class Bridge : public QObject {
   App& app_;
   WebWindow& window_;
 };
+
+// Reads a request's arguments into `inv`: none, a JSON object's text, or raw
+// bytes as {"__bytes": "<Base64>"}; the error text when they cannot be used.
+Result<void> read_request_arguments(const QJsonValue& args_json, Invocation& inv);
 
 // The script every page gets before its own: QWebChannel's client and the
 // small bootstrap that exposes window.__velbrook_ipc.

@@ -84,9 +84,9 @@ test('a phrase hotkey held for a second sends once', async () => {
   assert.equal(sendsLogged(), before + 1);
 });
 
-// While the combination is held, the X server hands every key event to the
-// host's grab of it, the delivery's Ctrl+V and Return included.
-test('a phrase hotkey held for a second reaches the chat window', { todo: 'the held grab takes the pasting keys' }, async () => {
+// A held combination must not keep the keyboard: the delivery's Ctrl+V and
+// Return reach the chat window while the user still holds it.
+test('a phrase hotkey held for a second reaches the chat window', async () => {
   activate(chat.id);
   await until(() => activeWindow() === chat.id, 2000, 'chat window in front');
   const from = chat.out.length;

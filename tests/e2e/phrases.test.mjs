@@ -35,7 +35,7 @@ after(async () => {
 });
 
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
-const textOf = (selector) => `document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null`;
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
 const rowOf = (id) => `[data-phrase-id="${id}"]`;
 const shownPhraseIds = `[...document.querySelectorAll('[data-phrase-id]')].map((e) => e.dataset.phraseId)`;
 const enabledEntries = (menu) =>
@@ -197,7 +197,7 @@ describe('menus and rights', () => {
       service.library.seed(id, { categories: [{ id: `${id}-own`, name: 'My own', sort_order: 1 }] });
     });
     await host.click('[data-testid=category-header]');
-    await host.waitFor(exists('[data-testid=chip-join]'));
+    await host.waitFor(`document.querySelectorAll('[data-testid=chip]').length === 5`);
     const chips = await host.evaluate(`[...document.querySelectorAll('[data-testid=chip]')].map((c) => c.textContent.trim())`);
     assert.deepEqual(chips, ['My own', 'As viewer', 'As editor', 'As manager', 'As creator']);
     const expected = [
@@ -223,7 +223,8 @@ describe('menus and rights', () => {
     await host.rightClick(`[data-group-id="${user.id}-eg"] [data-testid=group-header]`);
     assert.deepEqual(await host.evaluate(enabledEntries('group')), ['addPhrase', 'renameGroup']);
     await host.click('[data-menu-entry=renameGroup]');
-    await host.fill('[role=dialog] [data-testid=name]', 'Renamed');
+    await host.press('Ctrl+a');
+    await host.type('Renamed');
     await host.press('Enter');
     await toast(host, 'Failed to rename group. Please try again.');
     assert.equal(await host.evaluate(`document.querySelector('[role=dialog] [data-testid=name]').value`), 'Renamed');
@@ -251,6 +252,7 @@ describe('menus and rights', () => {
 
     await host.rightClick(rowOf(stays));
     await host.click('[data-menu-entry=copyTo]');
+    await host.waitFor(`document.activeElement?.dataset.testid === 'target'`);
     await host.type('Brand new');
     await host.click('[role=dialog] h3');
     await host.waitFor(exists('[data-testid=create-group]'));
@@ -258,7 +260,8 @@ describe('menus and rights', () => {
     await toast(host, 'Phrase successfully copied to new group Brand new');
     const created = [...service.library.groups.values()].find((g) => g.name === 'Brand new' && g.user_id === user.id);
     assert.ok(created, 'the new group is on the service');
-    assert.equal([...service.library.phrases.values()].filter((p) => p.group_id === created.id && p.text === 'stays').length, 1);
+    const copies = () => [...service.library.phrases.values()].filter((p) => p.group_id === created.id && p.text === 'stays');
+    assert.equal(copies().length, 1);
     assert.equal(service.library.phrases.get(stays).group_id, `${user.id}-g1`, 'the original stays');
   });
 

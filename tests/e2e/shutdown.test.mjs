@@ -11,9 +11,8 @@ import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startHost } from './harness.mjs';
-import { chatBinary, startChat } from './support/chat.mjs';
+import { chatBinary, startChat, until } from './support/chat.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const work = path.join(tmpdir(), `velbrook-shutdown-e2e-${process.pid}`);
 
 let chat;
@@ -46,15 +45,6 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-const until = async (what, predicate, ms = 10000) => {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    if (await predicate()) return;
-    await sleep(20);
-  }
-  throw new Error(`${what} not seen within ${ms} ms`);
-};
-
 test('closing the last window during a delivery, a GIF download and an HTTP stream exits 0 without a fault', async (t) => {
   const host = await startHost();
   t.after(() => host.stop());
@@ -79,8 +69,8 @@ test('closing the last window during a delivery, a GIF download and an HTTP stre
   const chunk = await host.invoke('plugin:http|fetch_read_body', { rid: fetch.value });
   assert.equal(chunk.ok, true, chunk.payload);
 
-  await until('the delivery under way', () => chat.out.slice(from).includes('pasted text many items'));
-  await until('the GIF download under way', () => started.has('/endless.gif'));
+  await until(() => chat.out.slice(from).includes('pasted text many items'), 10000, 'the delivery under way');
+  await until(() => started.has('/endless.gif'), 10000, 'the GIF download under way');
   assert.ok(started.has('/stream'));
 
   try {

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startHost } from './harness.mjs';
-import { chatBinary, startChat } from './support/chat.mjs';
+import { activate, chatBinary, startChat } from './support/chat.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const work = path.join(tmpdir(), `velbrook-x11-errors-e2e-${process.pid}`);
@@ -25,8 +25,6 @@ let live; // the chat window every round ends on
 let closedId; // the id of a chat window that has closed
 let helper;
 const holders = [];
-
-const activate = (id) => execFileSync('xdotool', ['windowactivate', '--sync', String(id)]);
 
 // The commands that touch X with a window handle, and what each answers for a
 // handle that names no window.

@@ -1,8 +1,8 @@
 // The sign-in server's reading and routing of whole requests, keep-alive
 // ones included, taken from bytes in memory by the same connection code as a
 // socket's. Beyond surviving any bytes: every answer is an HTTP/1 response,
-// every event is one of the two sign-in events with its keys, and no console
-// line shows a token that an event carried.
+// every event is one of the two sign-in events with its keys, and the console
+// line of a callback shows no token.
 #include "fuzz_check.hpp"
 
 #include "auth_server/auth_connection.hpp"
@@ -32,17 +32,21 @@ void check_event(const std::string& name, const nlohmann::ordered_json& payload)
   }
 }
 
+// Reads `piece` off the front of `text`.
+bool take(std::string_view& text, std::string_view piece) {
+  if (text.substr(0, piece.size()) != piece) return false;
+  text.remove_prefix(piece.size());
+  return true;
+}
+
+// A callback's console line shows whether each token came, never its value.
 void check_console(const Observed& seen) {
-  for (const auto& [name, payload] : seen.events) {
-    if (name != "auth-success") continue;
-    const std::string provider = payload["provider"].get<std::string>();
-    for (const char* key : {"access_token", "refresh_token"}) {
-      const std::string token = payload[key].get<std::string>();
-      // Short tokens and ones that the provider (which is shown) repeats
-      // cannot be told apart from the rest of a line.
-      if (token.size() < 8 || provider.find(token) != std::string::npos) continue;
-      for (const auto& line : seen.lines) FUZZ_CHECK(line.find(token) == std::string::npos);
-    }
+  for (std::string_view line : seen.lines) {
+    if (!take(line, "Auth callback received: AuthCallbackQuery {token: ")) continue;
+    FUZZ_CHECK(take(line, "Some(<redacted>)") || take(line, "None"));
+    FUZZ_CHECK(take(line, ", refresh: "));
+    FUZZ_CHECK(take(line, "Some(<redacted>)") || take(line, "None"));
+    FUZZ_CHECK(take(line, ", provider: "));
   }
 }
 

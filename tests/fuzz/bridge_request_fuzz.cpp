@@ -1,8 +1,9 @@
-// A page's request as the bridge hands it to the framework (a command name
-// and either a JSON argument object or a raw-bytes payload), through the
-// framework's entry, the real dispatcher and argument reader, and the
-// commands on the fake platform. Every request gets exactly one reply, and
-// never the answer of a reply that was dropped.
+// A page's request as the bridge takes it: a command name and the argument
+// text (a JSON object, or raw bytes as {"__bytes": "<Base64>"}), read by the
+// bridge's own argument reader and handed to the framework's entry, the real
+// dispatcher and argument reader, and the commands on the fake platform.
+// Every request gets exactly one reply, whose text is JSON, and never the
+// answer of a reply that was dropped.
 //
 // The commands that only read or change memory (the fake platform's windows
 // and clipboard, the browser setting, the missing main window) run their real
@@ -14,6 +15,7 @@
 #include "command_table.hpp"
 #include "dispatcher.hpp"
 #include "framework/app.hpp"
+#include "framework/bridge.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 #include <QCoreApplication>
@@ -74,37 +76,36 @@ Host& the_host() {
 
 }  // namespace
 
-// Fields: the command name, the form ("b" for raw bytes, anything else for
-// JSON), the argument text or bytes.
+// Fields: the command name, the argument text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Host& h = the_host();
-  const auto parts = fuzz::fields(fuzz::as_text(data, size), 3);
-
-  framework::Invocation inv;
-  inv.name = std::string(parts[0]);
-  inv.caller = {"main", "velbrook://localhost/index.html"};
-  inv.args = json::object();
-  if (parts[1] == "b") {
-    inv.bytes_payload = true;
-    inv.bytes = std::string(parts[2]);
-  } else {
-    json args = json::parse(parts[2], nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded() || !args.is_object()) return -1;  // the bridge refuses these itself
-    inv.args = std::move(args);
-  }
+  const auto parts = fuzz::fields(fuzz::as_text(data, size), 2);
 
   auto replies = std::make_shared<std::atomic<int>>(0);
   auto dropped = std::make_shared<std::atomic<bool>>(false);
-  inv.reply = framework::Reply([replies, dropped](bool ok, const json& payload) {
+  auto json_text = std::make_shared<std::atomic<bool>>(true);
+  framework::Invocation inv;
+  inv.name = std::string(parts[0]);
+  inv.caller = {"main", "velbrook://localhost/index.html"};
+  inv.reply = framework::Reply([replies, dropped, json_text](bool ok, std::string text) {
+    const json payload = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (payload.is_discarded()) *json_text = false;
     if (!ok && payload == "The host dropped the request without an answer") *dropped = true;
     ++*replies;
   });
-  h.app->handle(std::move(inv));
+
+  const QString arguments = QString::fromUtf8(parts[1].data(), static_cast<qsizetype>(parts[1].size()));
+  if (auto read = framework::read_request_arguments(QJsonValue(arguments), inv); !read) {
+    inv.reply.error(read.error());
+  } else {
+    h.app->handle(std::move(inv));
+  }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (*replies == 0 && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   FUZZ_CHECK(*replies == 1);
+  FUZZ_CHECK(*json_text);
   FUZZ_CHECK(!*dropped);
   h.platform->clear_log();
   return 0;

@@ -94,6 +94,7 @@ void check_own_signature(std::string_view package, std::string_view comment_byte
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::fields(fuzz::as_text(data, size), 3);
   (void)verify(std::string(parts[0]), std::string(parts[1]), parts[2]);
+  // The signature text doubles as the trusted comment of our own signature.
   check_own_signature(parts[2], parts[1]);
   return 0;
 }

@@ -9,7 +9,7 @@
 import { authRequest } from '../api/authRequest'
 import { ErrorMessages } from '../api/errorMessages'
 import type { ServiceResponse } from '../api/request'
-import { getAccessToken, removeTokens, setAccessToken, setRefreshToken } from '../api/tokens'
+import { getAccessToken, removeTokens, storeSignInTokens } from '../api/tokens'
 import type { ApiEnvelope, User } from '../api/types'
 import { refresh_token } from './refreshToken'
 
@@ -53,22 +53,11 @@ async function logged<T>(label: string, run: () => Promise<T>): Promise<T> {
   }
 }
 
-// Both tokens of a new sign-in. A write that fails leaves no token behind.
-async function keepSignInTokens(result: AuthResult): Promise<void> {
-  try {
-    await setAccessToken(result.access_token)
-    await setRefreshToken(result.refresh_token)
-  } catch (error) {
-    await removeTokens().catch(() => {})
-    throw error
-  }
-}
-
 async function signIn(label: string, path: string, body: Record<string, unknown>, failureText: () => string): Promise<AuthResult> {
   return logged(label, async () => {
     const envelope = await acceptedEnvelope(await postJson(path, body), failureText)
     const result = envelope.data as AuthResult
-    await keepSignInTokens(result)
+    await storeSignInTokens(result)
     return result
   })
 }

@@ -4,7 +4,7 @@
 // else is ignored, and 300,000 ms without one fail it. A later sign-in takes
 // the handlers over; the earlier one then ends only by its own timer.
 import { ErrorMessages } from '../api/errorMessages'
-import { removeTokens, setAccessToken, setRefreshToken } from '../api/tokens'
+import { storeSignInTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { open } from '../host/shell'
 import { AuthApi } from './authApi'
@@ -47,18 +47,8 @@ export function googleAuthorizationUrl(state: string): string {
   return `${google.authorizationEndpoint}?${query}`
 }
 
-async function keepEventTokens(payload: AuthSuccessPayload): Promise<void> {
-  try {
-    await setAccessToken(payload.access_token)
-    await setRefreshToken(payload.refresh_token)
-  } catch (error) {
-    await removeTokens().catch(() => {})
-    throw error
-  }
-}
-
 async function completeSignIn(payload: AuthSuccessPayload): Promise<OAuthOutcome> {
-  await keepEventTokens(payload)
+  await storeSignInTokens(payload)
   try {
     return await AuthApi.getCurrentUser()
   } catch (error) {

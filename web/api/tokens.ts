@@ -34,6 +34,18 @@ export async function storeTokens(tokens: { access_token: string; refresh_token?
   if (tokens.refresh_token) await setRefreshToken(tokens.refresh_token)
 }
 
+// Both tokens of a new sign-in. A write that fails leaves no token behind
+// and is passed on.
+export async function storeSignInTokens(tokens: { access_token: string; refresh_token: string }): Promise<void> {
+  try {
+    await setAccessToken(tokens.access_token)
+    await setRefreshToken(tokens.refresh_token)
+  } catch (error) {
+    await removeTokens().catch(() => {})
+    throw error
+  }
+}
+
 // Removes both tokens; removing an absent one does nothing.
 export async function removeTokens(): Promise<void> {
   await Promise.all([deleteSecret(ACCESS_TOKEN), deleteSecret(REFRESH_TOKEN)])

@@ -28,6 +28,9 @@ namespace velbrook::platform {
 
 namespace {
 
+// How often a held combination's key is looked up to see it go up.
+constexpr int kHeldKeyPollMs = 30;
+
 using x11::ErrorTrap;
 using x11::unwatch_errors;
 using x11::watch_errors;
@@ -186,14 +189,41 @@ class X11GlobalHotkeys : public GlobalHotkeys {
     const unsigned relevant = ControlMask | ShiftMask | alt_mask_ | super_mask_;
     for (auto& [id, grab] : grabs_) {
       if (grab.code != key.keycode) continue;
-      if (event.type == KeyPress && !grab.down && (key.state & relevant) == grab.mask) {
-        grab.down = true;
-        listener_(id, true);
-      } else if (event.type == KeyRelease && grab.down) {
+      if (event.type == KeyPress) {
+        // A passive grab turns into a grab of the whole keyboard until the key
+        // goes up: while the user still holds the combination, every key,
+        // the delivery's own Ctrl+V and Return included, would come to us.
+        // Let go of it at once; the release is then read from the key map.
+        XUngrabKeyboard(display_, key.time);
+        XFlush(display_);
+        if (!grab.down && (key.state & relevant) == grab.mask) {
+          grab.down = true;
+          listener_(id, true);
+        }
+      } else if (grab.down) {
         // The modifiers may be let go first; the release of the key still ends the press.
         grab.down = false;
         listener_(id, false);
       }
+    }
+  }
+
+  bool any_down() const {
+    for (const auto& [id, grab] : grabs_)
+      if (grab.down) return true;
+    return false;
+  }
+
+  // Once the keyboard grab is given back the key's release goes to the
+  // focused window, so a held combination is watched in the key map instead.
+  void end_released_presses() {
+    if (!any_down()) return;
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    for (auto& [id, grab] : grabs_) {
+      if (!grab.down || (keys[grab.code / 8] & (1 << (grab.code % 8)))) continue;
+      grab.down = false;
+      listener_(id, false);
     }
   }
 
@@ -212,7 +242,8 @@ class X11GlobalHotkeys : public GlobalHotkeys {
         handle(event);
       }
       pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_read_, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+      if (poll(fds, 2, any_down() ? kHeldKeyPollMs : -1) < 0 && errno != EINTR) break;
+      end_released_presses();
       if (fds[1].revents & POLLIN) {
         char buffer[64];
         while (read(wake_read_, buffer, sizeof buffer) > 0) {
