@@ -44,7 +44,7 @@ async function shot(host, name) {
 }
 
 async function withLook(host, theme, language) {
-  await host.evaluate(`localStorage.setItem('theme', ${JSON.stringify(theme)}); localStorage.setItem('language', ${JSON.stringify(language)})`);
+  await host.evaluate(`localStorage.setItem('theme', ${JSON.stringify(theme)}); localStorage.setItem('locale', ${JSON.stringify(language)})`);
   await host.send('Page.reload');
   await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
 }
