@@ -87,6 +87,34 @@ test('a malformed GIF answer shows the failure view, and Retry recovers', async 
   await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
 });
 
+test('sharing a category creates a code, and Copy puts it on the system clipboard', async (t) => {
+  const account = service.signIn({ email: 'share-1@example.test', display_name: 'Share User' });
+  const categoryId = `${account.user.id}-team`;
+  service.library.seed(account.user.id, { categories: [{ id: categoryId, name: 'Team', sort_order: 1 }] });
+  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  for (const name of ['access_token', 'refresh_token'])
+    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
+  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`);
+  await host.send('Page.reload');
+  await host.waitFor(`${textOf('[data-testid=display-name]')} === 'Share User'`, { timeoutMs: 20000 });
+  await host.click('[data-testid=category-header]');
+  await host.waitFor(exists(`[data-category-id="${categoryId}"]`), { timeoutMs: 10000 });
+
+  await host.rightClick(`[data-category-id="${categoryId}"]`);
+  await host.click('[data-testid=category-menu] [data-menu-entry=share]');
+  await host.waitFor(exists('[data-testid=share-modal]'), { timeoutMs: 10000 });
+  const code = await host.evaluate(`document.querySelector('[data-testid=share-code]').value`);
+  assert.match(code, /^[A-Z0-9]{8}$/);
+  assert.ok(service.requests.some((r) => r.method === 'POST' && r.path.endsWith(`/categories/${categoryId}/share-code`)));
+  await host.click('[data-testid=share-copy]');
+  await host.waitFor(exists('[data-testid=share-copied]'), { timeoutMs: 5000 });
+  const clip = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { timeout: 5000 }).toString();
+  assert.equal(clip, code);
+  await shot(host, 'share-light');
+});
+
 test('screens of the editor, the picker and the join dialog', { skip: !SHOTS }, async (t) => {
   const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
   t.after(() => host.stop());
