@@ -87,6 +87,50 @@ test('a malformed GIF answer shows the failure view, and Retry recovers', async 
   await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
 });
 
+async function signedInHost(t, email, seed) {
+  const account = service.signIn({ email, display_name: email.split('@')[0] });
+  seed?.(account.user.id);
+  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  for (const name of ['access_token', 'refresh_token'])
+    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
+  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`);
+  await host.send('Page.reload');
+  await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(account.user.display_name)}`, { timeoutMs: 20000 });
+  return { host, user: account.user };
+}
+
+test('an AI edit of a selected word replaces only that word and is saved', async (t) => {
+  const { host, user } = await signedInHost(t, 'ai-1@example.test', (id) =>
+    service.library.seed(id, { groups: [{ id: `${id}-g`, name: 'Greetings', sort_order: 1 }] }),
+  );
+  await host.click('[data-testid=add-phrase]');
+  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
+  await host.click('[data-testid=group]');
+  await host.type('Greetings');
+  await host.press('ArrowDown');
+  await host.press('Enter');
+  await host.click('[data-testid=text]');
+  await host.type('Hello world');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.click('[data-testid=ai-button]');
+  await host.click('[data-testid=ai-polish]');
+  await host.waitFor(exists('[data-testid=comparison]'), { timeoutMs: 15000 });
+  const ai = service.requests.find((r) => r.path.endsWith('/ai/polish'));
+  assert.equal(ai.body.text, 'world');
+  await shot(host, 'editor-comparison-light');
+  await host.click('[data-testid=ai-keep]');
+  await host.click('[data-testid=phrase-modal] button[type=submit]');
+  await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`, { timeoutMs: 10000 });
+  const stored = [...service.library.phrases.values()].find((p) => p.group_id === `${user.id}-g`);
+  assert.equal(stored.text, 'Hello polish: world');
+});
+
 test('sharing a category creates a code, and Copy puts it on the system clipboard', async (t) => {
   const account = service.signIn({ email: 'share-1@example.test', display_name: 'Share User' });
   const categoryId = `${account.user.id}-team`;
