@@ -26,3 +26,8 @@ export const ApiConfig = {
   OAUTH_CALLBACKS,
   EXTERNAL_LINKS,
 } as const
+
+// The GIF service, called from the page itself. The key is a build setting;
+// the repository holds a placeholder.
+export const GIF_SERVICE_URL: string = String(settings.gif_service_url)
+export const GIF_API_KEY: string = String(settings.gif_api_key)

@@ -204,7 +204,18 @@ describe('sharing and members', () => {
 
   it('hands a missing share code over as the service message', async () => {
     const category = await categoryApi.create({ name: 'Lonely' })
-    await expect(shareApi.getShareCode(category.id)).rejects.toThrow('No share code for this category')
+    await expect(shareApi.getShareCode(category.id)).rejects.toThrow('Share code not found for this category')
+  })
+
+  it.each([
+    [false, undefined],
+    [true, 'creator'],
+  ])('owned categories with the role switch %s carry role %s', async (withRole, role) => {
+    service.library.ownedWithRole = withRole
+    const category = await categoryApi.create({ name: 'Mine' })
+    const listed = (await categoryApi.getAll()).find((c) => c.id === category.id)
+    service.library.ownedWithRole = false
+    expect([listed?.source, listed?.role]).toEqual(['owned', role])
   })
 })
 

@@ -1,0 +1,180 @@
+// The phrase editor, the GIF picker and the sharing dialogs in the real
+// program, against the fake online service and the fake GIF service. The
+// page is driven by mouse and key input only; what counts is what the page
+// shows, what the services receive and what lands on the system clipboard.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { startHost } from './harness.mjs';
+import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
+
+const SHOTS = process.env.VELBROOK_SHOTS_DIR;
+let service;
+let gifs;
+
+before(async () => {
+  service = await startFakeService();
+  gifs = await startFakeGifService({ total: 45 });
+});
+after(async () => {
+  await gifs?.stop();
+  await service?.stop();
+});
+
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
+const count = (selector) => `document.querySelectorAll(${JSON.stringify(selector)}).length`;
+
+function clipboardTargets() {
+  try {
+    return execFileSync('xclip', ['-o', '-selection', 'clipboard', '-t', 'TARGETS'], { timeout: 5000 }).toString();
+  } catch {
+    return '';
+  }
+}
+
+async function shot(host, name) {
+  if (!SHOTS) return;
+  mkdirSync(SHOTS, { recursive: true });
+  const { data } = await host.send('Page.captureScreenshot', { format: 'png' });
+  writeFileSync(path.join(SHOTS, `${name}.png`), Buffer.from(data, 'base64'));
+}
+
+async function withLook(host, theme, language) {
+  await host.evaluate(`localStorage.setItem('theme', ${JSON.stringify(theme)}); localStorage.setItem('locale', ${JSON.stringify(language)})`);
+  await host.send('Page.reload');
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+}
+
+test('a GIF picked without an attached chat window is downloaded once and copied', async (t) => {
+  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  await host.click('[data-testid=giphy]');
+  await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
+  const first = gifs.requests.find((r) => r.path === '/v1/gifs/trending');
+  assert.deepEqual([first.query.offset, first.query.limit, first.query.api_key?.length], ['0', '20', 32]);
+
+  await host.click('[data-testid=gif-tile]');
+  await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'GIF copied to clipboard, you can paste and send it'`, { timeoutMs: 15000 });
+  assert.equal(gifs.fileRequests('trend-0'), 1);
+  assert.match(clipboardTargets(), /image|uri-list|gnome-copied-files/);
+
+  // The second pick of the same GIF uses the host's cache.
+  await host.click('[data-testid=gif-tile]');
+  await host.waitFor(`${exists('[data-testid=toast]')}`, { timeoutMs: 15000 });
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal(gifs.fileRequests('trend-0'), 1);
+
+  await host.click('[data-testid=giphy-tab-recent]');
+  await host.waitFor(`${count('[data-testid=giphy-recent] [data-testid=gif-tile]')} === 1`, { timeoutMs: 10000 });
+});
+
+test('a malformed GIF answer shows the failure view, and Retry recovers', async (t) => {
+  gifs.omitResponseId = true;
+  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  await host.click('[data-testid=giphy]');
+  await host.waitFor(exists('[data-testid=giphy-failed]'), { timeoutMs: 15000 });
+  gifs.omitResponseId = false;
+  // The client keeps a failed answer for 6 s.
+  await new Promise((r) => setTimeout(r, 6500));
+  await host.click('[data-testid=giphy-retry]');
+  await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
+});
+
+async function signedInHost(t, email, seed) {
+  const account = service.signIn({ email, display_name: email.split('@')[0] });
+  seed?.(account.user.id);
+  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  for (const name of ['access_token', 'refresh_token'])
+    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
+  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`);
+  await host.send('Page.reload');
+  await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(account.user.display_name)}`, { timeoutMs: 20000 });
+  return { host, user: account.user };
+}
+
+test('an AI edit of a selected word replaces only that word and is saved', async (t) => {
+  const { host, user } = await signedInHost(t, 'ai-1@example.test', (id) =>
+    service.library.seed(id, { groups: [{ id: `${id}-g`, name: 'Greetings', sort_order: 1 }] }),
+  );
+  await host.click('[data-testid=add-phrase]');
+  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
+  await host.click('[data-testid=group]');
+  await host.type('Greetings');
+  await host.press('ArrowDown');
+  await host.press('Enter');
+  await host.click('[data-testid=text]');
+  await host.type('Hello world');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.press('Shift+ArrowLeft');
+  await host.click('[data-testid=ai-button]');
+  await host.click('[data-testid=ai-polish]');
+  await host.waitFor(exists('[data-testid=comparison]'), { timeoutMs: 15000 });
+  const ai = service.requests.find((r) => r.path.endsWith('/ai/polish'));
+  assert.equal(ai.body.text, 'world');
+  await shot(host, 'editor-comparison-light');
+  await host.click('[data-testid=ai-keep]');
+  await host.click('[data-testid=phrase-modal] button[type=submit]');
+  await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`, { timeoutMs: 10000 });
+  const stored = [...service.library.phrases.values()].find((p) => p.group_id === `${user.id}-g`);
+  assert.equal(stored.text, 'Hello polish: world');
+});
+
+test('sharing a category creates a code, and Copy puts it on the system clipboard', async (t) => {
+  const account = service.signIn({ email: 'share-1@example.test', display_name: 'Share User' });
+  const categoryId = `${account.user.id}-team`;
+  service.library.seed(account.user.id, { categories: [{ id: categoryId, name: 'Team', sort_order: 1 }] });
+  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  for (const name of ['access_token', 'refresh_token'])
+    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
+  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`);
+  await host.send('Page.reload');
+  await host.waitFor(`${textOf('[data-testid=display-name]')} === 'Share User'`, { timeoutMs: 20000 });
+  await host.click('[data-testid=category-header]');
+  await host.waitFor(exists(`[data-category-id="${categoryId}"]`), { timeoutMs: 10000 });
+
+  await host.rightClick(`[data-category-id="${categoryId}"]`);
+  await host.click('[data-testid=category-menu] [data-menu-entry=share]');
+  await host.waitFor(exists('[data-testid=share-modal]'), { timeoutMs: 10000 });
+  const code = await host.evaluate(`document.querySelector('[data-testid=share-code]').value`);
+  assert.match(code, /^[A-Z0-9]{8}$/);
+  assert.ok(service.requests.some((r) => r.method === 'POST' && r.path.endsWith(`/categories/${categoryId}/share-code`)));
+  await host.click('[data-testid=share-copy]');
+  await host.waitFor(exists('[data-testid=share-copied]'), { timeoutMs: 5000 });
+  const clip = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { timeout: 5000 }).toString();
+  assert.equal(clip, code);
+  await shot(host, 'share-light');
+});
+
+test('screens of the editor, the picker and the join dialog', { skip: !SHOTS }, async (t) => {
+  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  for (const theme of ['light', 'dark']) {
+    await withLook(host, theme, 'ko');
+    await host.click('[data-testid=add-phrase]');
+    await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
+    await host.click('[data-testid=hotkey]');
+    await host.press('Ctrl+v');
+    await host.waitFor(exists('[data-testid=hotkey-refusal]'), { timeoutMs: 5000 });
+    await shot(host, `editor-${theme}`);
+    await host.click('[data-testid=cancel]');
+    await host.click('[data-testid=giphy]');
+    await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
+    await shot(host, `picker-${theme}`);
+    await host.click('[data-testid=giphy-close]');
+  }
+});

@@ -1,0 +1,161 @@
+import 'fake-indexeddb/auto'
+import { IDBFactory } from 'fake-indexeddb'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { getLocalDatabase, LocalDatabase, STORES } from '../db/localDatabase'
+import { scriptedStore, withTexts, type ScriptedStore } from './testSupport'
+import GiphyModal from './GiphyModal.vue'
+import { sendGif } from './gif/sendGif'
+
+const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn(), invoke: vi.fn() }))
+vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../api/gifApi', () => ({ GIF_PAGE_SIZE: 20, trendingGifs: scripted.trending, searchGifs: scripted.search }))
+vi.mock('../host', () => ({ invoke: scripted.invoke }))
+
+let store: ScriptedStore
+let wrapper: VueWrapper
+
+const gif = (id: string, title = `T${id}`) => ({
+  id,
+  title,
+  images: { original: { url: `http://x/${id}.gif` }, fixed_width_small: { url: `http://x/${id}s.gif` } },
+})
+const page = (ids: string[], totalCount: number | null) => ({ items: ids.map((id) => gif(id)), totalCount })
+const ids = (prefix: string, count: number) => Array.from({ length: count }, (_, i) => `${prefix}${i}`)
+const has = (id: string) => wrapper.find(`[data-testid=${id}]`).exists()
+const tiles = () => wrapper.findAll('[data-testid=gif-tile]')
+
+async function open() {
+  wrapper = mount(GiphyModal, { props: { isVisible: false }, ...withTexts() })
+  await wrapper.setProps({ isVisible: true })
+  await flushPromises()
+}
+
+async function scrollToEnd() {
+  const area = wrapper.get('[data-testid=giphy-area]').element as HTMLElement
+  Object.defineProperties(area, { scrollHeight: { value: 1000, configurable: true }, clientHeight: { value: 400, configurable: true } })
+  area.scrollTop = 550
+  await wrapper.get('[data-testid=giphy-area]').trigger('scroll')
+  await flushPromises()
+}
+
+beforeEach(() => {
+  globalThis.indexedDB = new IDBFactory()
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+  for (const fn of [scripted.trending, scripted.search, scripted.invoke]) fn.mockReset()
+  store = scriptedStore({ isLoggedIn: true, user: { id: 'u1' } as never })
+  scripted.store = store
+})
+afterEach(() => {
+  wrapper?.unmount()
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+describe('trending pages', () => {
+  it.each([
+    ['45 in total', 45, [0, 20, 40]],
+    ['no total given', null, [0]],
+    ['exactly one page', 20, [0]],
+  ])('%s: offsets asked for', async (_, total, offsets) => {
+    scripted.trending.mockImplementation(async (offset: number) => page(ids(`g${offset}-`, offset + 20 > (total ?? 20) ? (total ?? 20) - offset : 20), total))
+    await open()
+    for (let i = 0; i < 4; i++) await scrollToEnd()
+    expect(scripted.trending.mock.calls.map(([offset]) => offset)).toEqual(offsets)
+  })
+
+  it('shows the failure view, and Retry loads the first page again', async () => {
+    scripted.trending.mockRejectedValueOnce(new Error('Malformed GIF answer')).mockResolvedValueOnce(page(['a'], 1))
+    await open()
+    expect(has('giphy-failed')).toBe(true)
+    expect(console.error).toHaveBeenCalledWith('Error loading trending GIFs:', expect.any(Error))
+    await wrapper.get('[data-testid=giphy-retry]').trigger('click')
+    await flushPromises()
+    expect([has('giphy-failed'), tiles().length, scripted.trending.mock.calls.at(-1)]).toEqual([false, 1, [0]])
+  })
+
+  it('debounces the search; a timer firing while a page loads does nothing', async () => {
+    vi.useFakeTimers()
+    let finish!: (value: unknown) => void
+    scripted.trending.mockImplementationOnce(() => new Promise((resolve) => (finish = resolve)))
+    await open()
+    await wrapper.get('[data-testid=giphy-search]').setValue('ca')
+    await wrapper.get('[data-testid=giphy-search]').setValue('cat')
+    vi.advanceTimersByTime(500)
+    await flushPromises()
+    expect(scripted.search).not.toHaveBeenCalled()
+    finish(page(['t'], 1))
+    await flushPromises()
+    scripted.search.mockResolvedValue(page([], 0))
+    await wrapper.get('[data-testid=giphy-search]').setValue('cats ')
+    vi.advanceTimersByTime(499)
+    expect(scripted.search).not.toHaveBeenCalled()
+    vi.advanceTimersByTime(1)
+    await flushPromises()
+    expect(scripted.search.mock.calls).toEqual([['cats', 0]])
+    expect(has('giphy-empty')).toBe(true)
+  })
+})
+
+describe('recent GIFs and picks', () => {
+  it.each([
+    ['signed in', true],
+    ['guest', false],
+  ])('%s: one record per GIF, newest first, unreadable records skipped', async (_, signedIn) => {
+    store.isLoggedIn = signedIn
+    const userId = signedIn ? 'u1' : null
+    const db = await getLocalDatabase(userId)
+    await db.put(STORES.RECENT_GIFS, { id: 'broken', user_id: userId })
+    scripted.trending.mockResolvedValue(page(['a', 'b'], 2))
+    await open()
+    const clock = vi.spyOn(Date.prototype, 'toISOString')
+    const pickAt = async (index: number, time: string, count: number) => {
+      clock.mockReturnValue(time)
+      await tiles()[index].trigger('click')
+      await vi.waitFor(() => expect(wrapper.emitted('select')).toHaveLength(count))
+    }
+    await pickAt(0, '2026-01-01T10:00:00.000Z', 1)
+    await pickAt(1, '2026-01-01T10:01:00.000Z', 2)
+    // The second pick of "a" is the newest use: it moves to the top.
+    await pickAt(0, '2026-01-01T10:02:00.000Z', 3)
+    await vi.waitFor(() => expect(wrapper.emitted('select')?.map(([g]) => (g as { id: string }).id)).toEqual(['a', 'b', 'a']))
+    await wrapper.setProps({ isVisible: false })
+    await wrapper.setProps({ isVisible: true })
+    await flushPromises()
+    await wrapper.get('[data-testid=giphy-tab-recent]').trigger('click')
+    await vi.waitFor(() => expect(has('giphy-recent')).toBe(true))
+    expect(tiles().map((tile) => tile.attributes('title'))).toEqual(['Ta', 'Tb'])
+    await tiles()[1].trigger('click')
+    await flushPromises()
+    expect(wrapper.emitted('select')).toHaveLength(4)
+    expect((wrapper.emitted('select')?.at(-1)?.[0] as { images: unknown }).images).toEqual(gif('b').images)
+    const stored = (await getLocalDatabase(userId).then((d) => d.getAll<{ gif_id?: string }>(STORES.RECENT_GIFS))).map((r) => r.gif_id)
+    expect(stored.filter((id) => id === 'a')).toHaveLength(1)
+  })
+
+  it('a pick is still handed on when recording fails', async () => {
+    scripted.trending.mockResolvedValue(page(['a'], 1))
+    await open()
+    vi.spyOn(LocalDatabase.prototype, 'put').mockRejectedValue(new Error('blocked'))
+    await tiles()[0].trigger('click')
+    await vi.waitFor(() => expect(wrapper.emitted('select')).toHaveLength(1))
+    expect(console.error).toHaveBeenCalledWith('Failed to save recent GIF:', expect.anything())
+  })
+})
+
+describe('sending a GIF', () => {
+  it.each([
+    ['attached window', { title: 'Chat', hwnd: 7 }, gif('a', 'Cat'), 'Cat', 7, { kind: 'sent', appName: 'Chat' }],
+    ['no window', null, gif('a', ''), 'gif', null, { kind: 'copied' }],
+    ['window without handle', { title: 'Chat', hwnd: 0 }, gif('a'), 'Ta', null, { kind: 'copied' }],
+  ])('%s', async (_, attached, item, title, hwnd, outcome) => {
+    scripted.invoke.mockResolvedValue(null)
+    expect(await sendGif(item, attached)).toEqual(outcome)
+    expect(scripted.invoke).toHaveBeenCalledWith('download_and_copy_gif', { gif_url: 'http://x/a.gif', gif_title: title, target_hwnd: hwnd })
+  })
+
+  it('reports a failed download', async () => {
+    scripted.invoke.mockRejectedValue('download failed')
+    expect(await sendGif(gif('a'), null)).toEqual({ kind: 'failed' })
+  })
+})
