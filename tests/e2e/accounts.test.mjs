@@ -53,7 +53,7 @@ async function stopAfterStorageCommit(host) {
 
 function freshHome(t) {
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   return home;
 }
 

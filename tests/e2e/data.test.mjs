@@ -69,7 +69,7 @@ async function startWithModules(options) {
 
 test('the guide phrases are written into VelbrookDB_guest and survive a restart', async (t) => {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true }))
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
 
   // The main window's start-up writes them for a guest; wait until it has.
   const first = await startHost({ home })

@@ -30,7 +30,7 @@ const startChat = (title) => startChatIn(work, title);
 
 before(async () => {
   assert.ok(existsSync(chatBinary()), `test chat window not built: ${chatBinary()}`);
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   mkdirSync(path.join(work, 'bin'), { recursive: true });
   // A stand-in for the desktop's opener that records its arguments.
   const opener = path.join(work, 'bin', 'xdg-open');
@@ -57,7 +57,7 @@ after(async () => {
   await host?.stop();
   await chat?.stop();
   gifServer?.close();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 });
 
 test('get_active_im_window recognises the chat window and refuses the host', async () => {

@@ -36,7 +36,7 @@ before(async () => {
 after(async () => {
   await host?.stop();
   await chat?.stop();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 });
 
 // The first poll that sees the chat window attaches: the main window moves to

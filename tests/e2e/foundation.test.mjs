@@ -203,7 +203,7 @@ function unusedDisplay() {
 
 test('a fatal start-up failure ends with exit code 101 and its message on standard error', async (t) => {
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const notAFolder = path.join(home, 'config-is-a-file');
   writeFileSync(notAFolder, 'not a folder');
 

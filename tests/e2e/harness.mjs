@@ -450,7 +450,7 @@ class Host {
     }
     this.killGroupSync(); // leftovers of the web engine
     running.delete(this);
-    if (this.ownHome) rmSync(this.home, { recursive: true, force: true });
+    if (this.ownHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     return this.code;
   }
 }
@@ -570,6 +570,6 @@ export async function runHostToExit({ home, env = {}, args = [], binary = defaul
   const [code, signal] = await exitOf(child);
   clearTimeout(timer);
   killGroup();
-  if (ownHome) rmSync(homeDir, { recursive: true, force: true });
+  if (ownHome) rmSync(homeDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   return { code, signal, stdout: Buffer.concat(out).toString(), stderr: Buffer.concat(err).toString() };
 }

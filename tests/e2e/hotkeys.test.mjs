@@ -54,7 +54,7 @@ after(async () => {
   await host?.stop();
   await chat?.stop();
   await service?.stop();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 });
 
 test('with no chat window attached a phrase hotkey shows an error and delivers nothing', async () => {

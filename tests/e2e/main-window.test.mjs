@@ -39,7 +39,7 @@ test('the close button hides the window; a second start shows it with the page u
 
 test('always on top, switched on in the title bar, survives a restart', async (t) => {
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const first = await startHost({ home });
   const firstMain = await until(() => windowsOf(first.pid, 'Velbrook')[0], 15000, 'main window shown');
   await hooksReady(first);

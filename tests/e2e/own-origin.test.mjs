@@ -36,7 +36,7 @@ const foreignPage = (origin) => `<!doctype html><html><body>elsewhere<script>
 </script></body></html>`;
 
 before(async () => {
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   mkdirSync(path.join(work, 'bin'), { recursive: true });
   // A stand-in for the desktop's opener that records its arguments.
   const opener = path.join(work, 'bin', 'xdg-open');
@@ -58,7 +58,7 @@ before(async () => {
 after(async () => {
   await host?.stop();
   foreign?.close();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 });
 
 // The host's window, by its _NET_WM_PID.

@@ -31,7 +31,7 @@ before(async () => {
 });
 after(async () => {
   await service?.stop();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 });
 
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
@@ -158,7 +158,7 @@ test('search shows the hits of every category and the clear button brings the ca
 
 test('a drag in sort mode reaches the service as one reorder and survives a restart', async (t) => {
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const { host, seeded } = await signedIn(t, (id) => oneGroup(id, [{ text: 'one' }, { text: 'two' }, { text: 'three' }]), { home });
   const [a, b, c] = seeded.phraseIds;
   await host.waitFor(exists(rowOf(c)));

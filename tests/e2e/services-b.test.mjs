@@ -366,7 +366,7 @@ describe('updater', () => {
   after(async () => {
     await host?.stop();
     server?.close();
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   });
 
   const download = (operation) =>

@@ -85,7 +85,7 @@ async function answerFileDialog(host, mainWindow, file) {
 // LibreOffice's reading of a workbook: every sheet as a CSV file named after it.
 function sheetsOf(file) {
   const out = path.join(path.dirname(file), `csv-${path.basename(file)}`);
-  rmSync(out, { recursive: true, force: true });
+  rmSync(out, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   run('soffice', `-env:UserInstallation=file://${out}-profile`, '--headless', '--convert-to',
     'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1', '--outdir', out, file);
   const stem = path.basename(file).replace(/\.[^.]+$/, '');
@@ -205,7 +205,7 @@ describe('the settings page', () => {
   });
   after(async () => {
     await host?.stop();
-    if (host) rmSync(host.home, { recursive: true, force: true });
+    if (host) rmSync(host.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   });
 
   test('exports a JSON backup, and shows its folder', async () => {
@@ -370,7 +370,7 @@ describe('importing into a signed-in library', () => {
   });
   after(async () => {
     await host?.stop();
-    if (host) rmSync(host.home, { recursive: true, force: true });
+    if (host) rmSync(host.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     await service?.stop();
   });
 
@@ -469,7 +469,7 @@ describe('the update check of the about card', () => {
   after(async () => {
     await host?.stop();
     server?.close();
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   });
 
   const button = () => host.evaluate(`(() => { const b = document.querySelector('${byTestId('check-update')}'); return b && [b.disabled, b.textContent.trim()] })()`);

@@ -24,7 +24,7 @@ before(() => {
   helper = path.join(helperDir, 'x11_shell_helper');
   execFileSync('cc', ['-o', helper, path.join(here, '..', 'fixtures', 'x11_shell_helper.c'), '-lX11']);
 });
-after(() => rmSync(helperDir, { recursive: true, force: true }));
+after(() => rmSync(helperDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
 
 const x = (...args) => execFileSync(args[0], args.slice(1), { encoding: 'utf8' }).trim();
 
@@ -122,7 +122,7 @@ test('Quit from the tray ends with 0 even when the window state cannot be writte
   const tray = await startTray();
   t.after(() => tray.stop());
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const stateFile = path.join(home, ...STATE_DIR, '.window-state.json');
   mkdirSync(path.join(stateFile, 'blocker'), { recursive: true }); // a folder where the file belongs
   const host = await startHost({ home });
@@ -139,7 +139,7 @@ test('Quit from the tray ends with 0 even when the window state cannot be writte
 
 test('closing the only window saves its state and ends with 0; position and size come back', async (t) => {
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true }));
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
   const first = await startHost({ home });
   t.after(() => first.stop());
   const main = await until('main window', () => mainWindow(first.pid));

@@ -30,7 +30,7 @@ function trickle(req, res) {
 
 before(async () => {
   assert.ok(existsSync(chatBinary()), `test chat window not built: ${chatBinary()}`);
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   mkdirSync(work, { recursive: true });
   server = createServer(trickle);
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -42,7 +42,7 @@ after(async () => {
   await chat?.stop();
   server?.closeAllConnections?.();
   server?.close();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 });
 
 test('closing the last window during a delivery, a GIF download and an HTTP stream exits 0 without a fault', async (t) => {

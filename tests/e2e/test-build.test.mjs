@@ -42,7 +42,7 @@ test('the shipped program does not read the test settings file', async (t) => {
   const host = await startHost({ home });
   t.after(async () => {
     await host.stop();
-    (await import('node:fs')).rmSync(home, { recursive: true, force: true });
+    (await import('node:fs')).rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   });
   await restartSignedIn(host);
   await host.waitFor(`document.querySelector('[data-testid=title-bar]') !== null`);

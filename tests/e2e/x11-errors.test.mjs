@@ -60,7 +60,7 @@ async function everyCallOnTheLiveWindowSucceeds(context) {
 
 before(async () => {
   assert.ok(existsSync(chatBinary()), `test chat window not built: ${chatBinary()}`);
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   mkdirSync(work, { recursive: true });
   writeFileSync(attachment, 'attached');
   helper = path.join(work, 'x11_shell_helper');
@@ -81,7 +81,7 @@ after(async () => {
   for (const h of holders) h.kill();
   await host?.stop();
   await live?.stop();
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 });
 
 test('calls on a closed window and on 0 fail with their own text; the next calls on a live window succeed', async () => {

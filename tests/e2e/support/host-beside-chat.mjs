@@ -30,7 +30,7 @@ export async function startHostBesideChat(title) {
   const stop = async (host) => {
     await host?.stop();
     await chat.stop();
-    rmSync(folder, { recursive: true, force: true });
+    rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   let host;
   try {

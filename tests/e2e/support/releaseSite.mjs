@@ -61,7 +61,7 @@ export async function startReleaseSite({ version = '9.9.9', notes = 'Test releas
     stop: async () => {
       server.closeAllConnections?.();
       await new Promise((r) => server.close(r));
-      rmSync(dir, { recursive: true, force: true });
+      rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
   return site;
