@@ -139,9 +139,14 @@ test('Quit from the tray ends with 0 even when the window state cannot be writte
 
 test('closing the only window saves its state and ends with 0; position and size come back', async (t) => {
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
-  const first = await startHost({ home });
-  t.after(() => first.stop());
+  let first, second;
+  // One hook, hosts first: a home removed under a running host fails and would skip the stops.
+  t.after(async () => {
+    await second?.stop();
+    await first?.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  });
+  first = await startHost({ home });
   const main = await until('main window', () => mainWindow(first.pid));
   x('xdotool', 'windowsize', String(main), '420', '700');
   x('xdotool', 'windowmove', String(main), '200', '150');
@@ -161,8 +166,7 @@ test('closing the only window saves its state and ends with 0; position and size
     },
   });
 
-  const second = await startHost({ home });
-  t.after(() => second.stop());
+  second = await startHost({ home });
   const again = await until('main window', () => mainWindow(second.pid));
   await until('restored geometry', () => {
     const g = geometry(again);
