@@ -1,7 +1,8 @@
 // The lower-cased titles and texts of the phrases store, kept in the store's
 // key order so that a search answers in the order a read of the store would.
-// It holds its own copies of the records; the owner applies every write of
-// the store to it as the store applies it (put, delete, clear, replace).
+// It holds its own copies of the records, frozen with everything they hold;
+// the owner applies every write of the store to it as the store applies it
+// (put, delete, clear, replace).
 import type { Phrase } from '../api/types'
 
 // null where the field is absent, which no search text matches (not even
@@ -22,8 +23,19 @@ function compareKeys(a: IDBValidKey, b: IDBValidKey): number {
   return indexedDB.cmp(a, b)
 }
 
+// Frozen records can be handed out without a deep copy: a hit is a shallow
+// copy whose nested values (the rights, say) are the index's own, which no
+// caller can change.
+function deepFrozen<T>(value: T): T {
+  if (value !== null && typeof value === 'object' && !Object.isFrozen(value)) {
+    for (const field of Object.values(value)) deepFrozen(field)
+    Object.freeze(value)
+  }
+  return value
+}
+
 function entryOf(phrase: Phrase): SearchEntry {
-  return { key: phrase.id as IDBValidKey, phrase, title: lowered(phrase.title), text: lowered(phrase.text) }
+  return { key: phrase.id as IDBValidKey, phrase: deepFrozen(phrase), title: lowered(phrase.title), text: lowered(phrase.text) }
 }
 
 // Records handed in by a writer stay the writer's: the index keeps copies.
@@ -97,11 +109,14 @@ export class PhraseSearchIndex {
     this.entries = []
   }
 
-  // Copies of the phrases whose title or text contains the lower-cased text.
+  // Shallow copies of the phrases whose title or text contains the
+  // lower-cased text. A first letter can match every phrase: a deep copy of
+  // each hit took most of such a search.
   search(text: string): Phrase[] {
     const needle = text.toLowerCase()
-    return this.entries
-      .filter((entry) => entry.title?.includes(needle) || entry.text?.includes(needle))
-      .map((entry) => structuredClone(entry.phrase))
+    const hits: Phrase[] = []
+    for (const entry of this.entries)
+      if (entry.title?.includes(needle) || entry.text?.includes(needle)) hits.push({ ...entry.phrase })
+    return hits
   }
 }

@@ -525,6 +525,15 @@ describe('searchPhrases', () => {
     expect((await service.searchPhrases('kiwi')).map((p) => p.title)).toEqual(['Kiwi'])
   })
 
+  it('shares only frozen nested values with its hits, so changing one fails and changes no later search', async () => {
+    const service = await freshService()
+    await service.db!.put(STORES.PHRASES, { id: 'p1', title: 'Kiwi', text: 'fruit', permissions: { canEdit: true, tags: ['a'] } })
+    const [hit] = await service.searchPhrases('kiwi')
+    expect(() => (hit.permissions!.canEdit = false)).toThrow(TypeError)
+    expect(() => (hit.permissions as unknown as { tags: string[] }).tags.push('b')).toThrow(TypeError)
+    expect((await service.searchPhrases('kiwi'))[0].permissions).toEqual({ canEdit: true, tags: ['a'] })
+  })
+
   it('gives an empty list when the local read fails', async () => {
     const service = new SyncService('never-opened')
     expect(await service.searchPhrases('x')).toEqual([])
