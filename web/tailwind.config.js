@@ -2,6 +2,11 @@
 export default {
   content: ['./index.html', './toolbar.html', './translation.html', './**/*.{vue,ts}', '!./node_modules/**'],
   darkMode: 'class',
+  // Puts the utilities' default variables (--tw-ring-*, --tw-translate-*, ...)
+  // only on the elements whose classes use them, instead of on every element:
+  // with large lists, styling those fifty variables per element was most of
+  // each frame's style work.
+  experimental: { optimizeUniversalDefaults: true },
   theme: {
     extend: {
       colors: {
