@@ -151,6 +151,49 @@ describe('searching', () => {
     expect(browser.logLines()).toEqual(['Search failed:'])
   })
 
+  it('keeps the list until an answer arrives and shows only the answer to the latest text', async () => {
+    const answers: Record<string, (found: ReturnType<typeof phrase>[]) => void> = {}
+    store.searchPhrases.mockImplementation((text: string) => new Promise((resolve) => (answers[text] = resolve)))
+    browser = await mountBrowser(store)
+    const browsing = sections()
+    await search('a')
+    await search('al')
+    expect(sections()).toEqual(browsing)
+    expect(browser.wrapper.find('[data-testid=category-header]').exists()).toBe(true)
+    expect(browser.wrapper.find('[data-testid=empty]').exists()).toBe(false)
+
+    answers.al([phrase('p1', { group_id: 'g1', text: 'alpha' })])
+    await flushPromises()
+    answers.a([phrase('p2', { group_id: 'g2', text: 'beta' })])
+    await flushPromises()
+    expect(sections()).toEqual(['First (1)'])
+    expect(browser.wrapper.find('[data-testid=category-header]').exists()).toBe(false)
+
+    await search('alp')
+    await search('')
+    answers.alp([phrase('p2', { group_id: 'g2', text: 'beta' })])
+    await flushPromises()
+    expect(sections()).toEqual(browsing)
+    expect(browser.wrapper.find('[data-testid=search-banner]').exists()).toBe(false)
+  })
+
+  it.each([
+    ['outside sort mode updates the drawn rows in place', false, true],
+    ['in sort mode draws rows anew, keyed by phrase', true, false],
+  ])('a new answer %s', async (_name, sortMode, sameElement) => {
+    store.searchPhrases
+      .mockResolvedValueOnce([phrase('p1', { group_id: 'g1', text: 'alpha' })])
+      .mockResolvedValueOnce([phrase('p5', { group_id: 'g1', title: 'New', text: 'alpine' })])
+    browser = await mountBrowser(store)
+    if (sortMode) await browser.wrapper.get('[data-testid=toggle-sort]').trigger('click')
+    await search('a')
+    const before = browser.wrapper.get('[data-phrase-id]').element
+    await search('alp')
+    const row = browser.wrapper.get('[data-phrase-id]')
+    expect(row.element === before).toBe(sameElement)
+    expect([row.attributes('data-phrase-id'), row.get('[data-testid=title]').text(), row.get('[data-testid=text]').text()]).toEqual(['p5', 'New', 'alpine'])
+  })
+
   it('the clear button empties the field and brings browsing back', async () => {
     store.searchPhrases.mockResolvedValue([phrase('p4', { group_id: null })])
     browser = await mountBrowser(store)
