@@ -498,6 +498,30 @@ describe('searchPhrases', () => {
       expect(readAll).not.toHaveBeenCalled()
     })
 
+    it('is read when idle after the phrases are listed, so that the first search reads nothing', async () => {
+      const service = await freshService()
+      await service.db!.putBatch(STORES.PHRASES, fixture())
+      const idle = vi.fn<(run: () => void) => number>(() => 1)
+      vi.stubGlobal('requestIdleCallback', idle)
+      try {
+        await service.getPhrases()
+        await service.getPhrases()
+        expect(idle).toHaveBeenCalledTimes(1)
+        const readAll = vi.spyOn(service.db!, 'getAll')
+        idle.mock.calls[0][0]()
+        expect(readAll).toHaveBeenCalledWith(STORES.PHRASES)
+        await readAll.mock.results[0].value
+        readAll.mockClear()
+        expect((await service.searchPhrases('apple')).map((p) => p.id)).toEqual(['p2', 'p4'])
+        expect(readAll).not.toHaveBeenCalled()
+        readAll.mockRestore()
+        await service.getPhrases()
+        expect(idle).toHaveBeenCalledTimes(1)
+      } finally {
+        vi.unstubAllGlobals()
+      }
+    })
+
     it('reads the store again after a write that failed half-way', async () => {
       const service = await freshService()
       await service.updateLocalCache({ phrases: fixture() as never })

@@ -32,6 +32,7 @@ export class SyncService {
   private runningSyncs = 0
   // The search index and the write count of the phrases store it matches.
   private search: { writes: number; index: PhraseSearchIndex } | null = null
+  private searchPreparing = false
 
   constructor(userId: string | null) {
     this.userId = userId || null
@@ -160,8 +161,26 @@ export class SyncService {
     return this.getList(STORES.GROUPS, 'groups', () => groupApi.getAll(), useCache)
   }
 
-  getPhrases(useCache = true): Promise<Phrase[]> {
-    return this.getList(STORES.PHRASES, 'phrases', () => phraseApi.getAll(), useCache, (list) => this.putPhrases(list))
+  async getPhrases(useCache = true): Promise<Phrase[]> {
+    const phrases = await this.getList(STORES.PHRASES, 'phrases', () => phraseApi.getAll(), useCache, (list) =>
+      this.putPhrases(list),
+    )
+    this.prepareSearchWhenIdle()
+    return phrases
+  }
+
+  // Without an index the first search reads the whole store while the user
+  // types; once the phrases have been listed, it is read when the page has
+  // nothing else to do. A failing read shows at the next search.
+  private prepareSearchWhenIdle(): void {
+    if (this.search || this.searchPreparing) return
+    this.searchPreparing = true
+    const prepare = () => {
+      this.searchPreparing = false
+      if (!this.search) this.searchIndex().catch(() => {})
+    }
+    if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare, { timeout: 2000 })
+    else setTimeout(prepare)
   }
 
   async createCategory(input: CategoryInput): Promise<Category> {
