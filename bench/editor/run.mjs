@@ -1,8 +1,9 @@
 // Benchmark of the phrase editor in the host's real web engine, signed in
 // against the fake online service:
-//   - typing: a message of 4,950 characters with 20 attachments, then 50 keys
-//     typed at its end (to 5,000 characters); per key, from the key event to
-//     the first painted frame that shows the updated box;
+//   - typing: a message of 4,950 characters with 20 attachments, then 50 keys,
+//     half in the middle of the message and half at its end (to 5,000
+//     characters); per key, from the key event to the first painted frame
+//     that shows the updated box;
 //   - comparison view: an AI edit of that 5,000-character message, answered
 //     by the fake service once with a wholly different text and once with
 //     one word changed; from the answer's arrival in the page (the reply
@@ -192,11 +193,26 @@ try {
   if (chips !== ATTACHMENTS) throw new Error(`expected ${ATTACHMENTS} chips, the editor shows ${chips}`)
   await sleep(500)
 
-  const keys = []
-  for (const letter of typed.slice(MESSAGE_LENGTH - KEYS)) {
-    keys.push(await typeKey(host, letter === '\n' ? ' ' : letter))
+  // The first half of the keys in the middle of the message, the rest at its end.
+  const keys = { atMiddle: [], atEnd: [] }
+  const letters = [...typed.slice(MESSAGE_LENGTH - KEYS)].map((letter) => (letter === '\n' ? ' ' : letter))
+  for (const [index, letter] of letters.entries()) {
+    const where = index < KEYS / 2 ? 'atMiddle' : 'atEnd'
+    if (index === 0 || index === Math.ceil(KEYS / 2))
+      await host.evaluate(`(() => {
+        const box = document.querySelector('[data-testid=text]')
+        const caret = ${where === 'atMiddle' ? 'Math.floor(box.value.length / 2)' : 'box.value.length'}
+        box.setSelectionRange(caret, caret)
+      })()`)
+    keys[where].push(await typeKey(host, letter))
     await sleep(50)
   }
+  const allKeys = [...keys.atMiddle, ...keys.atEnd]
+  const typingSummary = (list) => ({
+    ...summary(list.map((k) => k.paintedMs)),
+    inputHandledMedianMs: summary(list.map((k) => k.handledMs)).medianMs,
+    inputHandledWorstMs: summary(list.map((k) => k.handledMs)).worstMs,
+  })
   const shown = await host.evaluate(`document.querySelector('[data-testid=text]').value`)
   if (shown.length !== MESSAGE_LENGTH) throw new Error(`the box holds ${shown.length} characters, not ${MESSAGE_LENGTH}`)
 
@@ -226,11 +242,11 @@ try {
           messageCharacters: MESSAGE_LENGTH,
           attachments: ATTACHMENTS,
           keys: KEYS,
-          ...summary(keys.map((k) => k.paintedMs)),
           goalMedianMs: 16,
-          inputHandledMedianMs: summary(keys.map((k) => k.handledMs)).medianMs,
-          inputHandledWorstMs: summary(keys.map((k) => k.handledMs)).worstMs,
-          paintedMs: keys.map((k) => round1(k.paintedMs)),
+          ...typingSummary(allKeys),
+          atMiddle: typingSummary(keys.atMiddle),
+          atEnd: typingSummary(keys.atEnd),
+          paintedMs: allKeys.map((k) => round1(k.paintedMs)),
         },
         comparison: { rounds: ROUNDS, ...comparison },
       },
