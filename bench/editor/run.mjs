@@ -150,6 +150,11 @@ async function typeKey(host, letter) {
   return { paintedMs: painted - pressed, handledMs: handled - pressed }
 }
 
+function typingSummary(keys) {
+  const handled = summary(keys.map((k) => k.handledMs))
+  return { ...summary(keys.map((k) => k.paintedMs)), inputHandledMedianMs: handled.medianMs, inputHandledWorstMs: handled.worstMs }
+}
+
 async function comparisonRound(host, service, output) {
   service.addFault({ method: 'POST', path: `/ai/${AI_ACTION}`, status: 200, body: aiAnswer(output) })
   await host.evaluate('window.__aiNext = window.__aiBench.next(); true')
@@ -208,11 +213,6 @@ try {
     await sleep(50)
   }
   const allKeys = [...keys.atMiddle, ...keys.atEnd]
-  const typingSummary = (list) => ({
-    ...summary(list.map((k) => k.paintedMs)),
-    inputHandledMedianMs: summary(list.map((k) => k.handledMs)).medianMs,
-    inputHandledWorstMs: summary(list.map((k) => k.handledMs)).worstMs,
-  })
   const shown = await host.evaluate(`document.querySelector('[data-testid=text]').value`)
   if (shown.length !== MESSAGE_LENGTH) throw new Error(`the box holds ${shown.length} characters, not ${MESSAGE_LENGTH}`)
 
