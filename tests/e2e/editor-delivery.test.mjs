@@ -129,6 +129,9 @@ test('a hotkey recorded in the editor sends its phrase when pressed anywhere', a
   await host.waitFor(`document.querySelector('[data-testid=hotkey]').value === 'Ctrl+Alt+7'`, { timeoutMs: 5000 });
   const stored = await save('Sent by its hotkey');
   assert.equal(stored.hotkey, 'Ctrl+Alt+7');
+  // The page grabs the saved hotkey at the X server a moment after the save.
+  const grabbed = async () => (await host.invoke('plugin:global-shortcut|is_registered', { shortcut: 'Ctrl+Alt+7' })).value;
+  await until(grabbed, 5000, 'the hotkey grabbed');
 
   await attach();
   const from = chat.out.length;

@@ -198,7 +198,7 @@ test("the creator raises a member's role and removes another member", async (t) 
   service.library.ownedWithRole = true;
   t.after(() => (service.library.ownedWithRole = false));
   const editor = service.signIn({ email: 'member-e@example.test', display_name: 'Erin Editor' }).user;
-  const viewer = service.signIn({ email: 'member-v@example.test', display_name: 'Vic Viewer' }).user;
+  const viewer = service.signIn({ email: 'vic.viewer.of.the.customer.support.team@example.test', display_name: 'Vic Viewer' }).user;
   let categoryId;
   const { host } = await signedInHost(t, 'members-1@example.test', (id) => {
     categoryId = `${id}-team`;
@@ -211,6 +211,12 @@ test("the creator raises a member's role and removes another member", async (t) 
   await host.waitFor(`${count('[data-testid=member-row]')} === 3`, { timeoutMs: 10000 });
   assert.equal(await host.evaluate(textOf(`${row(2)} [data-testid=member-name]`)), 'Erin Editor');
   assert.equal(await host.evaluate(count(`${row(1)} [data-testid=member-role]`)), 0, 'the creator row has no controls');
+  // A long address is cut inside its row; the dialog keeps its margins in the narrow window.
+  const [left, right, width] = await host.evaluate(`(() => {
+    const box = document.querySelector('[data-testid=members-modal] [role=dialog]').getBoundingClientRect()
+    return [box.left, box.right, window.innerWidth]
+  })()`);
+  assert.ok(left >= 16 && right <= width - 16, `the dialog spans ${left}..${right} of ${width}`);
 
   // The role list takes the focus; the arrow key moves from editor to manager.
   await host.click(`${row(2)} [data-testid=member-role]`);
