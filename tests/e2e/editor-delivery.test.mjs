@@ -15,6 +15,7 @@ import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
 import { activate, frameOf, startChat, until, windowsOf } from './support/chat.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
 import { fakeOpener } from './support/recording-opener.mjs';
+import { startNewPhrase } from './support/phrase-editor.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -87,18 +88,6 @@ async function attach() {
   await until(() => frameOf(main).x === frameOf(chat.id).x + frameOf(chat.id).width, 6000, 'attached to the chat window');
 }
 
-// Opens the editor for a new phrase in the group Greetings with `text` typed.
-async function newPhrase(text) {
-  await host.click('[data-testid=add-phrase]');
-  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
-  await host.click('[data-testid=phrase-modal] [data-testid=group]');
-  await host.type('Greetings');
-  await host.press('ArrowDown');
-  await host.press('Enter');
-  await host.click('[data-testid=phrase-modal] [data-testid=text]');
-  await host.type(text);
-}
-
 // Saves the editor's phrase; resolves with the record the service stored.
 async function save(text) {
   await host.click('[data-testid=phrase-modal] button[type=submit]');
@@ -109,7 +98,7 @@ async function save(text) {
 }
 
 test('an image chosen in the file dialog is saved and delivered after the message', async () => {
-  await newPhrase('Picture follows');
+  await startNewPhrase(host, 'Greetings', 'Picture follows');
   await host.click('[data-testid=insert-image]');
   await answerFileDialog(host, main, PNG);
   await host.waitFor(`${textOf('[data-testid=editor-chip-name]')} === 'cat.png'`, { timeoutMs: 5000 });
@@ -123,7 +112,7 @@ test('an image chosen in the file dialog is saved and delivered after the messag
 });
 
 test('a hotkey recorded in the editor sends its phrase when pressed anywhere', async () => {
-  await newPhrase('Sent by its hotkey');
+  await startNewPhrase(host, 'Greetings', 'Sent by its hotkey');
   await host.click('[data-testid=hotkey]');
   await host.press('Ctrl+Alt+7');
   await host.waitFor(`document.querySelector('[data-testid=hotkey]').value === 'Ctrl+Alt+7'`, { timeoutMs: 5000 });

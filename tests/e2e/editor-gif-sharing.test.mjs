@@ -10,6 +10,7 @@ import path from 'node:path';
 import { startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
+import { startNewPhrase } from './support/phrase-editor.mjs';
 
 const SHOTS = process.env.VELBROOK_SHOTS_DIR;
 let service;
@@ -101,6 +102,21 @@ async function signedInHost(t, email, seed) {
   return { host, user: account.user };
 }
 
+// A signed-in creator of a category "Team" with `members` ([user, role]
+// pairs); owned categories carry their role, so the members dialog offers
+// its controls.
+async function creatorOfTeam(t, email, members) {
+  service.library.ownedWithRole = true;
+  t.after(() => (service.library.ownedWithRole = false));
+  let teamId;
+  const signed = await signedInHost(t, email, (id) => {
+    teamId = `${id}-team`;
+    service.library.seed(id, { categories: [{ id: teamId, name: 'Team', sort_order: 1 }] });
+    for (const [member, role] of members) service.library.setMemberRole(teamId, member.id, role);
+  });
+  return { ...signed, teamId };
+}
+
 // Shows the category bar (its header folds it) when it is folded.
 async function openCategoryBar(host) {
   if (!(await host.evaluate(exists('[data-testid=chip-join]')))) await host.click('[data-testid=category-header]');
@@ -120,14 +136,7 @@ test('an AI edit of a selected word replaces only that word and is saved', async
   const { host, user } = await signedInHost(t, 'ai-1@example.test', (id) =>
     service.library.seed(id, { groups: [{ id: `${id}-g`, name: 'Greetings', sort_order: 1 }] }),
   );
-  await host.click('[data-testid=add-phrase]');
-  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
-  await host.click('[data-testid=group]');
-  await host.type('Greetings');
-  await host.press('ArrowDown');
-  await host.press('Enter');
-  await host.click('[data-testid=text]');
-  await host.type('Hello world');
+  await startNewPhrase(host, 'Greetings', 'Hello world');
   await host.press('Shift+ArrowLeft');
   await host.press('Shift+ArrowLeft');
   await host.press('Shift+ArrowLeft');
@@ -195,17 +204,12 @@ test('a second user joins a shared category with its code', async (t) => {
 });
 
 test("the creator raises a member's role and removes another member", async (t) => {
-  service.library.ownedWithRole = true;
-  t.after(() => (service.library.ownedWithRole = false));
   const editor = service.signIn({ email: 'member-e@example.test', display_name: 'Erin Editor' }).user;
   const viewer = service.signIn({ email: 'vic.viewer.of.the.customer.support.team@example.test', display_name: 'Vic Viewer' }).user;
-  let categoryId;
-  const { host } = await signedInHost(t, 'members-1@example.test', (id) => {
-    categoryId = `${id}-team`;
-    service.library.seed(id, { categories: [{ id: categoryId, name: 'Team', sort_order: 1 }] });
-    service.library.setMemberRole(categoryId, editor.id, 'editor');
-    service.library.setMemberRole(categoryId, viewer.id, 'viewer');
-  });
+  const { host, teamId: categoryId } = await creatorOfTeam(t, 'members-1@example.test', [
+    [editor, 'editor'],
+    [viewer, 'viewer'],
+  ]);
   await openMembers(host, categoryId);
   const row = (n) => `[data-testid=member-row]:nth-child(${n})`;
   await host.waitFor(`${count('[data-testid=member-row]')} === 3`, { timeoutMs: 10000 });
@@ -238,18 +242,11 @@ test("the creator raises a member's role and removes another member", async (t) 
 // the join dialog with a verified code and the members dialog, in Japanese
 // (the catalog with the longest texts), light and dark.
 test('screens of the editor, the picker and the sharing dialogs', { skip: !SHOTS }, async (t) => {
-  service.library.ownedWithRole = true;
-  t.after(() => (service.library.ownedWithRole = false));
   const owner = service.signIn({ email: 'shots-owner@example.test', display_name: 'Shots Owner' }).user;
   service.library.seed(owner.id, { categories: [{ id: `${owner.id}-desk`, name: 'カスタマーサポート窓口', sort_order: 1 }] });
   const { code } = service.library.createShareCode(`${owner.id}-desk`);
   const member = service.signIn({ email: 'a.rather.long.address@example.test', display_name: '山田 花子（カスタマーサポート担当）' }).user;
-  let teamId;
-  const { host } = await signedInHost(t, 'shots-1@example.test', (id) => {
-    teamId = `${id}-team`;
-    service.library.seed(id, { categories: [{ id: teamId, name: 'Team', sort_order: 1 }] });
-    service.library.setMemberRole(teamId, member.id, 'editor');
-  });
+  const { host, teamId } = await creatorOfTeam(t, 'shots-1@example.test', [[member, 'editor']]);
   for (const theme of ['light', 'dark']) {
     await withLook(host, theme, 'ja');
     await host.waitFor(`${textOf('[data-testid=display-name]')} === 'shots-1'`, { timeoutMs: 20000 });

@@ -21,8 +21,12 @@ export async function answerFileDialog(host, mainWindow, file) {
     () => {
       const question = others().find((id) => id !== dialog);
       if (question) {
-        xdotool('windowactivate', '--sync', question);
-        xdotool('key', '--clearmodifiers', 'alt+y');
+        try {
+          xdotool('windowactivate', '--sync', question);
+          xdotool('key', '--clearmodifiers', 'alt+y');
+        } catch {
+          // Gone meanwhile: a short-lived window of the closing dialog.
+        }
       }
       return !others().includes(dialog);
     },
