@@ -16,22 +16,12 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { MAIN_PAGE_URL, startHost } from '../../tests/e2e/harness.mjs'
 import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
+import { median, numberArgument, round1, sleep } from '../common.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
-const argument = (name, fallback) => {
-  const index = process.argv.indexOf(`--${name}`)
-  return index > 0 ? Number(process.argv[index + 1]) : fallback
-}
-const ROUNDS = argument('rounds', 5)
+const ROUNDS = numberArgument('rounds', 5)
 const WORD = 'refund'
 const USER_ID = 'bench-phrases'
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms))
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  const middle = Math.floor(sorted.length / 2)
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
-}
-const round1 = (value) => Math.round(value * 10) / 10
 
 // In-page helpers. `painted` resolves once a frame after the condition has
 // been committed (a task queued from a frame callback runs after its paint).

@@ -8,6 +8,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -37,6 +43,20 @@ bool is_connection_failure(const boost::system::error_code& error) {
          error == asio::error::connection_reset;
 }
 
+// A program the host starts (the browser for a sign-in, the host itself on a
+// restart) must not inherit the server's sockets: a browser that keeps the
+// listening socket open holds the port after the host has quit, and the next
+// start cannot bind it.
+template <typename Socket>
+void keep_from_child_processes(Socket& socket) {
+#ifdef _WIN32
+  SetHandleInformation(reinterpret_cast<HANDLE>(socket.native_handle()), HANDLE_FLAG_INHERIT, 0);
+#else
+  const int fd = socket.native_handle();
+  ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+#endif
+}
+
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const AuthRouter> router) {
   beast::tcp_stream stream(std::move(socket));
   co_await serve_requests(stream, *router);
@@ -48,6 +68,7 @@ Result<void> bind_listener(tcp::acceptor& acceptor, std::uint16_t port) {
   const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
   boost::system::error_code error;
   acceptor.open(endpoint.protocol(), error);
+  if (!error) keep_from_child_processes(acceptor);
   if (!error) acceptor.bind(endpoint, error);  // deliberately without SO_REUSEADDR
   if (!error) acceptor.listen(kListenBacklog, error);
   if (error) return fail(error.message());
@@ -83,6 +104,7 @@ asio::awaitable<Result<void>> start_auth_server(AuthServerOptions options) {
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
       continue;
     }
+    keep_from_child_processes(socket);
     auto connection_executor = socket.get_executor();
     asio::co_spawn(connection_executor, serve_connection(std::move(socket), router), asio::detached);
   }

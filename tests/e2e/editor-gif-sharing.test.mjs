@@ -10,6 +10,7 @@ import path from 'node:path';
 import { startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
+import { startNewPhrase } from './support/phrase-editor.mjs';
 
 const SHOTS = process.env.VELBROOK_SHOTS_DIR;
 let service;
@@ -101,18 +102,41 @@ async function signedInHost(t, email, seed) {
   return { host, user: account.user };
 }
 
+// A signed-in creator of a category "Team" with `members` ([user, role]
+// pairs); owned categories carry their role, so the members dialog offers
+// its controls.
+async function creatorOfTeam(t, email, members) {
+  service.library.ownedWithRole = true;
+  t.after(() => (service.library.ownedWithRole = false));
+  let teamId;
+  const signed = await signedInHost(t, email, (id) => {
+    teamId = `${id}-team`;
+    service.library.seed(id, { categories: [{ id: teamId, name: 'Team', sort_order: 1 }] });
+    for (const [member, role] of members) service.library.setMemberRole(teamId, member.id, role);
+  });
+  return { ...signed, teamId };
+}
+
+// Shows the category bar (its header folds it) when it is folded.
+async function openCategoryBar(host) {
+  if (!(await host.evaluate(exists('[data-testid=chip-join]')))) await host.click('[data-testid=category-header]');
+  await host.waitFor(exists('[data-testid=chip-join]'), { timeoutMs: 10000 });
+}
+
+// Opens the members dialog from the category's menu.
+async function openMembers(host, categoryId) {
+  await openCategoryBar(host);
+  await host.waitFor(exists(`[data-category-id="${categoryId}"]`), { timeoutMs: 10000 });
+  await host.rightClick(`[data-category-id="${categoryId}"]`);
+  await host.click('[data-testid=category-menu] [data-menu-entry=members]');
+  await host.waitFor(exists('[data-testid=members-modal]'), { timeoutMs: 10000 });
+}
+
 test('an AI edit of a selected word replaces only that word and is saved', async (t) => {
   const { host, user } = await signedInHost(t, 'ai-1@example.test', (id) =>
     service.library.seed(id, { groups: [{ id: `${id}-g`, name: 'Greetings', sort_order: 1 }] }),
   );
-  await host.click('[data-testid=add-phrase]');
-  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
-  await host.click('[data-testid=group]');
-  await host.type('Greetings');
-  await host.press('ArrowDown');
-  await host.press('Enter');
-  await host.click('[data-testid=text]');
-  await host.type('Hello world');
+  await startNewPhrase(host, 'Greetings', 'Hello world');
   await host.press('Shift+ArrowLeft');
   await host.press('Shift+ArrowLeft');
   await host.press('Shift+ArrowLeft');
@@ -159,22 +183,104 @@ test('sharing a category creates a code, and Copy puts it on the system clipboar
   await shot(host, 'share-light');
 });
 
-test('screens of the editor, the picker and the join dialog', { skip: !SHOTS }, async (t) => {
-  const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
-  t.after(() => host.stop());
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+test('a second user joins a shared category with its code', async (t) => {
+  const owner = service.signIn({ email: 'join-owner@example.test', display_name: 'Join Owner' }).user;
+  const categoryId = `${owner.id}-desk`;
+  service.library.seed(owner.id, { categories: [{ id: categoryId, name: 'Support desk', sort_order: 1 }] });
+  const { code } = service.library.createShareCode(categoryId);
+  const { host, user } = await signedInHost(t, 'join-1@example.test');
+  await openCategoryBar(host);
+  await host.click('[data-testid=chip-join]');
+  await host.waitFor(exists('[data-testid=join-modal]'), { timeoutMs: 5000 });
+  await host.click('[data-testid=join-code]');
+  await host.type(code.toLowerCase());
+  await host.waitFor(`${textOf('[data-testid=join-category]')}?.endsWith(': Support desk')`, { timeoutMs: 10000 });
+  await host.click('[data-testid=join-submit]');
+  await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'Successfully joined'`, { timeoutMs: 10000 });
+  await host.waitFor(exists(`[data-category-id="${categoryId}"]`), { timeoutMs: 10000 });
+  assert.equal(await host.evaluate(exists('[data-testid=join-modal]')), false);
+  assert.deepEqual(service.requestsTo('POST', '/categories/join').map((r) => r.body.code), [code]);
+  assert.equal(service.library.roleIn(categoryId, user.id), 'viewer');
+});
+
+test("the creator raises a member's role and removes another member", async (t) => {
+  const editor = service.signIn({ email: 'member-e@example.test', display_name: 'Erin Editor' }).user;
+  const viewer = service.signIn({ email: 'vic.viewer.of.the.customer.support.team@example.test', display_name: 'Vic Viewer' }).user;
+  const { host, teamId: categoryId } = await creatorOfTeam(t, 'members-1@example.test', [
+    [editor, 'editor'],
+    [viewer, 'viewer'],
+  ]);
+  await openMembers(host, categoryId);
+  const row = (n) => `[data-testid=member-row]:nth-child(${n})`;
+  await host.waitFor(`${count('[data-testid=member-row]')} === 3`, { timeoutMs: 10000 });
+  assert.equal(await host.evaluate(textOf(`${row(2)} [data-testid=member-name]`)), 'Erin Editor');
+  assert.equal(await host.evaluate(count(`${row(1)} [data-testid=member-role]`)), 0, 'the creator row has no controls');
+  // A long address is cut inside its row; the dialog keeps its margins in the narrow window.
+  const [left, right, width] = await host.evaluate(`(() => {
+    const box = document.querySelector('[data-testid=members-modal] [role=dialog]').getBoundingClientRect()
+    return [box.left, box.right, window.innerWidth]
+  })()`);
+  assert.ok(left >= 16 && right <= width - 16, `the dialog spans ${left}..${right} of ${width}`);
+
+  // The role list takes the focus; the arrow key moves from editor to manager.
+  await host.click(`${row(2)} [data-testid=member-role]`);
+  await host.press('Escape');
+  await host.press('ArrowDown');
+  await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'Members updated successfully'`, { timeoutMs: 10000 });
+  assert.deepEqual(service.requestsTo('PUT', `/categories/${categoryId}/members/${editor.id}/role`).map((r) => r.body), [{ role: 'manager' }]);
+  assert.equal(service.library.roleIn(categoryId, editor.id), 'manager');
+  await host.waitFor(`document.querySelector(${JSON.stringify(`${row(2)} [data-testid=member-role]`)}).value === 'manager'`);
+
+  await host.click(`${row(3)} [data-testid=member-remove]`);
+  await host.waitFor(`${count('[data-testid=member-row]')} === 2`, { timeoutMs: 10000 });
+  assert.equal(service.requestsTo('DELETE', `/categories/${categoryId}/members/${viewer.id}`).length, 1);
+  assert.equal(service.library.roleIn(categoryId, viewer.id), null);
+  assert.equal(await host.evaluate(textOf(`${row(2)} [data-testid=member-name]`)), 'Erin Editor');
+});
+
+// The editor with a refused hotkey and after an inserted AI edit, the picker,
+// the join dialog with a verified code and the members dialog, in Japanese
+// (the catalog with the longest texts), light and dark.
+test('screens of the editor, the picker and the sharing dialogs', { skip: !SHOTS }, async (t) => {
+  const owner = service.signIn({ email: 'shots-owner@example.test', display_name: 'Shots Owner' }).user;
+  service.library.seed(owner.id, { categories: [{ id: `${owner.id}-desk`, name: 'カスタマーサポート窓口', sort_order: 1 }] });
+  const { code } = service.library.createShareCode(`${owner.id}-desk`);
+  const member = service.signIn({ email: 'a.rather.long.address@example.test', display_name: '山田 花子（カスタマーサポート担当）' }).user;
+  const { host, teamId } = await creatorOfTeam(t, 'shots-1@example.test', [[member, 'editor']]);
   for (const theme of ['light', 'dark']) {
-    await withLook(host, theme, 'ko');
+    await withLook(host, theme, 'ja');
+    await host.waitFor(`${textOf('[data-testid=display-name]')} === 'shots-1'`, { timeoutMs: 20000 });
     await host.click('[data-testid=add-phrase]');
     await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
     await host.click('[data-testid=hotkey]');
     await host.press('Ctrl+v');
     await host.waitFor(exists('[data-testid=hotkey-refusal]'), { timeoutMs: 5000 });
     await shot(host, `editor-${theme}`);
+    await host.click('[data-testid=phrase-modal] [data-testid=text]');
+    await host.type('Hello world, see you');
+    for (let i = 0; i < 12; i++) await host.press('Shift+ArrowLeft');
+    await host.click('[data-testid=ai-button]');
+    await host.click('[data-testid=ai-polish]');
+    await host.waitFor(exists('[data-testid=ai-insert]'), { timeoutMs: 15000 });
+    await host.click('[data-testid=ai-insert]');
+    await host.waitFor(exists('[data-testid=highlighted]'), { timeoutMs: 5000 });
+    await shot(host, `editor-highlighted-${theme}`);
     await host.click('[data-testid=cancel]');
     await host.click('[data-testid=giphy]');
     await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
     await shot(host, `picker-${theme}`);
     await host.click('[data-testid=giphy-close]');
+
+    await openCategoryBar(host);
+    await host.click('[data-testid=chip-join]');
+    await host.click('[data-testid=join-code]');
+    await host.type(code);
+    await host.waitFor(exists('[data-testid=join-category]'), { timeoutMs: 10000 });
+    await shot(host, `join-${theme}`);
+    await host.click('[data-testid=join-close]');
+    await openMembers(host, teamId);
+    await host.waitFor(`${count('[data-testid=member-row]')} === 2`, { timeoutMs: 10000 });
+    await shot(host, `members-${theme}`);
+    await host.click('[data-testid=members-close]');
   }
 });

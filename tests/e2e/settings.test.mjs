@@ -16,6 +16,7 @@ import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
 import { fakeOpener } from './support/recording-opener.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
+import { answerFileDialog } from './support/file-dialog.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -62,25 +63,6 @@ const visibleWindows = (pid) => {
     return [];
   }
 };
-
-// Types `file` into the file dialog that the click opened and accepts it;
-// the question whether to replace an existing file is answered with Yes.
-async function answerFileDialog(host, mainWindow, file) {
-  const dialog = await until('the file dialog', () => visibleWindows(host.pid).find((id) => id !== mainWindow));
-  await sleep(300);
-  xdotool('windowactivate', '--sync', dialog);
-  xdotool('key', '--clearmodifiers', 'ctrl+a');
-  xdotool('type', '--delay', '5', file);
-  xdotool('key', '--clearmodifiers', 'Return');
-  await until('the file dialog to close', () => {
-    const open = visibleWindows(host.pid).filter((id) => id !== mainWindow && id !== dialog);
-    if (open.length) {
-      xdotool('windowactivate', '--sync', open[0]);
-      xdotool('key', '--clearmodifiers', 'alt+y');
-    }
-    return !visibleWindows(host.pid).includes(dialog);
-  });
-}
 
 // LibreOffice's reading of a workbook: every sheet as a CSV file named after it.
 function sheetsOf(file) {

@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     h.app->handle(std::move(inv));
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  // Far above any real answer here (a few ms), so a slow machine is no fault.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (*replies == 0 && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   FUZZ_CHECK(*replies == 1);

@@ -10,6 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -452,6 +458,38 @@ TEST(AuthServer, TakenPortEndsOnlyTheServerWithTheFailureLine) {
   ASSERT_TRUE(server.ended_within(std::chrono::seconds(10)));
   EXPECT_TRUE(recorder.out().empty());  // no listening line
   EXPECT_EQ(recorder.err(), std::vector<std::string>{"Failed to start auth server: Address already in use"});
+}
+
+// A program started while the server runs (a browser for the sign-in) may
+// outlive the host; it must not keep the port from the next start.
+TEST(AuthServer, ProgramsStartedMeanwhileDoNotKeepThePort) {
+  std::uint16_t port = 0;
+  pid_t child = 0;
+  {
+    Recorder recorder;
+    RunningServer server(recorder, recorder.sink());
+    const auto listening = recorder.wait_for_listening(std::chrono::seconds(10));
+    ASSERT_TRUE(listening);
+    port = *listening;
+    // A connection open at the same time: the server's end of it must not
+    // pass on either. (The test's own end is kept from the child here.)
+    asio::io_context io;
+    tcp::socket open_connection = connect_to(io, port);
+    ::fcntl(open_connection.native_handle(), F_SETFD, FD_CLOEXEC);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    char sleep_name[] = "sleep";
+    char seconds[] = "30";
+    char* arguments[] = {sleep_name, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+  }
+  asio::io_context io;
+  tcp::acceptor next(io);
+  boost::system::error_code error;
+  next.open(tcp::v4(), error);
+  if (!error) next.bind({asio::ip::make_address_v4("127.0.0.1"), port}, error);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(error) << "the port stayed held by the child: " << error.message();
 }
 
 TEST_F(AuthServerTest, ListensOnlyOnIpv4Loopback) {
