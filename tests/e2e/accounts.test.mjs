@@ -245,11 +245,14 @@ describe('Google sign-in', () => {
     const home = freshHome(t);
     const { host, consoleLines } = await start(t, service, home, { callbackServer: true });
     const guidePhrases = async () => ((await localDatabase(host, 'VelbrookDB_guest', 'phrases')) ?? []).map((p) => p.id).sort();
-    // The guide phrases that start-up writes for a guest.
+    // The guide phrases that start-up writes for a guest, once it has
+    // written them all: the same list twice, half a second apart.
     let before = [];
-    for (let tries = 0; tries < 100 && before.length === 0; tries++) {
-      before = (await guidePhrases().catch(() => [])) ?? [];
-      if (before.length === 0) await new Promise((r) => setTimeout(r, 200));
+    for (let tries = 0; tries < 60; tries++) {
+      const seen = (await guidePhrases().catch(() => [])) ?? [];
+      if (seen.length > 0 && seen.join() === before.join()) break;
+      before = seen;
+      await new Promise((r) => setTimeout(r, 500));
     }
     assert.notEqual(before.length, 0);
 
