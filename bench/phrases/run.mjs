@@ -16,27 +16,20 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { MAIN_PAGE_URL, startHost } from '../../tests/e2e/harness.mjs'
 import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
-import { median, numberArgument, round1, sleep } from '../common.mjs'
+import { median, numberArgument, PAINT_HELPER, round1, sleep } from '../common.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const ROUNDS = numberArgument('rounds', 5)
 const WORD = 'refund'
 const USER_ID = 'bench-phrases'
 
-// In-page helpers. `painted` resolves once a frame after the condition has
-// been committed (a task queued from a frame callback runs after its paint).
+// In-page helpers. `painted` is the shared paint wait: it resolves in a task
+// queued after the first frame that shows the condition has been painted.
 const PAGE_HELPERS = `
+${PAINT_HELPER}
 window.__phrasesBench = {
   store() { return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('app') },
-  painted(condition) {
-    return new Promise((resolve) => {
-      const check = () => {
-        if (!condition()) return requestAnimationFrame(check)
-        requestAnimationFrame(() => setTimeout(() => resolve(performance.now())))
-      }
-      check()
-    })
-  },
+  painted: window.__benchPaint,
   hasRows() { return document.querySelector('[data-phrase-id]') !== null },
   bannerCount() {
     const banner = document.querySelector('[data-testid=search-banner]')
