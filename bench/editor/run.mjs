@@ -18,6 +18,7 @@
 // build/release, else build/debug); VELBROOK_E2E_BINARY overrides it.
 import path from 'node:path'
 import { startHost } from '../../tests/e2e/harness.mjs'
+import { signInWithTokens } from '../../tests/e2e/support/sign-in.mjs'
 import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
 import { startFakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { buildFolder, numberArgument, PAINT_HELPER, round1, sleep, summary } from '../common.mjs'
@@ -122,13 +123,7 @@ async function signedInHost(service) {
   const account = service.signIn({ email: 'bench-editor@example.test', display_name: 'Bench' })
   service.library.seed(account.user.id, { groups: [{ name: 'Bench', sort_order: 1 }] })
   const host = await startHost({ fakeService: service, binary: BINARY })
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20_000 })
-  for (const name of ['access_token', 'refresh_token']) {
-    const stored = await host.invoke('plugin:credentials|set', { name, value: account[name] })
-    if (!stored.ok) throw new Error(`storing the ${name} failed (is a keyring unlocked?): ${stored.payload}`)
-  }
-  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`)
-  await host.send('Page.reload')
+  await signInWithTokens(host, account)
   await host.waitFor(`document.querySelector('[data-testid=display-name]')?.textContent.trim() === 'Bench'`, { timeoutMs: 20_000 })
   return host
 }

@@ -10,6 +10,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
+import { signInWithTokens } from './support/sign-in.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
 import { activate, frameOf, startChat, until, windowsOf } from './support/chat.mjs';
@@ -64,11 +65,7 @@ before(async () => {
     env: { PATH: `${opener.bin}:${process.env.PATH}` },
   });
   main = await until(() => windowsOf(host.pid, 'Velbrook')[0], 15000, 'main window shown');
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
-  for (const name of ['access_token', 'refresh_token'])
-    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
-  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(user))})`);
-  await host.send('Page.reload');
+  await signInWithTokens(host, account);
   await host.waitFor(exists(rowOf(`${user.id}-files`)), { timeoutMs: 20000 });
 });
 

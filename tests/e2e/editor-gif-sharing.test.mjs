@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { startHost } from './harness.mjs';
+import { signInWithTokens } from './support/sign-in.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
 import { startNewPhrase } from './support/phrase-editor.mjs';
@@ -93,11 +94,7 @@ async function signedInHost(t, email, seed) {
   seed?.(account.user.id);
   const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
   t.after(() => host.stop());
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
-  for (const name of ['access_token', 'refresh_token'])
-    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
-  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`);
-  await host.send('Page.reload');
+  await signInWithTokens(host, account);
   await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(account.user.display_name)}`, { timeoutMs: 20000 });
   return { host, user: account.user };
 }
@@ -161,11 +158,7 @@ test('sharing a category creates a code, and Copy puts it on the system clipboar
   service.library.seed(account.user.id, { categories: [{ id: categoryId, name: 'Team', sort_order: 1 }] });
   const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
   t.after(() => host.stop());
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
-  for (const name of ['access_token', 'refresh_token'])
-    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
-  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`);
-  await host.send('Page.reload');
+  await signInWithTokens(host, account);
   await host.waitFor(`${textOf('[data-testid=display-name]')} === 'Share User'`, { timeoutMs: 20000 });
   await host.click('[data-testid=category-header]');
   await host.waitFor(exists(`[data-category-id="${categoryId}"]`), { timeoutMs: 10000 });

@@ -8,6 +8,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startHost } from './harness.mjs';
+import { signInWithTokens } from './support/sign-in.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { activate, activeWindow, startChat, until, windowsOf } from './support/chat.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
@@ -40,13 +41,8 @@ before(async () => {
   });
   host = await startHost({ fakeService: service });
   main = await until(() => windowsOf(host.pid, 'Velbrook')[0], 15000, 'main window shown');
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
   // A signed-in user with a show/hide hotkey, as the sign-in and the settings page leave them.
-  await host.invoke('plugin:credentials|set', { name: 'access_token', value: me.access_token });
-  await host.invoke('plugin:credentials|set', { name: 'refresh_token', value: me.refresh_token });
-  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(me.user))});
-    localStorage.setItem('globalHotkey', ${JSON.stringify(SHOW_HIDE_KEY)})`);
-  await host.send('Page.reload');
+  await signInWithTokens(host, me, `localStorage.setItem('globalHotkey', ${JSON.stringify(SHOW_HIDE_KEY)})`);
   await host.waitFor(`document.querySelector('[data-phrase-id=p-hot]') !== null`, { timeoutMs: 20000 });
 });
 

@@ -11,6 +11,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
+import { signInWithTokens } from './support/sign-in.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { activate, frameOf, startChat, until, windowsOf } from './support/chat.mjs';
 import { nativeDrag } from './support/native-drag.mjs';
@@ -52,11 +53,7 @@ async function signedIn(t, seed, { home } = {}) {
   const seeded = seed(account.user.id);
   const host = await startHost({ home, fakeService: service });
   t.after(() => host.stop());
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
-  for (const name of ['access_token', 'refresh_token'])
-    assert.equal((await host.invoke('plugin:credentials|set', { name, value: account[name] })).ok, true);
-  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))})`);
-  await host.send('Page.reload');
+  await signInWithTokens(host, account);
   await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(account.user.display_name)}`, { timeoutMs: 20000 });
   return { host, user: account.user, seeded };
 }

@@ -82,3 +82,17 @@ export function everythingWritten(host, home, consoleLines = []) {
 
 // The secrets that `text` holds, of those given (empty when none).
 export const secretsIn = (text, secrets) => secrets.filter((secret) => secret && text.includes(secret));
+
+// Signs `host` in as `account` (an account of the fake service's `signIn`)
+// as a finished sign-in leaves the program: both tokens in the credential
+// store and the user in local storage (with `moreStorage`, a script of more
+// local storage writes); then reloads the page, whose start-up reads them.
+export async function signInWithTokens(host, account, moreStorage = '') {
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  for (const name of ['access_token', 'refresh_token']) {
+    const stored = await host.invoke('plugin:credentials|set', { name, value: account[name] });
+    if (!stored.ok) throw new Error(`storing the ${name} failed (is a keyring unlocked?): ${stored.payload}`);
+  }
+  await host.evaluate(`localStorage.setItem('user', ${JSON.stringify(JSON.stringify(account.user))}); ${moreStorage}`);
+  await host.send('Page.reload');
+}
