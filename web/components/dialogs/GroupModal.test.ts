@@ -140,6 +140,11 @@ describe('GroupModal blur check', () => {
 })
 
 describe('GroupModal name field', () => {
+  it('has the focus when the dialog opens', () => {
+    open()
+    expect(document.activeElement).toBe(wrapper.get('[data-testid=name]').element)
+  })
+
   it('counts to 30, keeps blanks and refuses an empty name', async () => {
     open()
     const name = wrapper.get('[data-testid=name]')

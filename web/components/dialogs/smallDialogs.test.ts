@@ -28,6 +28,11 @@ describe('ConfirmModal', () => {
 })
 
 describe('CategoryModal', () => {
+  it('puts the focus in the name field when it opens', () => {
+    wrapper = mount(CategoryModal, { attachTo: document.body, ...withTexts() })
+    expect(document.activeElement).toBe(wrapper.get('[data-testid=name]').element)
+  })
+
   it('adds: empty form, counter to 20, empty name refused', async () => {
     wrapper = mount(CategoryModal, { ...withTexts() })
     expect(wrapper.text()).toContain('Create Category')
