@@ -70,10 +70,9 @@ for (const way of WAYS) {
     const home = freshHome(t);
     const tray = way.tray ? await startTray(helper.path) : null;
     t.after(() => tray?.stop());
-    const icon = await tray?.icon();
-
     const first = await startHost({ home });
     t.after(() => first.stop());
+    const icon = await tray?.icon();
     const main = await until('main window', () => mainWindow(first.pid));
     await pageStarted(first);
     assert.equal(await first.evaluate(autoAttachPressed), 'true');
@@ -187,5 +186,5 @@ test('with a read-only home the quit still ends within its bound and says what f
   await host.click(AUTO_ATTACH);
   process.kill(host.pid, 'SIGTERM');
   assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr());
-  assert.match(host.stderr(), /Failed to save window state on quit: .*Read-only file system/, host.stderr());
+  assert.match(host.stderr(), /Failed to save window state on quit: cannot write "[^"]*\.window-state\.json"/, host.stderr());
 });
