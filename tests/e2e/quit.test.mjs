@@ -41,10 +41,23 @@ before(() => {
 });
 after(() => helper?.remove());
 
-function freshHome(t) {
+// A fresh home and the hosts started on it; one hook stops the hosts and
+// then removes the home (a home removed under a running host fails).
+function onFreshHome(t) {
   const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
-  return home;
+  const hosts = [];
+  t.after(async () => {
+    for (const host of hosts.reverse()) await host.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  });
+  return {
+    home,
+    start: async (options = {}) => {
+      const host = await startHost({ home, ...options });
+      hosts.push(host);
+      return host;
+    },
+  };
 }
 
 // The page has run its start-up: the stored switches are applied.
@@ -67,11 +80,10 @@ const WAYS = [
 
 for (const way of WAYS) {
   test(`a setting changed 100 ms before ${way.name} is kept, and the program ends with 0`, async (t) => {
-    const home = freshHome(t);
     const tray = way.tray ? await startTray(helper.path) : null;
     t.after(() => tray?.stop());
-    const first = await startHost({ home });
-    t.after(() => first.stop());
+    const { start } = onFreshHome(t);
+    const first = await start();
     const icon = await tray?.icon();
     const main = await until('main window', () => mainWindow(first.pid));
     await pageStarted(first);
@@ -86,8 +98,7 @@ for (const way of WAYS) {
     for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault);
     await first.stop();
 
-    const second = await startHost({ home });
-    t.after(() => second.stop());
+    const second = await start();
     await pageStarted(second);
     assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart');
   });
@@ -96,12 +107,11 @@ for (const way of WAYS) {
 test('a sign-in 500 ms before a quit is still there after the restart', async (t) => {
   const service = await startFakeService();
   t.after(() => service.stop());
-  const home = freshHome(t);
+  const { start } = onFreshHome(t);
   const account = { email: `quit-${Date.now()}@example.test`, password: 'Pw-quit-5ecret', display_name: 'Quinn Quit' };
   service.signIn(account);
 
-  const first = await startHost({ home, fakeService: service });
-  t.after(() => first.stop());
+  const first = await start({ fakeService: service });
   await first.waitFor(exists('[data-testid=login]'), { timeoutMs: 30000 });
   await first.click('[data-testid=login]');
   await first.waitFor(exists('[data-testid=login-dialog]'));
@@ -117,18 +127,16 @@ test('a sign-in 500 ms before a quit is still there after the restart', async (t
   assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
   await first.stop();
 
-  const second = await startHost({ home, fakeService: service });
-  t.after(() => second.stop());
+  const second = await start({ fakeService: service });
   await second.waitFor(`${textOf('[data-testid=display-name]')} === 'Quinn Quit'`, { timeoutMs: 20000 });
   assert.equal(await second.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in');
 });
 
 test('a second signal during the quit makes no second quit: the state is saved once', async (t) => {
-  const home = freshHome(t);
+  const { home, start } = onFreshHome(t);
   const stateFile = path.join(home, ...STATE_FILE);
   mkdirSync(path.join(stateFile, 'blocker'), { recursive: true }); // a folder where the file belongs, so each save says so
-  const host = await startHost({ home });
-  t.after(() => host.stop());
+  const host = await start();
   await pageStarted(host);
 
   process.kill(host.pid, 'SIGTERM');
@@ -174,14 +182,13 @@ test('with a read-only home the quit still ends within its bound and says what f
     t.skip('no mount namespace here (needs root): a read-only home cannot be made');
     return;
   }
-  const home = freshHome(t);
-  const prepared = await startHost({ home }); // the folders a start makes
+  const { home, start } = onFreshHome(t);
+  const prepared = await start(); // the folders a start makes
   await pageStarted(prepared);
   await prepared.stop();
 
   const script = `mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$1"`;
-  const host = await startHost({ home, binary: '/usr/bin/unshare', args: ['-m', 'sh', '-c', script, home, defaultBinary()] });
-  t.after(() => host.stop());
+  const host = await start({ binary: '/usr/bin/unshare', args: ['-m', 'sh', '-c', script, home, defaultBinary()] });
   await pageStarted(host);
   await host.click(AUTO_ATTACH);
   process.kill(host.pid, 'SIGTERM');

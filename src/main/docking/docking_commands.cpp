@@ -11,7 +11,6 @@
 #include <QScreen>
 
 #include <algorithm>
-
 #include <cmath>
 #include <system_error>
 
@@ -48,13 +47,13 @@ MonitorArea physical_area(const QScreen& screen, const QRect& g) {
 MonitorArea monitor_area(const QScreen& screen) { return physical_area(screen, screen.geometry()); }
 
 // The screen that holds the physical point, else the one nearest to it.
-const QScreen* screen_near(ScreenPoint p) {
+const QScreen* screen_near(std::int64_t x, std::int64_t y) {
   const QScreen* nearest = nullptr;
   std::int64_t best = 0;
   for (const QScreen* screen : QGuiApplication::screens()) {
     const MonitorArea a = monitor_area(*screen);
-    const std::int64_t dx = std::max<std::int64_t>({std::int64_t{a.x} - p.x, 0, p.x - (std::int64_t{a.x} + a.width - 1)});
-    const std::int64_t dy = std::max<std::int64_t>({std::int64_t{a.y} - p.y, 0, p.y - (std::int64_t{a.y} + a.height - 1)});
+    const std::int64_t dx = std::max<std::int64_t>({a.x - x, 0, x - (std::int64_t{a.x} + a.width - 1)});
+    const std::int64_t dy = std::max<std::int64_t>({a.y - y, 0, y - (std::int64_t{a.y} + a.height - 1)});
     const std::int64_t distance = dx * dx + dy * dy;
     if (!nearest || distance < best) {
       nearest = screen;
@@ -64,15 +63,18 @@ const QScreen* screen_near(ScreenPoint p) {
   return nearest;
 }
 
-// Places the main window at `wanted` with `size`, kept whole inside the
-// work area of the screen that holds `chat_point`, a point of the chat window.
-void dock(QWidget& window, ScreenPoint chat_point, ScreenPoint wanted, ScreenSize size) {
+// Places the main window at `wanted`, the chat window's top-right corner,
+// with `size`, kept whole inside the work area of the chat window's screen
+// (the one that holds the chat window's top-right pixel).
+void dock(QWidget& window, ScreenPoint wanted, ScreenSize size) {
   ScreenPlace place{wanted, size};
-  if (const QScreen* screen = screen_near(chat_point))
+  if (const QScreen* screen = screen_near(std::int64_t{wanted.x} - 1, wanted.y))
     place = keep_inside(physical_area(*screen, screen->availableGeometry()), wanted, size);
   window.move(to_logical(window, place.position));
   // The main window is frameless: its outer size is the size that is set.
-  window.resize(to_logical(window, place.size));
+  const ScreenSize current = outer_size(window);
+  if (place.size.width != current.width || place.size.height != current.height)
+    window.resize(to_logical(window, place.size));
 }
 
 asio::awaitable<CommandResult> attach_to_window(framework::App& app, const CommandArgs& args) {
@@ -80,12 +82,10 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   auto rect = window_rect(host_platform(app).windows(), hwnd);
   if (!rect) co_return fail(rect.error());
   const ScreenPoint position = attach_position(rect.value());
-  // The chat window's top-right pixel tells its screen.
-  const ScreenPoint chat_point{rect.value().right - 1, rect.value().top};
-  const bool found = co_await on_main_thread(app, [&app, position, chat_point] {
+  const bool found = co_await on_main_thread(app, [&app, position] {
     framework::WebWindow* window = app.window(kMainWindowLabel);
     if (!window) return false;
-    dock(*window, chat_point, position, outer_size(*window));
+    dock(*window, position, outer_size(*window));
     window->show();
     window->raise();
     window->activateWindow();
@@ -102,10 +102,8 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
 CommandResult set_current_window_position(framework::App& app, const CommandArgs& args) {
   framework::WebWindow* window = app.window(kMainWindowLabel);
   if (!window) return fail("Failed to get main window");
-  // x and y are the chat window's top-right corner.
-  const ScreenPoint wanted{args.int32("x"), args.int32("y")};
-  const ScreenPoint chat_point{wanted.x - 1, wanted.y};
-  dock(*window, chat_point, wanted, docked_size(outer_size(*window), args.int32("width"), args.int32("height")));
+  dock(*window, ScreenPoint{args.int32("x"), args.int32("y")},
+       docked_size(outer_size(*window), args.int32("width"), args.int32("height")));
   return nlohmann::ordered_json(nullptr);
 }
 
