@@ -31,8 +31,8 @@ struct FakeWindow {
   // False: Ctrl+V in this window fetches nothing from the clipboard (it
   // ignores the paste, or a clipboard manager serves the content).
   bool fetches_paste = true;
-  // True: the window closes right after it took a paste, and the window
-  // below it gets the focus.
+  // True: the window closes right after it took a paste, and the topmost
+  // window left gets the focus.
   bool closes_after_paste = false;
 };
 

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
-#include <chrono>
 #include <unistd.h>
 
 namespace velbrook::platform::x11 {
