@@ -1,5 +1,6 @@
 // The phrase page in the real program against the fake service and the test
-// chat window: sending and copying with the mouse, attachment chips, search,
+// chat window: sending and copying with the mouse (also into a chat window
+// slow to take the paste, a closed one, and none), attachment chips, search,
 // drag-sorting that survives a restart, the menus by role, move and copy,
 // batch delete and refused changes. The page is driven only by mouse and key
 // input; what counts is what the chat window prints, what the host writes,
