@@ -23,7 +23,7 @@ import { numberArgument } from '../common.mjs';
 import { sleep } from './common.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const minutes = Number(process.argv.slice(2).find((a) => /^\d+(\.\d+)?$/.test(a)) ?? 10);
+const minutes = /^\d+(\.\d+)?$/.test(process.argv[2] ?? '') ? Number(process.argv[2]) : 10;
 const PER_WINDOW = numberArgument('per-window', 33);
 const PHRASES = 20;
 const SENT_TIMEOUT_MS = 5000;
