@@ -5,6 +5,7 @@
 #include "web_window.hpp"
 
 #include <QApplication>
+#include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <iostream>
@@ -55,6 +56,8 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   app.set_command_handler(command_handler_);
 
   for (const auto& plugin : plugins_.all()) plugin->start(app);
+  // The log is up only now that the plug-ins have started.
+  for (const auto& warning : app.context().settings_warnings) spdlog::warn("{}", warning);
 
   for (const auto& config : app.context().windows) {
     if (!config.create) continue;
