@@ -106,12 +106,12 @@ describe('validation on submit', () => {
 })
 
 describe('the inline e-mail state', () => {
-  it('register: available before the check, spinner while it runs, taken after, available again on typing', async () => {
+  it('register: nothing before the check, spinner while it runs, taken after; available only once a check said so', async () => {
     const held = heldReply(ok(undefined, { exists: true }))
     service.on('/auth/check-email', held.route)
     await open('register')
     await fill({ email: 'taken@example.test' })
-    expect(text('email-available')).toBe('Email is available')
+    expect(find('email-available').exists()).toBe(false)
     await wrapper.find('#auth-email').trigger('blur')
     await flush()
     expect(find('email-checking').exists()).toBe(true)
@@ -121,9 +121,16 @@ describe('the inline e-mail state', () => {
     expect(find('email-checking').exists()).toBe(false)
     expect(text('email-error')).toBe('This email is already registered')
     expect(wrapper.find('#auth-email').classes()).toContain('auth-input-invalid')
+    service.on('/auth/check-email', () => ok(undefined, { exists: false }))
     await fill({ email: 'taken@example.testx' })
+    expect(find('email-error').exists()).toBe(false)
+    expect(find('email-available').exists()).toBe(false)
+    await wrapper.find('#auth-email').trigger('blur')
+    await settle()
     expect(text('email-available')).toBe('Email is available')
-    expect(service.to('/auth/check-email').map((r) => r.body)).toEqual([{ email: 'taken@example.test' }])
+    await fill({ email: 'taken@example.testxy' })
+    expect(find('email-available').exists()).toBe(false)
+    expect(service.to('/auth/check-email').map((r) => r.body)).toEqual([{ email: 'taken@example.test' }, { email: 'taken@example.testx' }])
   })
 
   it.each([
@@ -153,7 +160,7 @@ describe('the inline e-mail state', () => {
     expect(consoleLines.some((line) => line.startsWith('Check email error:'))).toBe(true)
     await fill({ email: 'taken2@example.test' })
     expect(wrapper.find('[data-testid="email-check-failed"]').exists()).toBe(false)
-    expect(text('email-available')).toBe('Email is available')
+    expect(wrapper.find('[data-testid="email-available"]').exists()).toBe(false)
   })
 
   it('an answer about an address changed meanwhile marks nothing', async () => {
@@ -165,7 +172,8 @@ describe('the inline e-mail state', () => {
     await fill({ email: 'other@example.test' })
     held.release()
     await settle()
-    expect(text('email-available')).toBe('Email is available')
+    expect(find('email-error').exists()).toBe(false)
+    expect(find('email-available').exists()).toBe(false)
   })
 
   it('register: the password rules show under the field, length first', async () => {
