@@ -64,6 +64,8 @@ const title = () => wrapper!.find('header').text()
 const hostCommands = () => host.requests.filter((r) => !r.name.startsWith('plugin:event|'))
 
 beforeEach(() => {
+  // The tests below start from Chinese, as a user who chose it as the result language.
+  localStorage.setItem('translate_settings', JSON.stringify({ targetLanguage: 'zh', sendAfterTranslate: true }))
   answers = {}
   host = installFakeIpc((name) => answers[name] ?? { ok: true, value: null })
   history.replaceState(null, '', '/translation.html')
@@ -406,10 +408,11 @@ describe('the target language at the start', () => {
   it.each([
     ['the result language setting', JSON.stringify({ targetLanguage: 'ja', sendAfterTranslate: true }), 'ja'],
     ['a setting the list does not have', JSON.stringify({ targetLanguage: 'zh-tw' }), 'zh'],
-    ['no setting', null, 'zh'],
-    ['an unreadable setting', '{not json', 'zh'],
+    ['no setting: its default', null, 'en'],
+    ['an unreadable setting: its default', '{not json', 'en'],
   ])('comes from %s', (_, stored, expected) => {
     vi.spyOn(console, 'error').mockImplementation(() => {})
+    localStorage.removeItem('translate_settings')
     if (stored !== null) localStorage.setItem('translate_settings', stored)
     try {
       expect(startingTargetLanguage()).toBe(expected)

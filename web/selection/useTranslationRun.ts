@@ -9,7 +9,7 @@ import { AuthApi } from '../account/authApi'
 import { generateAiReply } from '../api/aiApi'
 import { isServiceUnreachable, UNREACHABLE_KEY } from '../api/serviceFailure'
 import { translateApi } from '../api/translateApi'
-import { readStoredTranslateSettings } from '../stores/translateSettings'
+import { DEFAULT_TRANSLATE_SETTINGS, readStoredTranslateSettings } from '../stores/translateSettings'
 import { TRANSLATE_MODE, type TranslationData } from './selectionData'
 
 /** The target languages of the list, in its order. */
@@ -22,10 +22,11 @@ export const AI_REPLY_FAILED = 'AI回复生成失败'
 
 export type ResultView = 'loading' | 'error' | 'result' | 'hint'
 
-// The Translation Result Language setting when the list has it, else the list's first.
+// The Translation Result Language setting (stored, else its default) when
+// the list has it, else the list's first.
 export function startingTargetLanguage(): string {
-  const chosen = readStoredTranslateSettings().targetLanguage
-  return (TARGET_LANGUAGES as readonly string[]).includes(chosen ?? '') ? (chosen as string) : TARGET_LANGUAGES[0]
+  const chosen = readStoredTranslateSettings().targetLanguage ?? DEFAULT_TRANSLATE_SETTINGS.targetLanguage
+  return (TARGET_LANGUAGES as readonly string[]).includes(chosen) ? chosen : TARGET_LANGUAGES[0]
 }
 
 function messageOf(error: unknown): string {

@@ -18,7 +18,12 @@ import { isValidShortcut } from './globalShortcutService'
 import { logged, loginRequired, useLibrary } from './library'
 import { usePhraseHotkeys } from './phraseHotkeys'
 import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
-import { readStoredTranslateSettings, TRANSLATE_SETTINGS_KEY, type TranslateSettings } from './translateSettings'
+import {
+  DEFAULT_TRANSLATE_SETTINGS,
+  readStoredTranslateSettings,
+  TRANSLATE_SETTINGS_KEY,
+  type TranslateSettings,
+} from './translateSettings'
 import { checkForUpdate, installUpdate, type UpdateCheckReport } from './updateFlow'
 
 export { TRANSLATE_SETTINGS_KEY, type TranslateSettings } from './translateSettings'
@@ -43,7 +48,7 @@ export const useAppStore = defineStore('app', () => {
   const locale = ref('en')
   const user = ref<User | null>(null)
   const isLoggedIn = ref(false)
-  const translateSettings = ref<TranslateSettings>({ targetLanguage: 'en', sendAfterTranslate: true })
+  const translateSettings = ref<TranslateSettings>({ ...DEFAULT_TRANSLATE_SETTINGS })
   const aiReplyEnabled = ref(false)
   const autoSyncEnabled = ref(true)
   const autoSyncInterval = ref(AUTO_SYNC_INTERVAL_MS)

@@ -9,6 +9,9 @@ export interface TranslateSettings {
 
 export const TRANSLATE_SETTINGS_KEY = 'translate_settings'
 
+// What holds until the user changes a setting.
+export const DEFAULT_TRANSLATE_SETTINGS: Readonly<TranslateSettings> = { targetLanguage: 'en', sendAfterTranslate: true }
+
 // What is stored, as far as it is a JSON object; nothing when not.
 export function readStoredTranslateSettings(): Partial<TranslateSettings> {
   const stored = readStoredText(TRANSLATE_SETTINGS_KEY)
