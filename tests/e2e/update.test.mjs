@@ -114,3 +114,19 @@ test('a package signed with another key closes the dialog and the program runs o
   const log = readFileSync(path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
   assert.match(log, /\[ERROR\]\[webview\] 检测更新失败:\n/);
 });
+
+const SHOTS = process.env.VELBROOK_SHOTS_DIR;
+test('the dialog in light and dark, English and Japanese (screenshots)', { skip: !SHOTS }, async (t) => {
+  for (const [theme, language, heading] of [['light', 'en', 'Downloading'], ['dark', 'ja', 'ダウンロード中']]) {
+    const site = await startReleaseSite();
+    site.signWithOtherKey();
+    t.after(() => site.stop());
+    const host = await startHost({ env: site.env() });
+    t.after(() => host.stop());
+    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`);
+    await host.send('Page.reload');
+    const open = await until(() => dialog(host), 15000, 'the update dialog opens');
+    await host.screenshot(path.join(SHOTS, `update-${theme}-${language}.png`));
+    assert.equal(open.heading, heading);
+  }
+});
