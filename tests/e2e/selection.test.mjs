@@ -11,6 +11,7 @@ import path from 'node:path';
 import { startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { resizeWindow, until } from './support/chat.mjs';
+import { SHOTS } from './support/look.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const x = (...args) =>
@@ -244,7 +245,7 @@ test("the open translation window follows the main window's change of language a
   await until(async () => JSON.stringify(await look()) === JSON.stringify([false, 'Pin']), 15000, 'light and English');
   await host.evaluate(`localStorage.setItem('theme', 'dark'); localStorage.setItem('locale', 'ko')`);
   await until(async () => JSON.stringify(await look()) === JSON.stringify([true, '고정']), 15000, 'dark and Korean');
-  if (process.env.VELBROOK_SHOTS_DIR) await page.screenshot(path.join(process.env.VELBROOK_SHOTS_DIR, 'translation-dark-ko.png'));
+  if (SHOTS) await page.screenshot(path.join(SHOTS, 'translation-dark-ko.png'));
   await host.evaluate(`localStorage.setItem('theme', 'light'); localStorage.setItem('locale', 'en')`);
   await until(async () => JSON.stringify(await look()) === JSON.stringify([false, 'Pin']), 15000, 'light and English again');
 });

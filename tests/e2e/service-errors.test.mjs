@@ -8,8 +8,8 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { SHOTS, shot, withLook } from './support/look.mjs';
 
-const SHOTS = process.env.VELBROOK_SHOTS_DIR;
 const NETWORK = {
   en: 'Cannot reach the service. Check your connection and try again.',
   ja: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
@@ -19,18 +19,7 @@ const HAN = /[\u3400-\u9fff]/;
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
 const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
 
-async function shot(host, name) {
-  if (!SHOTS) return;
-  mkdirSync(SHOTS, { recursive: true });
-  const { data } = await host.send('Page.captureScreenshot', { format: 'png' });
-  writeFileSync(path.join(SHOTS, `${name}.png`), Buffer.from(data, 'base64'));
-}
-
-async function withLook(host, theme, language) {
-  await host.evaluate(`localStorage.setItem('theme', ${JSON.stringify(theme)}); localStorage.setItem('locale', ${JSON.stringify(language)})`);
-  await host.send('Page.reload');
-  await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
-}
+const loginShown = (host, theme, language) => withLook(host, theme, language, exists('[data-testid=login]'));
 
 // A test build whose service origin is a loopback port that nothing holds.
 async function startWithClosedPort(t) {
@@ -71,7 +60,7 @@ test('with the service port closed, login, the registration check and Send Code 
   const host = await startWithClosedPort(t);
   const looks = SHOTS ? [['light', 'en'], ['dark', 'en'], ['light', 'ja'], ['dark', 'ja']] : [['light', 'en']];
   for (const [theme, language] of looks) {
-    await withLook(host, theme, language);
+    await loginShown(host, theme, language);
     const network = NETWORK[language];
 
     await openEmailDialog(host, 'email-login');
@@ -96,9 +85,23 @@ test('with the service port closed, login, the registration check and Send Code 
   }
 });
 
+test('with the service port closed, the translation window says so in the main window\'s language', async (t) => {
+  const host = await startWithClosedPort(t);
+  assert.equal((await host.invoke('plugin:credentials|set', { name: 'access_token', value: 'token-e2e' })).ok, true);
+  const isTranslation = (target) => target.url.startsWith('velbrook://localhost/translation.html');
+  for (const [theme, language] of [['light', 'en'], ['dark', 'ja']]) {
+    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`);
+    const opened = await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'translate' });
+    assert.equal(opened.value, 'translation');
+    const page = await host.connectPage(isTranslation);
+    await page.waitFor(`document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(NETWORK[language])}`, { timeoutMs: 15000 });
+    if (SHOTS) await page.screenshot(path.join(SHOTS, `translation-unreachable-${theme}-${language}.png`));
+  }
+});
+
 test('with the interface in English, the refused changes, links and counts show no Chinese', async (t) => {
   const host = await startWithClosedPort(t);
-  await withLook(host, 'light', 'en');
+  await loginShown(host, 'light', 'en');
   await host.click('[data-testid=category-header]');
   await host.click('[data-testid=chip-add]');
   await host.type('Mine');

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { startHost } from './harness.mjs';
 import { startReleaseSite } from './support/releaseSite.mjs';
 import { until } from './support/chat.mjs';
+import { SHOTS, shot } from './support/look.mjs';
 import { captureConsole } from './support/sign-in.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -115,7 +116,6 @@ test('a package signed with another key closes the dialog and the program runs o
   assert.match(log, /\[ERROR\]\[webview\] 检测更新失败:\n/);
 });
 
-const SHOTS = process.env.VELBROOK_SHOTS_DIR;
 test('the dialog in light and dark, English and Japanese (screenshots)', { skip: !SHOTS }, async (t) => {
   for (const [theme, language, heading] of [['light', 'en', 'Downloading'], ['dark', 'ja', 'ダウンロード中']]) {
     const site = await startReleaseSite();
@@ -126,7 +126,7 @@ test('the dialog in light and dark, English and Japanese (screenshots)', { skip:
     await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`);
     await host.send('Page.reload');
     const open = await until(() => dialog(host), 15000, 'the update dialog opens');
-    await host.screenshot(path.join(SHOTS, `update-${theme}-${language}.png`));
+    await shot(host, `update-${theme}-${language}`);
     assert.equal(open.heading, heading);
   }
 });
