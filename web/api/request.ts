@@ -1,8 +1,8 @@
 // The one road of every service request: headers with the bearer token, a
 // time-out that covers the token read, the answer up to its last byte, the
 // status 401 rule of the calling helper, and a failure without any answer
-// raised as a ServiceUnreachableError. Requests go through the host's HTTP service, never the
-// page's own network stack.
+// raised as a ServiceUnreachableError. Requests go through the host's HTTP
+// service, never the page's own network stack.
 import { classifyTransportFailure } from './serviceFailure'
 import { sendThroughHost, type TransportAnswer } from './transport'
 import { getAccessToken } from './tokens'

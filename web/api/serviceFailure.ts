@@ -46,6 +46,7 @@ export function isUnreachableText(text: string): boolean {
 
 export function isServiceUnreachable(error: unknown): boolean {
   if (error instanceof ServiceUnreachableError) return true
+  // By name: request.ts, which defines it, imports this module.
   if (error instanceof Error && error.name === 'RequestTimeoutError') return true
   return isUnreachableText(failureDetail(error))
 }
@@ -61,17 +62,14 @@ export function classifyTransportFailure(error: unknown): unknown {
 // The service's own failure texts that the catalogs have in every language.
 const SERVICE_MESSAGE_KEYS: Readonly<Record<string, string>> = {
   'Invalid or expired share code': 'teamSharing.invalidCode',
-  'Share code is invalid or expired': 'teamSharing.invalidCode',
-  'Unauthorized': 'errors.auth.unauthorized',
 }
 
 type Translate = (key: string) => string
 
 // What a dialog shows for a failed call: the unreachable text when the
 // service was not reached; a keyed failure's catalog text; else the service's
-// own message, in the interface
-// language where the catalogs have it and as sent where not; else the
-// dialog's own text (fallbackKey).
+// own message, in the interface language where the catalogs have it and as
+// sent where not; else the dialog's own text (fallbackKey).
 export function shownFailure(error: unknown, t: Translate, fallbackKey: string): string {
   if (isServiceUnreachable(error)) return t(UNREACHABLE_KEY)
   if (error instanceof KeyedError) return t(error.messageKey)
