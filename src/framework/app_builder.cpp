@@ -6,6 +6,7 @@
 #include "web_window.hpp"
 
 #include <QApplication>
+#include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <iostream>
@@ -80,6 +81,8 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
 
   int code = 0;
   app.start_plugins();
+  // The log is up only now that the plug-ins have started.
+  for (const auto& warning : app.context().settings_warnings) spdlog::warn("{}", warning);
   if (app.quitting()) {
     code = app.exit_code();  // a second start that handed over
   } else {

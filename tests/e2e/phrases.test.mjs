@@ -329,7 +329,7 @@ describe('menus and rights', () => {
     await host.click('[data-testid=chip-add]');
     await host.type('Mine');
     await host.press('Enter');
-    await toast(host, 'Create Category失败');
+    await toast(host, 'Failed to create category');
     assert.equal(await host.evaluate(`document.querySelector('[role=dialog] [data-testid=name]').value`), 'Mine');
     assert.deepEqual(service.requestsTo('POST', '/categories'), []);
   });
