@@ -12,6 +12,7 @@ import { signInWithTokens } from './support/sign-in.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
 import { startNewPhrase } from './support/phrase-editor.mjs';
+import { sizeMainWindow } from './support/main-window-size.mjs';
 
 const SHOTS = process.env.VELBROOK_SHOTS_DIR;
 let service;
@@ -87,6 +88,85 @@ test('a malformed GIF answer shows the failure view, and Retry recovers', async 
   await new Promise((r) => setTimeout(r, 6500));
   await host.click('[data-testid=giphy-retry]');
   await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
+});
+
+// The page has run a frame's scroll events, and the tasks they queued.
+const afterFrames = (host) => host.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r))))');
+
+// A search typed once the results were scrolled to their end asks only for
+// its own first page, and a page of the earlier results that was still on
+// its way is dropped; scrolling on then pages through the new search.
+for (const [name, typedWhileLoading, firstAsked] of [
+  ['typed after the last page arrived', false, ['cats@0']],
+  ['typed while the next page was loading', true, ['trending@20', 'cats@0']],
+]) {
+  test(`GIF search ${name}: only its first page is asked for`, async (t) => {
+    gifs.total = 100;
+    t.after(() => Object.assign(gifs, { total: 45, delayMs: 0 }));
+    const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+    t.after(() => host.stop());
+    await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+    await host.click('[data-testid=giphy]');
+    await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
+    let from = 0;
+    const asked = () => gifs.requests.slice(from).filter((r) => r.path.startsWith('/v1/gifs/')).map((r) => `${r.query.q ?? 'trending'}@${r.query.offset}`);
+    const scrollUntil = async (done) => {
+      for (let turn = 0; !(await done()); turn++) {
+        assert.ok(turn < 100, `scrolled to the end; asked: ${asked().join(' ')}`);
+        await host.wheel('[data-testid=giphy-area]', 2000);
+        await afterFrames(host);
+      }
+    };
+    const tiles = () => host.evaluate(count('[data-testid=gif-tile]'));
+
+    if (typedWhileLoading) {
+      gifs.delayMs = 1500;
+      from = gifs.requests.length;
+      await scrollUntil(() => asked().length > 0);
+    } else {
+      await scrollUntil(async () => (await tiles()) === 40);
+      from = gifs.requests.length;
+    }
+    await host.click('[data-testid=giphy-search]');
+    await host.type('cats');
+    await host.waitFor(`document.querySelector('[data-testid=gif-tile]')?.title === 'GIF cats-0'`, { timeoutMs: 15000 });
+    await host.waitFor(`!document.querySelector('[data-testid=giphy-more]')`, { timeoutMs: 15000 });
+    await afterFrames(host);
+    assert.deepEqual([asked(), await tiles()], [firstAsked, 20]);
+
+    gifs.delayMs = 0;
+    await scrollUntil(async () => (await tiles()) === 40);
+    assert.deepEqual(asked(), [...firstAsked, 'cats@20']);
+  });
+}
+
+// Header, Cancel and Save of the editor at the smallest window, the docked
+// height and a tall window: inside the viewport and not covered, while the
+// fields between them scroll.
+test('the phrase editor keeps its header and buttons in view at every window height', async (t) => {
+  const host = await startHost({ fakeService: service });
+  t.after(() => host.stop());
+  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+  const reachable = (selector) => `(() => {
+    const el = document.querySelector(${JSON.stringify(`[data-testid=phrase-modal] ${selector}`)});
+    const r = el.getBoundingClientRect();
+    const x = r.left + r.width / 2, y = r.top + r.height / 2;
+    return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth && el.contains(document.elementFromPoint(x, y));
+  })()`;
+  for (const [width, height] of [[350, 600], [350, 625], [400, 800]]) {
+    await sizeMainWindow(host, width, height);
+    await host.click('[data-testid=add-phrase]');
+    await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
+    // Scroll the fields to their end, as a user reaching the hotkey field would.
+    await host.wheel('[data-testid=phrase-modal-body]', 3000);
+    await host.waitFor(`(() => { const b = document.querySelector('[data-testid=phrase-modal-body]'); return b.scrollTop + b.clientHeight >= b.scrollHeight - 1; })()`);
+    for (const selector of ['[data-testid=close]', '[data-testid=cancel]', '[data-testid=submit]']) {
+      assert.ok(await host.evaluate(reachable(selector)), `${selector} reachable at ${width}x${height}`);
+    }
+    const cancel = await host.evaluate(`(() => { const r = document.querySelector('[data-testid=phrase-modal] [data-testid=cancel]').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+    await host.click(cancel);
+    await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`, { timeoutMs: 5000 });
+  }
 });
 
 async function signedInHost(t, email, seed) {
