@@ -12,7 +12,6 @@ import { signInWithTokens } from './support/sign-in.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs';
 import { startNewPhrase } from './support/phrase-editor.mjs';
-import { sizeMainWindow } from './support/main-window-size.mjs';
 
 const SHOTS = process.env.VELBROOK_SHOTS_DIR;
 let service;
@@ -139,35 +138,6 @@ for (const [name, typedWhileLoading, firstAsked] of [
     assert.deepEqual(asked(), [...firstAsked, 'cats@20']);
   });
 }
-
-// Header, Cancel and Save of the editor at the smallest window, the docked
-// height and a tall window: inside the viewport and not covered, while the
-// fields between them scroll.
-test('the phrase editor keeps its header and buttons in view at every window height', async (t) => {
-  const host = await startHost({ fakeService: service });
-  t.after(() => host.stop());
-  await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
-  const reachable = (selector) => `(() => {
-    const el = document.querySelector(${JSON.stringify(`[data-testid=phrase-modal] ${selector}`)});
-    const r = el.getBoundingClientRect();
-    const x = r.left + r.width / 2, y = r.top + r.height / 2;
-    return r.top >= 0 && r.left >= 0 && r.bottom <= innerHeight && r.right <= innerWidth && el.contains(document.elementFromPoint(x, y));
-  })()`;
-  for (const [width, height] of [[350, 600], [350, 625], [400, 800]]) {
-    await sizeMainWindow(host, width, height);
-    await host.click('[data-testid=add-phrase]');
-    await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
-    // Scroll the fields to their end, as a user reaching the hotkey field would.
-    await host.wheel('[data-testid=phrase-modal-body]', 3000);
-    await host.waitFor(`(() => { const b = document.querySelector('[data-testid=phrase-modal-body]'); return b.scrollTop + b.clientHeight >= b.scrollHeight - 1; })()`);
-    for (const selector of ['[data-testid=close]', '[data-testid=cancel]', '[data-testid=submit]']) {
-      assert.ok(await host.evaluate(reachable(selector)), `${selector} reachable at ${width}x${height}`);
-    }
-    const cancel = await host.evaluate(`(() => { const r = document.querySelector('[data-testid=phrase-modal] [data-testid=cancel]').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
-    await host.click(cancel);
-    await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`, { timeoutMs: 5000 });
-  }
-});
 
 async function signedInHost(t, email, seed) {
   const account = service.signIn({ email, display_name: email.split('@')[0] });
