@@ -75,6 +75,7 @@ export function useGifPicker(userId: () => string | null) {
     tab.value = 'trending'
     search.value = ''
     gifs.value = []
+    shownQuery = ''
     offset = 0
     more = true
     failed.value = false
