@@ -185,6 +185,12 @@ async function signedInViews(prefix, team) {
     await host.click('[data-testid=group-menu] [data-menu-entry=renameGroup]');
     await host.waitFor(exists('[data-testid=category]'));
   }, () => host.click('[data-testid=cancel]'));
+  await view(prefix, 'group-edit-categories', async () => {
+    await host.rightClick('[data-testid=group-header]');
+    await host.click('[data-testid=group-menu] [data-menu-entry=renameGroup]');
+    await host.click('[data-testid=category-toggle]');
+    await host.waitFor(exists('[data-testid=category-list]'));
+  }, () => host.click('[data-testid=cancel]'));
   await view(prefix, 'move-to', async () => {
     await host.rightClick('[data-phrase-id]');
     await host.click('[data-testid=phrase-menu] [data-menu-entry=moveTo]');

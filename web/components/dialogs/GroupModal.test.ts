@@ -138,6 +138,15 @@ describe('GroupModal blur check', () => {
     expect(lastSave()).toEqual({ name: 'G', color: '#ff0000', category_id: categoryId })
   })
 
+  it.each([
+    ['the chevron', async () => wrapper.get('[data-testid=category-toggle]').trigger('click')],
+    ['ArrowDown', async () => press('ArrowDown')],
+  ])('for a group of the default category, %s opens the list of every category', async (_, openList) => {
+    open({ group: group('g1', { name: 'G', category_id: null }) })
+    await openList()
+    expect(options()).toEqual(['Default Category', 'Work', 'Home', 'Workshop'])
+  })
+
   it('leaving the default category\'s text unchanged shows no message', async () => {
     open({ group: group('g1', { name: 'G', category_id: null }) })
     await field().trigger('blur')
