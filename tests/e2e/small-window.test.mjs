@@ -114,7 +114,7 @@ test('a guest\'s field hints fit at 350 px in every language', async (t) => {
   }
 });
 
-test('a member\'s choices show whole: group lists, the move-to dialog, members and the share code hint', async (t) => {
+test('a member\'s choices show whole: group and category lists, the move-to dialog, members and the share code hint', async (t) => {
   const me = service.signIn({ email: 'priya.ramanathan@example.test', display_name: 'Priya Ramanathan-Krishnamurthy' });
   const namesake = service.signIn({ email: 'priya.ramanathan@support.example.test', display_name: 'priya.ramanathan' }).user;
   const other = service.signIn({ email: 'a.rather.long.address@example.test', display_name: '山田 花子（カスタマーサポート担当）' }).user;
@@ -155,6 +155,15 @@ test('a member\'s choices show whole: group lists, the move-to dialog, members a
   assert.deepEqual(await host.evaluate(cutTexts('[data-testid=group-option] span', '[role=dialog] > div')), []);
   assert.ok(await host.evaluate(inside('[data-testid=group-list]', '[role=dialog] > div')), 'the move-to list inside its dialog');
   for (const part of ['cancel', 'submit']) assert.ok(await host.evaluate(reachable(`[role=dialog] [data-testid=${part}]`)), `move-to ${part} reachable`);
+  await host.click('[data-testid=cancel]');
+
+  await host.rightClick('[data-testid=group-header]');
+  await host.click('[data-testid=group-menu] [data-menu-entry=renameGroup]');
+  await host.click('[data-testid=category-toggle]');
+  await host.waitFor(exists('[data-testid=category-option]'), { timeoutMs: 5000 });
+  assert.deepEqual(await host.evaluate(cutTexts('[data-testid=category-option]', '[role=dialog] > div')), []);
+  assert.ok(await host.evaluate(inside('[data-testid=category-list]', '[role=dialog] > div')), 'the category list inside its dialog');
+  for (const part of ['cancel', 'submit']) assert.ok(await host.evaluate(reachable(`[role=dialog] [data-testid=${part}]`)), `group dialog ${part} reachable`);
   await host.click('[data-testid=cancel]');
 
   await host.click('[data-testid=category-header]');
