@@ -63,6 +63,16 @@ const placeholderRoom = (selector) => `(() => {
   };
 })()`;
 
+// An open choice list of a small dialog: its names whole, the list inside the
+// dialog, and the dialog's buttons in view; then the dialog is cancelled.
+async function assertListInDialog(host, list, names, what) {
+  await host.waitFor(exists(`[data-testid=${list}] li`), { timeoutMs: 5000 });
+  assert.deepEqual(await host.evaluate(cutTexts(names, '[role=dialog] > div')), [], `${what}: names cut`);
+  assert.ok(await host.evaluate(inside(`[data-testid=${list}]`, '[role=dialog] > div')), `${what}: the list inside its dialog`);
+  for (const part of ['cancel', 'submit']) assert.ok(await host.evaluate(reachable(`[role=dialog] [data-testid=${part}]`)), `${what}: ${part} reachable`);
+  await host.click('[data-testid=cancel]');
+}
+
 async function withLanguage(host, language) {
   await host.evaluate(`localStorage.setItem('locale', ${JSON.stringify(language)})`);
   await host.send('Page.reload');
@@ -151,20 +161,12 @@ test('a member\'s choices show whole: group and category lists, the move-to dial
 
   await host.rightClick('[data-phrase-id]');
   await host.click('[data-testid=phrase-menu] [data-menu-entry=moveTo]');
-  await host.waitFor(exists('[data-testid=group-option]'), { timeoutMs: 5000 });
-  assert.deepEqual(await host.evaluate(cutTexts('[data-testid=group-option] span', '[role=dialog] > div')), []);
-  assert.ok(await host.evaluate(inside('[data-testid=group-list]', '[role=dialog] > div')), 'the move-to list inside its dialog');
-  for (const part of ['cancel', 'submit']) assert.ok(await host.evaluate(reachable(`[role=dialog] [data-testid=${part}]`)), `move-to ${part} reachable`);
-  await host.click('[data-testid=cancel]');
+  await assertListInDialog(host, 'group-list', '[data-testid=group-option] span', 'move-to');
 
   await host.rightClick('[data-testid=group-header]');
   await host.click('[data-testid=group-menu] [data-menu-entry=renameGroup]');
   await host.click('[data-testid=category-toggle]');
-  await host.waitFor(exists('[data-testid=category-option]'), { timeoutMs: 5000 });
-  assert.deepEqual(await host.evaluate(cutTexts('[data-testid=category-option]', '[role=dialog] > div')), []);
-  assert.ok(await host.evaluate(inside('[data-testid=category-list]', '[role=dialog] > div')), 'the category list inside its dialog');
-  for (const part of ['cancel', 'submit']) assert.ok(await host.evaluate(reachable(`[role=dialog] [data-testid=${part}]`)), `group dialog ${part} reachable`);
-  await host.click('[data-testid=cancel]');
+  await assertListInDialog(host, 'category-list', '[data-testid=category-option]', 'group dialog');
 
   await host.click('[data-testid=category-header]');
   await host.rightClick(`[data-category-id="${id}-team"]`);
