@@ -49,7 +49,7 @@
 //
 // Input (DevTools Input events, as a user's mouse and keyboard; support/input.mjs):
 //   click(target, { button, clickCount, modifiers }), dblclick(target), rightClick(target),
-//   hover(target), drag(from, to, { steps }), centerOf(selector) -> {x, y}
+//   hover(target), drag(from, to, { steps }), wheel(target, deltaY), centerOf(selector) -> {x, y}
 //        target: a CSS selector (its first match's centre, scrolled into view) or {x, y}
 //   press('Enter' | 'a' | 'Ctrl+Shift+S', { holdMs }), type(text), fill(selector, text)
 //   Also on every session of connectPage(). Global hotkeys and keys that the X
@@ -536,6 +536,7 @@ export async function startHost({
     dblclick: (target, o) => host.main.dblclick(target, o),
     rightClick: (target, o) => host.main.rightClick(target, o),
     drag: (from, to, o) => host.main.drag(from, to, o),
+    wheel: (target, deltaY) => host.main.wheel(target, deltaY),
     press: (combination, o) => host.main.press(combination, o),
     type: (text) => host.main.type(text),
     fill: (selector, text) => host.main.fill(selector, text),
