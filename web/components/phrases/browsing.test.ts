@@ -337,7 +337,7 @@ describe('large lists', () => {
     scroller.dispatchEvent(new Event('scroll'))
     await vi.advanceTimersByTimeAsync(500)
     expect(drawn()).toBe(119)
-    Object.defineProperty(scroller, 'scrollTop', { value: 4000, configurable: true })
+    Object.defineProperty(scroller, 'scrollTop', { value: 4200, configurable: true })
     scroller.dispatchEvent(new Event('scroll'))
     await vi.advanceTimersByTimeAsync(1000)
     expect(drawn()).toBe(400)
