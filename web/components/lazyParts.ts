@@ -10,9 +10,6 @@ export const partLoaders = {
   members: () => import('./sharing/MembersModal.vue'),
   phraseEditor: () => import('./PhraseModal.vue'),
   signIn: () => import('../account/LoginModal.vue'),
-  categoryDialog: () => import('./dialogs/CategoryModal.vue'),
-  groupDialog: () => import('./dialogs/GroupModal.vue'),
-  groupSelect: () => import('./dialogs/GroupSelectModal.vue'),
 }
 
 export const SettingsTab = defineAsyncComponent(partLoaders.settings)
@@ -22,6 +19,3 @@ export const JoinShareModal = defineAsyncComponent(partLoaders.joinShare)
 export const MembersModal = defineAsyncComponent(partLoaders.members)
 export const PhraseModal = defineAsyncComponent(partLoaders.phraseEditor)
 export const LoginModal = defineAsyncComponent(partLoaders.signIn)
-export const CategoryModal = defineAsyncComponent(partLoaders.categoryDialog)
-export const GroupModal = defineAsyncComponent(partLoaders.groupDialog)
-export const GroupSelectModal = defineAsyncComponent(partLoaders.groupSelect)
