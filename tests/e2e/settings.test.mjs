@@ -341,6 +341,7 @@ describe('importing into a signed-in library', () => {
     await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
     mainWindow = await until('the main window', () => visibleWindows(host.pid)[0]);
     await host.click('[data-testid=login]');
+    await host.waitFor(exists(byTestId('email-login')));
     await host.click(byTestId('email-login'));
     await host.fill('#auth-email', user.email);
     await host.fill('#auth-password', PASSWORD);

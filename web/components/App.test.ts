@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
 vi.mock('../db/syncService', async () => (await import('../stores/storeTestFakes')).syncServiceModule)
 vi.mock('../db/localDatabase', async () => (await import('../stores/storeTestFakes')).localDatabaseModule)
@@ -15,10 +15,13 @@ import { ok, refuse, type FakeHost } from '../stores/hostTestFakes'
 import { guestLists, setUpStoreTest } from '../stores/storeTestFakes'
 import { removeWindowHooks } from '../stores/windowHooks'
 import App from './App.vue'
+import { loadLazyParts } from './testSupport'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
 const mounted: { unmount(): void }[] = []
+
+beforeAll(loadLazyParts)
 
 beforeEach(async () => {
   ;({ host, errors } = await setUpStoreTest())

@@ -8,6 +8,7 @@ import { reactive } from 'vue'
 import { vi } from 'vitest'
 import type { Category, Group, Phrase, User } from '../api/types'
 import { i18n, setInterfaceLocale } from '../i18n'
+import { partLoaders } from './lazyParts'
 
 const actionNames = [
   'searchPhrases',
@@ -96,4 +97,12 @@ export function phrase(id: string, fields: Partial<Phrase> = {}): Phrase {
 export function withTexts() {
   setInterfaceLocale('en')
   return { global: { plugins: [i18n] } }
+}
+
+/**
+ * Fetches every part that the main window loads on first use, so that a test
+ * that opens one finds it after the usual flush.
+ */
+export async function loadLazyParts(): Promise<void> {
+  await Promise.all(Object.values(partLoaders).map((load) => load()))
 }

@@ -57,6 +57,9 @@ function storeOrder(entries: SearchEntry[]): SearchEntry[] {
 
 export class PhraseSearchIndex {
   private entries: SearchEntry[]
+  // The last search and its hits, while no write has come since: a text that
+  // contains the last one can only match among those hits.
+  private last: { needle: string; hits: SearchEntry[] } | null = null
 
   private constructor(entries: SearchEntry[]) {
     this.entries = entries
@@ -83,10 +86,12 @@ export class PhraseSearchIndex {
   }
 
   replaceAll(records: Phrase[]): void {
+    this.last = null
     this.entries = storeOrder(records.map(copiedEntryOf))
   }
 
   put(records: Phrase[]): void {
+    this.last = null
     if (records.length === 1) {
       const entry = copiedEntryOf(records[0])
       const { at, found } = this.find(entry.key)
@@ -97,6 +102,7 @@ export class PhraseSearchIndex {
   }
 
   delete(keys: IDBValidKey[]): void {
+    this.last = null
     const doomed = new Set<number>()
     for (const key of keys) {
       const { at, found } = this.find(key)
@@ -106,17 +112,19 @@ export class PhraseSearchIndex {
   }
 
   clear(): void {
+    this.last = null
     this.entries = []
   }
 
   // Shallow copies of the phrases whose title or text contains the
   // lower-cased text. A first letter can match every phrase: a deep copy of
-  // each hit took most of such a search.
+  // each hit took most of such a search. Typing on narrows the last search's
+  // hits, which keep the store's order.
   search(text: string): Phrase[] {
     const needle = text.toLowerCase()
-    const hits: Phrase[] = []
-    for (const entry of this.entries)
-      if (entry.title?.includes(needle) || entry.text?.includes(needle)) hits.push({ ...entry.phrase })
-    return hits
+    const candidates = this.last && needle.includes(this.last.needle) ? this.last.hits : this.entries
+    const hits = candidates.filter((entry) => entry.title?.includes(needle) || entry.text?.includes(needle))
+    this.last = { needle, hits }
+    return hits.map((entry) => ({ ...entry.phrase }))
   }
 }

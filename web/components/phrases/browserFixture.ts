@@ -7,11 +7,12 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { vi } from 'vitest'
 import { installFakeIpc, type Responder } from '../../host/fakeIpc'
 import PhrasesTab from '../PhrasesTab.vue'
-import { withTexts, type ScriptedStore } from '../testSupport'
+import { loadLazyParts, withTexts, type ScriptedStore } from '../testSupport'
 
 export type HostResponder = Responder
 
 export async function mountBrowser(store: ScriptedStore, host: HostResponder = () => ({ ok: true, value: null })) {
+  await loadLazyParts()
   const ipc = installFakeIpc(host)
   const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined)
   const wrapper = mount(PhrasesTab, { attachTo: document.body, ...withTexts() })

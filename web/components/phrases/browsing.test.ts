@@ -315,7 +315,7 @@ describe('large lists', () => {
     store.groups = [group('g1', { category_id: null })]
     store.phrases = Array.from({ length: count }, (_, i) => phrase(`p${i}`, { group_id: 'g1', text: `text ${i}` }))
   }
-  // The drawn list ends within two screens of the visible part until the given row count.
+  // The drawn list ends within a screen of the visible part until the given row count.
   function pretendLayout(endsNearUntil: number) {
     const scroller = browser.wrapper.get('.phrase-scroll').element as HTMLElement
     Object.defineProperty(scroller, 'clientHeight', { value: 500, configurable: true })
@@ -336,8 +336,8 @@ describe('large lists', () => {
     const scroller = pretendLayout(100)
     scroller.dispatchEvent(new Event('scroll'))
     await vi.advanceTimersByTimeAsync(500)
-    expect(drawn()).toBe(159)
-    Object.defineProperty(scroller, 'scrollTop', { value: 4000, configurable: true })
+    expect(drawn()).toBe(119)
+    Object.defineProperty(scroller, 'scrollTop', { value: 4200, configurable: true })
     scroller.dispatchEvent(new Event('scroll'))
     await vi.advanceTimersByTimeAsync(1000)
     expect(drawn()).toBe(400)

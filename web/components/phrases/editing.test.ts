@@ -198,6 +198,7 @@ describe('failures and successes of the editing actions', () => {
       run: async () => {
         await openCategoryChips()
         await get('[data-testid=chip-add]').trigger('click')
+        await flushPromises()
         await get('[data-testid=name]').setValue('Cat')
         await get('form').trigger('submit')
       },
@@ -239,6 +240,7 @@ describe('failures and successes of the editing actions', () => {
       action: 'addPhrase',
       run: async () => {
         await get('[data-testid=add-phrase]').trigger('click')
+        await flushPromises()
         await get('textarea').setValue('Typed text')
         await get('form').trigger('submit')
       },

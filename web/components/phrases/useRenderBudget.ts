@@ -1,13 +1,14 @@
 // Large libraries are drawn as far as the user can scroll soon: the first
-// frame holds a screenful of rows, and further rows are added a step per
-// frame while the end of the drawn list is less than two screens below the
-// visible part. A new view (another category, new search results) starts
-// again from the first screenful, so it paints at once.
+// frame holds the visible rows and about a screenful more, and further rows
+// are added a step per frame while the end of the drawn list is less than a
+// screen below the visible part. A new view (another category, new search
+// results) starts again from the first rows, so it paints at once and a
+// keystroke leaves no rows to be drawn after it.
 import { onBeforeUnmount, onMounted, ref, watch, type Ref, type WatchSource } from 'vue'
 
 export const FIRST_FRAME_ROWS = 40
-export const ROWS_PER_STEP = 120
-const SCREENS_AHEAD = 2
+export const ROWS_PER_STEP = 40
+const SCREENS_AHEAD = 1
 
 /** The performance mark set when a phrase page is created; the page benchmark reads it. */
 export const PHRASE_PAGE_MARK = 'velbrook:phrase-page-created'

@@ -1,0 +1,21 @@
+// The parts of the main window that the first screen does not need: each is
+// a chunk of its own, fetched from the asset table when it is first shown.
+import { defineAsyncComponent } from 'vue'
+
+export const partLoaders = {
+  settings: () => import('../settings/SettingsTab.vue'),
+  gifPicker: () => import('./GiphyModal.vue'),
+  shareCode: () => import('./sharing/ShareCodeModal.vue'),
+  joinShare: () => import('./sharing/JoinShareModal.vue'),
+  members: () => import('./sharing/MembersModal.vue'),
+  phraseEditor: () => import('./PhraseModal.vue'),
+  signIn: () => import('../account/LoginModal.vue'),
+}
+
+export const SettingsTab = defineAsyncComponent(partLoaders.settings)
+export const GiphyModal = defineAsyncComponent(partLoaders.gifPicker)
+export const ShareCodeModal = defineAsyncComponent(partLoaders.shareCode)
+export const JoinShareModal = defineAsyncComponent(partLoaders.joinShare)
+export const MembersModal = defineAsyncComponent(partLoaders.members)
+export const PhraseModal = defineAsyncComponent(partLoaders.phraseEditor)
+export const LoginModal = defineAsyncComponent(partLoaders.signIn)
