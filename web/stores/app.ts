@@ -11,7 +11,7 @@ import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
 import { getSyncService } from '../db/syncService'
-import { invoke } from '../host'
+import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useAttachment } from './attachment'
 import { isValidShortcut } from './globalShortcutService'
@@ -218,7 +218,7 @@ export const useAppStore = defineStore('app', () => {
   async function toggleAIReply(): Promise<boolean> {
     const next = !aiReplyEnabled.value
     try {
-      await invoke(next ? 'selection_start' : 'selection_stop')
+      await (next ? selectionStart() : selectionStop())
     } catch (error) {
       console.error('Failed to toggle AI reply:', error)
       throw error

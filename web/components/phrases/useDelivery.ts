@@ -4,7 +4,6 @@ import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Phrase } from '../../api/types'
 import { translateApi } from '../../api/translateApi'
-import { invoke } from '../../host'
 import { useAppStore } from '../../stores/app'
 import { messageText, type Attachment } from './attachments'
 import { useTimerSlot } from './useTimerSlot'
@@ -63,20 +62,15 @@ export function useDelivery(reports: DeliveryReports) {
   }
 
   async function deliverFile(attachment: Attachment, mode: 'paste' | 'send') {
-    const target = hwnd()
-    if (target === null) {
+    if (hwnd() === null) {
       reports.error(t('phrases.noWindowAttached'))
       return
     }
-    const kind = attachment.isImage ? 'image' : 'file'
-    const args: Record<string, unknown> = { hwnd: target, file_path: attachment.path }
-    if (attachment.isImage) args.base64_image = null
     const fileName = attachment.fileName
     try {
-      await invoke(`${mode}_${kind}_to_window`, args)
+      await store.deliverFileToApp(attachment, mode)
       reports.success(t(mode === 'paste' ? 'phrases.filePasted' : 'phrases.fileSent', { fileName }))
-    } catch (error) {
-      console.error(mode === 'paste' ? 'Failed to paste file to window:' : 'Failed to send file to window:', error)
+    } catch {
       reports.error(t(mode === 'paste' ? 'phrases.failedToPasteFile' : 'phrases.failedToSendFile', { fileName }))
     }
   }

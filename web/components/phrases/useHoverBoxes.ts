@@ -2,7 +2,7 @@
 // while the pointer rests on a phrase's text line or on an image chip.
 import { ref } from 'vue'
 import type { Phrase } from '../../api/types'
-import { invoke } from '../../host'
+import { useAppStore } from '../../stores/app'
 import { isNetworkPath, type Attachment } from './attachments'
 import { previewAnchor, tooltipPosition, type TooltipPlace } from './placement'
 import { useTimerSlot } from './useTimerSlot'
@@ -29,6 +29,7 @@ function coverableTop(line: Element): number {
 }
 
 export function useHoverBoxes() {
+  const store = useAppStore()
   const tooltip = ref<TooltipState | null>(null)
   const preview = ref<PreviewState | null>(null)
   const tooltipTimer = useTimerSlot()
@@ -53,7 +54,7 @@ export function useHoverBoxes() {
     const turn = ++previewTurn
     previewTimer.start(PREVIEW_DELAY_MS, async () => {
       try {
-        const src = await invoke<string>('get_image_base64', { file_path: attachment.path })
+        const src = await store.imageDataUrl(attachment.path)
         if (turn !== previewTurn) return
         preview.value = { src, ...previewAnchor(element.getBoundingClientRect()) }
       } catch (error) {

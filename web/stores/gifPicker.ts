@@ -1,9 +1,9 @@
 // The GIF picker's state: the trending or searched pages, the search timer,
 // the recent list, and what a pick records before it is handed on.
 import { ref } from 'vue'
-import { GIF_PAGE_SIZE, searchGifs, trendingGifs, type GifItem } from '../../api/gifApi'
-import type { RecentGif } from '../../db/localDatabase'
-import { gifFromRecent, loadRecentGifs, recordGifPick, touchRecentGif } from '../../db/recentGifs'
+import { GIF_PAGE_SIZE, searchGifs, trendingGifs, type GifItem } from '../api/gifApi'
+import type { RecentGif } from '../db/localDatabase'
+import { gifFromRecent, loadRecentGifs, recordGifPick, touchRecentGif } from '../db/recentGifs'
 
 export const SEARCH_DELAY_MS = 500
 export const NEXT_PAGE_MARGIN_PX = 100
