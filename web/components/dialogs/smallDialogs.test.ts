@@ -20,6 +20,15 @@ describe('ConfirmModal', () => {
     expect(Object.keys(wrapper.emitted())).toEqual(expect.arrayContaining(['confirm', 'cancel']))
   })
 
+  it('sends nothing for a click on the layer or Escape', async () => {
+    wrapper = mount(ConfirmModal, { props: { title: 'T', message: 'M' }, ...withTexts() })
+    await wrapper.get('[role=dialog]').trigger('click')
+    await wrapper.get('[role=dialog]').trigger('keydown', { key: 'Escape' })
+    await wrapper.get('[data-testid=confirm]').trigger('keydown', { key: 'Escape' })
+    expect(wrapper.emitted('cancel')).toBeUndefined()
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+  })
+
   it('shows markup in its texts literally', () => {
     wrapper = mount(ConfirmModal, { props: { title: '<b>t</b>', message: '<img src=x onerror=1>' }, ...withTexts() })
     expect(wrapper.get('[data-testid=title]').text()).toBe('<b>t</b>')
