@@ -6,6 +6,7 @@
 import { ref, type Ref } from 'vue'
 import { categoryApi, shareApi } from '../api/dataApi'
 import { KeyedError } from '../api/serviceFailure'
+import { bySortOrder } from '../library/sortOrder'
 import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
 import { getSyncService, type SyncService } from '../db/syncService'
@@ -22,10 +23,6 @@ export interface LibraryContext {
   currentUserId: () => string | null
   // Re-registers the phrase hotkeys after a change of the phrase list.
   registerAllPhraseShortcuts: () => Promise<void>
-}
-
-export function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
-  return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
 }
 
 function replaceById<T extends { id: string }>(list: T[], record: T): void {

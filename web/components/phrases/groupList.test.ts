@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { category, group, phrase } from '../testSupport'
-import { browsingEntries, bySortOrder, ownedCategories, searchEntries, sharedCategories } from './groupList'
+import { browsingEntries, ownedCategories, searchEntries, sharedCategories } from './groupList'
 
 const shape = (entries: ReturnType<typeof browsingEntries>) => entries.map((e) => [e.groupId, e.phrases.map((p) => p.id)])
 
@@ -67,9 +67,5 @@ describe('category bar order', () => {
   it('owned (anything not shared) and shared, each by order', () => {
     expect(ownedCategories(categories).map((c) => c.id)).toEqual(['nosource', 'o1', 'o2'])
     expect(sharedCategories(categories).map((c) => c.id)).toEqual(['s1', 's2'])
-  })
-  it('a missing order counts as 0 and ties keep their order', () => {
-    const list = [{ id: 'a', sort_order: 1 }, { id: 'b' }, { id: 'c', sort_order: 0 }, { id: 'd', sort_order: 'x' }]
-    expect(bySortOrder(list).map((r) => r.id)).toEqual(['b', 'c', 'd', 'a'])
   })
 })

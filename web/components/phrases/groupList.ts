@@ -1,5 +1,6 @@
 // Which groups the browser shows, in which order, with which phrases.
 import type { Category, Group, Phrase } from '../../api/types'
+import { bySortOrder } from '../../library/sortOrder'
 
 /** Key of the pseudo-group that holds search results without a group. */
 export const DEFAULT_GROUP_KEY = 'default'
@@ -11,15 +12,6 @@ export interface GroupEntry {
   phrases: Phrase[]
 }
 
-const orderOf = (record: { sort_order?: unknown }) => (typeof record.sort_order === 'number' ? record.sort_order : 0)
-
-/** Records by `sort_order` ascending, a missing value counting as 0; ties keep their order. */
-export function bySortOrder<T extends { sort_order?: unknown }>(records: readonly T[]): T[] {
-  return records
-    .map((record, index) => ({ record, index }))
-    .sort((a, b) => orderOf(a.record) - orderOf(b.record) || a.index - b.index)
-    .map((e) => e.record)
-}
 
 const hasNoCategory = (group: Group) => !group.category_id
 

@@ -6,7 +6,8 @@ import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Category, Group, Phrase, ReorderPair } from '../../api/types'
 import { useAppStore } from '../../stores/app'
-import { bySortOrder, DEFAULT_GROUP_KEY, isInSharedCategory, type GroupEntry } from './groupList'
+import { bySortOrder } from '../../library/sortOrder'
+import { DEFAULT_GROUP_KEY, isInSharedCategory, type GroupEntry } from './groupList'
 import { numbered, renumberSiblings } from './reorder'
 
 export interface DropIndexes {
