@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { GlobalShortcutService, isValidShortcut } from './globalShortcutService'
+import { isValidShortcut } from '../hotkeys/hotkeyRule'
+import { GlobalShortcutService } from './globalShortcutService'
 import { installFakeHost, type FakeHost } from './hostTestFakes'
 
 const SHOW_HIDE = 'Ctrl+Shift+S'

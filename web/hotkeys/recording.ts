@@ -1,11 +1,10 @@
 // What the phrase editor's recorder makes of one key press: a new hotkey, a
 // refusal with the reason shown under the field, or nothing (a lone key).
-import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from '../hotkeyRule'
+import { isAcceptedHotkey, MODIFIER_KEYS, shortcutFromKeyPress, type KeyPress } from './hotkeyRule'
 
 export type Refusal = 'needsKey' | 'unsupportedKey' | 'reserved'
 export type Recording = { hotkey: string } | { refused: Refusal } | null
 
-const MODIFIER_KEYS = new Set(['Control', 'Shift', 'Alt', 'Meta', 'AltGraph', 'OS'])
 // Keys the hotkey service has no grab for.
 const UNSUPPORTED_KEYS = new Set(['Dead', 'Process', 'Unidentified', 'CapsLock', 'NumLock', 'ScrollLock', 'Compose'])
 

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { isValidShortcut } from '../stores/globalShortcutService'
-import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from './hotkeyRule'
+import { isAcceptedHotkey, isValidShortcut, shortcutFromKeyPress, type KeyPress } from './hotkeyRule'
 
 const press = (key: string, held: Partial<Omit<KeyPress, 'key'>> = {}): KeyPress => ({
   key,
