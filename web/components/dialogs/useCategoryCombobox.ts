@@ -1,11 +1,11 @@
 // The category field of the group dialog: a text field with a drop-down list
 // whose first entry is the default category. The filter is a snapshot taken
 // at mount, on input and when the keyboard opens the list.
-import { computed, onBeforeUnmount, ref, type Ref } from 'vue'
+import { computed, ref, type Ref } from 'vue'
 import type { Category } from '../../api/types'
+import { NO_ENTRY, useCombobox } from '../../composables/useCombobox'
 
-export const BLUR_CLOSE_DELAY_MS = 150
-export const DEFAULT_ENTRY = -1
+export const DEFAULT_ENTRY = NO_ENTRY
 
 export interface CategoryComboboxOptions {
   categories: () => Category[]
@@ -17,11 +17,14 @@ export interface CategoryComboboxOptions {
 
 export function useCategoryCombobox(options: CategoryComboboxOptions) {
   const text = ref('')
-  const open = ref(false)
-  const highlight = ref(DEFAULT_ENTRY)
   const error = ref('')
   const filtered = ref<Category[]>([])
-  let blurTimer: ReturnType<typeof setTimeout> | null = null
+  const { open, highlight, close, onKeydown, onBlur, onFocus } = useCombobox({
+    count: () => filtered.value.length,
+    choose: (index) => choose(index),
+    defaultEntry: { opened: () => applyFilter() },
+    afterBlur: () => validate(),
+  })
 
   const listShown = computed(() => open.value && filtered.value.length > 0)
 
@@ -31,11 +34,6 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     const needle = text.value === options.defaultLabel() ? '' : text.value.toLowerCase()
     const all = options.categories()
     filtered.value = needle ? all.filter((c) => String(c.name ?? '').toLowerCase().includes(needle)) : [...all]
-  }
-
-  function close() {
-    open.value = false
-    highlight.value = DEFAULT_ENTRY
   }
 
   function choose(index: number) {
@@ -51,36 +49,6 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     highlight.value = DEFAULT_ENTRY
     error.value = ''
     open.value = true
-  }
-
-  function onKeydown(event: KeyboardEvent) {
-    if (!open.value) {
-      if (event.key === 'ArrowDown' || event.key === 'Enter') {
-        event.preventDefault()
-        open.value = true
-        applyFilter()
-      }
-      return
-    }
-    const count = filtered.value.length + 1
-    const wrap = (h: number) => (h === count - 1 ? DEFAULT_ENTRY : h)
-    switch (event.key) {
-      case 'ArrowDown':
-        highlight.value = wrap((highlight.value + 1) % count)
-        break
-      case 'ArrowUp':
-        highlight.value = highlight.value === DEFAULT_ENTRY ? count - 2 : wrap((highlight.value - 1 + count) % count)
-        break
-      case 'Enter':
-        choose(highlight.value)
-        break
-      case 'Escape':
-        close()
-        break
-      default:
-        return
-    }
-    event.preventDefault()
   }
 
   /** Checks the typed text once the field has lost the focus; never blocks saving. */
@@ -100,24 +68,11 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     }
   }
 
-  function onBlur() {
-    if (blurTimer) clearTimeout(blurTimer)
-    blurTimer = setTimeout(() => {
-      blurTimer = null
-      open.value = false
-      validate()
-    }, BLUR_CLOSE_DELAY_MS)
-  }
-
   /** Closes the list on a click outside every element of the class "relative". */
   function onDocumentClick(event: MouseEvent) {
     const target = event.target as Element | null
     if (!target?.closest?.('.relative')) close()
   }
-
-  onBeforeUnmount(() => {
-    if (blurTimer) clearTimeout(blurTimer)
-  })
 
   return {
     text,
@@ -131,7 +86,7 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     onInput,
     onKeydown,
     onBlur,
-    onFocus: () => (open.value = true),
+    onFocus,
     toggle: () => (open.value ? close() : ((open.value = true), applyFilter())),
     onDocumentClick,
   }

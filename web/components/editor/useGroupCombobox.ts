@@ -1,9 +1,8 @@
 // The editor's group field: a text field with a filtered drop-down of the
 // store's groups, chosen by click or keys, and checked when the field is left.
-import { computed, onBeforeUnmount, ref, type Ref } from 'vue'
+import { computed, ref, type Ref } from 'vue'
 import type { Group } from '../../api/types'
-
-export const GROUP_BLUR_DELAY_MS = 150
+import { NO_ENTRY, useCombobox } from '../../composables/useCombobox'
 
 export interface GroupComboboxOptions {
   groups: () => Group[]
@@ -16,23 +15,20 @@ const lower = (value: unknown) => String(value ?? '').toLowerCase()
 
 export function useGroupCombobox(options: GroupComboboxOptions) {
   const text = ref('')
-  const open = ref(false)
-  const highlight = ref(-1)
   const error = ref('')
   const filtered = ref<Group[]>([])
-  let blurTimer: ReturnType<typeof setTimeout> | null = null
+  const { open, highlight, close, onKeydown, onBlur, onFocus } = useCombobox({
+    count: () => filtered.value.length,
+    choose: (index) => select(filtered.value[index]),
+    afterBlur: () => validate(),
+  })
 
   const listShown = computed(() => open.value && filtered.value.length > 0)
 
   function applyFilter() {
     const needle = text.value.trim() === '' ? '' : lower(text.value)
     filtered.value = options.groups().filter((g) => !needle || lower(g.name).includes(needle))
-    highlight.value = -1
-  }
-
-  function close() {
-    open.value = false
-    highlight.value = -1
+    highlight.value = NO_ENTRY
   }
 
   function select(group: Group) {
@@ -49,18 +45,6 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
     error.value = ''
   }
 
-  function onKeydown(event: KeyboardEvent) {
-    if (!listShown.value) return
-    const last = filtered.value.length - 1
-    if (event.key === 'ArrowDown') highlight.value = Math.min(highlight.value + 1, last)
-    else if (event.key === 'ArrowUp') highlight.value = Math.max(highlight.value - 1, -1)
-    else if (event.key === 'Enter') {
-      if (highlight.value >= 0) select(filtered.value[highlight.value])
-    } else if (event.key === 'Escape') close()
-    else return
-    event.preventDefault()
-  }
-
   /** True when the field is blank, a group is chosen, or the text names one. */
   function validate(): boolean {
     error.value = ''
@@ -75,18 +59,5 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
     return false
   }
 
-  function onBlur() {
-    if (blurTimer) clearTimeout(blurTimer)
-    blurTimer = setTimeout(() => {
-      blurTimer = null
-      open.value = false
-      validate()
-    }, GROUP_BLUR_DELAY_MS)
-  }
-
-  onBeforeUnmount(() => {
-    if (blurTimer) clearTimeout(blurTimer)
-  })
-
-  return { text, open, highlight, error, filtered, listShown, applyFilter, select, onInput, onKeydown, onBlur, validate, onFocus: () => (open.value = true) }
+  return { text, open, highlight, error, filtered, listShown, applyFilter, select, onInput, onKeydown, onBlur, validate, onFocus }
 }
