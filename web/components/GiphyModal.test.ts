@@ -3,7 +3,7 @@ import { IDBFactory } from 'fake-indexeddb'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { getLocalDatabase, LocalDatabase, STORES } from '../db/localDatabase'
-import { scriptedStore, withTexts, type ScriptedStore } from './testSupport'
+import { scriptedStore, withTexts, type ScriptedStore } from './scriptedStore.testkit'
 import GiphyModal from './GiphyModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn()}))

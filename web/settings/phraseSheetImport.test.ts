@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
 import type { Category, Group } from '../api/types'
 import { setInterfaceLocale } from '../i18n'
-import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary'
+import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary.testkit'
 import { applyPhraseSheetRows, readSheetRows, type SheetRow } from './phraseSheetImport'
 
 let library: FakeLibrary

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { installFakeHost, ok, refuse, type FakeHost } from './hostTestFakes'
+import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
 import { POLL_INTERVAL_MS } from './attachment'
 import { useAppStore } from './app'
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { isValidShortcut } from '../hotkeys/hotkeyRule'
 import { GlobalShortcutService } from './globalShortcutService'
-import { installFakeHost, type FakeHost } from './hostTestFakes'
+import { installFakeHost, type FakeHost } from './fakeHost.testkit'
 
 const SHOW_HIDE = 'Ctrl+Shift+S'
 

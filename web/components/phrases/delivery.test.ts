@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { group, phrase, scriptedStore, type ScriptedStore } from '../testSupport'
-import { mountBrowser, type Browser } from './browserFixture'
+import { group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
+import { mountBrowser, type Browser } from './browser.testkit'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, translate: vi.fn() }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))

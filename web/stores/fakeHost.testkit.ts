@@ -2,7 +2,7 @@
 // shortcut service that remembers its registrations and can press and
 // release them, a main window with its flags, and host commands answered
 // from a table (a value, or a refusal text). Never imported by the program.
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 
 export type CommandAnswer = HostAnswer | ((args: Record<string, unknown>) => HostAnswer | Promise<HostAnswer>)
 

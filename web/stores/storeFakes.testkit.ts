@@ -159,7 +159,7 @@ export function resetFakes(): void {
 // fake host that answers the start-up's browser question, a fresh pinia and
 // a quiet console. Returns the host and the console.error spy.
 export async function setUpStoreTest() {
-  const { installFakeHost, ok } = await import('./hostTestFakes')
+  const { installFakeHost, ok } = await import('./fakeHost.testkit')
   const { createPinia, setActivePinia } = await import('pinia')
   const { GlobalShortcutService, globalShortcutService } = await import('./globalShortcutService')
   resetFakes()

@@ -5,9 +5,9 @@
 // Never imported by the program.
 import { flushPromises, mount } from '@vue/test-utils'
 import { vi } from 'vitest'
-import { installFakeIpc, type Responder } from '../../host/fakeIpc'
+import { installFakeIpc, type Responder } from '../../host/fakeIpc.testkit'
 import PhrasesTab from '../PhrasesTab.vue'
-import { loadLazyParts, withTexts, type ScriptedStore } from '../testSupport'
+import { loadLazyParts, withTexts, type ScriptedStore } from '../scriptedStore.testkit'
 
 export type HostResponder = Responder
 

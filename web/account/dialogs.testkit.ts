@@ -5,7 +5,7 @@ import { mount, type ComponentMountingOptions } from '@vue/test-utils'
 import { createI18n } from 'vue-i18n'
 import type { Component } from 'vue'
 import { API_BASE_URL } from '../api/config'
-import { answer, hostHttp } from '../api/testSupport'
+import { answer, hostHttp } from '../api/fakeHostServices.testkit'
 import { messages } from '../i18n/messages'
 
 export function mountWithTexts<C extends Component>(component: C, options: ComponentMountingOptions<C> = {}, locale = 'en') {
