@@ -5,6 +5,8 @@ import { GIF_PAGE_SIZE, searchGifs, trendingGifs, type GifItem } from '../api/gi
 import type { RecentGif } from '../db/localDatabase'
 import { gifFromRecent, loadRecentGifs, recordGifPick, touchRecentGif } from '../db/recentGifs'
 
+export type { RecentGif }
+
 export const SEARCH_DELAY_MS = 500
 export const NEXT_PAGE_MARGIN_PX = 100
 
