@@ -62,10 +62,10 @@ export default tseslint.config(
     rules: restrict(),
   },
   {
-    // Components reach the host through the stores and the host's service
-    // modules; the host's commands, its bridge and the local database are the
-    // stores' to use.
-    files: ['components/**/*.{ts,vue}'],
+    // Components and the composables beside them reach the host through the
+    // stores and the host's service modules; the host's commands, its bridge
+    // and the local database are the stores' to use.
+    files: ['{components,composables,dialogs,phraseEditor,phrasePage,sharing,shell}/**/*.{ts,vue}'],
     ignores: TESTS,
     rules: restrict(
       { group: ['**/host/core', '**/host/commands'], message: 'Components reach host commands through the stores.' },

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { opensDirectly } from './attachmentOpening'
+import { opensDirectly } from '../../library/attachmentOpening'
 import { recordKeyPress } from '../../hotkeys/recording'
 
 const press = (key: string, mods: string = '') => ({

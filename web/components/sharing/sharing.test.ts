@@ -6,9 +6,9 @@ import { category, withTexts } from '../scriptedStore.testkit'
 import JoinShareModal from './JoinShareModal.vue'
 import MembersModal from './MembersModal.vue'
 import ShareCodeModal from './ShareCodeModal.vue'
-import { memberControls } from './memberRows'
-import { cleanShareCode, expiryLine } from './shareCodeText'
-import { useSharing } from './useSharing'
+import { memberControls } from '../../sharing/memberRows'
+import { cleanShareCode, expiryLine } from '../../sharing/shareCodeText'
+import { useSharing } from '../../sharing/useSharing'
 
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))

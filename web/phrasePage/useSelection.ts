@@ -2,8 +2,8 @@
 // itself, one phrase after the other, stopping at the first failure.
 import { computed, reactive, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import type { Phrase } from '../../api/types'
-import { useAppStore } from '../../stores/app'
+import type { Phrase } from '../api/types'
+import { useAppStore } from '../stores/app'
 
 export interface Reports {
   success: (message: string) => void

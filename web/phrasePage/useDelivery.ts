@@ -2,11 +2,11 @@
 // click timers that tell a single click from a double click.
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import type { Phrase } from '../../api/types'
-import { translateApi } from '../../api/translateApi'
-import { useAppStore } from '../../stores/app'
-import { messageText, type Attachment } from './attachments'
-import { useTimerSlot } from './useTimerSlot'
+import type { Phrase } from '../api/types'
+import { translateApi } from '../api/translateApi'
+import { useAppStore } from '../stores/app'
+import { messageText, type Attachment } from '../library/attachments'
+import { useTimerSlot } from '../composables/useTimerSlot'
 
 export const PHRASE_CLICK_DELAY_MS = 300
 export const FILE_CLICK_DELAY_MS = 250

@@ -1,8 +1,8 @@
 // The AI state of the phrase editor: the menu, the running request, the red
 // message, and the comparison and highlighted views that follow an answer.
 import { onBeforeUnmount, ref, type Ref } from 'vue'
-import { AI_EDIT_ACTIONS } from '../../api/aiApi'
-import { actionInput, editedText, insertedText, usableOutput, type TextSelection } from './aiEditing'
+import { AI_EDIT_ACTIONS } from '../api/aiApi'
+import { actionInput, editedText, insertedText, usableOutput, type TextSelection } from '../library/aiEditing'
 
 export const AI_ACTIONS = ['correct', 'polish', 'shorten', 'expand', 'rewrite'] as const
 export type AiAction = (typeof AI_ACTIONS)[number]

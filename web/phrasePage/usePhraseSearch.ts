@@ -4,8 +4,8 @@
 // straight to the next instead of emptying while a search runs (and no
 // empty-list text flashes up).
 import { computed, ref, shallowRef, watch } from 'vue'
-import type { Phrase } from '../../api/types'
-import { useAppStore } from '../../stores/app'
+import type { Phrase } from '../api/types'
+import { useAppStore } from '../stores/app'
 
 export function usePhraseSearch() {
   const store = useAppStore()

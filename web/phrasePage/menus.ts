@@ -1,6 +1,6 @@
 // The entries of the three context menus, with their labels and looks; the
 // rights come from the role rules.
-import type { Category, Group, Phrase } from '../../api/types'
+import type { Category, Group, Phrase } from '../api/types'
 import {
   categoryMenuEntries,
   groupMenuEntries,
@@ -8,7 +8,7 @@ import {
   type CategoryMenuKey,
   type GroupMenuKey,
   type PhraseMenuKey,
-} from '../roles'
+} from '../library/roles'
 
 export interface MenuItem {
   key: string

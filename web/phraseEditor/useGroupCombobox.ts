@@ -1,8 +1,8 @@
 // The editor's group field: a text field with a filtered drop-down of the
 // store's groups, chosen by click or keys, and checked when the field is left.
 import { computed, ref, type Ref } from 'vue'
-import type { Group } from '../../api/types'
-import { NO_ENTRY, useCombobox } from '../../composables/useCombobox'
+import type { Group } from '../api/types'
+import { NO_ENTRY, useCombobox } from '../composables/useCombobox'
 
 export interface GroupComboboxOptions {
   groups: () => Group[]

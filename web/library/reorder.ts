@@ -1,5 +1,5 @@
 // The reorder lists that a drop sends to the service.
-import type { ReorderPair } from '../../api/types'
+import type { ReorderPair } from '../api/types'
 
 /** Positions from 1 in the given order. */
 export function numbered(ids: readonly string[]): ReorderPair[] {

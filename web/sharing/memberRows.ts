@@ -1,6 +1,6 @@
 // What each row of the member dialog may offer, from the viewer's rights.
-import type { Member } from '../../api/types'
-import { ROLES } from '../roles'
+import type { Member } from '../api/types'
+import { ROLES } from '../library/roles'
 
 export interface MemberControls {
   /** Role selector and remove button shown. */

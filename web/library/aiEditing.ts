@@ -2,7 +2,7 @@
 // a selection is spliced into the display text and the attachment lines are
 // written back behind it, and any attachment run in the answer is dropped so
 // that an answer can never add a local file to a send.
-import type { AiResult } from '../../api/aiApi'
+import type { AiResult } from '../api/aiApi'
 import { displayText, readAttachments, withoutAttachmentRuns, writeBack } from './phraseText'
 
 export interface TextSelection {

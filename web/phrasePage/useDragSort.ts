@@ -4,11 +4,11 @@
 // list is renumbered around the dragged item.
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import type { Category, Group, Phrase, ReorderPair } from '../../api/types'
-import { useAppStore } from '../../stores/app'
-import { bySortOrder } from '../../library/sortOrder'
-import { DEFAULT_GROUP_KEY, isInSharedCategory, type GroupEntry } from './groupList'
-import { numbered, renumberSiblings } from './reorder'
+import type { Category, Group, Phrase, ReorderPair } from '../api/types'
+import { useAppStore } from '../stores/app'
+import { bySortOrder } from '../library/sortOrder'
+import { DEFAULT_GROUP_KEY, isInSharedCategory, type GroupEntry } from '../library/groupList'
+import { numbered, renumberSiblings } from '../library/reorder'
 
 export interface DropIndexes {
   oldIndex?: number

@@ -1,10 +1,10 @@
 // The main window's side of sharing: loading or creating a share code,
 // joining by code, and opening the member dialog with the viewer's rights.
 import { reactive } from 'vue'
-import { shownFailure } from '../../api/serviceFailure'
-import type { Category, ShareCode } from '../../api/types'
-import { useAppStore } from '../../stores/app'
-import { canManageCategory, isCategoryCreator } from '../roles'
+import { shownFailure } from '../api/serviceFailure'
+import type { Category, ShareCode } from '../api/types'
+import { useAppStore } from '../stores/app'
+import { canManageCategory, isCategoryCreator } from '../library/roles'
 import { meansNoCodeYet } from './shareCodeText'
 
 interface Reports {

@@ -1,8 +1,8 @@
 // Which groups of the phrase page are expanded: every group is, unless the
 // user collapsed it, also groups that arrive later.
 import { computed, reactive } from 'vue'
-import { useAppStore } from '../../stores/app'
-import { DEFAULT_GROUP_KEY } from './groupList'
+import { useAppStore } from '../stores/app'
+import { DEFAULT_GROUP_KEY } from '../library/groupList'
 
 export function useGroupExpansion() {
   const store = useAppStore()

@@ -1,8 +1,8 @@
 // What the phrase browser hands down to its group sections and rows: their
 // clicks, hovers and drops go straight to the browser's composables.
 import { inject, type InjectionKey } from 'vue'
-import type { Phrase } from '../../api/types'
-import type { Attachment } from './attachments'
+import type { Phrase } from '../api/types'
+import type { Attachment } from '../library/attachments'
 import type { DropIndexes } from './useDragSort'
 
 export interface BrowserContext {

@@ -1,11 +1,11 @@
 // The phrase tooltip and the image preview: each appears after its own delay
 // while the pointer rests on a phrase's text line or on an image chip.
 import { ref } from 'vue'
-import type { Phrase } from '../../api/types'
-import { useAppStore } from '../../stores/app'
-import { isNetworkPath, type Attachment } from './attachments'
+import type { Phrase } from '../api/types'
+import { useAppStore } from '../stores/app'
+import { isNetworkPath, type Attachment } from '../library/attachments'
 import { previewAnchor, tooltipPosition, type TooltipPlace } from './placement'
-import { useTimerSlot } from './useTimerSlot'
+import { useTimerSlot } from '../composables/useTimerSlot'
 
 export const TOOLTIP_DELAY_MS = 300
 export const PREVIEW_DELAY_MS = 500

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { keepInside, menuPosition, previewAnchor, tooltipPosition } from './placement'
-import { numbered, renumberSiblings } from './reorder'
+import { numbered, renumberSiblings } from '../library/reorder'
 
 describe('tooltip placement (window 400 x 600)', () => {
   // `cover` is the highest point the tooltip may cover (bars and the line's

@@ -2,8 +2,8 @@
 // whose first entry is the default category. The filter is a snapshot taken
 // at mount, on input and when the keyboard opens the list.
 import { computed, ref, type Ref } from 'vue'
-import type { Category } from '../../api/types'
-import { NO_ENTRY, useCombobox } from '../../composables/useCombobox'
+import type { Category } from '../api/types'
+import { NO_ENTRY, useCombobox } from '../composables/useCombobox'
 
 export const DEFAULT_ENTRY = NO_ENTRY
 

@@ -2,9 +2,9 @@
 // closes on a choice, then its entry opens a dialog, starts selection mode or
 // asks the shell to open a sharing dialog.
 import { computed } from 'vue'
-import type { Category, Phrase } from '../../api/types'
-import { useAppStore } from '../../stores/app'
-import { DEFAULT_GROUP_KEY, type GroupEntry } from './groupList'
+import type { Category, Phrase } from '../api/types'
+import { useAppStore } from '../stores/app'
+import { DEFAULT_GROUP_KEY, type GroupEntry } from '../library/groupList'
 import type { useContextMenus } from './useContextMenus'
 import type { useLibraryEditing } from './useLibraryEditing'
 import type { useSelection } from './useSelection'

@@ -1,6 +1,6 @@
 // Which groups the browser shows, in which order, with which phrases.
-import type { Category, Group, Phrase } from '../../api/types'
-import { bySortOrder } from '../../library/sortOrder'
+import type { Category, Group, Phrase } from '../api/types'
+import { bySortOrder } from './sortOrder'
 
 /** Key of the pseudo-group that holds search results without a group. */
 export const DEFAULT_GROUP_KEY = 'default'

@@ -4,8 +4,8 @@
 // confirmations close whatever the outcome.
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
-import type { Category, Group, Phrase, PhraseInput } from '../../api/types'
-import { useAppStore } from '../../stores/app'
+import type { Category, Group, Phrase, PhraseInput } from '../api/types'
+import { useAppStore } from '../stores/app'
 import type { CategoryForm, GroupForm, MoveAnswer } from '../dialogs/forms'
 
 interface Reports {

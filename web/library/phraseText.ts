@@ -6,7 +6,7 @@
 // The display text drops each run together with the one line break in front
 // of it. Writing back puts the display text first and every attachment line
 // after it, so that reading the result gives the same display text and list.
-import { fileNameOf } from '../phrases/attachments'
+import { fileNameOf } from './attachments'
 
 const RUN = /file:\/\/(?:[^\r\n]|\r(?!\n))+/g
 const RUN_WITH_BREAK = /(?:\r?\n)?file:\/\/(?:[^\r\n]|\r(?!\n))+/g
