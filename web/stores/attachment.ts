@@ -2,7 +2,8 @@
 // 2,000 ms asks the host which recognised chat window is in front and
 // remembers it; while auto-attach is on, the main window docks to that
 // window's right edge and a 50 ms tracker keeps it there while the chat
-// window is the foreground window. Part of the application store.
+// window is the foreground window. Texts, files, images and GIFs are
+// delivered to that window (or the clipboard). Part of the application store.
 import { ref } from 'vue'
 import { getCurrentWindow } from '../host'
 import * as host from '../host/commands'
