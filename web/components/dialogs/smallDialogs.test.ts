@@ -11,6 +11,7 @@ afterEach(() => wrapper?.unmount())
 describe('ConfirmModal', () => {
   it.each([
     { confirmText: '', cancelText: '', shown: ['Cancel', 'Confirm'] },
+    { confirmText: undefined, cancelText: undefined, shown: ['Cancel', 'Confirm'] },
     { confirmText: 'Delete', cancelText: 'Keep', shown: ['Keep', 'Delete'] },
   ])('buttons with "$confirmText"/"$cancelText"', async ({ confirmText, cancelText, shown }) => {
     wrapper = mount(ConfirmModal, { props: { title: 'T', message: 'M', confirmText, cancelText }, ...withTexts() })
