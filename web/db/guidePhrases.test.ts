@@ -132,6 +132,24 @@ describe('createGuidePhrases', () => {
     expect(await db.count(STORES.GROUPS)).toBe(0)
   })
 
+  // A half-written guide would keep its marker (or its phrases) and never be
+  // completed; a failed write leaves nothing, so the next start writes it whole.
+  it('writes groups, phrases and marker together or not at all', async () => {
+    const db = await guest()
+    const putRecord = IDBObjectStore.prototype.put
+    let puts = 0
+    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, value, key) {
+      if (this.name === STORES.PHRASES && ++puts === 40) throw new DOMException('disk full', 'UnknownError')
+      return putRecord.call(this, value, key)
+    })
+    await expect(createGuidePhrases('en')).rejects.toBeTruthy()
+    vi.mocked(IDBObjectStore.prototype.put).mockRestore()
+    for (const store of [STORES.GROUPS, STORES.PHRASES, STORES.SYNC_STATUS]) expect(await db.count(store)).toBe(0)
+    await createGuidePhrases('en')
+    expect(await db.count(STORES.GROUPS)).toBe(5)
+    expect(await db.count(STORES.PHRASES)).toBe(65)
+  })
+
   it('counts a marker that is not true as absent', async () => {
     const db = await guest()
     await db.put(STORES.SYNC_STATUS, { key: GUIDE_MARKER_KEY, value: 'yes' })
