@@ -88,6 +88,10 @@ describe('bytes over the bridge', () => {
     await fs.writeFile('/picked/book.xlsx', bytes)
     expect(host.requests[0].args).toMatchObject({ path: '/picked/book.xlsx' })
     expect(Buffer.from(stored, 'base64').equals(Buffer.from(bytes))).toBe(true)
-    expect(await fs.readFile('/picked/book.xlsx')).toEqual(bytes)
+    // Compared as one buffer: a deep equality walks 70,000 elements one by
+    // one, which alone took most of the time of this file.
+    const read = await fs.readFile('/picked/book.xlsx')
+    expect(read).toBeInstanceOf(Uint8Array)
+    expect(Buffer.from(read).equals(Buffer.from(bytes))).toBe(true)
   })
 })

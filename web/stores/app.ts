@@ -58,6 +58,7 @@ export const useAppStore = defineStore('app', () => {
 
   const currentUserId = () => user.value?.id || null
   let autoSyncTimer: ReturnType<typeof setInterval> | null = null
+  let updateCheckTimer: ReturnType<typeof setTimeout> | null = null
 
   const library = useLibrary({ isLoggedIn, currentUserId, registerAllPhraseShortcuts: () => registerAllPhraseShortcuts() })
   const { phrases } = library.members
@@ -299,7 +300,20 @@ export const useAppStore = defineStore('app', () => {
     startupLoaded.value = true
     await registerAllPhraseShortcuts()
     attachment.members.startAutoAttach()
-    setTimeout(() => void checkForUpdates(), UPDATE_CHECK_DELAY_MS)
+    if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
+    updateCheckTimer = setTimeout(() => {
+      updateCheckTimer = null
+      void checkForUpdates()
+    }, UPDATE_CHECK_DELAY_MS)
+  }
+
+  // Ends the timers the store started: the periodic sync, the attachment
+  // poll and the pending start-up update check.
+  function stopTimers(): void {
+    stopAutoSync()
+    attachment.stopAutoAttach()
+    if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
+    updateCheckTimer = null
   }
 
   return {
@@ -323,6 +337,7 @@ export const useAppStore = defineStore('app', () => {
     performAutoSync,
     startAutoSync,
     stopAutoSync,
+    stopTimers,
     setLocale,
     updateTranslateSettings,
     loadTranslateSettings,
