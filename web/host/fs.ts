@@ -69,6 +69,18 @@ export function writeTextFile(path: string, contents: string, options?: WriteFil
   return call<void>('write_text_file', { ...target(path, options), ...writeFlags(options), contents })
 }
 
+export interface FileInfo {
+  size: number
+  isFile: boolean
+  isDirectory: boolean
+}
+
+// The size and kind of a file without reading it; fails for a missing path.
+export async function stat(path: string, options?: FsOptions): Promise<FileInfo> {
+  const info = await call<{ size: number; is_file: boolean; is_directory: boolean }>('stat', target(path, options))
+  return { size: info.size, isFile: info.is_file, isDirectory: info.is_directory }
+}
+
 export function exists(path: string, options?: FsOptions): Promise<boolean> {
   return call<boolean>('exists', target(path, options))
 }

@@ -65,6 +65,12 @@ describe('answers and errors', () => {
     expect(await dialog.save()).toBeNull()
   })
 
+  it('maps file information to camelCase', async () => {
+    host = installFakeIpc(() => ({ ok: true, value: { size: 21, is_file: true, is_directory: false } }))
+    expect(await fs.stat('/picked/a.json')).toEqual({ size: 21, isFile: true, isDirectory: false })
+    expect(host.requests).toEqual([{ name: 'plugin:fs|stat', args: { path: '/picked/a.json' } }])
+  })
+
   it('maps folder entries to camelCase', async () => {
     host = installFakeIpc(() => ({
       ok: true,

@@ -5,6 +5,8 @@ import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput } 
 import type { ShowToast } from './toastKinds'
 
 export interface LibraryTarget {
+  // Imports create records on the service, so they need a signed-in user.
+  readonly isLoggedIn: boolean
   readonly categories: Category[]
   readonly groups: Group[]
   readonly phrases: Phrase[]

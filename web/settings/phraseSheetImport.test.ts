@@ -3,7 +3,10 @@ import * as XLSX from '@e965/xlsx'
 import type { Category, Group } from '../api/types'
 import { setInterfaceLocale } from '../i18n'
 import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary'
-import { applyPhraseSheetRows, readSheetRows, type SheetRow } from './phraseSheetImport'
+import { applyPhraseSheetRows, type SheetRow } from './phraseSheetImport'
+import { parseSheetBytes } from './importParserClient'
+
+const readSheetRows = async (bytes: Uint8Array) => (await parseSheetBytes(bytes, 10_000)).rows
 
 let library: FakeLibrary
 let toasts: [string, string | undefined][]
@@ -152,6 +155,16 @@ describe('reading a workbook', () => {
       const rows = await readSheetRows(workbookBytes([['S', sheet]], type))
       expect(rows).toEqual([['head'], [7, 45292, true, '=not a formula']])
     }
+  })
+
+  // A huge sheet is refused from what it declares, without reading every row.
+  it('reads no further than one row past the limit and tells how many rows there are', async () => {
+    const rows = [HEAD, ...Array.from({ length: 30 }, (_, i) => ['C', 'G', `T${i}`, `text ${i}`])]
+    const bytes = workbookBytes([['S', XLSX.utils.aoa_to_sheet(rows)]])
+    expect(await parseSheetBytes(bytes, 30)).toEqual({ rows, dataRows: 30 })
+    const over = await parseSheetBytes(bytes, 10)
+    expect(over.dataRows).toBe(30)
+    expect(over.rows).toEqual(rows.slice(0, 12))
   })
 
   it('a broken workbook fails; a text file is read as one sheet', async () => {

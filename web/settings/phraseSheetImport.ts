@@ -6,9 +6,10 @@ import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
-import { loadSpreadsheetLibrary } from './spreadsheetLibrary'
 
-export type SheetRow = unknown[]
+import type { SheetRow } from './importParsing'
+
+export type { SheetRow } from './importParsing'
 
 // A non-empty text (spaces count), a number other than 0, or true.
 function isFilled(cell: unknown): boolean {
@@ -142,14 +143,4 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
   }
   showImportResult(counts, showToast)
   return counts
-}
-
-// The first worksheet (hidden ones count) as rows of raw cell values over its
-// used range; the content decides the format, XLSX and XLS alike.
-export async function readSheetRows(bytes: Uint8Array): Promise<SheetRow[]> {
-  const XLSX = await loadSpreadsheetLibrary()
-  const workbook = XLSX.read(bytes, { type: 'array' })
-  const first = workbook.SheetNames[0]
-  if (first === undefined) return []
-  return XLSX.utils.sheet_to_json<SheetRow>(workbook.Sheets[first], { header: 1, raw: true, blankrows: true })
 }
