@@ -275,6 +275,30 @@ describe('list getters', () => {
   })
 })
 
+describe('phrases created while others are in flight', () => {
+  it('are written together, each call settling once its phrase is stored', async () => {
+    const service = await freshService()
+    const answers = Array.from({ length: 6 }, () => deferred<unknown>())
+    answers.forEach((answer) => api.phrases.create.mockReturnValueOnce(answer.promise as never))
+    const calls = answers.map((_, i) => service.createPhrase({ text: `t${i}`, group_id: 'g' }))
+    const before = service.db!.writeCount(STORES.PHRASES)
+    answers.forEach((answer, i) => answer.resolve({ id: `p${i}`, text: `shared ${i}`, group_id: 'g' }))
+    expect((await Promise.all(calls)).map((p) => p.id)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
+    expect(service.db!.writeCount(STORES.PHRASES) - before).toBeLessThanOrEqual(2)
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
+    expect((await service.searchPhrases('shared')).map((p) => p.id)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
+  })
+
+  it('a write that fails fails the calls of its batch only; later ones are stored', async () => {
+    const service = await freshService()
+    api.phrases.create.mockResolvedValueOnce({ text: 'no id' } as never)
+    await expect(service.createPhrase({ text: 'x', group_id: 'g' })).rejects.toBeTruthy()
+    api.phrases.create.mockResolvedValueOnce({ id: 'p1', text: 'fine' } as never)
+    await service.createPhrase({ text: 'y', group_id: 'g' })
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1'])
+  })
+})
+
 describe('changes: the service first, then the local database', () => {
   type Case = [string, (s: SyncService) => Promise<unknown>, () => ReturnType<typeof vi.fn>, StoreName, string]
   const cases: Case[] = [

@@ -47,6 +47,10 @@ export class SyncService {
   // The search index and the write count of the phrases store it matches.
   private search: { writes: number; index: PhraseSearchIndex } | null = null
   private searchPreparing = false
+  // The created phrases waiting for their local write, and the write before
+  // them, which theirs follows.
+  private nextPhraseBatch: { records: Phrase[]; written: Promise<void> } | null = null
+  private phraseBatchWrite: Promise<void> = Promise.resolve()
 
   constructor(userId: string | null) {
     this.userId = userId || null
@@ -301,8 +305,27 @@ export class SyncService {
     return phrase
   }
 
+  // Phrases created while the local write before them runs (an import keeps
+  // several creations in flight) are written together in the next
+  // transaction; each call settles once its own phrase is stored.
   async createPhrase(input: PhraseInput): Promise<Phrase> {
-    return this.putPhrase(await phraseApi.create(input))
+    const phrase = await phraseApi.create(input)
+    await this.storeCreatedPhrase(phrase)
+    return phrase
+  }
+
+  private storeCreatedPhrase(phrase: Phrase): Promise<void> {
+    if (!this.nextPhraseBatch) {
+      const records: Phrase[] = []
+      const written = this.phraseBatchWrite.then(() => {
+        this.nextPhraseBatch = null
+        return this.putPhrases(records)
+      })
+      this.phraseBatchWrite = written.catch(() => {})
+      this.nextPhraseBatch = { records, written }
+    }
+    this.nextPhraseBatch.records.push(phrase)
+    return this.nextPhraseBatch.written
   }
 
   async updatePhrase(id: string, input: Partial<PhraseInput>): Promise<Phrase> {

@@ -139,6 +139,8 @@ describe('applying a backup', () => {
       ['Creating 1 categories...', 'info'],
       ['Creating 2 groups...', 'info'],
       ['Importing 2 phrases...', 'info'],
+      ['Importing 1 of 2…', 'info'],
+      ['Importing 2 of 2…', 'info'],
       ['Import completed! Successfully imported 2 phrases', 'success'],
     ])
   })
@@ -152,6 +154,13 @@ describe('applying a backup', () => {
     expect(library.calls).toEqual(['loadCategories', 'loadGroups', 'loadPhrases'])
     expect(library.phrases).toHaveLength(2)
     expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases', 'success'])
+  })
+
+  it('a text twice in one group of the file is created once, even with several creations in flight', async () => {
+    backup({ phrases: [{ text: 'same' }, { text: 'other' }, { text: 'same' }] })
+    await run()
+    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual(['addPhrase same', 'addPhrase other'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 2 phrases', 'success'])
   })
 
   it('a backup without groups fills one Imported Phrases group of the default category, made once', async () => {

@@ -69,6 +69,10 @@ describe('matching and creating', () => {
       ['Creating 2 categories...', 'info'],
       ['Creating 3 groups...', 'info'],
       ['Importing 4 phrases...', 'info'],
+      ['Importing 1 of 4…', 'info'],
+      ['Importing 2 of 4…', 'info'],
+      ['Importing 3 of 4…', 'info'],
+      ['Importing 4 of 4…', 'info'],
       ['Import completed! Successfully imported 4 phrases', 'success'],
     ])
   })

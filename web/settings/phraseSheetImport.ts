@@ -6,6 +6,7 @@ import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
+import { createPhrases, importProgress } from './phraseCreation'
 
 import type { SheetRow } from './importParsing'
 
@@ -132,15 +133,14 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
     else prepared.push({ title: row.title, text: row.text, group_id: groupId, title_color: null, hotkey: null })
   }
   showToast(t('toast.importingPhrases', { count: prepared.length }), 'info')
-  for (const phrase of prepared) {
-    try {
-      await library.addPhrase(phrase)
-      counts.successCount++
-    } catch (error) {
-      counts.failCount++
-      logError(`导入短语失败: ${phrase.title || phrase.text.slice(0, 20)}`, error)
-    }
-  }
+  const created = await createPhrases(
+    prepared,
+    context,
+    importProgress(prepared.length, context),
+    (phrase) => `导入短语失败: ${phrase.title || phrase.text.slice(0, 20)}`,
+  )
+  counts.successCount += created.successCount
+  counts.failCount += created.failCount
   showImportResult(counts, showToast)
   return counts
 }
