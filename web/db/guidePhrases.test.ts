@@ -7,6 +7,7 @@ import {
   getGuidePhrases,
   GUIDE_MARKER_KEY,
   hasGuidePhrases,
+  withGuideFirst,
 } from './guidePhrases'
 import { getLocalDatabase, STORES } from './localDatabase'
 
@@ -179,5 +180,32 @@ describe('clearGuidePhrases', () => {
     await clearGuidePhrases()
     await createGuidePhrases('en')
     expect(await (await guest()).count(STORES.PHRASES)).toBe(65)
+  })
+})
+
+describe('withGuideFirst', () => {
+  // zh-CN and zh-TW name their groups alike: the first phrase tells them apart.
+  it.each(LOCALES.map((locale, i) => [locale, GROUP_NAMES[i]]))(
+    '%s puts its own group (%s) first and keeps the other four in their order',
+    async (locale) => {
+      await createGuidePhrases()
+      const db = await guest()
+      const groups = await db.getAll<Group>(STORES.GROUPS)
+      const phrases = await db.getAll<Phrase>(STORES.PHRASES)
+      const ordered = withGuideFirst(groups, phrases, locale)
+      const firstPhrase = phrases.filter((p) => p.group_id === ordered[0].id).sort((a, b) => a.sort_order - b.sort_order)[0]
+      expect(firstPhrase.text).toBe(getGuidePhrases(locale)[0].text)
+      expect(ordered.slice(1)).toEqual(groups.filter((g) => g.id !== ordered[0].id))
+    },
+  )
+
+  it('leaves a list without the guide, or with its group first already, as it is', async () => {
+    const own = [{ id: 'mine', name: 'Mine', user_id: 'u', color: '', category_id: null, sort_order: 1 }] as Group[]
+    expect(withGuideFirst(own, [], 'en')).toBe(own)
+    await createGuidePhrases()
+    const db = await guest()
+    const phrases = await db.getAll<Phrase>(STORES.PHRASES)
+    const once = withGuideFirst(await db.getAll<Group>(STORES.GROUPS), phrases, 'ko')
+    expect(withGuideFirst(once, phrases, 'ko')).toBe(once)
   })
 })

@@ -2,11 +2,13 @@
 // a user signs in. The guide exists only locally and only for guests.
 import type { Group, Phrase } from '../api/types'
 import { getLocalDatabase, STORES, type LocalDatabase } from './localDatabase'
+import { GUIDE_USER_ID } from './guideOrder'
 import { GUIDE_LOCALES, getGuidePhrases } from './guidePhraseTexts'
+
+export { GUIDE_USER_ID, withGuideFirst } from './guideOrder'
 
 export { GUIDE_PHRASES, getGuidePhrases, type GuidePhrase, type GuideLocale } from './guidePhraseTexts'
 
-export const GUIDE_USER_ID = 'guest-user'
 export const GUIDE_MARKER_KEY = 'guide_phrases_created'
 const GUIDE_GROUP_COLOR = '#6366f1'
 

@@ -60,7 +60,12 @@ export const useAppStore = defineStore('app', () => {
   let autoSyncTimer: ReturnType<typeof setInterval> | null = null
   let updateCheckTimer: ReturnType<typeof setTimeout> | null = null
 
-  const library = useLibrary({ isLoggedIn, currentUserId, registerAllPhraseShortcuts: () => registerAllPhraseShortcuts() })
+  const library = useLibrary({
+    isLoggedIn,
+    currentUserId,
+    locale: () => locale.value,
+    registerAllPhraseShortcuts: () => registerAllPhraseShortcuts(),
+  })
   const { phrases } = library.members
   const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts } = usePhraseHotkeys(phrases)
   const attachment = useAttachment()
@@ -203,6 +208,7 @@ export const useAppStore = defineStore('app', () => {
   function setLocale(code: string): void {
     locale.value = code
     storeText(LOCALE_STORAGE_KEY, code)
+    library.putGuideFirst()
   }
 
   function updateTranslateSettings(changes: Partial<TranslateSettings>): void {
