@@ -10,7 +10,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
@@ -18,6 +18,7 @@ import { fakeOpener } from './support/recording-opener.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import * as XLSX from '../../web/node_modules/@e965/xlsx/xlsx.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (program, ...args) => execFileSync(program, args, { encoding: 'utf8', timeout: 60000 }).trim();
@@ -263,11 +264,12 @@ describe('the settings page', () => {
     }
   });
 
-  test('a spreadsheet import as a guest reads every row and creates nothing', async () => {
-    const sheet = path.join(out, 'library.xlsx');
+  test('an import as a guest says that it needs a sign-in and opens no file dialog', async () => {
+    const windowsBefore = visibleWindows(host.pid).length;
     await host.click(byTestId('import'));
-    await answerFileDialog(host, mainWindow, sheet);
-    await untilToast(`Import completed! Successfully imported 0 phrases, failed ${SEEDED.length + 65}`);
+    await untilToast('Importing needs a signed-in account. Please log in first.');
+    await sleep(500);
+    assert.equal(visibleWindows(host.pid).length, windowsBefore, 'no file dialog');
     assert.equal(await host.evaluate(`document.querySelector('${byTestId('import')}').disabled`), false);
   });
 
@@ -385,6 +387,36 @@ describe('importing into a signed-in library', () => {
       ['', 'Imported Phrases', '', 'Without category and group'],
       ['Sales', 'Sales', 'Same group name as the category', 'Thanks for waiting'],
     ]);
+  });
+
+  const creations = () => service.requests.filter((r) => r.method === 'POST').length;
+
+  test('a 50 MB backup and a sheet of 200,001 rows are refused with their limits, and nothing is created', async () => {
+    const big = path.join(out, 'big.json');
+    const filler = JSON.stringify({ text: 'x'.repeat(1000) });
+    writeFileSync(big, `{"phrases": [${Array.from({ length: 50_000 }, () => filler).join(',')}]}`);
+    const rows = [['Category', 'Group', 'Title', 'Text'], ...Array.from({ length: 200_001 }, (_, i) => ['Many', 'Rows', '', `row ${i}`])];
+    const book = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), 'Phrases');
+    const sheet = path.join(out, 'many.xlsx');
+    writeFileSync(sheet, XLSX.write(book, { type: 'buffer', bookType: 'xlsx', compression: true }));
+    const before = creations();
+    await importFile(big, 'The file is larger than 20 MB and cannot be imported');
+    await importFile(sheet, 'The file holds 200,001 phrases; at most 10,000 can be imported at once');
+    assert.equal(creations(), before);
+  });
+
+  test('a 15 MB backup imports every phrase, in the order of the file', async () => {
+    const file = path.join(out, 'large.json');
+    const phrases = Array.from({ length: 1000 }, (_, i) => ({ text: `large ${i} ${'y'.repeat(15_000)}`, group_id: 'g' }));
+    writeFileSync(file, JSON.stringify({ phrases, groups: [{ id: 'g', name: 'Large import' }], categories: [] }));
+    assert.ok(statSync(file).size > 15_000_000);
+    await importFile(file, 'Import completed! Successfully imported 1000 phrases');
+    const stored = service.library.phrasesFor(user.id).filter((p) => p.text.startsWith('large '));
+    assert.equal(stored.length, 1000);
+    // In the order of the file, whatever order the requests reached the service in.
+    const inOrder = [...stored].sort((a, b) => a.sort_order - b.sort_order).map((p) => Number(p.text.split(' ')[1]));
+    assert.deepEqual(inOrder, phrases.map((_, i) => i));
   });
 
   test('a JSON backup of this library, imported again, skips every phrase', async () => {
