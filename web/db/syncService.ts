@@ -348,33 +348,43 @@ export class SyncService {
     return this.putPhrase(await phraseApi.copy(id, targetGroupId))
   }
 
-  private async reorderLocally(
-    store: StoreName,
-    pairs: ReorderPair[],
-    stored: (record: { sort_order: number }) => Promise<unknown>,
-  ): Promise<void> {
-    const db = this.database()
-    for (const pair of pairs) {
-      const record = await db.get<{ sort_order: number }>(store, pair.id)
-      if (!record) continue
-      record.sort_order = pair.sort_order
-      await stored(record)
-    }
+  // Sets the new numbers of the stored records in one transaction; a pair
+  // whose record is not stored is skipped. Answers the changed records.
+  private async reorderLocally<T extends { sort_order: number }>(store: StoreName, pairs: ReorderPair[]): Promise<T[]> {
+    const changed: T[] = []
+    await this.database().writeStores([store], (tx) => {
+      const objectStore = tx.objectStore(store)
+      for (const pair of pairs) {
+        const read = objectStore.get(pair.id)
+        read.onsuccess = () => {
+          const record = read.result as T | undefined
+          if (!record) return
+          record.sort_order = pair.sort_order
+          objectStore.put(record)
+          changed.push(record)
+        }
+      }
+    })
+    return changed
   }
 
   async reorderCategories(pairs: ReorderPair[]): Promise<void> {
     await categoryApi.reorder(pairs)
-    await this.reorderLocally(STORES.CATEGORIES, pairs, (record) => this.database().put(STORES.CATEGORIES, record))
+    await this.reorderLocally(STORES.CATEGORIES, pairs)
   }
 
   async reorderGroups(pairs: ReorderPair[]): Promise<void> {
     await groupApi.reorder(pairs)
-    await this.reorderLocally(STORES.GROUPS, pairs, (record) => this.database().put(STORES.GROUPS, record))
+    await this.reorderLocally(STORES.GROUPS, pairs)
   }
 
   async reorderPhrases(pairs: ReorderPair[]): Promise<void> {
     await phraseApi.reorder(pairs)
-    await this.reorderLocally(STORES.PHRASES, pairs, (record) => this.putPhrases([record as Phrase]))
+    let changed: Phrase[] = []
+    await this.writePhrases(
+      async () => (changed = await this.reorderLocally<Phrase>(STORES.PHRASES, pairs)),
+      (index) => index.put(changed),
+    )
   }
 
   // A search of the local cache only, attachment lines included, in store
