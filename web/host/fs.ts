@@ -51,7 +51,13 @@ function writeFlags(options?: WriteFileOptions): Record<string, unknown> {
 export { bytesToBase64, base64ToBytes } from './base64'
 
 export async function readFile(path: string, options?: FsOptions): Promise<Uint8Array> {
-  return base64ToBytes(await call<string>('read_file', target(path, options)))
+  return base64ToBytes(await readFileAsBase64(path, options))
+}
+
+// The file's bytes as the Base64 text they cross the bridge in, for a reader
+// that decodes them elsewhere (in a worker).
+export function readFileAsBase64(path: string, options?: FsOptions): Promise<string> {
+  return call<string>('read_file', target(path, options))
 }
 
 // The file's bytes as UTF-8 text: a leading byte-order mark is dropped and

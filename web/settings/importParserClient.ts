@@ -1,10 +1,12 @@
 // Runs the parsing of an import file in a worker of its own, so that the
 // window keeps answering while a large file is read. Where no worker can be
 // made (unit tests), the same functions run in place.
+import { base64ToBytes } from '../host/base64'
 import { parseBackup, parseSheet, type ParsedBackup, type ParsedSheet } from './importParsing'
 import { loadSpreadsheetLibrary } from './spreadsheetLibrary'
 
-export type ParseRequest = { kind: 'backup'; text: string } | { kind: 'sheet'; bytes: Uint8Array; maxDataRows: number }
+// A sheet travels as the Base64 text the host sends, decoded in the worker.
+export type ParseRequest = { kind: 'backup'; text: string } | { kind: 'sheet'; base64: string; maxDataRows: number }
 
 type Answer = { ok: true; value: unknown } | { ok: false; error: string }
 
@@ -21,8 +23,7 @@ function inWorker<T>(request: ParseRequest): Promise<T> {
       finish()
       reject(new Error(event.message || 'The import worker failed'))
     }
-    const transfer = request.kind === 'sheet' ? [request.bytes.buffer] : []
-    worker.postMessage(request, transfer)
+    worker.postMessage(request)
   })
 }
 
@@ -31,7 +32,7 @@ export function parseBackupText(text: string): Promise<ParsedBackup> {
   return inWorker({ kind: 'backup', text })
 }
 
-export async function parseSheetBytes(bytes: Uint8Array, maxDataRows: number): Promise<ParsedSheet> {
-  if (typeof Worker === 'undefined') return parseSheet(await loadSpreadsheetLibrary(), bytes, maxDataRows)
-  return inWorker({ kind: 'sheet', bytes, maxDataRows })
+export async function parseSheetBase64(base64: string, maxDataRows: number): Promise<ParsedSheet> {
+  if (typeof Worker === 'undefined') return parseSheet(await loadSpreadsheetLibrary(), base64ToBytes(base64), maxDataRows)
+  return inWorker({ kind: 'sheet', base64, maxDataRows })
 }

@@ -8,7 +8,7 @@ import { logError } from './errorLine'
 import { showImportResult } from './importResult'
 import type { ImportContext, LibraryTarget } from './importTarget'
 import { fileTooLarge, ImportRefusal, MAX_IMPORT_BYTES, MAX_IMPORT_PHRASES, tooManyPhrases } from './importLimits'
-import { parseBackupText, parseSheetBytes } from './importParserClient'
+import { parseBackupText, parseSheetBase64 } from './importParserClient'
 import { applyPhraseSheetRows } from './phraseSheetImport'
 
 export { applyBackupFile, validateBackupFile } from './backupImport'
@@ -58,7 +58,7 @@ export async function importBackupFile(path: string, context: ImportContext): Pr
 export async function importPhraseSheet(path: string, context: ImportContext): Promise<void> {
   let rows
   try {
-    const sheet = await parseSheetBytes(await fs.readFile(path), MAX_IMPORT_PHRASES)
+    const sheet = await parseSheetBase64(await fs.readFileAsBase64(path), MAX_IMPORT_PHRASES)
     if (sheet.dataRows > MAX_IMPORT_PHRASES) throw tooManyPhrases(sheet.dataRows)
     rows = sheet.rows
   } catch (error) {
