@@ -12,7 +12,7 @@
 //   DISPLAY=:106 VELBROOK_E2E_BINARY=build/<x>/src/main/velbrook-e2e dbus-run-session -- sh -c \
 //     'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null;
 //      node --experimental-websocket bench/settings/import_limits.mjs [--cap 60]'
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startHost } from '../../tests/e2e/harness.mjs';
@@ -20,7 +20,7 @@ import { answerFileDialog } from '../../tests/e2e/support/file-dialog.mjs';
 import { signInWithTokens } from '../../tests/e2e/support/sign-in.mjs';
 import { until, windowsOf } from '../../tests/e2e/support/chat.mjs';
 import { startFakeService } from '../../tests/fixtures/fake-service/server.mjs';
-import * as XLSX from '../../web/node_modules/@e965/xlsx/xlsx.mjs';
+import { writeLargeBackup, writeLongSheet, writeOversizedJson } from '../../tests/fixtures/large-import/files.mjs';
 
 const argument = (name, fallback) => {
   const index = process.argv.indexOf(`--${name}`);
@@ -36,18 +36,7 @@ const quantile = (values, q) => {
 };
 
 function writeFiles(folder) {
-  const big = path.join(folder, 'big.json');
-  const filler = JSON.stringify({ text: 'x'.repeat(1000) });
-  writeFileSync(big, `{"phrases": [${Array.from({ length: 50_000 }, () => filler).join(',')}]}`);
-  const rows = [['Category', 'Group', 'Title', 'Text'], ...Array.from({ length: 200_001 }, (_, i) => ['Many', 'Rows', '', `row ${i}`])];
-  const book = XLSX.utils.book_new();
-  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), 'Phrases');
-  const many = path.join(folder, 'many.xlsx');
-  writeFileSync(many, XLSX.write(book, { type: 'buffer', bookType: 'xlsx', compression: true }));
-  const large = path.join(folder, 'large.json');
-  const phrases = Array.from({ length: 1000 }, (_, i) => ({ text: `large ${i} ${'y'.repeat(15_000)}`, group_id: 'g' }));
-  writeFileSync(large, JSON.stringify({ phrases, groups: [{ id: 'g', name: 'Large import' }], categories: [] }));
-  return { big, many, large };
+  return { big: writeOversizedJson(folder), many: writeLongSheet(folder), large: writeLargeBackup(folder) };
 }
 
 // Every toast text with the page's clock when it showed.

@@ -6,6 +6,7 @@
 import { test } from 'node:test';
 import { rmSync } from 'node:fs';
 import { makeHome, startHost } from './harness.mjs';
+import { chooseOption } from './support/select.mjs';
 
 const byTestId = (id) => `[data-testid=${id}]`;
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
@@ -22,15 +23,7 @@ const FIRST_GROUP = `(() => {
 async function chooseLanguage(host, value) {
   await host.click(byTestId('settings-button'));
   await host.waitFor(exists(byTestId('language')));
-  const selector = byTestId('language');
-  await host.click(selector);
-  await host.press('Escape');
-  const [from, to] = await host.evaluate(`(() => {
-    const select = document.querySelector(${JSON.stringify(selector)})
-    return [select.selectedIndex, [...select.options].findIndex((o) => o.value === ${JSON.stringify(value)})]
-  })()`);
-  for (let i = from; i !== to; i += Math.sign(to - from)) await host.press(to > from ? 'ArrowDown' : 'ArrowUp');
-  await host.waitFor(`document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(value)}`);
+  await chooseOption(host, byTestId('language'), value);
   await host.click(byTestId('settings-close'));
   await host.waitFor(exists('[data-group-id]'));
 }

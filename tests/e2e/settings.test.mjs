@@ -17,8 +17,9 @@ import { makeHome, startHost } from './harness.mjs';
 import { fakeOpener } from './support/recording-opener.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
+import { chooseOption } from './support/select.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
-import * as XLSX from '../../web/node_modules/@e965/xlsx/xlsx.mjs';
+import { LARGE_BACKUP_PHRASES, writeLargeBackup, writeLongSheet, writeOversizedJson } from '../fixtures/large-import/files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (program, ...args) => execFileSync(program, args, { encoding: 'utf8', timeout: 60000 }).trim();
@@ -28,18 +29,6 @@ const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector
 
 // Picks an option of a drop-down list with the keyboard: the list takes the
 // focus, then the arrow keys move to the option.
-async function choose(host, selector, value) {
-  await host.click(selector);
-  await host.press('Escape');
-  const [from, to] = await host.evaluate(`(() => {
-    const select = document.querySelector(${JSON.stringify(selector)})
-    return [select.selectedIndex, [...select.options].findIndex((o) => o.value === ${JSON.stringify(value)})]
-  })()`);
-  if (to < 0) throw new Error(`${selector} has no option ${value}`);
-  for (let i = from; i !== to; i += Math.sign(to - from)) await host.press(to > from ? 'ArrowDown' : 'ArrowUp');
-  await host.waitFor(`document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(value)}`);
-}
-
 async function until(what, check, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
   let last;
@@ -205,7 +194,7 @@ describe('the settings page', () => {
   });
 
   test('exports an XLSX sheet that LibreOffice reads: the sheet named in the interface language, four text columns', async () => {
-    await choose(host, byTestId('language'), 'ko');
+    await chooseOption(host, byTestId('language'), 'ko');
     try {
       const file = path.join(out, 'library.xlsx');
       await exportTo(file);
@@ -220,7 +209,7 @@ describe('the settings page', () => {
         SEEDED.map((text, i) => ['', seededGroup, `Seeded ${i}`, text]),
       );
     } finally {
-      await choose(host, byTestId('language'), 'en');
+      await chooseOption(host, byTestId('language'), 'en');
     }
   });
 
@@ -392,14 +381,8 @@ describe('importing into a signed-in library', () => {
   const creations = () => service.requests.filter((r) => r.method === 'POST').length;
 
   test('a 50 MB backup and a sheet of 200,001 rows are refused with their limits, and nothing is created', async () => {
-    const big = path.join(out, 'big.json');
-    const filler = JSON.stringify({ text: 'x'.repeat(1000) });
-    writeFileSync(big, `{"phrases": [${Array.from({ length: 50_000 }, () => filler).join(',')}]}`);
-    const rows = [['Category', 'Group', 'Title', 'Text'], ...Array.from({ length: 200_001 }, (_, i) => ['Many', 'Rows', '', `row ${i}`])];
-    const book = XLSX.utils.book_new();
-    XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), 'Phrases');
-    const sheet = path.join(out, 'many.xlsx');
-    writeFileSync(sheet, XLSX.write(book, { type: 'buffer', bookType: 'xlsx', compression: true }));
+    const big = writeOversizedJson(out);
+    const sheet = writeLongSheet(out);
     const before = creations();
     await importFile(big, 'The file is larger than 20 MB and cannot be imported');
     await importFile(sheet, 'The file holds 200,001 phrases; at most 10,000 can be imported at once');
@@ -407,16 +390,14 @@ describe('importing into a signed-in library', () => {
   });
 
   test('a 15 MB backup imports every phrase, in the order of the file', async () => {
-    const file = path.join(out, 'large.json');
-    const phrases = Array.from({ length: 1000 }, (_, i) => ({ text: `large ${i} ${'y'.repeat(15_000)}`, group_id: 'g' }));
-    writeFileSync(file, JSON.stringify({ phrases, groups: [{ id: 'g', name: 'Large import' }], categories: [] }));
+    const file = writeLargeBackup(out);
     assert.ok(statSync(file).size > 15_000_000);
-    await importFile(file, 'Import completed! Successfully imported 1000 phrases');
+    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`);
     const stored = service.library.phrasesFor(user.id).filter((p) => p.text.startsWith('large '));
-    assert.equal(stored.length, 1000);
+    assert.equal(stored.length, LARGE_BACKUP_PHRASES);
     // In the order of the file, whatever order the requests reached the service in.
     const inOrder = [...stored].sort((a, b) => a.sort_order - b.sort_order).map((p) => Number(p.text.split(' ')[1]));
-    assert.deepEqual(inOrder, phrases.map((_, i) => i));
+    assert.deepEqual(inOrder, Array.from({ length: LARGE_BACKUP_PHRASES }, (_, i) => i));
   });
 
   test('a JSON backup of this library, imported again, skips every phrase', async () => {
