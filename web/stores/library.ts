@@ -3,7 +3,7 @@
 // nothing; a signed-in user's reads and changes go through that user's
 // synchronisation service, which changes the service first. The lists change
 // in memory only after the service call succeeded.
-import { ref, type Ref } from 'vue'
+import { ref, toRaw, type Ref } from 'vue'
 import { categoryApi, shareApi } from '../api/dataApi'
 import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
@@ -26,6 +26,18 @@ export interface LibraryContext {
 
 export function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
   return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
+}
+
+// The list sorted by sort_order with the record added, as sorting the list
+// with the record at its end would give. A sorted list (the usual case) takes
+// the record after every record of the same or a lower number, without a
+// sort of the whole list: an import adds a thousand records one by one.
+export function withRecordAdded<T extends { sort_order?: number }>(list: T[], record: T): T[] {
+  const order = (r: T) => r.sort_order ?? 0
+  for (let i = 1; i < list.length; i++) if (order(list[i - 1]) > order(list[i])) return bySortOrder([...list, record])
+  let at = list.length
+  while (at > 0 && order(list[at - 1]) > order(record)) at--
+  return [...list.slice(0, at), record, ...list.slice(at)]
 }
 
 function replaceById<T extends { id: string }>(list: T[], record: T): void {
@@ -113,7 +125,7 @@ export function useLibrary(ctx: LibraryContext) {
   }
 
   function append<T extends { sort_order?: number }>(list: Ref<T[]>, record: T): T {
-    list.value = bySortOrder([...list.value, record])
+    list.value = withRecordAdded(toRaw(list.value) as T[], record)
     return record
   }
 
