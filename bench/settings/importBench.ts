@@ -19,8 +19,12 @@ export interface ImportBenchOptions {
   modes: ImportMode[]
 }
 
-// Ctrl+Alt+Shift with a letter, a digit or a function key: 62 combinations.
-const hotkeyKeys = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789', ...Array.from({ length: 24 }, (_, i) => `F${i + 1}`)]
+// Ctrl+Alt+Shift with a letter, a digit or F1 to F12, then Ctrl+Alt with a
+// letter: 74 combinations that every standard keyboard can press. (F13 to F24
+// are no keys of their own there: the X server's keyboard gives no key code
+// for them, so a hotkey on them cannot be registered.)
+const keys = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789', ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`)]
+const hotkeys = [...keys.map((k) => `Ctrl+Alt+Shift+${k}`), ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((k) => `Ctrl+Alt+${k}`)]
 
 // `activateStore` installs a fresh Pinia (the runner's entry brings Pinia, as
 // a bare import resolves only from the web folder).
@@ -32,7 +36,7 @@ export async function prepareImportBench(options: ImportBenchOptions, activateSt
   const category = await store.addCategory({ name: 'Bench', color: '' })
   const group = await store.addGroup({ name: 'Hotkeys', color: '', category_id: category.id })
   for (let i = 0; i < options.hotkeyed; i++)
-    await store.addPhrase({ text: `Hotkey phrase ${i}`, title: null, group_id: group.id, hotkey: `Ctrl+Alt+Shift+${hotkeyKeys[i]}` })
+    await store.addPhrase({ text: `Hotkey phrase ${i}`, title: null, group_id: group.id, hotkey: hotkeys[i] })
 }
 
 export async function timeImport(options: ImportBenchOptions, mode: ImportMode, round: number): Promise<number> {

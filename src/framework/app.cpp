@@ -9,16 +9,15 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
-
 namespace velbrook::framework {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
-// How long running tasks get to finish after the event loop has ended.
-constexpr std::chrono::milliseconds kShutdownGrace{3000};
+// How long running tasks get to finish after the event loop has ended; a
+// quit is bounded as a whole, so this stays well inside that bound.
+constexpr std::chrono::milliseconds kShutdownGrace{1000};
 }  // namespace
 
 App::App(AppContext context, PluginRegistry& plugins)
@@ -33,9 +32,17 @@ App::~App() {
   runtime_->stop();
 }
 
+void App::start_plugins() {
+  for (const auto& plugin : plugins_.all()) {
+    plugin->start(*this);
+    ++started_plugins_;
+    if (quitting_) return;
+  }
+}
+
 void App::shut_down() {
   for (auto step = shutdown_steps_.rbegin(); step != shutdown_steps_.rend(); ++step) (*step)();
-  for (const auto& plugin : plugins_.all()) plugin->stop(*this);
+  for (std::size_t i = 0; i < started_plugins_; ++i) plugins_.all()[i]->stop(*this);
   // Every transfer still running ends with an error that its task hears.
   http_->shutdown();
   // Tasks get a moment to finish; their main-thread calls are answered here.
@@ -73,6 +80,7 @@ void App::on_window_created(std::function<void(WebWindow&)> listener) {
 }
 
 Result<WebWindow*> App::create_window(const WindowConfig& config) {
+  if (quitting_) return fail("the program is quitting");
   if (window(config.label)) return fail("a window labelled \"" + config.label + "\" already exists");
   const auto local = platform::local_app_data_dir(context_.identifier);
   const std::string storage = local ? (*local / "webview").string() : std::string();
@@ -97,10 +105,46 @@ void App::window_event(WebWindow& window, const WindowEvent& event) {
 void App::window_destroyed(const std::string& label, WebWindow* window) {
   auto it = windows_.find(label);
   if (it != windows_.end() && (it->second.isNull() || it->second.data() == window)) windows_.erase(it);
-  // The last window destroyed ends the event loop.
-  bool any = false;
-  for (const auto& [l, w] : windows_) any = any || !w.isNull();
-  if (!any) QMetaObject::invokeMethod(main_object_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  // The last window destroyed ends the event loop: the quit under way, or
+  // one of its own.
+  for (const auto& [l, w] : windows_)
+    if (!w.isNull()) return;
+  if (quitting_)
+    end_event_loop();
+  else
+    quit(0);
+}
+
+void App::quit(int code) {
+  if (!on_main_thread()) {
+    post_to_main([this, code] { quit(code); });
+    return;
+  }
+  if (quitting_) {
+    spdlog::info("quit: already under way");
+    return;
+  }
+  quitting_ = true;
+  exit_code_ = code;
+  if (quit_bound_) watchdog_.arm(*quit_bound_, code);
+  for (const auto& step : quit_steps_) step();
+  const auto open = windows();
+  if (open.empty()) {
+    end_event_loop();
+    return;
+  }
+  // The last one's destruction ends the event loop (window_destroyed).
+  for (WebWindow* w : open) w->release();
+}
+
+void App::destroy_windows() {
+  for (WebWindow* w : windows()) delete w;
+}
+
+// Queued, so that it also ends an event loop that has yet to start.
+void App::end_event_loop() {
+  QMetaObject::invokeMethod(
+      main_object_.get(), [code = exit_code_] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
 void App::deliver_event(const std::string& label, const std::string& event, const ordered_json& payload) {
@@ -155,17 +199,6 @@ void App::handle(Invocation inv) {
   }
   if (command_handler_ && command_handler_(*this, inv)) return;
   inv.reply.error("Command " + inv.name + " not found");
-}
-
-void App::exit(int code) {
-  post_to_main([code] { QCoreApplication::exit(code); });
-}
-
-void App::exit_now(int code) {
-  spdlog::default_logger()->flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
 }
 
 }  // namespace velbrook::framework

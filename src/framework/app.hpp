@@ -17,9 +17,17 @@
 // - After the event loop, shut_down() ends them in reverse: the shutdown
 //   steps (the sign-in server), the plug-ins, the HTTP client, the runtime;
 //   only then are the Qt objects they post to destroyed.
+//
+// Every way out is quit(): the tray, a second start's hand-over, the
+// updater, the pages' process service, SIGTERM/SIGINT/SIGHUP and the last
+// window closing. It runs the quit steps once, destroys the windows and
+// thereby their pages, and ends the event loop; the builder then destroys
+// the web profile and the application, which is when the web engine writes
+// local storage and IndexedDB to disk.
 #include "asio_prelude.hpp"
 #include "context.hpp"
 #include "plugin.hpp"
+#include "quit_watchdog.hpp"
 #include "plugins/http/http_client.hpp"
 #include "core/result.hpp"
 #include "runtime.hpp"
@@ -35,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -68,7 +77,8 @@ class App {
   WebWindow* window(const std::string& label) const;
   std::vector<WebWindow*> windows() const;
   // Refuses a label that a window still holds (one that is closing included):
-  // build the new one after the old one is destroyed.
+  // build the new one after the old one is destroyed. Refuses every window
+  // once a quit is under way.
   Result<WebWindow*> create_window(const WindowConfig& config);
   // Called for every window right after it is created (the window-state service restores here).
   void on_window_created(std::function<void(WebWindow&)> listener);
@@ -129,16 +139,34 @@ class App {
   // main thread from then on are dropped.
   void shut_down();
 
-  // Ends the event loop; run() then returns `code`.
-  void exit(int code);
-  // Ends the process at once, without letting the event loop wind down.
-  [[noreturn]] void exit_now(int code);
+  // Starts the plug-ins in registration order; a plug-in that quits (a
+  // second start handing over) ends the start there.
+  void start_plugins();
+
+  // The one way out, from any thread. On the main thread: runs the quit
+  // steps, destroys every window, and ends the event loop with `code` once
+  // the last one is gone (at once when there is none). A quit while one is
+  // under way is dropped: the first code stands and the steps ran once.
+  void quit(int code);
+  bool quitting() const { return quitting_; }
+  int exit_code() const { return exit_code_; }
+  // A step of every quit (main thread), in registration order, before the
+  // windows are destroyed: what must be saved while they still exist.
+  void on_quit(std::function<void()> step) { quit_steps_.push_back(std::move(step)); }
+  // From then on a quit that has not ended the process within `bound` ends
+  // it anyway, with its exit code, and logs it.
+  void bound_quit(std::chrono::milliseconds bound) { quit_bound_ = bound; }
+  // The orderly way has ended: the bound no longer applies.
+  void quit_finished() { watchdog_.disarm(); }
+  // Destroys the windows that are still open (after the event loop).
+  void destroy_windows();
 
   // Framework internals.
   void window_event(WebWindow& window, const WindowEvent& event);
   void window_destroyed(const std::string& label, WebWindow* window);
 
  private:
+  void end_event_loop();
   void deliver_event(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
 
   AppContext context_;
@@ -146,6 +174,12 @@ class App {
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<http::HttpClient> http_;
   std::vector<std::function<void()>> shutdown_steps_;
+  std::vector<std::function<void()>> quit_steps_;
+  std::size_t started_plugins_ = 0;
+  bool quitting_ = false;  // main thread
+  int exit_code_ = 0;
+  std::optional<std::chrono::milliseconds> quit_bound_;
+  QuitWatchdog watchdog_;
   // Made on the main thread, so it lives there: the target of posted tasks.
   std::unique_ptr<QObject> main_object_;
   std::atomic<bool> event_loop_alive_{true};

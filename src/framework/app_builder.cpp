@@ -2,14 +2,35 @@
 
 #include "asset_scheme.hpp"
 #include "core_plugins.hpp"
+#include "quit_signals.hpp"
 #include "web_window.hpp"
 
 #include <QApplication>
+#include <spdlog/spdlog.h>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 namespace velbrook::framework {
+
+namespace {
+
+// A quit that has not ended the process by then ends it anyway.
+constexpr std::chrono::milliseconds kQuitBound{2000};
+
+// The web engine commits local storage lazily; with this switch it commits
+// within about a second, which narrows what a crash or a kill loses. It is
+// read from the environment when the engine starts.
+void flush_storage_early() {
+  static constexpr char kSwitch[] = "--enable-aggressive-domstorage-flushing";
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (flags.contains(kSwitch)) return;
+  if (!flags.isEmpty()) flags += ' ';
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + kSwitch);
+}
+
+}  // namespace
 
 AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.add(std::move(plugin));
@@ -39,8 +60,10 @@ AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
 int AppBuilder::run(AppContext context, int& argc, char** argv) {
   add_core_plugins(plugins_);
   register_asset_scheme();
+  QuitSignals::install();
+  flush_storage_early();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication qt_app(argc, argv);
+  auto qt_app = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(context.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.version));
   QApplication::setQuitOnLastWindowClosed(false);  // the last window *destroyed* ends the loop
@@ -53,23 +76,35 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
     for (const auto& h : handlers) h(w, e);
   });
   app.set_command_handler(command_handler_);
+  app.bound_quit(kQuitBound);
+  QuitSignals::listen(app);
 
-  for (const auto& plugin : plugins_.all()) plugin->start(app);
-
-  for (const auto& config : app.context().windows) {
-    if (!config.create) continue;
-    if (auto created = app.create_window(config); !created) std::cerr << created.error() << std::endl;
-  }
-
-  if (setup_) {
-    if (auto done = setup_(app); !done) {
+  int code = 0;
+  app.start_plugins();
+  // The log is up only now that the plug-ins have started.
+  for (const auto& warning : app.context().settings_warnings) spdlog::warn("{}", warning);
+  if (app.quitting()) {
+    code = app.exit_code();  // a second start that handed over
+  } else {
+    for (const auto& config : app.context().windows) {
+      if (!config.create) continue;
+      if (auto created = app.create_window(config); !created) std::cerr << created.error() << std::endl;
+    }
+    if (auto done = setup_ ? setup_(app) : Result<void>{}; !done) {
       std::cerr << done.error() << std::endl;
-      return 101;
+      code = 101;
+    } else {
+      code = QApplication::exec();
     }
   }
 
-  const int code = QApplication::exec();
+  // The pages go before their profile, the profile before the application:
+  // that order lets the web engine write the pages' storage to disk.
+  app.destroy_windows();
+  release_shared_web_profile();
   app.shut_down();
+  qt_app.reset();
+  app.quit_finished();
   return code;
 }
 

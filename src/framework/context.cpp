@@ -1,5 +1,8 @@
 #include "context.hpp"
 
+#include "platform/folders.hpp"
+#include "user_settings.hpp"
+
 #include <functional>
 #include <stdexcept>
 
@@ -104,8 +107,13 @@ Capability build_capability(const json& cap, const json& sets) {
 }  // namespace
 
 AppContext build_app_context() {
-  const json settings = json::parse(config_data::settings_json);
-  const json app = substitute_settings(json::parse(config_data::app_json), settings);
+  json settings = json::parse(config_data::settings_json);
+  const json raw_app = json::parse(config_data::app_json);
+  UserSettings user;
+  if (auto folder = platform::app_data_dir(raw_app.at("identifier").get<std::string>()))
+    user = read_user_settings(*folder / kUserSettingsFile);
+  settings.update(user.accepted);
+  const json app = substitute_settings(raw_app, settings);
   const json cap = substitute_settings(json::parse(config_data::capability_json), settings);
   const json perms = json::parse(config_data::permissions_json);
 
@@ -115,6 +123,8 @@ AppContext build_app_context() {
   ctx.identifier = app.at("identifier").get<std::string>();
   ctx.package = app.at("package");
   ctx.settings = settings;
+  ctx.user_settings = std::move(user.accepted);
+  ctx.settings_warnings = std::move(user.warnings);
   for (const auto& w : app.at("windows")) ctx.windows.push_back(WindowConfig::from_json(w));
   ctx.capability = build_capability(cap, perms.at("sets"));
   ctx.plugin_settings = app.value("plugins", json::object());

@@ -59,14 +59,19 @@ struct AppContext {
   std::string identifier;
   nlohmann::json package;
   nlohmann::json settings;  // service origin, release site and the other build settings
+  // The values of the user's settings file that replaced built-in ones (the
+  // pages lay them over their own copy), and what was refused in that file.
+  nlohmann::json user_settings = nlohmann::json::object();
+  std::vector<std::string> settings_warnings;
   std::vector<WindowConfig> windows;
   Capability capability;
   nlohmann::json plugin_settings;  // plug-in name -> JSON value
   DefaultIcon default_icon;
 };
 
-// Builds the context from the embedded configuration. Throws std::runtime_error
-// when the embedded data is malformed (a build fault, fatal at start-up).
+// Builds the context from the embedded configuration and the user's settings
+// file. Throws std::runtime_error when the embedded data is malformed (a build
+// fault, fatal at start-up); a bad user file only adds warnings.
 AppContext build_app_context();
 
 // Replaces "${name}" in every string of `value` with the string setting `name`.

@@ -20,17 +20,25 @@
 
 namespace velbrook::framework {
 
+namespace {
+QWebEngineProfile* shared_profile = nullptr;
+}  // namespace
+
 QWebEngineProfile* shared_web_profile(const std::string& storage_dir) {
-  static QWebEngineProfile* profile = nullptr;
-  if (profile) return profile;
-  profile = new QWebEngineProfile(QStringLiteral("velbrook"), qApp);
-  profile->setPersistentStoragePath(QString::fromStdString(storage_dir));
-  profile->setCachePath(QString::fromStdString(storage_dir + "/cache"));
-  profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-  install_asset_scheme(profile);
-  profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-  profile->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-  return profile;
+  if (shared_profile) return shared_profile;
+  shared_profile = new QWebEngineProfile(QStringLiteral("velbrook"), qApp);
+  shared_profile->setPersistentStoragePath(QString::fromStdString(storage_dir));
+  shared_profile->setCachePath(QString::fromStdString(storage_dir + "/cache"));
+  shared_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  install_asset_scheme(shared_profile);
+  shared_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+  shared_profile->settings()->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+  return shared_profile;
+}
+
+void release_shared_web_profile() {
+  delete shared_profile;
+  shared_profile = nullptr;
 }
 
 namespace {
@@ -111,6 +119,12 @@ void WebWindow::closeEvent(QCloseEvent* event) {
   app_.window_event(*this, WindowEvent{WindowEventKind::CloseRequested});
   closing_ = true;
   event->accept();  // the close goes on; the window is then destroyed
+}
+
+void WebWindow::release() {
+  closing_ = true;
+  hide();
+  deleteLater();
 }
 
 void WebWindow::changeEvent(QEvent* event) {

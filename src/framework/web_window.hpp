@@ -46,6 +46,9 @@ class WebWindow : public QWidget {
   // Whether a close has been accepted: the window is on its way to destruction
   // and keeps its label only until then.
   bool closing() const { return closing_; }
+  // Hides the window and destroys it from the event loop, without a close
+  // request: the way a quit ends every window.
+  void release();
 
  Q_SIGNALS:
   void page_load_finished();
@@ -75,5 +78,8 @@ class WebWindow : public QWidget {
 // under `storage_dir` and belongs to the velbrook://localhost origin. Its
 // pages may write the system clipboard; a dropped link never navigates.
 QWebEngineProfile* shared_web_profile(const std::string& storage_dir);
+// Destroys that profile once no page uses it any more: the web engine then
+// writes what its pages stored.
+void release_shared_web_profile();
 
 }  // namespace velbrook::framework

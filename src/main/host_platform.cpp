@@ -2,6 +2,8 @@
 
 #include "docking/browser_attach_settings.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -19,6 +21,11 @@ std::mutex& output_mutex() {
 AsyncLock& delivery_lock() {
   static AsyncLock lock;
   return lock;
+}
+
+UnfetchedPastes& unfetched_pastes() {
+  static UnfetchedPastes pastes([](const std::string& line) { spdlog::warn("{}", line); });
+  return pastes;
 }
 
 asio::awaitable<void> wait_for(std::chrono::milliseconds duration) {
@@ -52,6 +59,7 @@ DeliveryEnv host_delivery_env(framework::App& app) {
       wait_for,
       print_line,
       delivery_lock(),
+      unfetched_pastes(),
   };
 }
 

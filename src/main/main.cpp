@@ -9,6 +9,7 @@
 
 #include "framework/app_builder.hpp"
 #include "framework/context.hpp"
+#include "framework/quit_signals.hpp"
 
 #include <QThread>
 #include <QtGlobal>
@@ -42,6 +43,8 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First: a signal from here on waits for the event loop and its orderly quit.
+  framework::QuitSignals::install();
   qt_default_handler = qInstallMessageHandler(on_qt_message);
   framework::AppBuilder builder;
   host::register_services(builder);

@@ -4,6 +4,9 @@
 // texts, which the callers put behind their own phrase.
 #include "core/result.hpp"
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,15 @@ class Clipboard {
   // undecodable image leaves the previous content in place. It is offered as
   // a PNG file and as a bitmap.
   virtual Result<void> write_image(const std::string& encoded) = 0;
+
+  // How many times other programs have fetched the content written here, so
+  // far; none where the backend cannot see it (on Windows the system serves
+  // the data). On X11 the host serves every request for it itself.
+  virtual std::optional<std::uint64_t> fetch_count() = 0;
+  // Blocks the calling thread until fetch_count() has passed `seen` and that
+  // fetch has been answered, or until `bound` has gone by; true in the first
+  // case. Never true where fetch_count() is none.
+  virtual bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) = 0;
 };
 
 }  // namespace velbrook::platform

@@ -2,6 +2,7 @@
 // Other programs' top-level windows: enumeration in Z order, the properties
 // that decide whether a window is a chat window, its rectangle, and bringing
 // it to the front. Handles are the platform's native window ids.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,10 +52,14 @@ class WindowSystem {
   virtual std::optional<ScreenRect> outer_rect(WindowHandle window) = 0;
   // Asks for the window to become the foreground window; false when the
   // request was refused or the handle names no window. The window may take a
-  // moment to come to the front: ask has_input_focus.
+  // moment to come to the front: wait_for_input_focus.
   virtual bool bring_to_front(WindowHandle window) = 0;
   // True when the window is the foreground window and holds the keyboard focus.
   virtual bool has_input_focus(WindowHandle window) = 0;
+  // Blocks the calling thread until has_input_focus(window) holds, the window
+  // is gone, or `bound` has gone by; true in the first case. It asks nothing
+  // of the window manager itself: it waits for its answer to bring_to_front.
+  virtual bool wait_for_input_focus(WindowHandle window, std::chrono::milliseconds bound) = 0;
 };
 
 }  // namespace velbrook::platform

@@ -44,10 +44,9 @@ async function start(t, service, home, { callbackServer = false } = {}) {
   return { host, consoleLines, visits: browser.visits };
 }
 
-// The web engine writes local storage to disk some seconds after a change,
-// and stopping the host ends it at once: a restart test gives it that time.
+// Stopping the host (SIGTERM) is its orderly quit, after which the web
+// engine has written local storage: a restart at once finds what was stored.
 async function stopAfterStorageCommit(host) {
-  await new Promise((r) => setTimeout(r, 7000));
   await host.stop();
 }
 

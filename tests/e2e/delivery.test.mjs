@@ -26,7 +26,7 @@ let chat; // the chat window we send into
 let gifServer;
 let gifHits = 0;
 
-const startChat = (title) => startChatIn(work, title);
+const startChat = (title, options) => startChatIn(work, title, options);
 
 before(async () => {
   assert.ok(existsSync(chatBinary()), `test chat window not built: ${chatBinary()}`);
@@ -176,6 +176,29 @@ test('a closed window fails with "Failed to set foreground window" and receives 
   await sleep(400);
   assert.equal(chat.out.slice(from), '');
   assert.ok(!host.stdout().includes("Successfully sent text 'must not arrive'"));
+});
+
+// A window that asks for the clipboard only long after Ctrl+V is, for the
+// host, one that never does: the wait ends at its bound, Return follows after
+// the fixed pause, the line is logged once for the window, and each text is
+// pasted once.
+test('a window that does not fetch the paste within the bound gets the fixed pause, logged once', async () => {
+  const late = await startChat('Late chat', { pasteDelayMs: 4000 });
+  try {
+    const from = late.out.length;
+    for (const text of ['late one', 'late two']) {
+      const reply = await host.invoke('send_text_to_window', { hwnd: late.id, text });
+      assert.equal(reply.ok, true, reply.payload);
+      await late.waitFor(new RegExp(`pasted text ${text}\n`), 10000, from);
+    }
+    // Each Return came before its late paste (whose text stays in the field
+    // and goes with the next Return); no text was pasted twice.
+    assert.equal(late.out.slice(from), 'sent \npasted text late one\nsent late one\npasted text late two\n');
+    const logged = host.stdout().match(new RegExp(`window ${late.id} did not fetch the pasted content`, 'g')) || [];
+    assert.equal(logged.length, 1);
+  } finally {
+    await late.stop();
+  }
 });
 
 test('download_and_copy_gif downloads once, reuses the cache and sends the file', async () => {

@@ -90,3 +90,31 @@ test('the main window in front does not move', async () => {
   assert.equal(activeWindow(), main);
   assert.deepEqual(frameOf(main), before);
 });
+
+// The screen is 1280 x 900 (Xvfb) without panels: all of it is work area.
+const SCREEN = { width: 1280, height: 900 };
+const onScreen = (f) => f.x >= 0 && f.y >= 0 && f.x + f.width <= SCREEN.width && f.y + f.height <= SCREEN.height;
+
+test('a chat window at the right edge of the screen leaves the main window whole on the screen', async () => {
+  activate(chat.id);
+  await waitDocked();
+  moveWindow(chat.id, 322, 0);
+  resizeWindow(chat.id, 640, 850);
+  let last;
+  try {
+    // No room at its right: the main window stands at the screen's right edge, over the chat window.
+    last = await until(() => {
+      const f = frameOf(main);
+      return f.x + f.width === SCREEN.width && f.y === frameOf(chat.id).y && onScreen(f) && f;
+    }, 4000, 'main window at the right edge');
+  } catch (error) {
+    throw new Error(`${error.message}: chat ${JSON.stringify(frameOf(chat.id))}, main ${JSON.stringify(frameOf(main))}`);
+  }
+  assert.equal(last.height, frameOf(chat.id).height, 'still as tall as the chat window');
+
+  // A chat window taller than the screen: the main window no taller than the screen.
+  moveWindow(chat.id, 900, 0);
+  resizeWindow(chat.id, 380, 1000);
+  await until(() => onScreen(frameOf(main)) && frameOf(main).x + frameOf(main).width === SCREEN.width, 4000,
+    `main window on the screen beside a tall chat window (main ${JSON.stringify(frameOf(main))})`);
+});

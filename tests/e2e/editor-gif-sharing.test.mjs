@@ -89,6 +89,56 @@ test('a malformed GIF answer shows the failure view, and Retry recovers', async 
   await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
 });
 
+// The page has run a frame's scroll events, and the tasks they queued.
+const afterFrames = (host) => host.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r))))');
+
+// A search typed once the results were scrolled to their end asks only for
+// its own first page, and a page of the earlier results that was still on
+// its way is dropped; scrolling on then pages through the new search.
+for (const [name, typedWhileLoading, firstAsked] of [
+  ['typed after the last page arrived', false, ['cats@0']],
+  ['typed while the next page was loading', true, ['trending@20', 'cats@0']],
+]) {
+  test(`GIF search ${name}: only its first page is asked for`, async (t) => {
+    gifs.total = 100;
+    t.after(() => Object.assign(gifs, { total: 45, delayMs: 0 }));
+    const host = await startHost({ fakeService: service, settings: { gif_service_url: gifs.baseUrl } });
+    t.after(() => host.stop());
+    await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+    await host.click('[data-testid=giphy]');
+    await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
+    let from = 0;
+    const asked = () => gifs.requests.slice(from).filter((r) => r.path.startsWith('/v1/gifs/')).map((r) => `${r.query.q ?? 'trending'}@${r.query.offset}`);
+    const scrollUntil = async (done) => {
+      for (let turn = 0; !(await done()); turn++) {
+        assert.ok(turn < 100, `scrolled to the end; asked: ${asked().join(' ')}`);
+        await host.wheel('[data-testid=giphy-area]', 2000);
+        await afterFrames(host);
+      }
+    };
+    const tiles = () => host.evaluate(count('[data-testid=gif-tile]'));
+
+    if (typedWhileLoading) {
+      gifs.delayMs = 1500;
+      from = gifs.requests.length;
+      await scrollUntil(() => asked().length > 0);
+    } else {
+      await scrollUntil(async () => (await tiles()) === 40);
+      from = gifs.requests.length;
+    }
+    await host.click('[data-testid=giphy-search]');
+    await host.type('cats');
+    await host.waitFor(`document.querySelector('[data-testid=gif-tile]')?.title === 'GIF cats-0'`, { timeoutMs: 15000 });
+    await host.waitFor(`!document.querySelector('[data-testid=giphy-more]')`, { timeoutMs: 15000 });
+    await afterFrames(host);
+    assert.deepEqual([asked(), await tiles()], [firstAsked, 20]);
+
+    gifs.delayMs = 0;
+    await scrollUntil(async () => (await tiles()) === 40);
+    assert.deepEqual(asked(), [...firstAsked, 'cats@20']);
+  });
+}
+
 async function signedInHost(t, email, seed) {
   const account = service.signIn({ email, display_name: email.split('@')[0] });
   seed?.(account.user.id);

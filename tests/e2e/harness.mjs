@@ -49,7 +49,7 @@
 //
 // Input (DevTools Input events, as a user's mouse and keyboard; support/input.mjs):
 //   click(target, { button, clickCount, modifiers }), dblclick(target), rightClick(target),
-//   hover(target), drag(from, to, { steps }), centerOf(selector) -> {x, y}
+//   hover(target), drag(from, to, { steps }), wheel(target, deltaY), centerOf(selector) -> {x, y}
 //        target: a CSS selector (its first match's centre, scrolled into view) or {x, y}
 //   press('Enter' | 'a' | 'Ctrl+Shift+S', { holdMs }), type(text), fill(selector, text)
 //   Also on every session of connectPage(). Global hotkeys and keys that the X
@@ -72,13 +72,16 @@
 //   waitForPage(predicate, timeoutMs)       -> the first target that matches, polling
 //   stop({ graceMs })                       -> SIGTERM, then SIGKILL of the whole process group; the exit code
 //   waitForExit(ms)                         -> the exit code (null when a signal ended it; see exitSignal())
+//   waitForProcessExit(ms)                  -> the same as soon as the process itself has ended, without
+//        waiting for web engine processes that still hold its output pipes
 //   exitCode(), exitSignal(), exited()
 //   stdout(), stderr()                      -> everything the host wrote so far
 //   home, pid, port
 // Every host still running when the Node process ends is killed.
 //
-// runHostToExit({ home, env, args, binary, timeoutMs }) -> { code, signal, stdout, stderr }
-//   runs the host to its end without waiting for a page (start-up failures).
+// runHostToExit({ home, env, args, binary, timeoutMs, onSpawn }) -> { code, signal, stdout, stderr }
+//   runs the host to its end without waiting for a page (start-up failures);
+//   onSpawn(child) sees the process as soon as it is started.
 // makeHome() -> a fresh temp folder to share between two starts (remove it yourself).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
@@ -338,6 +341,7 @@ class Host {
     this.code = undefined;
     this.signal = undefined;
     this.sessions = new Set();
+    this.processExit = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
     this.exitPromise = exitOf(child).then(([code, signal]) => {
       this.code = code;
       this.signal = signal;
@@ -362,6 +366,10 @@ class Host {
 
   async waitForExit(ms = 15000) {
     return withTimeout(this.exitPromise, ms, `waiting for the host (pid ${this.pid}) to exit`);
+  }
+
+  async waitForProcessExit(ms = 15000) {
+    return withTimeout(this.processExit, ms, `waiting for the host process (pid ${this.pid}) to end`);
   }
 
   async pages() {
@@ -528,6 +536,7 @@ export async function startHost({
     dblclick: (target, o) => host.main.dblclick(target, o),
     rightClick: (target, o) => host.main.rightClick(target, o),
     drag: (from, to, o) => host.main.drag(from, to, o),
+    wheel: (target, deltaY) => host.main.wheel(target, deltaY),
     press: (combination, o) => host.main.press(combination, o),
     type: (text) => host.main.type(text),
     fill: (selector, text) => host.main.fill(selector, text),
@@ -536,6 +545,7 @@ export async function startHost({
     connectPage: (t, ms) => host.connectPage(t, ms),
     stop: (o) => host.stop(o),
     waitForExit: (ms) => host.waitForExit(ms),
+    waitForProcessExit: (ms) => host.waitForProcessExit(ms),
     exitCode: () => host.exitCode(),
     exitSignal: () => host.exitSignal(),
     exited: () => host.exited(),
@@ -547,7 +557,14 @@ export async function startHost({
 // Runs the binary to its end without waiting for any page (for start-up
 // failures): resolves { code, signal, stdout, stderr }, killing its process
 // group after timeoutMs. The same HOME rules as startHost().
-export async function runHostToExit({ home, env = {}, args = [], binary = defaultBinary(), timeoutMs = 30000 } = {}) {
+export async function runHostToExit({
+  home,
+  env = {},
+  args = [],
+  binary = defaultBinary(),
+  timeoutMs = 30000,
+  onSpawn = () => {},
+} = {}) {
   const ownHome = !home;
   const homeDir = home ?? makeHome();
   const child = spawn(binary, args, {
@@ -559,6 +576,7 @@ export async function runHostToExit({ home, env = {}, args = [], binary = defaul
   const err = [];
   child.stdout.on('data', (d) => out.push(d));
   child.stderr.on('data', (d) => err.push(d));
+  onSpawn(child);
   const killGroup = () => {
     try {
       process.kill(-child.pid, 'SIGKILL');

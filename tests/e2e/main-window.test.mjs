@@ -46,9 +46,7 @@ test('always on top, switched on in the title bar, survives a restart', async (t
   assert.equal(await pressed(first, 'always-on-top-button'), 'false');
   await first.click('[data-testid=always-on-top-button]');
   await until(() => isAbove(firstMain), 5000, 'kept above by the pin');
-  // The web engine writes local storage to disk up to 5 s after a change;
-  // a user's restart comes later than that.
-  await new Promise((r) => setTimeout(r, 5500));
+  // Stopping it at once: the orderly quit lets the web engine write local storage.
   await first.stop();
 
   const second = await startHost({ home });

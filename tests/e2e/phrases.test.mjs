@@ -1,5 +1,6 @@
 // The phrase page in the real program against the fake service and the test
-// chat window: sending and copying with the mouse, attachment chips, search,
+// chat window: sending and copying with the mouse (also into a chat window
+// slow to take the paste, a closed one, and none), attachment chips, search,
 // drag-sorting that survives a restart, the menus by role, move and copy,
 // batch delete and refused changes. The page is driven only by mouse and key
 // input; what counts is what the chat window prints, what the host writes,
@@ -75,10 +76,10 @@ describe('sending and copying', () => {
   after(() => chat?.stop());
 
   // The poll attaches the chat window in front: the main window moves to its right edge.
-  async function attached(host) {
+  async function attached(host, window = chat) {
     const main = await until(() => windowsOf(host.pid, 'Velbrook')[0], 10000, 'main window shown');
-    activate(chat.id);
-    await until(() => frameOf(main).x === frameOf(chat.id).x + frameOf(chat.id).width, 6000, 'attached to the chat window');
+    activate(window.id);
+    await until(() => frameOf(main).x === frameOf(window.id).x + frameOf(window.id).width, 6000, 'attached to the chat window');
   }
 
   test('a double click delivers the message, the image and the file; a single click copies only the message', async (t) => {
@@ -103,6 +104,37 @@ describe('sending and copying', () => {
     assert.equal(execFileSync('xclip', ['-o', '-selection', 'clipboard']).toString(), 'Hello from the phrase page');
     await sleep(800);
     assert.equal(chat.out.slice(from), '', 'a single click delivers nothing');
+  });
+
+  // The window asks for the clipboard 300 ms after Ctrl+V: the Return waits for that.
+  test('a chat window slow to take the paste gets the text before the Return', async (t) => {
+    const slow = await startChat(work, 'Slow chat', { pasteDelayMs: 300 });
+    t.after(() => slow.stop());
+    const { host, seeded } = await signedIn(t, (id) => oneGroup(id, [{ text: 'Worth the wait' }, { text: 'And the next one' }]));
+    await host.waitFor(exists(rowOf(seeded.phraseIds[1])));
+    await attached(host, slow);
+
+    const from = slow.out.length;
+    await host.dblclick(`${rowOf(seeded.phraseIds[0])} [data-testid=text]`);
+    await slow.waitFor(/sent Worth the wait\n/, 8000, from);
+    await host.dblclick(`${rowOf(seeded.phraseIds[1])} [data-testid=text]`);
+    await slow.waitFor(/sent And the next one\n/, 8000, from);
+    assert.equal(
+      slow.out.slice(from),
+      'pasted text Worth the wait\nsent Worth the wait\npasted text And the next one\nsent And the next one\n',
+    );
+  });
+
+  test('a double click into a chat window that has gone says the phrase was not sent', async (t) => {
+    const gone = await startChat(work, 'Closing chat');
+    t.after(() => gone.stop());
+    const { host, seeded } = await signedIn(t, (id) => oneGroup(id, [{ text: 'Too late' }]));
+    await host.waitFor(exists(rowOf(seeded.phraseIds[0])));
+    await attached(host, gone);
+    await gone.stop();
+    await host.dblclick(`${rowOf(seeded.phraseIds[0])} [data-testid=text]`);
+    await toast(host, 'Failed to send phrase');
+    assert.equal(await host.evaluate(`document.querySelector('[data-testid=toast]').dataset.kind`), 'error');
   });
 
   test('a chip click pastes its file, a double click sends it, a missing file reports its failure', async (t) => {
@@ -130,6 +162,15 @@ describe('sending and copying', () => {
     await host.click(chip(2));
     await toast(host, 'Failed to paste file gone.txt');
   });
+});
+
+test('a double click with no chat window attached asks for one', async (t) => {
+  const { host, seeded } = await signedIn(t, (id) => oneGroup(id, [{ text: 'Nowhere to go' }]));
+  await host.waitFor(exists(rowOf(seeded.phraseIds[0])));
+  await host.dblclick(`${rowOf(seeded.phraseIds[0])} [data-testid=text]`);
+  await toast(host, 'No window attached. Please attach to a window first.');
+  assert.equal(await host.evaluate(`document.querySelector('[data-testid=toast]').dataset.kind`), 'error');
+  assert.doesNotMatch(host.stdout(), /text_content: /, 'nothing was sent');
 });
 
 test('search shows the hits of every category and the clear button brings the category back', async (t) => {
@@ -288,7 +329,7 @@ describe('menus and rights', () => {
     await host.click('[data-testid=chip-add]');
     await host.type('Mine');
     await host.press('Enter');
-    await toast(host, 'Create Category失败');
+    await toast(host, 'Failed to create category');
     assert.equal(await host.evaluate(`document.querySelector('[role=dialog] [data-testid=name]').value`), 'Mine');
     assert.deepEqual(service.requestsTo('POST', '/categories'), []);
   });

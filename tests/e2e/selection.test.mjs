@@ -7,9 +7,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import path from 'node:path';
 import { startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { resizeWindow, until } from './support/chat.mjs';
+import { SHOTS } from './support/look.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const x = (...args) =>
@@ -188,7 +190,8 @@ test('Translate opens the translation window at the point + 50 and closes the to
     x: 270, y: 230, width: 400, height: 500, viewable: true, above: false, skipTaskbar: false, frameless: true,
   });
   const page = await host.connectPage(isTranslation);
-  await until(async () => (await textOf(page, 'result-area')) === '请先登录', 15000, 'login text');
+  // A new user's windows speak the main window's default language, English.
+  await until(async () => (await textOf(page, 'result-area')) === 'Please login first', 15000, 'login text');
   assert.equal(await textOf(page, 'source'), 'bonjour');
   assert.deepEqual(service.requests.map((r) => r.path).filter((p) => p.includes('translate') || p.includes('/ai/')), []);
 });
@@ -197,20 +200,21 @@ test('signed in, the translation and the AI reply show; a refused answer shows i
   await signIn();
   const page = await host.connectPage(isTranslation);
   await page.click('[data-testid="regenerate"]');
-  await until(async () => (await textOf(page, 'result')) === '[zh] bonjour', 15000, 'translation');
+  // The target starts from the result language setting (by default English).
+  await until(async () => (await textOf(page, 'result')) === '[en] bonjour', 15000, 'translation');
 
   // A target language chosen with the keyboard runs the translation again.
   await page.evaluate(`document.querySelector('[data-testid="target-language"]').focus()`);
   await page.press('ArrowDown');
-  await until(async () => (await textOf(page, 'result')) === '[en] bonjour', 15000, 'translation into English');
-  assert.deepEqual(service.requestsTo('POST', '/translate').map((r) => r.body.target_lang), ['zh', 'en']);
+  await until(async () => (await textOf(page, 'result')) === '[ko] bonjour', 15000, 'translation into Korean');
+  assert.deepEqual(service.requestsTo('POST', '/translate').map((r) => r.body.target_lang), ['en', 'ko']);
 
   service.addFault({ method: 'POST', path: '/translate', status: 500, body: { success: false, message: 'down' } });
   await page.click('[data-testid="regenerate"]');
   await until(async () => (await textOf(page, 'error')) === 'Translation failed', 15000, 'failure text');
   assert.equal(await page.evaluate(`document.querySelector('[data-testid="copy"]').disabled`), true);
   await page.click('[data-testid="regenerate"]');
-  await until(async () => (await textOf(page, 'result')) === '[en] bonjour', 15000, 'translation again');
+  await until(async () => (await textOf(page, 'result')) === '[ko] bonjour', 15000, 'translation again');
 
   const answer = await host.invoke('create_translation_window', { x: 0, y: 0, text: 'how are you', mode: 'ai-reply' });
   assert.equal(answer.value, 'translation');
@@ -232,6 +236,18 @@ test('a second translation call leaves the window where it is, pinned, with the 
   const now = x11Window(id);
   assert.deepEqual([now.x, now.y, now.width, now.height, now.above], [270, 230, 400, 500, true]);
   assert.equal(await page.evaluate(`document.querySelector('[data-testid="pin"]').getAttribute('aria-pressed')`), 'true');
+});
+
+test("the open translation window follows the main window's change of language and theme", async () => {
+  const page = await host.connectPage(isTranslation);
+  const look = () => page.evaluate(`[document.documentElement.classList.contains('dark'), document.querySelector('[data-testid="pin"]').title]`);
+  await host.evaluate(`localStorage.setItem('theme', 'light'); localStorage.setItem('locale', 'en')`);
+  await until(async () => JSON.stringify(await look()) === JSON.stringify([false, 'Pin']), 15000, 'light and English');
+  await host.evaluate(`localStorage.setItem('theme', 'dark'); localStorage.setItem('locale', 'ko')`);
+  await until(async () => JSON.stringify(await look()) === JSON.stringify([true, '고정']), 15000, 'dark and Korean');
+  if (SHOTS) await page.screenshot(path.join(SHOTS, 'translation-dark-ko.png'));
+  await host.evaluate(`localStorage.setItem('theme', 'light'); localStorage.setItem('locale', 'en')`);
+  await until(async () => JSON.stringify(await look()) === JSON.stringify([false, 'Pin']), 15000, 'light and English again');
 });
 
 test('a translation window closed and asked for again is built anew at 400 x 500', async () => {

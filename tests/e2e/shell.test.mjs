@@ -6,85 +6,35 @@
 // built here with cc; clicks and keys reach the host through XTest (xdotool).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { startHost, runHostToExit, makeHome } from './harness.mjs';
+import {
+  MENU_HIDE,
+  MENU_QUIT,
+  MENU_SHOW,
+  activeWindow,
+  buildShellHelper,
+  chooseFromTrayMenu,
+  geometry,
+  isViewable,
+  mainWindow,
+  startTray as startTrayOf,
+  until,
+  x,
+} from './support/shell.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const STATE_DIR = ['.config', 'tw.kestrune.velbrook'];
 
 let helper;
-let helperDir;
+let built;
 before(() => {
-  helperDir = mkdtempSync(path.join(tmpdir(), 'velbrook-shell-helper-'));
-  helper = path.join(helperDir, 'x11_shell_helper');
-  execFileSync('cc', ['-o', helper, path.join(here, '..', 'fixtures', 'x11_shell_helper.c'), '-lX11']);
+  built = buildShellHelper();
+  helper = built.path;
 });
-after(() => rmSync(helperDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+after(() => built?.remove());
 
-const x = (...args) => execFileSync(args[0], args.slice(1), { encoding: 'utf8' }).trim();
-
-async function until(what, predicate, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await predicate();
-      if (last) return last;
-    } catch (e) {
-      last = e.message;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: not within ${timeoutMs} ms (last: ${JSON.stringify(last)})`);
-}
-
-function geometry(window) {
-  const out = x('xdotool', 'getwindowgeometry', '--shell', String(window));
-  const v = Object.fromEntries(out.split('\n').map((l) => l.split('=')));
-  return { x: Number(v.X), y: Number(v.Y), width: Number(v.WIDTH), height: Number(v.HEIGHT) };
-}
-
-// The host's main window: its top-level window titled "Velbrook" (Qt keeps a
-// 1x1 helper window of the same title).
-function mainWindow(pid) {
-  let ids = [];
-  try {
-    ids = x('xdotool', 'search', '--pid', String(pid), '--name', '^Velbrook$').split('\n').filter(Boolean);
-  } catch {
-    return null; // none yet
-  }
-  return ids.map(Number).find((id) => geometry(id).width > 1) ?? null;
-}
-
-const isViewable = (window) => x('xwininfo', '-id', String(window)).includes('Map State: IsViewable');
-const activeWindow = () => Number(x('xdotool', 'getactivewindow'));
-
-// The system tray; resolves once it owns the tray selection.
-async function startTray() {
-  const child = spawn(helper, ['tray'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  await until('tray ready', () => out.includes('ready'), 5000);
-  return {
-    icon: () => until('tray icon docked', () => /docked (0x[0-9a-f]+)/.exec(out)?.[1], 30000),
-    stop: () => child.kill('SIGKILL'),
-  };
-}
-
-// Opens the tray menu with a right click and picks an item with the keys.
-async function chooseFromTrayMenu(icon, keys) {
-  x('xdotool', 'mousemove', '--window', icon, '12', '12', 'click', '3');
-  await sleep(500);
-  x('xdotool', 'key', '--delay', '100', ...keys, 'Return');
-}
-const MENU_SHOW = ['Down'];
-const MENU_HIDE = ['Down', 'Down'];
-const MENU_QUIT = ['Up'];
+const startTray = () => startTrayOf(helper);
 
 test('a hidden main window comes back from a second start and from a tray click', async (t) => {
   const tray = await startTray();

@@ -10,6 +10,8 @@ import path from 'node:path';
 import { startHost } from './harness.mjs';
 import { startReleaseSite } from './support/releaseSite.mjs';
 import { until } from './support/chat.mjs';
+import { SHOTS, shot } from './support/look.mjs';
+import { captureConsole } from './support/sign-in.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -19,7 +21,8 @@ const dialog = (host) =>
     if (!d) return null;
     const text = (id) => d.querySelector('[data-testid=' + id + ']')?.textContent.trim() ?? null;
     return { version: text('update-version'), percent: text('update-percent'), bytes: text('update-bytes'),
-      status: d.querySelector('[data-testid=update-status]').dataset.status, notes: text('update-notes') };
+      status: d.querySelector('[data-testid=update-status]').dataset.status, notes: text('update-notes'),
+      heading: text('update-heading') };
   })()`);
 
 // Records every status the dialog shows, however briefly, as the page draws it.
@@ -30,6 +33,23 @@ const recordStatuses = (host) =>
       const s = document.querySelector('[data-testid=update-status]')?.dataset.status ?? 'closed';
       if (window.__statuses.at(-1) !== s) window.__statuses.push(s);
     }).observe(document.body, { subtree: true, childList: true, attributes: true });
+    return true;
+  })()`);
+
+// Writes a console line for each status of the dialog once a frame with it
+// has been drawn (the second animation frame after the change).
+const reportDrawnStatuses = (host) =>
+  host.evaluate(`(() => {
+    let last = null;
+    new MutationObserver(() => {
+      const d = document.querySelector('[data-testid=update-dialog]');
+      const status = d?.querySelector('[data-testid=update-status]').dataset.status;
+      if (!status || status === last) return;
+      last = status;
+      const text = (id) => d.querySelector('[data-testid=' + id + ']').textContent.trim();
+      const line = ['update drawn:', status, text('update-heading'), text('update-percent')].join(' ');
+      requestAnimationFrame(() => requestAnimationFrame(() => console.log(line)));
+    }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     return true;
   })()`);
 
@@ -54,6 +74,8 @@ test('a newer signed release: dialog with progress, then the installer, then exi
   t.after(() => site.stop());
   const host = await startHost({ env: site.env() });
   t.after(() => host.stop());
+  const consoleLines = await captureConsole(host);
+  await reportDrawnStatuses(host);
 
   const seen = (await watchDialog(host, () => host.exited())).filter(Boolean);
   assert.equal(await host.waitForExit(20000), 0);
@@ -66,6 +88,12 @@ test('a newer signed release: dialog with progress, then the installer, then exi
   assert.ok(percents.some((p) => p > 0 && p < 100), `progress seen: ${percents}`);
   assert.deepEqual([...percents].sort((a, b) => a - b), percents, 'progress never goes back');
   assert.match(seen.at(-1).bytes, /^Downloaded: [\d.]+ KB \/ [\d.]+ KB$/);
+  // The installer ends the program only after a frame showed the finished download.
+  assert.deepEqual(
+    consoleLines.filter((line) => line.startsWith('update drawn:')),
+    ['update drawn: downloading Downloading 0%', 'update drawn: installing Installing 100%'],
+  );
+  assert.ok(seen.every((s) => s.heading === 'Downloading' || s.status !== 'downloading'), JSON.stringify(seen));
 });
 
 test('a package signed with another key closes the dialog and the program runs on', async (t) => {
@@ -86,4 +114,19 @@ test('a package signed with another key closes the dialog and the program runs o
   assert.equal(existsSync(site.mark), false);
   const log = readFileSync(path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
   assert.match(log, /\[ERROR\]\[webview\] 检测更新失败:\n/);
+});
+
+test('the dialog in light and dark, English and Japanese (screenshots)', { skip: !SHOTS }, async (t) => {
+  for (const [theme, language, heading] of [['light', 'en', 'Downloading'], ['dark', 'ja', 'ダウンロード中']]) {
+    const site = await startReleaseSite();
+    site.signWithOtherKey();
+    t.after(() => site.stop());
+    const host = await startHost({ env: site.env() });
+    t.after(() => host.stop());
+    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`);
+    await host.send('Page.reload');
+    const open = await until(() => dialog(host), 15000, 'the update dialog opens');
+    await shot(host, `update-${theme}-${language}`);
+    assert.equal(open.heading, heading);
+  }
 });

@@ -114,19 +114,97 @@ TEST_F(Delivery, NoKeysWithoutTheTargetInFront) {
   EXPECT_EQ(closed.error(), "Failed to set foreground window");
   EXPECT_EQ(log(), (std::vector<std::string>{"print text_content: Hi", "print file_paths: []", "clipboard text 'Hi'",
                                              "front 99 refused"}));
+}
 
-  // Accepted, but another window keeps the focus: still no key.
-  f_.platform.clear_log();
-  auto other = app_window(7, u"Terminal", u"/usr/bin/xterm");
-  other.takes_focus = false;
-  f_.platform.add_window(other);
-  f_.platform.set_foreground(kChat);
-  auto redirected = run_task(deliver_file(f_.env, KeyAction::PasteAndSend, 7, pdf_));
-  ASSERT_FALSE(redirected);
-  EXPECT_EQ(redirected.error(), "Failed to set foreground window");
+// The window manager's answer is awaited after each activation request; a
+// request it drops is made once more, halfway through the bound.
+TEST_F(Delivery, FocusIsConfirmedAndAskedForOnceMore) {
+  const std::vector<std::string> first_request = {"front 7", "block 50", "focus wait 7 500 none", "front 7"};
+  struct Case {
+    std::string name;
+    int ignored_activations;
+    bool takes_focus;
+    std::vector<std::string> lines;  // up to the first key, or the whole log on failure
+    bool delivered;
+  };
+  for (const Case& c : {
+           Case{"in front at once", 0, true, {"front 7", "block 50", "focus wait 7 500 held", "release modifiers"}, true},
+           Case{"first request dropped", 1, true, concat({first_request, {"focus wait 7 500 held", "release modifiers"}}), true},
+           Case{"both requests dropped", 2, true, concat({first_request, {"focus wait 7 500 none"}}), false},
+           Case{"another program keeps the focus", 0, false, concat({first_request, {"focus wait 7 500 none"}}), false},
+       }) {
+    f_.platform.clear_log();
+    f_.platform.close_window(7);
+    auto window = app_window(7, u"Chat 2", u"/opt/Telegram.exe");
+    window.ignored_activations = c.ignored_activations;
+    window.takes_focus = c.takes_focus;
+    f_.platform.add_window(window);
+    f_.platform.set_foreground(kChat);
+    auto r = run_task(deliver_file(f_.env, KeyAction::PasteAndSend, 7, pdf_));
+    ASSERT_EQ(bool(r), c.delivered) << c.name;
+    auto lines = log();
+    lines.erase(lines.begin(), lines.begin() + 3);  // the clipboard write, its line and the 200 ms wait
+    if (c.delivered) {
+      lines.resize(c.lines.size());
+    } else {
+      EXPECT_EQ(r.error(), "Failed to set foreground window") << c.name;
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+// Return waits for the chat program to fetch the pasted content; where it
+// never does (or cannot be seen to), the fixed pause alone, and nothing twice.
+TEST_F(Delivery, ReturnFollowsTheFetchOrTheFixedPause) {
+  const std::vector<std::string> keys = {"release modifiers", "key Control press", "key V click", "key Control release"};
+  const std::string unfetched =
+      "log delivery: window 7 did not fetch the pasted content within 1000 ms (it ignores the paste, or a "
+      "clipboard manager serves the clipboard); the fixed pause follows";
+  struct Case {
+    std::string name;
+    bool fetches_paste;
+    bool sees_fetches;  // false: the clipboard cannot see fetches, as on Windows
+    std::vector<std::string> after_keys;
+  };
+  for (const Case& c : {
+           Case{"fetched", true, true, {"fetch wait 1000 answered", "block 100", "key Return click"}},
+           Case{"never fetched", false, true, {"fetch wait 1000 none", unfetched, "block 100", "key Return click"}},
+           Case{"fetch not seen", true, false, {"block 100", "key Return click"}},
+       }) {
+    FakeDeliveryEnv f;
+    auto window = app_window(7, u"Chat", u"/opt/Telegram.exe");
+    window.fetches_paste = c.fetches_paste;
+    f.platform.add_window(window);
+    f.platform.see_fetches(c.sees_fetches);
+    ASSERT_TRUE(run_task(deliver_file(f.env, KeyAction::PasteAndSend, 7, pdf_))) << c.name;
+    ASSERT_TRUE(run_task(deliver_file(f.env, KeyAction::PasteAndSend, 7, pdf_))) << c.name;
+    const auto lines = f.platform.log();
+    // The second delivery to the same window logs nothing again.
+    auto delivery = [&](bool first) {
+      auto after = c.after_keys;
+      if (!first) std::erase(after, unfetched);
+      return concat({{"clipboard files [" + pdf_ + "]", "print Successfully set file to clipboard: " + pdf_, "wait 200",
+                      "front 7", "block 50", "focus wait 7 500 held"},
+                     keys, after, {"print Successfully sent file to window: 7"}});
+    };
+    EXPECT_EQ(lines, concat({delivery(true), delivery(false)})) << c.name;
+  }
+}
+
+// A window closed while it takes the paste: the focus went to the window
+// below, and the Return goes nowhere.
+TEST_F(Delivery, WindowClosedAfterThePasteGetsNoReturn) {
+  auto window = app_window(7, u"Chat", u"/opt/Telegram.exe");
+  window.closes_after_paste = true;
+  f_.platform.add_window(window);
+  auto r = run_task(deliver_text(f_.env, KeyAction::PasteAndSend, 7, "Hi"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Failed to set foreground window");
+  EXPECT_EQ(f_.platform.foreground(), kChat);
   const auto lines = log();
-  for (const auto& line : lines) EXPECT_FALSE(line.starts_with("key ")) << line;
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "block 10"), 25);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"fetch wait 1000 answered", "block 100", "front 7 refused"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "key Return click"), 0);
 }
 
 TEST_F(Delivery, KeyFailuresNameTheirStepAndReleaseControl) {

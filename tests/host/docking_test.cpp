@@ -47,4 +47,34 @@ TEST(Docking, ZeroKeepsTheCurrentSize) {
   }
 }
 
+TEST(Docking, KeepsTheWholeWindowInsideTheWorkArea) {
+  struct Case {
+    const char* what;
+    MonitorArea area;
+    ScreenPoint wanted;
+    ScreenSize size;
+    ScreenPlace place;
+  };
+  const MonitorArea screen{0, 0, 1280, 900};
+  for (const Case& c : {
+           Case{"room at the right: as wanted", screen, {420, 60}, {350, 620}, {{420, 60}, {350, 620}}},
+           Case{"chat window at x 322-962: at the right edge, over the chat window",
+                screen, {962, 0}, {350, 800}, {{930, 0}, {350, 800}}},
+           Case{"chat window up to the screen's edge", screen, {1280, 100}, {350, 700}, {{930, 100}, {350, 700}}},
+           Case{"bottom below the screen: moved up", screen, {500, 150}, {350, 800}, {{500, 100}, {350, 800}}},
+           Case{"taller than the work area: as tall as it", {0, 24, 1280, 876}, {500, 0}, {350, 1000},
+                {{500, 24}, {350, 876}}},
+           Case{"above the top of a maximised chat window", screen, {1272, -8}, {350, 916}, {{930, 0}, {350, 900}}},
+           Case{"second monitor on the right", {1920, 0, 1920, 1040}, {3840, 40}, {400, 700}, {{3440, 40}, {400, 700}}},
+           Case{"monitor left of the primary", {-1280, 0, 1280, 1024}, {-1500, 10}, {350, 600}, {{-1280, 10}, {350, 600}}},
+           Case{"wider than the work area", {0, 0, 300, 900}, {200, 0}, {350, 600}, {{0, 0}, {300, 600}}},
+       }) {
+    const ScreenPlace p = keep_inside(c.area, c.wanted, c.size);
+    EXPECT_EQ(p.position.x, c.place.position.x) << c.what;
+    EXPECT_EQ(p.position.y, c.place.position.y) << c.what;
+    EXPECT_EQ(p.size.width, c.place.size.width) << c.what;
+    EXPECT_EQ(p.size.height, c.place.size.height) << c.what;
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@ namespace velbrook::test {
 struct FakeDeliveryEnv {
   platform::fake::FakePlatform platform;
   host::AsyncLock lock;
+  host::UnfetchedPastes unfetched{[this](const std::string& line) { platform.note("log " + line); }};
   host::DeliveryEnv env{
       platform,
       [this](std::chrono::milliseconds d) { platform.note("block " + std::to_string(d.count())); },
@@ -25,6 +26,7 @@ struct FakeDeliveryEnv {
       },
       [this](const std::string& line) { platform.note("print " + line); },
       lock,
+      unfetched,
   };
 };
 
@@ -37,10 +39,13 @@ T run_task(asio::awaitable<T> task) {
   return result.get();
 }
 
-// The log lines of one successful key operation on `hwnd`.
+// The log lines of one successful key operation on `hwnd` whose window is
+// in front at once and fetches the paste.
 inline std::vector<std::string> paste_lines(std::uint64_t hwnd, bool send) {
-  std::vector<std::string> lines = {"front " + std::to_string(hwnd), "block 50",          "release modifiers",
-                                    "key Control press",             "key V click",       "key Control release"};
+  const std::string h = std::to_string(hwnd);
+  std::vector<std::string> lines = {"front " + h,         "block 50",    "focus wait " + h + " 500 held",
+                                    "release modifiers",  "key Control press", "key V click",
+                                    "key Control release", "fetch wait 1000 answered"};
   if (send) lines.insert(lines.end(), {"block 100", "key Return click"});
   return lines;
 }

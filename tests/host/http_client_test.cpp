@@ -255,6 +255,45 @@ TEST(HttpClient, FollowsRedirectsAsAFetchDoes) {
   EXPECT_EQ(header_of(kept.head, "Authorization"), "Bearer t");
 }
 
+// A closed port and a connection closed without a word are "cannot be
+// reached"; a server that answered, even with an error or a cut body, is not.
+TEST(HttpClient, MarksOnlyTransfersWithoutAnAnswerAsUnreachable) {
+  unsigned short closed_port = 0;
+  {
+    asio::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    closed_port = probe.local_endpoint().port();
+  }
+  TestServer silent([](const TestServer::Seen&, unsigned short) { return std::string(); });
+  TestServer failing([](const TestServer::Seen&, unsigned short) { return answer("503 Service Unavailable"); });
+  TestServer cut([](const TestServer::Seen&, unsigned short) {
+    return std::string("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100\r\n\r\nshort");
+  });
+  struct Case {
+    const char* name;
+    unsigned short port;
+    bool ok;
+    bool unreachable;
+  };
+  const Case cases[] = {
+      {"refused", closed_port, false, true},
+      {"closed without an answer", silent.port(), false, true},
+      {"503 answer", failing.port(), true, false},
+      {"body cut after the head", cut.port(), false, false},
+  };
+  http::HttpClient client;
+  for (const auto& c : cases) {
+    http::Request request;
+    request.url = "http://127.0.0.1:" + std::to_string(c.port) + "/x";
+    const auto outcome = run(client, request);
+    ASSERT_EQ(outcome.done.ok(), c.ok) << c.name;
+    if (c.ok) continue;
+    EXPECT_EQ(outcome.done.error().rfind("Failed to fetch " + request.url + ": ", 0), 0u) << c.name;
+    EXPECT_EQ(outcome.done.error().find(http::kUnreachable) != std::string::npos, c.unreachable)
+        << c.name << ": " << outcome.done.error();
+  }
+}
+
 TEST(HttpClient, RefusesOtherProtocols) {
   http::HttpClient client;
   http::Request request;

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace velbrook::host;
 
 namespace {
+
+const std::string kPng = "\x89PNG\r\n\x1a\n";
 
 class ImageDataUrl : public testing::Test {
  protected:
@@ -22,6 +26,10 @@ class ImageDataUrl : public testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << content;
     return (dir_ / name).string();
   }
+  std::string link(const std::string& name, const std::filesystem::path& target) {
+    std::filesystem::create_symlink(target, dir_ / name);
+    return (dir_ / name).string();
+  }
   std::filesystem::path dir_;
 };
 
@@ -32,13 +40,16 @@ TEST_F(ImageDataUrl, MediaTypeByExtensionAndStandardBase64) {
     std::string url;
   };
   for (const Case& c : {
-           Case{"photo.PNG", "\x89PNG", "data:image/png;base64,iVBORw=="},
+           Case{"photo.PNG", kPng, "data:image/png;base64,iVBORw0KGgo="},
            Case{"anim.gif", "GIF89a", "data:image/gif;base64,R0lGODlh"},
-           Case{"empty.bmp", "", "data:image/bmp;base64,"},
-           Case{"one.jpg", "\xff", "data:image/jpeg;base64,/w=="},
-           Case{"a.JPEG", "ab?", "data:image/jpeg;base64,YWI/"},
-           Case{"v.webp", "x", "data:image/webp;base64,eA=="},
+           Case{"old.gif", "GIF87a", "data:image/gif;base64,R0lGODdh"},
+           Case{"two.bmp", "BM", "data:image/bmp;base64,Qk0="},
+           Case{"three.jpg", "\xff\xd8\xff", "data:image/jpeg;base64,/9j/"},
+           Case{"a.JPEG", "\xff\xd8\xff\xe0?", "data:image/jpeg;base64,/9j/4D8="},
+           Case{"v.webp", std::string("RIFF\0\0\0\0WEBP", 12), "data:image/webp;base64,UklGRgAAAABXRUJQ"},
            Case{"i.Svg", "<svg/>", "data:image/svg+xml;base64,PHN2Zy8+"},
+           Case{"decl.svg", "\xef\xbb\xbf <?xml version=\"1.0\"?>\n<svg/>",
+                "data:image/svg+xml;base64,77u/IDw/eG1sIHZlcnNpb249IjEuMCI/Pgo8c3ZnLz4="},
        }) {
     auto r = image_data_url(file(c.name, c.content));
     ASSERT_TRUE(r) << c.name << ": " << r.error();
@@ -63,6 +74,42 @@ TEST_F(ImageDataUrl, Errors) {
     auto r = image_data_url(c.path);
     ASSERT_FALSE(r) << c.path;
     EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+// The name claims a type; only a regular file whose first bytes are of that
+// type is read out, so nothing else on the disk reaches the page as Base64.
+TEST_F(ImageDataUrl, RefusesWhatIsNotTheImageItsNameClaims) {
+  const std::string text = file("notes.txt", "root:x:0:0:root:/root:/bin/bash\n");
+  const std::string png = file("real.png", kPng + "rest");
+  const std::filesystem::path fifo = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string error;  // empty: accepted
+  };
+  for (const Case& c : {
+           Case{link("x.png", text), "File content is not a valid image of type PNG"},
+           Case{file("plain.png", "not an image"), "File content is not a valid image of type PNG"},
+           Case{file("jpeg-named.png", "\xff\xd8\xff\xe0"), "File content is not a valid image of type PNG"},
+           Case{file("png-named.jpg", kPng), "File content is not a valid image of type JPEG"},
+           Case{file("short.gif", "GIF8"), "File content is not a valid image of type GIF"},
+           Case{file("riff.webp", std::string("RIFF\0\0\0\0WAVE", 12)), "File content is not a valid image of type WEBP"},
+           Case{file("empty.bmp", ""), "File content is not a valid image of type BMP"},
+           Case{file("page.svg", "<html><body>hi</body></html>"), "File content is not a valid image of type SVG"},
+           Case{file("words.svg", "an <svg> in words"), "File content is not a valid image of type SVG"},
+           Case{link("null.png", "/dev/null"), "Failed to read image file: Not a regular file"},
+           Case{link("pipe.gif", fifo), "Failed to read image file: Not a regular file"},
+           Case{link("to-real.png", png), ""},
+       }) {
+    auto r = image_data_url(c.path);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << c.path << ": " << r.error();
+      EXPECT_EQ(r.value(), "data:image/png;base64,iVBORw0KGgpyZXN0") << c.path;
+    } else {
+      ASSERT_FALSE(r) << c.path;
+      EXPECT_EQ(r.error(), c.error) << c.path;
+    }
   }
 }
 

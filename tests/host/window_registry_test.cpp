@@ -1,16 +1,8 @@
 // The framework's window registry with real windows: a label that a window
 // still holds is refused, the window's destruction is reported as a window
 // event once its label is free, and a page's load is known. Needs a display.
-#include "framework/app.hpp"
-#include "framework/asset_scheme.hpp"
-#include "framework/web_window.hpp"
+#include "web_app_env.hpp"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,22 +10,13 @@ namespace {
 
 using namespace velbrook;
 using framework::WindowEventKind;
+using testing_support::hidden_window;
+using testing_support::process_until;
 
-class WindowRegistry : public ::testing::Test {
+class WindowRegistry : public testing_support::WebAppTest {
  protected:
-  static void SetUpTestSuite() {
-    if (QApplication::instance()) return;
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    framework::register_asset_scheme();
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    static int argc = 1;
-    static char name[] = "window_registry_test";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-
   void SetUp() override {
-    app_ = std::make_unique<framework::App>(framework::AppContext{}, plugins_);
+    WebAppTest::SetUp();
     app_->set_window_event_handler([this](framework::WebWindow& window, const framework::WindowEvent& event) {
       if (event.kind != WindowEventKind::CloseRequested && event.kind != WindowEventKind::Destroyed) return;
       // What the handler sees of the registry at that moment.
@@ -43,29 +26,8 @@ class WindowRegistry : public ::testing::Test {
     });
   }
 
-  // Runs the event loop until `done` holds or 10 s have passed.
-  template <class F>
-  bool process_until(F done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-      // deleteLater() waits for a return to the event loop, which this test is not.
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return done();
-  }
+  static framework::WindowConfig hidden(const std::string& label) { return hidden_window(label); }
 
-  static framework::WindowConfig hidden(const std::string& label) {
-    framework::WindowConfig config;
-    config.label = label;
-    config.url = "no-such-page.html";  // an answered load, without a page script
-    config.visible = false;
-    return config;
-  }
-
-  framework::PluginRegistry plugins_;
-  std::unique_ptr<framework::App> app_;
   std::vector<std::string> events_;
 };
 

@@ -71,6 +71,12 @@ const Query kQueries[] = {
     {"process_image",
      [](WindowSystem& w, WindowHandle h) { return w.process_image(h).status == platform::ProcessImage::Outcome::Ok; }},
     {"bring_to_front", [](WindowSystem& w, WindowHandle h) { return w.bring_to_front(h); }},
+    // The window manager's answer to the request, awaited as its X events.
+    {"wait_for_input_focus",
+     [](WindowSystem& w, WindowHandle h) {
+       w.bring_to_front(h);
+       return w.wait_for_input_focus(h, std::chrono::seconds(10));
+     }},
 };
 
 class X11WindowErrors : public ::testing::Test {

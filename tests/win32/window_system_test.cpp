@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 
 using namespace velbrook::platform;
@@ -102,6 +104,7 @@ TEST_F(Windows, AClosedWindowHasNoRectangleAndCannotBeBroughtToTheFront) {
   EXPECT_FALSE(system.bring_to_front(handle));
   EXPECT_FALSE(system.bring_to_front(0));
   EXPECT_FALSE(system.has_input_focus(handle));
+  EXPECT_FALSE(system.wait_for_input_focus(handle, std::chrono::seconds(10)));
 }
 
 TEST_F(Windows, AChatProgramIsSeenUnderItsImageNameAndComesToTheFront) {
@@ -115,6 +118,7 @@ TEST_F(Windows, AChatProgramIsSeenUnderItsImageNameAndComesToTheFront) {
   EXPECT_EQ(utf16_to_utf8(system.title(handle)), "Chat \xC3\xA9t\xC3\xA9");
 
   ASSERT_TRUE(system.bring_to_front(handle));
+  EXPECT_TRUE(system.wait_for_input_focus(handle, std::chrono::seconds(10)));
   EXPECT_TRUE(test_support::wait_until([&] { return system.has_input_focus(handle); }));
   EXPECT_EQ(system.foreground_window(), handle);
 }

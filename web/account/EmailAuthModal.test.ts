@@ -8,7 +8,7 @@ vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHos
 import type { VueWrapper } from '@vue/test-utils'
 import { answer, hostHttp, memoryCredentials, secrets } from '../api/testSupport'
 import EmailAuthModal from './EmailAuthModal.vue'
-import { fakeAccountService, flush, heldReply, mountWithTexts, ok, refused } from './dialogTestSupport'
+import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogTestSupport'
 import { REMEMBER_EMAIL_KEY, REMEMBER_PASSWORD_ENTRY } from './rememberedSignIn'
 
 const USER = { id: 'u1', email: 'me@example.test', display_name: 'Me', avatar_url: '' }
@@ -106,12 +106,12 @@ describe('validation on submit', () => {
 })
 
 describe('the inline e-mail state', () => {
-  it('register: available before the check, spinner while it runs, taken after, available again on typing', async () => {
+  it('register: nothing before the check, spinner while it runs, taken after; available only once a check said so', async () => {
     const held = heldReply(ok(undefined, { exists: true }))
     service.on('/auth/check-email', held.route)
     await open('register')
     await fill({ email: 'taken@example.test' })
-    expect(text('email-available')).toBe('Email is available')
+    expect(find('email-available').exists()).toBe(false)
     await wrapper.find('#auth-email').trigger('blur')
     await flush()
     expect(find('email-checking').exists()).toBe(true)
@@ -121,9 +121,16 @@ describe('the inline e-mail state', () => {
     expect(find('email-checking').exists()).toBe(false)
     expect(text('email-error')).toBe('This email is already registered')
     expect(wrapper.find('#auth-email').classes()).toContain('auth-input-invalid')
+    service.on('/auth/check-email', () => ok(undefined, { exists: false }))
     await fill({ email: 'taken@example.testx' })
+    expect(find('email-error').exists()).toBe(false)
+    expect(find('email-available').exists()).toBe(false)
+    await wrapper.find('#auth-email').trigger('blur')
+    await settle()
     expect(text('email-available')).toBe('Email is available')
-    expect(service.to('/auth/check-email').map((r) => r.body)).toEqual([{ email: 'taken@example.test' }])
+    await fill({ email: 'taken@example.testxy' })
+    expect(find('email-available').exists()).toBe(false)
+    expect(service.to('/auth/check-email').map((r) => r.body)).toEqual([{ email: 'taken@example.test' }, { email: 'taken@example.testx' }])
   })
 
   it.each([
@@ -139,14 +146,21 @@ describe('the inline e-mail state', () => {
     expect(text('email-error')).toBe(shown)
   })
 
-  it('a failed check counts as available and is logged', async () => {
-    service.on('/auth/check-email', refused)
+  it.each([
+    ['refused by the service', refused, 'Email check failed'],
+    ['unreachable', unreachable, NETWORK_TEXT],
+  ])('a check %s never counts as available: it says why until the address changes', async (_, reply, shown) => {
+    service.on('/auth/check-email', reply)
     await open('register')
     await fill({ email: 'taken@example.test' })
     await wrapper.find('#auth-email').trigger('blur')
     await settle()
-    expect(text('email-available')).toBe('Email is available')
+    expect(wrapper.find('[data-testid="email-available"]').exists()).toBe(false)
+    expect(text('email-check-failed')).toBe(shown)
     expect(consoleLines.some((line) => line.startsWith('Check email error:'))).toBe(true)
+    await fill({ email: 'taken2@example.test' })
+    expect(wrapper.find('[data-testid="email-check-failed"]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid="email-available"]').exists()).toBe(false)
   })
 
   it('an answer about an address changed meanwhile marks nothing', async () => {
@@ -158,7 +172,8 @@ describe('the inline e-mail state', () => {
     await fill({ email: 'other@example.test' })
     held.release()
     await settle()
-    expect(text('email-available')).toBe('Email is available')
+    expect(find('email-error').exists()).toBe(false)
+    expect(find('email-available').exists()).toBe(false)
   })
 
   it('register: the password rules show under the field, length first', async () => {
@@ -204,13 +219,16 @@ describe('the verification code button', () => {
     expect(find('send-code').attributes('disabled')).toBeUndefined()
   })
 
-  it('a failed send shows the fixed text and starts no countdown', async () => {
-    service.on('/auth/send-verification', refused)
+  it.each([
+    ['refused', refused, 'Failed to send verification code, please try again'],
+    ['unreachable', unreachable, NETWORK_TEXT],
+  ])('a send %s shows its text and starts no countdown', async (_, reply, shown) => {
+    service.on('/auth/send-verification', reply)
     await open('register')
     await fill({ email: 'new@example.test' })
     await find('send-code').trigger('click')
     await settle()
-    expect(text('email-error-box')).toBe('Failed to send verification code, please try again')
+    expect(text('email-error-box')).toBe(shown)
     expect(find('send-code').text()).toBe('Send Code')
     expect(consoleLines.some((line) => line.startsWith('Send verification code error:'))).toBe(true)
   })
@@ -254,11 +272,13 @@ describe('sign-in', () => {
     expect(consoleLines.join('\n')).not.toMatch(/secret12|tok-a|tok-r|123456/)
   })
 
-  // A refusal, an answer that is not JSON, and no answer within the time-out.
+  // A refusal and an answer that is not JSON get the dialog's text; a closed
+  // port and no answer within the time-out get the network text.
   const FAILURES = [
-    { kind: 'refused', reply: refused, waitMs: 0 },
-    { kind: 'not JSON', reply: () => answer(200, '<html>busy</html>'), waitMs: 0 },
-    { kind: 'no answer', reply: () => new Promise<never>(() => {}), waitMs: 60_000 },
+    { kind: 'refused', reply: refused, waitMs: 0, network: false },
+    { kind: 'not JSON', reply: () => answer(200, '<html>busy</html>'), waitMs: 0, network: false },
+    { kind: 'unreachable', reply: unreachable, waitMs: 0, network: true },
+    { kind: 'no answer', reply: () => new Promise<never>(() => {}), waitMs: 60_000, network: true },
   ]
   it.each([
     { mode: 'login', fields: { email: 'me@example.test', password: 'secret12' }, path: '/auth/login', shown: 'Login failed, please check your email and password' },
@@ -270,13 +290,13 @@ describe('sign-in', () => {
     },
   ].flatMap((row) => FAILURES.map((failure) => ({ ...row, ...failure }))))(
     '$mode, $kind: the fixed text, the fields kept, nothing emitted',
-    async ({ mode, fields, path, shown, reply, waitMs }) => {
+    async ({ mode, fields, path, shown, reply, waitMs, network }) => {
       service.on(path, reply)
       await open(mode)
       await fill(fields)
       await submit()
       await vi.advanceTimersByTimeAsync(waitMs)
-      expect(text('email-error-box')).toBe(shown)
+      expect(text('email-error-box')).toBe(network ? NETWORK_TEXT : shown)
       expect(wrapper.text()).not.toContain('Refused by the service')
       expect(value('#auth-email')).toBe(fields.email)
       expect(value('#auth-password')).toBe('secret12')

@@ -10,6 +10,7 @@ vi.mock('./oauthService', async (importOriginal) => ({
 
 import type { VueWrapper } from '@vue/test-utils'
 import { secrets } from '../api/testSupport'
+import { ServiceUnreachableError } from '../api/serviceFailure'
 import LoginModal from './LoginModal.vue'
 import { flush, mountWithTexts } from './dialogTestSupport'
 import { OAuthService, type OAuthOutcome } from './oauthService'
@@ -80,6 +81,15 @@ describe('Google', () => {
     expect(consoleLines.join('\n')).not.toMatch(/ev-a|ev-r/)
     expect(find('google-login').attributes('disabled')).toBeUndefined()
     expect(secrets.size).toBe(tokensLeft)
+  })
+
+  it('tokens whose user could not be fetched because the service was not reached: the network text', async () => {
+    const unreachable = new ServiceUnreachableError('Failed to fetch https://svc/api/auth/me: the server cannot be reached (Connection refused)')
+    loginWithGoogle.mockResolvedValue({ ...FALLBACK, cause: unreachable })
+    await find('google-login').trigger('click')
+    await flush(20)
+    expect(find('login-error').text()).toBe('Cannot reach the service. Check your connection and try again.')
+    expect(store.setUser).not.toHaveBeenCalled()
   })
 
   it('the error stays until the next attempt clears it', async () => {

@@ -6,7 +6,7 @@ vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHos
 import type { VueWrapper } from '@vue/test-utils'
 import { hostHttp } from '../api/testSupport'
 import ResetPasswordModal from './ResetPasswordModal.vue'
-import { fakeAccountService, flush, heldReply, mountWithTexts, ok, refused } from './dialogTestSupport'
+import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogTestSupport'
 
 let service: ReturnType<typeof fakeAccountService>
 let wrapper: VueWrapper
@@ -154,11 +154,14 @@ describe('step 2: the new password', () => {
     expect(wrapper.emitted('reset-success')).toHaveLength(1)
   })
 
-  it('a refused reset keeps step 2 and the fields, with the fixed text', async () => {
-    service.on('/auth/reset-password', refused)
+  it.each([
+    ['refused', refused, 'Password reset failed, please try again'],
+    ['unreachable', unreachable, NETWORK_TEXT],
+  ])('a reset %s keeps step 2 and the fields, with its text', async (_, reply, shown) => {
+    service.on('/auth/reset-password', reply)
     await reachStepTwo()
     await submitNewPassword('000000', 'secret1', 'secret1')
-    expect(text('reset-error')).toBe('Password reset failed, please try again')
+    expect(text('reset-error')).toBe(shown)
     expect(errors).toContain('Reset password error:')
     expect((wrapper.find('#reset-new-password').element as HTMLInputElement).value).toBe('secret1')
     await vi.advanceTimersByTimeAsync(5000)

@@ -28,6 +28,10 @@ type Route = (body: Record<string, unknown> | undefined) => Reply | Promise<Repl
 
 export const ok = (data: unknown = {}, extra: object = {}) => answer(200, { success: true, message: 'OK', data, ...extra })
 export const refused = () => answer(400, { success: false, message: 'Refused by the service' })
+// What the host's HTTP service rejects with when nothing answers the port.
+export const unreachable = (): Promise<Reply> =>
+  Promise.reject(`Failed to fetch ${API_BASE_URL}/x: the server cannot be reached (Failed to connect: Connection refused)`)
+export const NETWORK_TEXT = 'Cannot reach the service. Check your connection and try again.'
 
 // Answers by path (without the API prefix); an unknown path answers 404.
 export function fakeAccountService() {

@@ -200,7 +200,8 @@ describe('the fallback record', () => {
     meAnswer = me
     const { outcome: signIn } = await startSignIn()
     host.pushEvent('auth-success', GOOGLE_TOKENS)
-    await expect(signIn).resolves.toEqual({ ...GOOGLE_TOKENS, user: null, error: 'Failed to get user information' })
+    const outcome = await signIn
+    expect(outcome).toEqual({ ...GOOGLE_TOKENS, user: null, error: 'Failed to get user information', cause: expect.any(Error) })
     expect(stored()).toEqual(tokens)
     expect(consoleLines.some((line) => line.startsWith('"获取用户信息失败:"'))).toBe(true)
   })

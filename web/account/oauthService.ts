@@ -21,6 +21,8 @@ export interface OAuthFallbackRecord {
   provider: string
   user: null
   error: string
+  // Why the user could not be fetched, for the dialog's choice of text.
+  cause?: unknown
 }
 
 export type OAuthOutcome = User | OAuthFallbackRecord
@@ -59,6 +61,7 @@ async function completeSignIn(payload: AuthSuccessPayload): Promise<OAuthOutcome
       provider: payload.provider,
       user: null,
       error: ErrorMessages.authGetUserInfoFailed(),
+      cause: error,
     }
   }
 }

@@ -1,6 +1,20 @@
-// Addresses of the online service and the outside links, derived from the
-// built-in settings (config/settings.json).
-import settings from '../../config/settings.json'
+// Addresses of the online service and the outside links: the built-in
+// settings (config/settings.json) with the user's own settings file laid over
+// them, as far as the host accepted its values.
+import builtIn from '../../config/settings.json'
+import { getUserSettings } from '../host/app'
+
+// Without the host (unit tests) or with a host that cannot answer, the
+// built-in settings stand.
+async function userSettings(): Promise<Record<string, string>> {
+  try {
+    return (await getUserSettings()) ?? {}
+  } catch {
+    return {}
+  }
+}
+
+const settings: typeof builtIn = { ...builtIn, ...(await userSettings()) }
 
 // Scheme and host, without a trailing slash.
 export const SERVICE_ORIGIN: string = settings.service_origin.replace(/\/+$/, '')

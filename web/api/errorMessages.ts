@@ -57,6 +57,7 @@ const text = (area: string, key: string) => () => errorText(`errors.${area}.${ke
 export const ErrorMessages = {
   apiTimeout: text('api', 'timeout'),
   apiNetworkError: text('api', 'networkError'),
+  apiUnreachable: text('api', 'unreachable'),
   apiServerError: text('api', 'serverError'),
   apiRequestFailed: (status: number) => errorText('errors.api.requestFailed', { status }),
   apiInvalidResponse: text('api', 'invalidResponse'),

@@ -8,6 +8,7 @@ import { authRequest } from './authRequest'
 import { apiRequest } from './client'
 import { API_BASE_URL } from './config'
 import type { RequestInit, ServiceResponse } from './request'
+import { ServiceUnreachableError } from './serviceFailure'
 import { answer, hostHttp, secrets, stalledBody, stalledHead, type FakeHostInit } from './testSupport'
 import { translateRequest } from './translateApi'
 
@@ -107,6 +108,15 @@ describe.each(HELPERS)('the $name request helper', ({ send, urlOf, timeoutMs, ti
     const failure = 'url not allowed on the configured scope: https://elsewhere'
     hostHttp.handler = () => Promise.reject(failure)
     await expect(send('/x')).rejects.toBe(failure)
+  })
+
+  it('raises a transfer that got no answer as the unreachable failure, with the network text', async () => {
+    const failure = `Failed to fetch ${urlOf('/x')}: the server cannot be reached (Could not resolve host: nowhere)`
+    hostHttp.handler = () => Promise.reject(failure)
+    const raised = await send('/x').catch((error: unknown) => error)
+    expect(raised).toBeInstanceOf(ServiceUnreachableError)
+    expect((raised as ServiceUnreachableError).message).toBe('Cannot reach the service. Check your connection and try again.')
+    expect((raised as ServiceUnreachableError).detail).toBe(failure)
   })
 
   it(`fails with its time-out text when no head arrives within ${timeoutMs} ms, and cancels the request`, async () => {

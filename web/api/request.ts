@@ -1,7 +1,9 @@
 // The one road of every service request: headers with the bearer token, a
-// time-out that covers the token read, the answer up to its last byte and the
-// status 401 rule of the calling helper. Requests go through the host's HTTP service, never the
-// page's own network stack.
+// time-out that covers the token read, the answer up to its last byte, the
+// status 401 rule of the calling helper, and a failure without any answer
+// raised as a ServiceUnreachableError. Requests go through the host's HTTP
+// service, never the page's own network stack.
+import { classifyTransportFailure } from './serviceFailure'
 import { sendThroughHost, type TransportAnswer } from './transport'
 import { getAccessToken } from './tokens'
 
@@ -95,6 +97,8 @@ export async function sendServiceRequest(
     }
     const body = await inTime(answer.readBody())
     return bufferedResponse(answer, body)
+  } catch (error) {
+    throw classifyTransportFailure(error)
   } finally {
     clearTimeout(timer)
   }

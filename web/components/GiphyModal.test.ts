@@ -74,26 +74,63 @@ describe('trending pages', () => {
     expect([has('giphy-failed'), tiles().length, scripted.trending.mock.calls.at(-1)]).toEqual([false, 1, [0]])
   })
 
-  it('debounces the search; a timer firing while a page loads does nothing', async () => {
+  it('debounces the search; a search typed while a page loads replaces it, and the late answer is dropped', async () => {
     vi.useFakeTimers()
     let finish!: (value: unknown) => void
     scripted.trending.mockImplementationOnce(() => new Promise((resolve) => (finish = resolve)))
+    scripted.search.mockResolvedValue(page(['c0', 'c1'], 2))
     await open()
     await wrapper.get('[data-testid=giphy-search]').setValue('ca')
-    await wrapper.get('[data-testid=giphy-search]').setValue('cat')
-    vi.advanceTimersByTime(500)
-    await flushPromises()
-    expect(scripted.search).not.toHaveBeenCalled()
-    finish(page(['t'], 1))
-    await flushPromises()
-    scripted.search.mockResolvedValue(page([], 0))
     await wrapper.get('[data-testid=giphy-search]').setValue('cats ')
     vi.advanceTimersByTime(499)
     expect(scripted.search).not.toHaveBeenCalled()
     vi.advanceTimersByTime(1)
     await flushPromises()
     expect(scripted.search.mock.calls).toEqual([['cats', 0]])
+    finish(page(['t0'], 1))
+    await flushPromises()
+    expect([tiles().map((tile) => tile.attributes('title')), has('giphy-more')]).toEqual([['Tc0', 'Tc1'], false])
+    scripted.search.mockResolvedValue(page([], 0))
+    await wrapper.get('[data-testid=giphy-search]').setValue('zz')
+    vi.advanceTimersByTime(500)
+    await flushPromises()
     expect(has('giphy-empty')).toBe(true)
+  })
+
+  // Each page request extends the results on screen: their query and offset,
+  // never the search field's text before its search has run.
+  it.each([
+    ['scrolled before the new search runs', false, [[0], [20]], [['cats', 0]]],
+    ['scrolled after the new search ran', true, [[0]], [['cats', 0], ['cats', 20]]],
+  ])('%s: the requests sent', async (_, searchFirst, trendingCalls, searchCalls) => {
+    vi.useFakeTimers()
+    scripted.trending.mockImplementation(async (offset: number) => page(ids(`t${offset}-`, 20), 100))
+    scripted.search.mockImplementation(async (query: string, offset: number) => page(ids(`${query}${offset}-`, 20), 100))
+    await open()
+    await wrapper.get('[data-testid=giphy-search]').setValue('cats')
+    if (searchFirst) {
+      vi.advanceTimersByTime(500)
+      await flushPromises()
+    }
+    await scrollToEnd()
+    vi.advanceTimersByTime(500)
+    await flushPromises()
+    expect([scripted.trending.mock.calls, scripted.search.mock.calls]).toEqual([trendingCalls, searchCalls])
+    expect(tiles()[0].attributes('title')).toBe('Tcats0-0')
+  })
+
+  it('a new first page scrolls the grid back to the top', async () => {
+    vi.useFakeTimers()
+    scripted.trending.mockImplementation(async (offset: number) => page(ids(`t${offset}-`, 20), 100))
+    scripted.search.mockResolvedValue(page(ids('c', 20), 100))
+    await open()
+    await scrollToEnd()
+    const area = wrapper.get('[data-testid=giphy-area]').element as HTMLElement
+    expect(area.scrollTop).toBe(550)
+    await wrapper.get('[data-testid=giphy-search]').setValue('cats')
+    vi.advanceTimersByTime(500)
+    await flushPromises()
+    expect(area.scrollTop).toBe(0)
   })
 })
 

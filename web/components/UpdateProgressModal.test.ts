@@ -22,12 +22,26 @@ describe('UpdateProgressModal', () => {
   })
 
   it.each([
-    ['downloading', 'Downloading...'],
-    ['installing', 'Installing...'],
-    ['completed', 'Completed'],
-    ['unknown', ''],
-  ])('shows the status %s as %j', (status, text) => {
-    expect(open({ status }).get('[data-testid=update-status]').text()).toBe(text)
+    // status, status line, heading, percentage at 2 of 5 bytes
+    ['downloading', 'Downloading...', 'Downloading', '40%'],
+    ['installing', 'Installing...', 'Installing', '100%'],
+    ['completed', 'Completed', 'Completed', '100%'],
+    ['unknown', '', 'Downloading', '40%'],
+  ])('shows the status %s as %j under the heading %j, at %s', (status, text, heading, percent) => {
+    const dialog = open({ status, downloaded: 2, total: 5 })
+    expect(dialog.get('[data-testid=update-status]').text()).toBe(text)
+    expect(dialog.get('[data-testid=update-heading]').text()).toBe(heading)
+    expect(dialog.get('[data-testid=update-dialog]').attributes('aria-label')).toBe(heading)
+    expect(dialog.get('[data-testid=update-percent]').text()).toBe(percent)
+  })
+
+  it('measures the first speed from the opening of the dialog, not from its creation', async () => {
+    const dialog = open({ isVisible: false })
+    vi.setSystemTime(60_000)
+    await dialog.setProps({ isVisible: true, downloaded: 0, total: 10 * 1024 * 1024 })
+    vi.setSystemTime(60_500)
+    await dialog.setProps({ downloaded: 160 * 1024 })
+    expect(dialog.get('[data-testid=update-speed]').text()).toBe('Speed: 320 KB/s')
   })
 
   it('shows release notes as text, and nothing without them', () => {

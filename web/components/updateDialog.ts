@@ -1,5 +1,5 @@
 // The state of the root's update dialog and the window hooks that drive it.
-import { reactive } from 'vue'
+import { nextTick, reactive } from 'vue'
 import type { UpdateStatus, WindowHooks } from '../stores/windowHooks'
 
 export interface UpdateDialogState {
@@ -9,6 +9,24 @@ export interface UpdateDialogState {
   downloaded: number
   total: number
   status: UpdateStatus | string
+}
+
+// Longest wait for a frame: a hidden window draws none.
+export const PAINT_WAIT_LIMIT_MS = 500
+
+// After Vue's update, the second animation frame comes once the first has
+// been drawn.
+async function afterNextPaint(): Promise<void> {
+  await nextTick()
+  await new Promise<void>((resolve) => {
+    const limit = setTimeout(resolve, PAINT_WAIT_LIMIT_MS)
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(limit)
+        resolve()
+      }),
+    )
+  })
 }
 
 export function useUpdateDialog() {
@@ -31,6 +49,7 @@ export function useUpdateDialog() {
     },
     setUpdateStatus(status) {
       dialog.status = status
+      return afterNextPaint()
     },
     hideUpdateProgress() {
       dialog.visible = false

@@ -32,6 +32,11 @@ function placeholderNames(text: string): string[] {
   return [...new Set([...text.matchAll(PLACEHOLDER)].map((m) => m[1]))].sort()
 }
 
+// Counted texts ("…Count" keys) hold one form, or the singular and plural
+// forms separated by " | ", each with the count as {n}.
+const isPluralKey = (key: string) => key.endsWith('Count')
+const pluralForms = (key: string, text: string) => (isPluralKey(key) ? text.split(' | ') : [text])
+
 describe('catalog contents', () => {
   it.each(SUPPORTED_LOCALES)('%s holds exactly the English key set, each a non-empty text', (locale) => {
     const catalog = flat[locale]
@@ -51,7 +56,7 @@ describe('catalog contents', () => {
 
   it.each(SUPPORTED_LOCALES)('%s texts carry no message syntax besides {name} placeholders', (locale) => {
     const offending = [...flat[locale]]
-      .filter(([, text]) => /[{}@$|]/.test((text as string).replace(PLACEHOLDER, '')))
+      .filter(([key, text]) => /[{}@$|]/.test(pluralForms(key, text as string).join('').replace(PLACEHOLDER, '')))
       .map(([key, text]) => `${key}: ${text}`)
     expect(offending).toEqual([])
   })
@@ -60,11 +65,35 @@ describe('catalog contents', () => {
     const { t } = createTextI18n(locale, locale).global
     const wrong: string[] = []
     for (const [key, raw] of flat[locale]) {
+      if (isPluralKey(key)) continue
       const text = raw as string
       const params = Object.fromEntries(placeholderNames(text).map((name) => [name, `<${name}>`]))
       const expected = text.replace(PLACEHOLDER, (_, name: string) => `<${name}>`)
       const rendered = t(key, params)
       if (rendered !== expected) wrong.push(`${key}: ${rendered}`)
+    }
+    expect(wrong).toEqual([])
+  })
+})
+
+describe('counted texts', () => {
+  const pluralKeys = englishKeys.filter(isPluralKey)
+
+  it('exist, and English has a singular and a plural form of each', () => {
+    expect(pluralKeys.length).toBeGreaterThan(0)
+    for (const key of pluralKeys) expect(pluralForms(key, flat.en.get(key) as string)).toHaveLength(2)
+  })
+
+  it.each(SUPPORTED_LOCALES)('%s picks the singular for 1 and the plural for 0 and 5, with the count in it', (locale) => {
+    const { t } = createTextI18n(locale, locale).global
+    const wrong: string[] = []
+    for (const key of pluralKeys) {
+      const forms = pluralForms(key, flat[locale].get(key) as string)
+      for (const n of [0, 1, 5]) {
+        const form = forms.length === 1 || n !== 1 ? forms[forms.length - 1] : forms[0]
+        const rendered = t(key, { n }, n)
+        if (rendered !== form.replace('{n}', String(n))) wrong.push(`${key} ${n}: ${rendered}`)
+      }
     }
     expect(wrong).toEqual([])
   })

@@ -146,6 +146,7 @@ const en = {
     selectCopyGroupTitle: 'Select Group to Copy To',
     globalSearchResults: 'Global Search Results',
     results: 'results',
+    resultCount: '{n} result | {n} results',
     toolbar: {
       expandAll: 'Expand All Groups',
       collapseAll: 'Collapse All Groups',
@@ -240,6 +241,9 @@ const en = {
     updateAvailable: 'New version available',
     updateNotAvailable: 'Already latest version',
     updateCheckFailed: 'Update check failed',
+    openWebsiteFailed: 'Failed to open the website',
+    openFeedbackFailed: 'Failed to open the feedback page',
+    openTemplateFailed: 'Failed to open the import template file',
     profile: {
       title: 'Profile',
       displayNamePlaceholder: 'Enter your display name',
@@ -309,6 +313,9 @@ const en = {
     verifying: 'Verifying...',
     hours: 'hours',
     minutes: 'minutes',
+    hourCount: '{n} hour | {n} hours',
+    minuteCount: '{n} minute | {n} minutes',
+    hoursAndMinutes: '{hours} {minutes}',
   },
   toast: {
     exportSuccess: 'Export successful!',
@@ -355,6 +362,12 @@ const en = {
     expand: 'Expand categories',
     collapse: 'Collapse categories',
     reorderFailed: 'Failed to reorder categories. Please try again.',
+    createSuccess: 'Category created',
+    createFailed: 'Failed to create category',
+    updateSuccess: 'Category updated',
+    updateFailed: 'Failed to update category',
+    deleteSuccess: 'Category deleted',
+    deleteFailed: 'Failed to delete category',
     categoryNotExistsError:
       'The entered category does not exist. Please select an existing category or create a new one.',
   },
@@ -395,6 +408,7 @@ const en = {
     api: {
       timeout: 'Request timeout, please try again later',
       networkError: 'Network error, please check your connection',
+      unreachable: 'Cannot reach the service. Check your connection and try again.',
       serverError: 'Server error, please try again later',
       requestFailed: 'Request failed ({status})',
       invalidResponse: 'Invalid response format',
@@ -492,6 +506,8 @@ const en = {
     joinHint: 'Enter the share code you received to join the shared category and use its phrases.',
     categoryName: 'Category',
     invalidCode: 'Share code is invalid or expired',
+    loadCodeFailed: 'Failed to load the share code',
+    createCodeFailed: 'Failed to create a share code',
     expireMessage: 'The share code will expire in {time}, and needs to be regenerated after expiration',
     shareCodeHint:
       'Send the share code to others. After verification, they can view and use the category content in their list.',

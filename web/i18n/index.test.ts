@@ -41,15 +41,15 @@ describe('main window instance', () => {
 describe('toolbar and translation instance', () => {
   it.each([
     // stored locale, current language, text of toolbarWindow.aiReply
-    [null, 'zh-CN', 'AI回复'],
-    ['', 'zh-CN', 'AI回复'],
+    [null, 'en', 'AI Reply'],
+    ['', 'en', 'AI Reply'],
     ['ja', 'ja', 'AI返信'],
-    ['en', 'en', 'AI Reply'],
-    ['fr', 'fr', 'AI回复'],
+    ['zh-CN', 'zh-CN', 'AI回复'],
+    ['fr', 'fr', 'AI Reply'],
   ])('with stored locale %j it uses %s and shows %s', (stored, locale, text) => {
     const { global } = createSelectionI18n(storageWith(stored))
     expect(global.locale.value).toBe(locale)
-    expect(global.fallbackLocale.value).toBe('zh-CN')
+    expect(global.fallbackLocale.value).toBe('en')
     expect(global.t('toolbarWindow.aiReply')).toBe(text)
     expect(global.t('no.such.key')).toBe('no.such.key')
   })

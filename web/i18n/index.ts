@@ -3,8 +3,8 @@
 // The main window has one shared instance (`i18n`), which starts in English and
 // is switched to the stored language by the shell once the application state
 // has started, and by the settings page afterwards. The toolbar and translation
-// pages build their own instance with `createSelectionI18n`, which reads the
-// stored language once and falls back to simplified Chinese.
+// pages build their own instance with `createSelectionI18n`: the stored
+// language, else English, as in the main window.
 import { createI18n } from 'vue-i18n'
 import { messages, type Locale, type MessageSchema } from './messages'
 
@@ -23,7 +23,6 @@ export const LOCALE_NAMES: Readonly<Record<Locale, string>> = {
 export const LOCALE_STORAGE_KEY = 'locale'
 
 export const MAIN_WINDOW_LOCALE: Locale = 'en'
-export const SELECTION_WINDOW_LOCALE: Locale = 'zh-CN'
 
 export type TextParams = Record<string, unknown>
 
@@ -54,9 +53,9 @@ export function createTextI18n(locale: string, fallbackLocale: Locale) {
 
 export type TextI18n = ReturnType<typeof createTextI18n>
 
-/** The instance of the toolbar and translation pages. */
+/** The instance of the toolbar and translation pages, in the main window's language. */
 export function createSelectionI18n(storage: Pick<Storage, 'getItem'> = window.localStorage): TextI18n {
-  return createTextI18n(readStoredLocale(storage) ?? SELECTION_WINDOW_LOCALE, SELECTION_WINDOW_LOCALE)
+  return createTextI18n(readStoredLocale(storage) ?? MAIN_WINDOW_LOCALE, MAIN_WINDOW_LOCALE)
 }
 
 /** The main window's instance, installed on its application at bootstrap. */

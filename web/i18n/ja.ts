@@ -145,6 +145,7 @@ const ja: MessageSchema = {
     selectCopyGroupTitle: 'コピー先のグループを選択',
     globalSearchResults: '全体の検索結果',
     results: '件',
+    resultCount: '{n} 件',
     toolbar: {
       expandAll: 'すべてのグループを展開',
       collapseAll: 'すべてのグループを折りたたむ',
@@ -236,6 +237,9 @@ const ja: MessageSchema = {
     updateAvailable: '新しいバージョンがあります',
     updateNotAvailable: '既に最新バージョンです',
     updateCheckFailed: 'アップデートの確認に失敗しました',
+    openWebsiteFailed: '公式サイトを開けませんでした',
+    openFeedbackFailed: 'フィードバックページを開けませんでした',
+    openTemplateFailed: 'インポートテンプレートファイルを開けませんでした',
     profile: {
       title: 'プロフィール',
       displayNamePlaceholder: '表示名を入力してください',
@@ -305,6 +309,9 @@ const ja: MessageSchema = {
     verifying: '確認中...',
     hours: '時間',
     minutes: '分',
+    hourCount: '{n}時間',
+    minuteCount: '{n}分',
+    hoursAndMinutes: '{hours}{minutes}',
   },
   toast: {
     exportSuccess: 'エクスポートしました！',
@@ -350,6 +357,12 @@ const ja: MessageSchema = {
     expand: 'カテゴリを展開',
     collapse: 'カテゴリを折りたたむ',
     reorderFailed: 'カテゴリの並べ替えに失敗しました。もう一度お試しください。',
+    createSuccess: 'カテゴリを作成しました',
+    createFailed: 'カテゴリを作成できませんでした',
+    updateSuccess: 'カテゴリを更新しました',
+    updateFailed: 'カテゴリを更新できませんでした',
+    deleteSuccess: 'カテゴリを削除しました',
+    deleteFailed: 'カテゴリを削除できませんでした',
     categoryNotExistsError: '入力したカテゴリは存在しません。既存のカテゴリを選択するか、新しいカテゴリを作成してください。',
   },
   aiEdit: {
@@ -389,6 +402,7 @@ const ja: MessageSchema = {
     api: {
       timeout: 'リクエストがタイムアウトしました。しばらくしてからもう一度お試しください',
       networkError: 'ネットワークエラーです。接続を確認してください',
+      unreachable: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
       serverError: 'サーバーエラーです。しばらくしてからもう一度お試しください',
       requestFailed: 'リクエストに失敗しました（{status}）',
       invalidResponse: '無効な応答形式です',
@@ -486,6 +500,8 @@ const ja: MessageSchema = {
     joinHint: '受け取った共有コードを入力すると、共有カテゴリに参加してそのフレーズを使用できます。',
     categoryName: 'カテゴリ',
     invalidCode: '共有コードが無効か、有効期限が切れています',
+    loadCodeFailed: '共有コードを読み込めませんでした',
+    createCodeFailed: '共有コードを作成できませんでした',
     expireMessage: '共有コードは {time} 後に失効します。失効後は再生成が必要です',
     shareCodeHint: '共有コードを他の人に送ってください。確認後、相手は自分のリストでこのカテゴリの内容を閲覧・使用できます。',
     expired: '期限切れ',

@@ -145,6 +145,7 @@ const ko: MessageSchema = {
     selectCopyGroupTitle: '복사할 그룹 선택',
     globalSearchResults: '전체 검색 결과',
     results: '개 결과',
+    resultCount: '{n}개 결과',
     toolbar: {
       expandAll: '모든 그룹 펼치기',
       collapseAll: '모든 그룹 접기',
@@ -236,6 +237,9 @@ const ko: MessageSchema = {
     updateAvailable: '새 버전이 있습니다',
     updateNotAvailable: '이미 최신 버전입니다',
     updateCheckFailed: '업데이트 확인에 실패했습니다',
+    openWebsiteFailed: '웹사이트를 열지 못했습니다',
+    openFeedbackFailed: '피드백 페이지를 열지 못했습니다',
+    openTemplateFailed: '가져오기 템플릿 파일을 열지 못했습니다',
     profile: {
       title: '프로필',
       displayNamePlaceholder: '표시 이름을 입력하세요',
@@ -305,6 +309,9 @@ const ko: MessageSchema = {
     verifying: '확인 중...',
     hours: '시간',
     minutes: '분',
+    hourCount: '{n}시간',
+    minuteCount: '{n}분',
+    hoursAndMinutes: '{hours} {minutes}',
   },
   toast: {
     exportSuccess: '내보내기에 성공했습니다!',
@@ -350,6 +357,12 @@ const ko: MessageSchema = {
     expand: '카테고리 펼치기',
     collapse: '카테고리 접기',
     reorderFailed: '카테고리 순서 변경에 실패했습니다. 다시 시도해 주세요.',
+    createSuccess: '카테고리를 만들었습니다',
+    createFailed: '카테고리를 만들지 못했습니다',
+    updateSuccess: '카테고리를 수정했습니다',
+    updateFailed: '카테고리를 수정하지 못했습니다',
+    deleteSuccess: '카테고리를 삭제했습니다',
+    deleteFailed: '카테고리를 삭제하지 못했습니다',
     categoryNotExistsError: '입력한 카테고리가 존재하지 않습니다. 기존 카테고리를 선택하거나 새 카테고리를 만드세요.',
   },
   aiEdit: {
@@ -389,6 +402,7 @@ const ko: MessageSchema = {
     api: {
       timeout: '요청 시간이 초과되었습니다. 잠시 후 다시 시도해 주세요',
       networkError: '네트워크 오류입니다. 연결을 확인하세요',
+      unreachable: '서비스에 연결할 수 없습니다. 연결을 확인한 후 다시 시도하세요.',
       serverError: '서버 오류입니다. 잠시 후 다시 시도해 주세요',
       requestFailed: '요청에 실패했습니다 ({status})',
       invalidResponse: '잘못된 응답 형식입니다',
@@ -486,6 +500,8 @@ const ko: MessageSchema = {
     joinHint: '받은 공유 코드를 입력하면 공유 카테고리에 참여하여 문구를 사용할 수 있습니다.',
     categoryName: '카테고리',
     invalidCode: '공유 코드가 잘못되었거나 만료되었습니다',
+    loadCodeFailed: '공유 코드를 불러오지 못했습니다',
+    createCodeFailed: '공유 코드를 만들지 못했습니다',
     expireMessage: '공유 코드는 {time} 후에 만료되며, 만료 후에는 다시 생성해야 합니다',
     shareCodeHint: '공유 코드를 다른 사람에게 보내세요. 확인을 거치면 자신의 목록에서 이 카테고리의 내용을 보고 사용할 수 있습니다.',
     expired: '만료됨',

@@ -146,6 +146,7 @@ const zhCN: MessageSchema = {
     selectCopyGroupTitle: '选择要复制到的分组',
     globalSearchResults: '全局搜索结果',
     results: '条结果',
+    resultCount: '{n} 条结果',
     toolbar: {
       expandAll: '展开所有分组',
       collapseAll: '收起所有分组',
@@ -236,6 +237,9 @@ const zhCN: MessageSchema = {
     updateAvailable: '发现新版本',
     updateNotAvailable: '已是最新版本',
     updateCheckFailed: '检查更新失败',
+    openWebsiteFailed: '打开官网失败',
+    openFeedbackFailed: '打开反馈链接失败',
+    openTemplateFailed: '打开导入模板文件失败',
     profile: {
       title: '个人资料',
       displayNamePlaceholder: '请输入显示名称',
@@ -305,6 +309,9 @@ const zhCN: MessageSchema = {
     verifying: '验证中...',
     hours: '小时',
     minutes: '分钟',
+    hourCount: '{n}小时',
+    minuteCount: '{n}分钟',
+    hoursAndMinutes: '{hours}{minutes}',
   },
   toast: {
     exportSuccess: '导出成功！',
@@ -350,6 +357,12 @@ const zhCN: MessageSchema = {
     expand: '展开类别',
     collapse: '收起类别',
     reorderFailed: '类别排序失败，请重试。',
+    createSuccess: '分类已创建',
+    createFailed: '创建分类失败',
+    updateSuccess: '分类已更新',
+    updateFailed: '更新分类失败',
+    deleteSuccess: '分类已删除',
+    deleteFailed: '删除分类失败',
     categoryNotExistsError: '输入的类别不存在，请选择已有类别或新建类别。',
   },
   aiEdit: {
@@ -389,6 +402,7 @@ const zhCN: MessageSchema = {
     api: {
       timeout: '请求超时，请稍后重试',
       networkError: '网络错误，请检查网络连接',
+      unreachable: '无法连接到服务。请检查网络连接后重试。',
       serverError: '服务器错误，请稍后重试',
       requestFailed: '请求失败（{status}）',
       invalidResponse: '响应格式无效',
@@ -486,6 +500,8 @@ const zhCN: MessageSchema = {
     joinHint: '输入收到的分享码，即可加入共享类别并使用其中的话术。',
     categoryName: '类别',
     invalidCode: '分享码无效或已过期',
+    loadCodeFailed: '加载共享码失败',
+    createCodeFailed: '创建共享码失败',
     expireMessage: '分享码将在 {time} 后失效，失效后需重新生成',
     shareCodeHint: '将分享码发送给他人，验证通过后，对方即可在自己的列表中查看和使用该类别的内容。',
     expired: '已过期',

@@ -145,6 +145,7 @@ const zhTW: MessageSchema = {
     selectCopyGroupTitle: '選擇要複製到的分組',
     globalSearchResults: '全域搜尋結果',
     results: '筆結果',
+    resultCount: '{n} 筆結果',
     toolbar: {
       expandAll: '展開所有分組',
       collapseAll: '收合所有分組',
@@ -235,6 +236,9 @@ const zhTW: MessageSchema = {
     updateAvailable: '發現新版本',
     updateNotAvailable: '已是最新版本',
     updateCheckFailed: '檢查更新失敗',
+    openWebsiteFailed: '開啟官網失敗',
+    openFeedbackFailed: '開啟意見回饋連結失敗',
+    openTemplateFailed: '開啟匯入範本檔案失敗',
     profile: {
       title: '個人資料',
       displayNamePlaceholder: '請輸入顯示名稱',
@@ -304,6 +308,9 @@ const zhTW: MessageSchema = {
     verifying: '驗證中...',
     hours: '小時',
     minutes: '分鐘',
+    hourCount: '{n}小時',
+    minuteCount: '{n}分鐘',
+    hoursAndMinutes: '{hours}{minutes}',
   },
   toast: {
     exportSuccess: '匯出成功！',
@@ -349,6 +356,12 @@ const zhTW: MessageSchema = {
     expand: '展開類別',
     collapse: '收合類別',
     reorderFailed: '類別排序失敗，請重試。',
+    createSuccess: '分類已建立',
+    createFailed: '建立分類失敗',
+    updateSuccess: '分類已更新',
+    updateFailed: '更新分類失敗',
+    deleteSuccess: '分類已刪除',
+    deleteFailed: '刪除分類失敗',
     categoryNotExistsError: '輸入的類別不存在，請選擇現有類別或建立新類別。',
   },
   aiEdit: {
@@ -388,6 +401,7 @@ const zhTW: MessageSchema = {
     api: {
       timeout: '請求逾時，請稍後再試',
       networkError: '網路錯誤，請檢查網路連線',
+      unreachable: '無法連線到服務。請檢查網路連線後再試一次。',
       serverError: '伺服器錯誤，請稍後再試',
       requestFailed: '請求失敗（{status}）',
       invalidResponse: '回應格式無效',
@@ -485,6 +499,8 @@ const zhTW: MessageSchema = {
     joinHint: '輸入收到的分享碼，即可加入共享類別並使用其中的話術。',
     categoryName: '類別',
     invalidCode: '分享碼無效或已過期',
+    loadCodeFailed: '載入共享碼失敗',
+    createCodeFailed: '建立共享碼失敗',
     expireMessage: '分享碼將在 {time} 後失效，失效後需重新產生',
     shareCodeHint: '將分享碼傳送給他人，驗證通過後，對方即可在自己的列表中檢視和使用此類別的內容。',
     expired: '已過期',

@@ -4,6 +4,8 @@ import { defineComponent, h } from 'vue'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
 import { createTextI18n } from '../i18n'
 import TranslationWindow from './TranslationWindow.vue'
+import { startingTargetLanguage } from './useTranslationRun'
+import { RequestTimeoutError } from '../api/request'
 
 const services = vi.hoisted(() => ({
   translateText: vi.fn(),
@@ -62,6 +64,8 @@ const title = () => wrapper!.find('header').text()
 const hostCommands = () => host.requests.filter((r) => !r.name.startsWith('plugin:event|'))
 
 beforeEach(() => {
+  // The tests below start from Chinese, as a user who chose it as the result language.
+  localStorage.setItem('translate_settings', JSON.stringify({ targetLanguage: 'zh', sendAfterTranslate: true }))
   answers = {}
   host = installFakeIpc((name) => answers[name] ?? { ok: true, value: null })
   history.replaceState(null, '', '/translation.html')
@@ -230,6 +234,18 @@ describe('translation runs', () => {
       line: 'AI reply failed:',
     },
     { mode: 'ai-reply', failure: new Error(''), text: 'AI回复生成失败', line: 'AI reply failed:' },
+    {
+      mode: 'translate',
+      failure: new RequestTimeoutError('Translation request timeout, please try again later'),
+      text: 'Cannot reach the service. Check your connection and try again.',
+      line: 'Translation failed:',
+    },
+    {
+      mode: 'ai-reply',
+      failure: 'Failed to fetch https://svc/api/ai/x: the server cannot be reached (Could not resolve host: svc)',
+      text: 'Cannot reach the service. Check your connection and try again.',
+      line: 'AI reply failed:',
+    },
   ])('a failed $mode run shows "$text", and Regenerate retries', async ({ mode, failure, text, line }) => {
     services.translateText.mockRejectedValueOnce(failure)
     services.generateAiReply.mockRejectedValueOnce(failure)
@@ -385,5 +401,23 @@ describe('superseded runs', () => {
     old.resolve(translated('OLD'))
     await flushPromises()
     expect(shown()).toEqual(['error', 'Please login first'])
+  })
+})
+
+describe('the target language at the start', () => {
+  it.each([
+    ['the result language setting', JSON.stringify({ targetLanguage: 'ja', sendAfterTranslate: true }), 'ja'],
+    ['a setting the list does not have', JSON.stringify({ targetLanguage: 'zh-tw' }), 'zh'],
+    ['no setting: its default', null, 'en'],
+    ['an unreadable setting: its default', '{not json', 'en'],
+  ])('comes from %s', (_, stored, expected) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    localStorage.removeItem('translate_settings')
+    if (stored !== null) localStorage.setItem('translate_settings', stored)
+    try {
+      expect(startingTargetLanguage()).toBe(expected)
+    } finally {
+      localStorage.removeItem('translate_settings')
+    }
   })
 })

@@ -7,7 +7,9 @@ import { computed, ref, watch } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { AuthApi } from '../account/authApi'
 import { generateAiReply } from '../api/aiApi'
+import { isServiceUnreachable, UNREACHABLE_KEY } from '../api/serviceFailure'
 import { translateApi } from '../api/translateApi'
+import { DEFAULT_TRANSLATE_SETTINGS, readStoredTranslateSettings } from '../stores/translateSettings'
 import { TRANSLATE_MODE, type TranslationData } from './selectionData'
 
 /** The target languages of the list, in its order. */
@@ -19,6 +21,13 @@ export const TRANSLATION_FAILED = '翻译失败'
 export const AI_REPLY_FAILED = 'AI回复生成失败'
 
 export type ResultView = 'loading' | 'error' | 'result' | 'hint'
+
+// The Translation Result Language setting (stored, else its default) when
+// the list has it, else the list's first.
+export function startingTargetLanguage(): string {
+  const chosen = readStoredTranslateSettings().targetLanguage ?? DEFAULT_TRANSLATE_SETTINGS.targetLanguage
+  return (TARGET_LANGUAGES as readonly string[]).includes(chosen) ? chosen : TARGET_LANGUAGES[0]
+}
 
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message
@@ -43,7 +52,7 @@ export function useTranslationRun() {
   const { t } = useI18n()
   const text = ref('')
   const mode = ref(TRANSLATE_MODE)
-  const targetLanguage = ref<string>(TARGET_LANGUAGES[0])
+  const targetLanguage = ref<string>(startingTargetLanguage())
   const result = ref('')
   const loading = ref(false)
   const error = ref('')
@@ -74,7 +83,9 @@ export function useTranslationRun() {
       if (isLatest()) result.value = answer
     } catch (failure) {
       console.error(translating ? 'Translation failed:' : 'AI reply failed:', failure)
-      if (isLatest()) error.value = messageOf(failure) || (translating ? TRANSLATION_FAILED : AI_REPLY_FAILED)
+      if (!isLatest()) return
+      if (isServiceUnreachable(failure)) error.value = t(UNREACHABLE_KEY)
+      else error.value = messageOf(failure) || (translating ? TRANSLATION_FAILED : AI_REPLY_FAILED)
     } finally {
       if (isLatest()) loading.value = false
     }

@@ -215,10 +215,10 @@ describe('each control', () => {
     ['always on top', 'plugin:window|set_always_on_top', 'always-on-top', 'Failed to toggle always on top: refused', '', () => expect(useAppStore().alwaysOnTop).toBe(false)],
     ['autostart', 'plugin:autostart|enable', 'autostart', 'Failed to toggle autostart: refused', '', () => expect(byTestId('autostart').attributes('aria-checked')).toBe('false')],
     ['attach to browser', 'set_attach_to_browser', 'attach-to-browser', 'Failed to toggle attach to browser: refused', 'Failed to set browser attachment', () => expect(useAppStore().attachToBrowser).toBe(false)],
-    ['website', 'plugin:shell|open', 'website', '打开官网失败: refused', '打开官网失败', () => {}],
-    ['customer service', 'plugin:shell|open', 'customer-service', '打开反馈链接失败: refused', '打开反馈链接失败', () => {}],
-    ['import template path', 'get_import_template_path', 'import-template', '打开导入模板文件失败: refused', '打开导入模板文件失败', () => {}],
-    ['opening the template', 'plugin:opener|open_path', 'import-template', '打开导入模板文件失败: refused', '打开导入模板文件失败', () => {}],
+    ['website', 'plugin:shell|open', 'website', '打开官网失败: refused', 'Failed to open the website', () => {}],
+    ['customer service', 'plugin:shell|open', 'customer-service', '打开反馈链接失败: refused', 'Failed to open the feedback page', () => {}],
+    ['import template path', 'get_import_template_path', 'import-template', '打开导入模板文件失败: refused', 'Failed to open the import template file', () => {}],
+    ['opening the template', 'plugin:opener|open_path', 'import-template', '打开导入模板文件失败: refused', 'Failed to open the import template file', () => {}],
   ])('%s, when it fails', async (_, operation, control, logged, toast, check) => {
     await openPage()
     failing[operation] = 'refused'

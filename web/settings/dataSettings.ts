@@ -55,6 +55,6 @@ export async function openImportTemplate(page: SettingsPageStore): Promise<void>
     await opener.openPath(path)
   } catch (error) {
     logError('打开导入模板文件失败:', error)
-    page.showToast('打开导入模板文件失败', 'error')
+    page.showToast(t('settings.openTemplateFailed'), 'error')
   }
 }

@@ -22,7 +22,7 @@ const update = { version: '1.1.0', current_version: '1.0.0', date: '2026-12-01',
 function answer(name: string, args: Record<string, unknown>): HostAnswer | Promise<HostAnswer> {
   if (name === 'plugin:app|version') return { ok: true, value: '1.0.0' }
   if (name === 'plugin:updater|check') return checkGate.then(() => ({ ok: true, value: offered }))
-  if (name === 'plugin:updater|download_and_install') {
+  if (name === 'plugin:updater|download') {
     for (const step of downloadSteps) ipc.pushEvent(args.on_event as string, step)
     return downloadFailure ? { ok: false, value: downloadFailure } : { ok: true, value: null }
   }
@@ -126,6 +126,16 @@ describe('the manual update check', () => {
     expect(toast()).toEqual(['Update check failed', 'error'])
     expect(hookCalls).toEqual([['show', '1.1.0', 'Faster <b>imports</b>'], ['progress', 0, 10], ['hide']])
     expect(button().attributes('disabled')).toBeUndefined()
+  })
+
+  it.each([
+    ['no answer from the release site', 'Failed to check for updates: Failed to fetch https://r/latest.json: the server cannot be reached (Could not resolve host: r)', 'Cannot reach the service. Check your connection and try again.'],
+    ['an answer of status 404', 'Failed to check for updates: https://r/latest.json answered with status 404', 'Update check failed'],
+  ])('a check that fails with %s shows %j', async (_, failure, shown) => {
+    ipc = installFakeIpc((name, args) => (name === 'plugin:updater|check' ? { ok: false, value: failure } : answer(name, args)))
+    await button().trigger('click')
+    await flushPromises()
+    expect(toast()).toEqual([shown, 'error'])
   })
 
   it('while the start-up check runs the button waits, and a click sends no second check', async () => {

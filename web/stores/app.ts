@@ -15,18 +15,20 @@ import { invoke } from '../host'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useAttachment } from './attachment'
 import { isValidShortcut } from './globalShortcutService'
-import { LOGIN_REQUIRED, logged, useLibrary } from './library'
+import { logged, loginRequired, useLibrary } from './library'
 import { usePhraseHotkeys } from './phraseHotkeys'
 import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
+import {
+  DEFAULT_TRANSLATE_SETTINGS,
+  readStoredTranslateSettings,
+  TRANSLATE_SETTINGS_KEY,
+  type TranslateSettings,
+} from './translateSettings'
 import { checkForUpdate, installUpdate, type UpdateCheckReport } from './updateFlow'
 
-export interface TranslateSettings {
-  targetLanguage: string
-  sendAfterTranslate: boolean
-}
+export { TRANSLATE_SETTINGS_KEY, type TranslateSettings } from './translateSettings'
 
 export const USER_KEY = 'user'
-export const TRANSLATE_SETTINGS_KEY = 'translate_settings'
 export const AI_REPLY_KEY = 'aiReplyEnabled'
 export const AUTO_SYNC_INTERVAL_MS = 300_000
 export const UPDATE_CHECK_DELAY_MS = 3000
@@ -46,7 +48,7 @@ export const useAppStore = defineStore('app', () => {
   const locale = ref('en')
   const user = ref<User | null>(null)
   const isLoggedIn = ref(false)
-  const translateSettings = ref<TranslateSettings>({ targetLanguage: 'en', sendAfterTranslate: true })
+  const translateSettings = ref<TranslateSettings>({ ...DEFAULT_TRANSLATE_SETTINGS })
   const aiReplyEnabled = ref(false)
   const autoSyncEnabled = ref(true)
   const autoSyncInterval = ref(AUTO_SYNC_INTERVAL_MS)
@@ -140,7 +142,7 @@ export const useAppStore = defineStore('app', () => {
 
   const updateUserProfile = (changes: Partial<User>) =>
     logged('Failed to update user profile:', async () => {
-      if (!isLoggedIn.value) throw new Error(LOGIN_REQUIRED)
+      if (!isLoggedIn.value) throw loginRequired()
       const answer = await userApi.updateProfile(changes)
       const merged = { ...(user.value as User), ...answer }
       user.value = merged
@@ -217,16 +219,7 @@ export const useAppStore = defineStore('app', () => {
   }
 
   function loadTranslateSettings(): void {
-    const stored = readStoredText(TRANSLATE_SETTINGS_KEY)
-    if (!stored) return
-    try {
-      const parsed: unknown = JSON.parse(stored)
-      if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)) {
-        translateSettings.value = { ...translateSettings.value, ...(parsed as Partial<TranslateSettings>) }
-      }
-    } catch (error) {
-      console.error('Failed to load translate settings:', error)
-    }
+    translateSettings.value = { ...translateSettings.value, ...readStoredTranslateSettings() }
   }
 
   async function toggleAIReply(): Promise<boolean> {

@@ -5,6 +5,7 @@
 // in memory only after the service call succeeded.
 import { ref, toRaw, type Ref } from 'vue'
 import { categoryApi, shareApi } from '../api/dataApi'
+import { KeyedError } from '../api/serviceFailure'
 import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
 import { withGuideFirst } from '../db/guideOrder'
@@ -13,6 +14,8 @@ import { getSyncService, type SyncService } from '../db/syncService'
 // The refusal of every change, sharing and member action for a guest; the
 // same text in every interface language.
 export const LOGIN_REQUIRED = '请先登录'
+// A guest's change: the fixed text for the log, the catalog's for the user.
+export const loginRequired = () => new KeyedError(LOGIN_REQUIRED, 'errors.auth.loginRequired')
 export const PHRASE_NOT_FOUND = '短语不存在'
 
 export interface LibraryContext {
@@ -72,7 +75,7 @@ export function useLibrary(ctx: LibraryContext) {
   const sync = (): Promise<SyncService> => getSyncService(ctx.currentUserId())
 
   function requireSignIn(): void {
-    if (!ctx.isLoggedIn.value) throw new Error(LOGIN_REQUIRED)
+    if (!ctx.isLoggedIn.value) throw loginRequired()
   }
 
   // A guarded change: the guest check, then the action, logged on failure.

@@ -14,8 +14,9 @@ export function formatBytes(bytes: number): string {
   return `${value} ${UNITS[index]}`
 }
 
-// Speed from samples at least half a second apart, against a reference
-// that carries over from one sample (and one download) to the next.
+// Speed over windows of at least half a second, each from the previous
+// reading; the first window starts when the download does (restart), and a
+// count that goes back starts over.
 export const SPEED_SAMPLE_S = 0.5
 
 export class SpeedMeter {
@@ -27,10 +28,17 @@ export class SpeedMeter {
     this.referenceAt = now()
   }
 
+  restart(downloaded = 0): void {
+    this.referenceBytes = downloaded
+    this.referenceAt = this.now()
+    this.speed = 0
+  }
+
   sample(downloaded: number): number {
+    if (downloaded < this.referenceBytes) this.restart(downloaded)
     const at = this.now()
     const seconds = (at - this.referenceAt) / 1000
-    if (seconds > SPEED_SAMPLE_S) {
+    if (seconds >= SPEED_SAMPLE_S) {
       this.speed = (downloaded - this.referenceBytes) / seconds
       this.referenceBytes = downloaded
       this.referenceAt = at

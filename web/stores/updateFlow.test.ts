@@ -11,11 +11,17 @@ let host: FakeHost
 let hookCalls: unknown[][]
 let errors: ReturnType<typeof vi.spyOn>
 
-// The updater's download: the events the test gives, then the answer.
+// The updater's download: the events the test gives, then the answer; then
+// the install, which records the dialog's status at the moment it starts.
+let statusAtInstall: unknown
 function serveDownload(events: unknown[], answer = ok()) {
-  host.commands.set('plugin:updater|download_and_install', async (args) => {
+  host.commands.set('plugin:updater|download', async (args) => {
     for (const e of events) host.ipc.pushEvent(args.on_event as string, e)
     return answer
+  })
+  host.commands.set('plugin:updater|install', async () => {
+    statusAtInstall = hookCalls.filter((call) => call[0] === 'status').at(-1)?.[1]
+    return ok()
   })
 }
 
@@ -67,6 +73,7 @@ describe('checkForUpdates', () => {
       ['status', 'installing'],
       ['status', 'completed'],
     ])
+    expect(statusAtInstall).toBe('installing')
     expect(store.isCheckingUpdate).toBe(false)
     await vi.advanceTimersByTimeAsync(999)
     expect(host.sent('plugin:process')).toEqual([])
@@ -146,17 +153,25 @@ describe('what the dialog shows', () => {
     expect(formatBytes(bytes)).toBe(text)
   })
 
-  it('samples the speed at most every half second, from the dialog creation on', () => {
+  it('measures the speed over windows of at least half a second, from the start of the download', () => {
     let now = 0
     const meter = new SpeedMeter(() => now)
+    // The dialog waited 20 s before the download began: that time is no part of the speed.
+    now = 20_000
+    meter.restart()
     const speeds: number[] = []
     for (let step = 1; step <= 12; step++) {
-      now = step * 100
+      now = 20_000 + step * 100
       speeds.push(meter.sample(step * 1000))
     }
-    // first sample after 0.6 s: 6000 B / 0.6 s; the next 0.6 s later: 6000 B / 0.6 s
-    expect(speeds).toEqual([0, 0, 0, 0, 0, 10000, 10000, 10000, 10000, 10000, 10000, 10000])
-    now = 2000
-    expect(meter.sample(16000)).toBeCloseTo(4000 / 0.8)
+    // 1000 B every 0.1 s is 10000 B/s, read at 0.5 s and 1.0 s and held between
+    expect(speeds).toEqual([0, 0, 0, 0, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000])
+    now = 21_800
+    expect(meter.sample(16_000)).toBeCloseTo(6000 / 0.8)
+    // A count that goes back (a new download) starts a new window.
+    now = 22_000
+    expect(meter.sample(0)).toBe(0)
+    now = 22_500
+    expect(meter.sample(2500)).toBeCloseTo(5000)
   })
 })

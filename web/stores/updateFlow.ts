@@ -19,15 +19,17 @@ export interface UpdateCheckReport {
 }
 
 // Shows the dialog, downloads with progress and installs. On this program's
-// platforms the install ends the process; should it return, the dialog shows
-// "completed" and the program restarts a second later. A failure closes the
-// dialog and is passed on.
+// platforms the install ends the process, so the install starts only once
+// "installing" is on screen; should it return, the dialog shows "completed"
+// and the program restarts a second later. A failure closes the dialog and is
+// passed on.
 export async function installUpdate(update: Update): Promise<void> {
   await callWindowHook('showUpdateProgress', update.version, update.body ?? '')
   try {
     let downloaded = 0
     let total = 0
-    await update.downloadAndInstall((event: DownloadEvent) => {
+    let installingShown: Promise<unknown> | null = null
+    await update.download((event: DownloadEvent) => {
       if (event.event === 'Started') {
         total = event.data.contentLength ?? 0
         void callWindowHook('updateDownloadProgress', 0, total)
@@ -35,9 +37,11 @@ export async function installUpdate(update: Update): Promise<void> {
         downloaded += event.data.chunkLength
         void callWindowHook('updateDownloadProgress', downloaded, total)
       } else if (event.event === 'Finished') {
-        void callWindowHook('setUpdateStatus', 'installing')
+        installingShown = callWindowHook('setUpdateStatus', 'installing')
       }
     })
+    await (installingShown ?? callWindowHook('setUpdateStatus', 'installing'))
+    await update.install()
     await callWindowHook('setUpdateStatus', 'completed')
     setTimeout(() => {
       // The built-in capability does not grant the restart: a refusal is logged.

@@ -8,7 +8,8 @@ export interface WindowHooks {
   sendPhraseText: (text: string) => Promise<void>
   showUpdateProgress: (version: string, releaseNotes: string) => void
   updateDownloadProgress: (downloaded: number, total: number) => void
-  setUpdateStatus: (status: UpdateStatus | string) => void
+  // Resolves once the new status has been drawn (the installer may end the program right after).
+  setUpdateStatus: (status: UpdateStatus | string) => void | Promise<void>
   hideUpdateProgress: () => void
 }
 

@@ -9,6 +9,8 @@ bool AppPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   if (op == "version") inv.reply.ok(context.version);
   else if (op == "name") inv.reply.ok(context.product_name);
   else if (op == "identifier") inv.reply.ok(context.identifier);
+  // The user's accepted overrides of the built-in settings.
+  else if (op == "settings") inv.reply.ok(context.user_settings);
   else return false;
   return true;
 }

@@ -27,13 +27,13 @@ bool ProcessPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
       return true;
     }
     inv.reply.ok();
-    app.exit(code.value());
+    app.quit(code.value());
     return true;
   }
   if (op == "restart") {
     inv.reply.ok();
     restart_requested_ = true;
-    app.exit(0);
+    app.quit(0);
     return true;
   }
   return false;

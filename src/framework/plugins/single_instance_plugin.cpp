@@ -85,7 +85,8 @@ void SingleInstancePlugin::start(App& app) {
   const bool locked = lock.tryLock(kLockTimeoutMs);
   if (hand_over(path)) {
     lock.unlock();
-    app.exit_now(0);
+    app.quit(0);  // this start ends here, before it makes any window
+    return;
   }
   if (!locked) spdlog::warn("single-instance: the start-up lock was not free; listening all the same");
   listen(app, path);

@@ -138,6 +138,9 @@ void WindowStatePlugin::start(App& app) {
 }
 
 void WindowStatePlugin::stop(App& app) {
+  // Windows are saved at their close requests and by the quit; only one
+  // still open (a loop ended another way) has anything new.
+  if (app.windows().empty()) return;
   if (auto saved = save_window_state(app, flags_); !saved)
     std::fprintf(stderr, "window-state: cannot save the window state at exit: %s\n", saved.error().c_str());
 }

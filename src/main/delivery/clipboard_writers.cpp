@@ -1,5 +1,6 @@
 #include "delivery/clipboard_writers.hpp"
 
+#include "files/image_file.hpp"
 #include "files/local_files.hpp"
 
 #include <sodium.h>
@@ -76,7 +77,7 @@ Result<void> set_clipboard_image_base64(platform::Clipboard& clipboard, const st
 
 Result<void> set_clipboard_image_file(platform::Clipboard& clipboard, const std::string& path) {
   if (!file_exists(path)) return fail("Image file does not exist: " + path);
-  auto bytes = read_whole_file(path);
+  auto bytes = read_regular_file(path);
   if (!bytes) return fail("Failed to read image file: " + bytes.error());
   auto written = clipboard.write_image(bytes.value());
   if (!written) return fail("Failed to set clipboard image from file: " + written.error());

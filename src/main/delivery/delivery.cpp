@@ -18,8 +18,8 @@ bool sends(KeyAction action) { return action == KeyAction::PasteAndSend; }
 }  // namespace
 
 Result<void> run_keys(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd) {
-  return sends(action) ? paste_and_send(env.platform, hwnd, env.block)
-                       : paste_into_window(env.platform, hwnd, env.block);
+  const KeyEnv keys{env.platform, env.block, env.unfetched};
+  return sends(action) ? paste_and_send(keys, hwnd) : paste_into_window(keys, hwnd);
 }
 
 asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd,

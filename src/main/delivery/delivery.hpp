@@ -26,6 +26,7 @@ struct DeliveryEnv {
   std::function<asio::awaitable<void>(std::chrono::milliseconds)> wait;  // the pauses between steps
   std::function<void(const std::string&)> print;  // one line to standard output
   AsyncLock& lock;
+  UnfetchedPastes& unfetched;
 };
 
 enum class KeyAction {

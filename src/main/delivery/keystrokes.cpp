@@ -15,10 +15,11 @@ using platform::KeyDirection;
 
 constexpr auto kFocusPause = 50ms;
 constexpr auto kReturnPause = 100ms;
-// After the focus pause, how long and how often to look again for a window
-// that is still coming to the front.
-constexpr auto kFocusPoll = 10ms;
-constexpr int kFocusPolls = 25;
+// After the focus pause, how long the window manager has to bring the window
+// to the front; halfway through it is asked once more.
+constexpr auto kFocusBound = 1000ms;
+// How long the chat program has to fetch the pasted content.
+constexpr auto kFetchBound = 1000ms;
 
 // The keyboard simulator of one paste: it remembers the keys it pressed and
 // releases those still held when it goes, on success and failure alike.
@@ -52,28 +53,40 @@ class Keyboard {
 Result<void> bring_to_front(platform::WindowSystem& windows, std::uint64_t hwnd, const BlockingPause& pause) {
   if (!windows.bring_to_front(hwnd)) return fail("Failed to set foreground window");
   pause(kFocusPause);
-  for (int poll = 0; !windows.has_input_focus(hwnd); ++poll) {
-    if (poll == kFocusPolls) return fail("Failed to set foreground window");
-    pause(kFocusPoll);
-  }
-  return {};
+  if (windows.wait_for_input_focus(hwnd, kFocusBound / 2)) return {};
+  // A window manager under load may drop a request: ask once more.
+  if (!windows.bring_to_front(hwnd)) return fail("Failed to set foreground window");
+  if (windows.wait_for_input_focus(hwnd, kFocusBound - kFocusBound / 2)) return {};
+  return fail("Failed to set foreground window");
 }
 
-Result<void> paste(platform::Platform& platform, std::uint64_t hwnd, const BlockingPause& pause, bool send) {
-  if (auto front = bring_to_front(platform.windows(), hwnd, pause); !front) return front;
+Result<void> paste(const KeyEnv& env, std::uint64_t hwnd, bool send) {
+  platform::WindowSystem& windows = env.platform.windows();
+  platform::Clipboard& clipboard = env.platform.clipboard();
+  if (auto front = bring_to_front(windows, hwnd, env.pause); !front) return front;
 
-  auto injector = platform.create_key_injector();
+  auto injector = env.platform.create_key_injector();
   if (!injector) return fail("Failed to create the keyboard simulator: " + injector.error());
   Keyboard keyboard(std::move(injector.value()));
 
   // A hotkey's own Shift or Ctrl, still held by the user, would turn the
   // paste or the Return into another combination.
   if (auto e = keyboard.injector().release_held_modifiers()) return fail("Failed to release held modifiers: " + describe(*e));
+  // Counted before the keys, so that only a fetch after Ctrl+V confirms it.
+  const auto seen = clipboard.fetch_count();
   if (auto e = keyboard.key(Key::Control, KeyDirection::Press)) return fail("Failed to press Control: " + describe(*e));
   if (auto e = keyboard.key(Key::V, KeyDirection::Click)) return fail("Failed to press V: " + describe(*e));
   if (auto e = keyboard.key(Key::Control, KeyDirection::Release)) return fail("Failed to release Control: " + describe(*e));
+  // The chat program reads the content only after the keys: a Return before
+  // it has would send an empty line, and the next item would replace what it
+  // has not read yet. Where the fetch cannot be seen, the fixed pause alone.
+  if (seen && !clipboard.wait_for_fetch(*seen, kFetchBound)) env.unfetched.report(hwnd);
   if (!send) return {};
-  pause(kReturnPause);
+  env.pause(kReturnPause);
+  // The window may have closed, or lost the focus, while it took the paste.
+  if (!windows.has_input_focus(hwnd)) {
+    if (auto front = bring_to_front(windows, hwnd, env.pause); !front) return front;
+  }
   if (auto e = keyboard.key(Key::Return, KeyDirection::Click)) return fail("Failed to press Return: " + describe(*e));
   return {};
 }
@@ -82,12 +95,18 @@ Result<void> paste(platform::Platform& platform, std::uint64_t hwnd, const Block
 
 std::string describe(const platform::KeyError& error) { return error.kind + "(" + debug_quoted(error.message) + ")"; }
 
-Result<void> paste_and_send(platform::Platform& platform, std::uint64_t hwnd, const BlockingPause& pause) {
-  return paste(platform, hwnd, pause, true);
+void UnfetchedPastes::report(std::uint64_t hwnd) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!logged_.insert(hwnd).second) return;
+  }
+  log_("delivery: window " + std::to_string(hwnd) + " did not fetch the pasted content within " +
+       std::to_string(kFetchBound.count()) +
+       " ms (it ignores the paste, or a clipboard manager serves the clipboard); the fixed pause follows");
 }
 
-Result<void> paste_into_window(platform::Platform& platform, std::uint64_t hwnd, const BlockingPause& pause) {
-  return paste(platform, hwnd, pause, false);
-}
+Result<void> paste_and_send(const KeyEnv& env, std::uint64_t hwnd) { return paste(env, hwnd, true); }
+
+Result<void> paste_into_window(const KeyEnv& env, std::uint64_t hwnd) { return paste(env, hwnd, false); }
 
 }  // namespace velbrook::host

@@ -1,23 +1,47 @@
 #pragma once
 // The last step of every delivery: bring the chat window to the front and
-// press Ctrl+V (and Return, to send). Blocking: the short pauses hold the
-// calling worker thread.
+// press Ctrl+V (and Return, to send). Blocking: the short pauses and the
+// waits for the window manager and the chat program hold the calling worker
+// thread.
 #include "core/result.hpp"
 #include "platform/platform.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace velbrook::host {
 
 // Blocks the calling thread for the given time.
 using BlockingPause = std::function<void(std::chrono::milliseconds)>;
 
-// Focus, Ctrl+V, 100 ms, Return.
-Result<void> paste_and_send(platform::Platform& platform, std::uint64_t hwnd, const BlockingPause& pause);
-// Focus and Ctrl+V.
-Result<void> paste_into_window(platform::Platform& platform, std::uint64_t hwnd, const BlockingPause& pause);
+// Targets whose paste was not seen fetched: each is logged the first time.
+// Window ids are reused, so a later window may miss its line; it is a log
+// line, nothing else depends on it.
+class UnfetchedPastes {
+ public:
+  explicit UnfetchedPastes(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
+  void report(std::uint64_t hwnd);
+
+ private:
+  std::function<void(const std::string&)> log_;
+  std::mutex mutex_;
+  std::set<std::uint64_t> logged_;
+};
+
+struct KeyEnv {
+  platform::Platform& platform;
+  const BlockingPause& pause;
+  UnfetchedPastes& unfetched;
+};
+
+// Focus, Ctrl+V, the fetch, 100 ms, Return.
+Result<void> paste_and_send(const KeyEnv& env, std::uint64_t hwnd);
+// Focus, Ctrl+V, the fetch.
+Result<void> paste_into_window(const KeyEnv& env, std::uint64_t hwnd);
 
 // The debug form of a key error: its kind, then its message in double quotes
 // within parentheses.

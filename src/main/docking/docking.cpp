@@ -1,5 +1,7 @@
 #include "docking/docking.hpp"
 
+#include <algorithm>
+
 namespace velbrook::host {
 
 ScreenPoint attach_position(const WindowRect& chat_window) { return {chat_window.right, chat_window.top}; }
@@ -15,6 +17,17 @@ ScreenPoint centred_position(const MonitorArea& monitor, ScreenSize window) {
 ScreenSize docked_size(ScreenSize current, std::int32_t width, std::int32_t height) {
   return {width > 0 ? static_cast<std::uint32_t>(width) : current.width,
           height > 0 ? static_cast<std::uint32_t>(height) : current.height};
+}
+
+ScreenPlace keep_inside(const MonitorArea& work_area, ScreenPoint wanted, ScreenSize size) {
+  const ScreenSize fitted{std::min(size.width, work_area.width), std::min(size.height, work_area.height)};
+  const std::int64_t left = work_area.x;
+  const std::int64_t top = work_area.y;
+  const std::int64_t right = left + work_area.width - fitted.width;   // the last x that keeps it whole
+  const std::int64_t bottom = top + work_area.height - fitted.height;  // the last y
+  const auto x = std::clamp<std::int64_t>(wanted.x, left, right);
+  const auto y = std::clamp<std::int64_t>(wanted.y, top, bottom);
+  return {{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, fitted};
 }
 
 }  // namespace velbrook::host

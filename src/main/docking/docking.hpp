@@ -33,4 +33,14 @@ ScreenPoint centred_position(const MonitorArea& monitor, ScreenSize window);
 // A requested width or height of 0 keeps the current one (a negative one too).
 ScreenSize docked_size(ScreenSize current, std::int32_t width, std::int32_t height);
 
+struct ScreenPlace {
+  ScreenPoint position;
+  ScreenSize size;
+};
+// The docked window kept whole inside `work_area` (the usable part of the
+// chat window's monitor): no larger than the area, and where the wanted
+// place would cut it off, moved just inside, so that with no room at the
+// right it stands at the area's right edge, over the chat window.
+ScreenPlace keep_inside(const MonitorArea& work_area, ScreenPoint wanted, ScreenSize size);
+
 }  // namespace velbrook::host

@@ -7,8 +7,10 @@
 
 #include "framework/web_window.hpp"
 
+#include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -35,12 +37,44 @@ ScreenSize outer_size(const QWidget& window) {
           static_cast<std::uint32_t>(std::lround(size.height() * ratio))};
 }
 
-MonitorArea monitor_area(const QScreen& screen) {
+MonitorArea physical_area(const QScreen& screen, const QRect& g) {
   const qreal ratio = screen.devicePixelRatio();
-  const QRect g = screen.geometry();
   return {static_cast<std::int32_t>(std::lround(g.x() * ratio)), static_cast<std::int32_t>(std::lround(g.y() * ratio)),
           static_cast<std::uint32_t>(std::lround(g.width() * ratio)),
           static_cast<std::uint32_t>(std::lround(g.height() * ratio))};
+}
+
+MonitorArea monitor_area(const QScreen& screen) { return physical_area(screen, screen.geometry()); }
+
+// The screen that holds the physical point, else the one nearest to it.
+const QScreen* screen_near(std::int64_t x, std::int64_t y) {
+  const QScreen* nearest = nullptr;
+  std::int64_t best = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const MonitorArea a = monitor_area(*screen);
+    const std::int64_t dx = std::max<std::int64_t>({a.x - x, 0, x - (std::int64_t{a.x} + a.width - 1)});
+    const std::int64_t dy = std::max<std::int64_t>({a.y - y, 0, y - (std::int64_t{a.y} + a.height - 1)});
+    const std::int64_t distance = dx * dx + dy * dy;
+    if (!nearest || distance < best) {
+      nearest = screen;
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
+// Places the main window at `wanted`, the chat window's top-right corner,
+// with `size`, kept whole inside the work area of the chat window's screen
+// (the one that holds the chat window's top-right pixel).
+void dock(QWidget& window, ScreenPoint wanted, ScreenSize size) {
+  ScreenPlace place{wanted, size};
+  if (const QScreen* screen = screen_near(std::int64_t{wanted.x} - 1, wanted.y))
+    place = keep_inside(physical_area(*screen, screen->availableGeometry()), wanted, size);
+  window.move(to_logical(window, place.position));
+  // The main window is frameless: its outer size is the size that is set.
+  const ScreenSize current = outer_size(window);
+  if (place.size.width != current.width || place.size.height != current.height)
+    window.resize(to_logical(window, place.size));
 }
 
 asio::awaitable<CommandResult> attach_to_window(framework::App& app, const CommandArgs& args) {
@@ -51,7 +85,7 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   const bool found = co_await on_main_thread(app, [&app, position] {
     framework::WebWindow* window = app.window(kMainWindowLabel);
     if (!window) return false;
-    window->move(to_logical(*window, position));
+    dock(*window, position, outer_size(*window));
     window->show();
     window->raise();
     window->activateWindow();
@@ -68,9 +102,8 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
 CommandResult set_current_window_position(framework::App& app, const CommandArgs& args) {
   framework::WebWindow* window = app.window(kMainWindowLabel);
   if (!window) return fail("Failed to get main window");
-  window->move(to_logical(*window, ScreenPoint{args.int32("x"), args.int32("y")}));
-  // The main window is frameless: its outer size is the size that is set.
-  window->resize(to_logical(*window, docked_size(outer_size(*window), args.int32("width"), args.int32("height"))));
+  dock(*window, ScreenPoint{args.int32("x"), args.int32("y")},
+       docked_size(outer_size(*window), args.int32("width"), args.int32("height")));
   return nlohmann::ordered_json(nullptr);
 }
 

@@ -1,11 +1,13 @@
 #include "files/image_data_url.hpp"
 
 #include "delivery/attachment_text.hpp"
+#include "files/image_file.hpp"
 #include "files/local_files.hpp"
 
 #include "framework/base64.hpp"
 
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace velbrook::host {
@@ -25,12 +27,24 @@ std::optional<std::string> image_media_type(const std::string& lower_extension) 
   return std::nullopt;
 }
 
+namespace {
+// "image/svg+xml" -> "SVG", "image/webp" -> "WEBP".
+std::string type_name(const std::string& media_type) {
+  std::string name = media_type.substr(media_type.find('/') + 1);
+  name = name.substr(0, name.find('+'));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+}  // namespace
+
 Result<std::string> image_data_url(const std::string& file_path) {
   if (!file_exists(file_path)) return fail("File does not exist: " + file_path);
   const auto type = image_media_type(lower_extension(file_path));
   if (!type) return fail("File is not a supported image format");
-  auto bytes = read_whole_file(file_path);
+  auto bytes = read_regular_file(file_path);
   if (!bytes) return fail("Failed to read image file: " + bytes.error());
+  // The name alone says nothing: a text file or a link named *.png is no image.
+  if (!content_is(*type, bytes.value())) return fail("File content is not a valid image of type " + type_name(*type));
   return "data:" + *type + ";base64," + encode_base64(bytes.value());
 }
 

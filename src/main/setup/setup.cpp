@@ -34,6 +34,9 @@ Result<void> setup_app(framework::App& app) {
   // Here, on the main thread, before any command can use it.
   install_host_platform(app);
 
+  // Every way out saves the window state while the windows still exist.
+  app.on_quit([&app] { save_window_state_on_quit(app); });
+
   if (auto restored = restore_window_state(app, *main); !restored)
     std::cerr << "Failed to restore window state: " << restored.error() << std::endl;
 

@@ -1,11 +1,8 @@
 #include "setup/tray.hpp"
 
 #include "setup/main_window.hpp"
-#include "setup/window_state.hpp"
 
 #include "framework/tray_icon.hpp"
-
-#include <iostream>
 
 namespace velbrook::host {
 
@@ -30,9 +27,7 @@ void handle_tray_icon_event(framework::App& app, const framework::TrayIconEvent&
 
 void handle_tray_menu_event(framework::App& app, const framework::TrayMenuEvent& event) {
   if (event.id == "quit") {
-    if (auto saved = save_window_state(app); !saved)
-      std::cerr << "Failed to save window state on quit: " << saved.error() << std::endl;
-    app.exit_now(0);
+    app.quit(0);  // its step saves the window state (save_window_state_on_quit)
   } else if (event.id == "show") {
     show_main_window(app);
   } else if (event.id == "hide") {

@@ -2,6 +2,8 @@
 
 #include "framework/plugins/window_state_plugin.hpp"
 
+#include <iostream>
+
 namespace velbrook::host {
 
 namespace {
@@ -14,6 +16,14 @@ Result<void> restore_window_state(framework::App& app, framework::WebWindow& win
   auto* plugin = service(app);
   if (!plugin) return fail("the window-state service is not registered");
   return plugin->restore_state(window, framework::state_flags::kAll);
+}
+
+void save_window_state_on_quit(framework::App& app) {
+  // With no window open there is nothing new: each window's state was saved
+  // at its close request.
+  if (app.windows().empty()) return;
+  if (auto saved = save_window_state(app); !saved)
+    std::cerr << "Failed to save window state on quit: " << saved.error() << std::endl;
 }
 
 Result<void> save_window_state(framework::App& app) {

@@ -87,12 +87,22 @@ class FakePlatform::Windows : public WindowSystem {
       return false;
     }
     p_.append("front " + std::to_string(h));
-    if (w->takes_focus) p_.foreground_ = h;
+    if (w->ignored_activations > 0)
+      --w->ignored_activations;
+    else if (w->takes_focus)
+      p_.foreground_ = h;
     return true;
   }
   bool has_input_focus(WindowHandle h) override {
     std::lock_guard lock(p_.mutex_);
     return p_.find(h) && p_.foreground_ == h;
+  }
+  // Takes no time: the answer is already known.
+  bool wait_for_input_focus(WindowHandle h, std::chrono::milliseconds bound) override {
+    std::lock_guard lock(p_.mutex_);
+    const bool holds = p_.find(h) && p_.foreground_ == h;
+    p_.append("focus wait " + std::to_string(h) + " " + std::to_string(bound.count()) + (holds ? " held" : " none"));
+    return holds;
   }
 
  private:
@@ -126,6 +136,18 @@ class FakePlatform::Board : public Clipboard {
     if (!kind) return fail("The image format could not be determined");
     return write("clipboard image " + *kind + " " + std::to_string(encoded.size()) + " bytes");
   }
+  std::optional<std::uint64_t> fetch_count() override {
+    std::lock_guard lock(p_.mutex_);
+    if (!p_.sees_fetches_) return std::nullopt;
+    return p_.fetches_;
+  }
+  // Takes no time: a fetch comes with the "v" click or never.
+  bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) override {
+    std::lock_guard lock(p_.mutex_);
+    const bool fetched = p_.sees_fetches_ && p_.fetches_ > seen;
+    p_.append("fetch wait " + std::to_string(bound.count()) + (fetched ? " answered" : " none"));
+    return fetched;
+  }
 
  private:
   Result<void> write(const std::string& line) {
@@ -157,6 +179,16 @@ class FakePlatform::Injector : public KeyInjector {
       return error;
     }
     p_.append(line);
+    // The focused window takes the clipboard's content on Ctrl+V.
+    if (key == Key::V && direction == KeyDirection::Click && p_.foreground_) {
+      auto* w = p_.find(*p_.foreground_);
+      if (w && w->fetches_paste) ++p_.fetches_;
+      if (w && w->closes_after_paste) {
+        const WindowHandle closed = w->handle;
+        std::erase_if(p_.windows_, [&](const FakeWindow& other) { return other.handle == closed; });
+        p_.foreground_ = p_.windows_.empty() ? std::nullopt : std::optional(p_.windows_.front().handle);
+      }
+    }
     return std::nullopt;
   }
   std::optional<KeyError> release_held_modifiers() override {
@@ -240,6 +272,10 @@ void FakePlatform::hold_modifiers(std::vector<std::string> names) {
 void FakePlatform::fail_clipboard(std::optional<std::string> cause) {
   std::lock_guard lock(mutex_);
   clipboard_failure_ = std::move(cause);
+}
+void FakePlatform::see_fetches(bool see) {
+  std::lock_guard lock(mutex_);
+  sees_fetches_ = see;
 }
 std::string FakePlatform::clipboard_content() const {
   std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 // Tests add their own lines (pauses, printed lines) with note().
 #include "platform/platform.hpp"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,15 @@ struct FakeWindow {
   // False: an activation request is accepted but the window never comes to
   // the front (another program keeps the focus).
   bool takes_focus = true;
+  // The first this many activation requests are accepted and have no effect
+  // (a busy window manager that drops them).
+  int ignored_activations = 0;
+  // False: Ctrl+V in this window fetches nothing from the clipboard (it
+  // ignores the paste, or a clipboard manager serves the content).
+  bool fetches_paste = true;
+  // True: the window closes right after it took a paste, and the topmost
+  // window left gets the focus.
+  bool closes_after_paste = false;
 };
 
 // A visible, unowned, titled 800 x 600 window of the process image `path`.
@@ -63,6 +73,8 @@ class FakePlatform : public Platform {
   void fail_clipboard(std::optional<std::string> cause);
   // The last successful write as its log line, or "empty".
   std::string clipboard_content() const;
+  // False: the clipboard cannot see fetches (as on Windows), fetch_count() is none.
+  void see_fetches(bool see);
 
  private:
   class Windows;
@@ -85,6 +97,8 @@ class FakePlatform : public Platform {
   std::vector<std::string> held_modifiers_;
   std::optional<std::string> clipboard_failure_;
   std::string clipboard_content_ = "empty";
+  bool sees_fetches_ = true;
+  std::uint64_t fetches_ = 0;
   std::unique_ptr<Windows> window_system_;
   std::unique_ptr<Board> board_;
 };

@@ -14,6 +14,10 @@ class Win32Clipboard : public Clipboard {
   Result<void> write_text(const std::string& text) override;
   Result<void> write_files(const std::vector<std::string>& paths) override;
   Result<void> write_image(const std::string& encoded) override;
+  // The system serves the data to the chat program: no fetch is seen, and a
+  // paste keeps its fixed pause before Return.
+  std::optional<std::uint64_t> fetch_count() override { return std::nullopt; }
+  bool wait_for_fetch(std::uint64_t, std::chrono::milliseconds) override { return false; }
 
  private:
   std::mutex lock_;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+
 namespace velbrook::platform::win32 {
 
 namespace {
@@ -91,6 +93,17 @@ bool Win32WindowSystem::has_input_focus(WindowHandle window) {
   if (!GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info)) return false;
   // The keyboard focus is on the window itself or on one of its controls.
   return info.hwndActive == hwnd && (info.hwndFocus == hwnd || IsChild(hwnd, info.hwndFocus));
+}
+
+// Windows tells another process of a foreground change only through an event
+// hook with a message loop of its own; a short look every 10 ms does here.
+bool Win32WindowSystem::wait_for_input_focus(WindowHandle window, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (has_input_focus(window)) return true;
+    if (!IsWindow(to_hwnd(window)) || std::chrono::steady_clock::now() >= deadline) return false;
+    Sleep(10);
+  }
 }
 
 }  // namespace velbrook::platform::win32

@@ -16,6 +16,7 @@ class Win32WindowSystem : public WindowSystem {
   std::optional<ScreenRect> outer_rect(WindowHandle window) override;
   bool bring_to_front(WindowHandle window) override;
   bool has_input_focus(WindowHandle window) override;
+  bool wait_for_input_focus(WindowHandle window, std::chrono::milliseconds bound) override;
 };
 
 }  // namespace velbrook::platform::win32

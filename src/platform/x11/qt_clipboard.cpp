@@ -1,6 +1,8 @@
 // The host's own clipboard through Qt. Qt's clipboard belongs to the main
 // thread, which also answers the chat program's requests for the data after
 // the paste; a write from another thread is handed to it and waited for.
+// Every answered request for the data (not for the list of formats) is
+// counted, so that a paste can wait until the chat program has its text.
 #include "x11_backend.hpp"
 
 #include <QBuffer>
@@ -13,7 +15,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace velbrook::platform::x11 {
@@ -28,12 +32,61 @@ QByteArray encode(const QImage& image, const char* format) {
   return bytes;
 }
 
+// Counts the answered requests for the content. Qt asks the mime data for
+// its bytes on the main thread while it answers a selection request; the
+// answer goes out when that event's handling ends, so the count goes up in a
+// queued call just after it. Shared: Qt may still ask a mime data for its
+// bytes while the application ends (to hand them to a clipboard manager).
+struct FetchCount {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t count = 0;
+
+  std::uint64_t value() {
+    std::lock_guard lock(mutex);
+    return count;
+  }
+
+  bool wait_past(std::uint64_t seen, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, bound, [&] { return count > seen; });
+  }
+};
+
+class WatchedMimeData : public QMimeData {
+ public:
+  explicit WatchedMimeData(std::shared_ptr<FetchCount> fetches) : fetches_(std::move(fetches)) {}
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (auto* app = QCoreApplication::instance()) {
+      auto answered = [fetches = fetches_] {
+        {
+          std::lock_guard lock(fetches->mutex);
+          ++fetches->count;
+        }
+        fetches->changed.notify_all();
+      };
+      QMetaObject::invokeMethod(app, answered, Qt::QueuedConnection);
+    }
+    return QMimeData::retrieveData(format, type);
+  }
+
+ private:
+  std::shared_ptr<FetchCount> fetches_;
+};
+
 class QtClipboard : public Clipboard {
  public:
+  std::optional<std::uint64_t> fetch_count() override { return fetches_->value(); }
+  bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) override {
+    return fetches_->wait_past(seen, bound);
+  }
+
   Result<void> write_text(const std::string& text) override {
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return write([value] {
-      auto* data = new QMimeData;
+    return write([value](const std::shared_ptr<FetchCount>& fetches) {
+      auto* data = new WatchedMimeData(fetches);
       data->setText(value);
       return data;
     });
@@ -47,8 +100,8 @@ class QtClipboard : public Clipboard {
       urls.push_back(url);
       copied += "\n" + url.toEncoded();
     }
-    return write([urls, copied] {
-      auto* data = new QMimeData;
+    return write([urls, copied](const std::shared_ptr<FetchCount>& fetches) {
+      auto* data = new WatchedMimeData(fetches);
       data->setUrls(urls);  // text/uri-list
       data->setData("x-special/gnome-copied-files", copied);
       return data;
@@ -68,8 +121,8 @@ class QtClipboard : public Clipboard {
     const QByteArray png = encode(rgba, "PNG");
     const QByteArray bmp = encode(rgba, "BMP");
     if (png.isEmpty() || bmp.isEmpty()) return fail("the image could not be encoded");
-    return write([png, bmp] {
-      auto* data = new QMimeData;
+    return write([png, bmp](const std::shared_ptr<FetchCount>& fetches) {
+      auto* data = new WatchedMimeData(fetches);
       data->setData("image/png", png);
       data->setData("image/bmp", bmp);
       return data;
@@ -77,11 +130,13 @@ class QtClipboard : public Clipboard {
   }
 
  private:
-  Result<void> write(std::function<QMimeData*()> make) {
+  Result<void> write(std::function<QMimeData*(const std::shared_ptr<FetchCount>&)> make) {
     std::lock_guard lock(mutex_);
     auto* app = QCoreApplication::instance();
     if (!qobject_cast<QGuiApplication*>(app)) return fail("no clipboard: the application is not running");
-    auto set = [make = std::move(make)] { QGuiApplication::clipboard()->setMimeData(make(), QClipboard::Clipboard); };
+    auto set = [this, make = std::move(make)] {
+      QGuiApplication::clipboard()->setMimeData(make(fetches_), QClipboard::Clipboard);
+    };
     if (QThread::currentThread() == app->thread())
       set();
     else
@@ -90,6 +145,7 @@ class QtClipboard : public Clipboard {
   }
 
   std::mutex mutex_;
+  std::shared_ptr<FetchCount> fetches_ = std::make_shared<FetchCount>();
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Other programs' windows through EWMH: the window manager's client list in
 // stacking order, _NET_ACTIVE_WINDOW for the foreground window and for
-// activation requests, _NET_WM_PID and /proc for the process image.
+// activation requests, _NET_WM_PID and /proc for the process image. Waiting
+// for a window to take the focus reads X events on a second connection of
+// its own, so that the queries of other threads never wait behind it.
 #include "x11_connection.hpp"
 
 #include "platform/utf16.hpp"
@@ -8,10 +10,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -24,7 +28,8 @@ std::string errno_text(int error) { return std::string(std::strerror(error)) + "
 
 class X11WindowSystem : public WindowSystem {
  public:
-  explicit X11WindowSystem(std::shared_ptr<Connection> connection) : c_(std::move(connection)) {}
+  explicit X11WindowSystem(std::shared_ptr<Connection> connection)
+      : c_(std::move(connection)), watch_(open_connection()) {}
 
   std::vector<WindowHandle> top_level_windows() override {
     if (!c_->display()) return {};
@@ -147,32 +152,78 @@ class X11WindowSystem : public WindowSystem {
   bool has_input_focus(WindowHandle window) override {
     if (!c_->display()) return false;
     Connection::Operation op(*c_);
-    if (has_window_manager() && active_window() != window) return false;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(c_->display(), &focus, &revert);
-    if (op.failed() || focus == None || focus == PointerRoot) return false;
-    return is_inside(focus, window);
+    return focused(*c_, op, window);
+  }
+
+  // Listens for what the window manager does on an activation: it sets
+  // _NET_ACTIVE_WINDOW on the root window and moves the input focus into the
+  // window (FocusIn). Each event is a cue to look again; the window's
+  // destruction ends the wait at once.
+  bool wait_for_input_focus(WindowHandle window, std::chrono::milliseconds bound) override {
+    Connection& w = *watch_;
+    if (!w.display()) return has_input_focus(window);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    Connection::Operation op(w);
+    Display* d = w.display();
+    XSelectInput(d, w.root(), PropertyChangeMask);
+    XSelectInput(d, window, FocusChangeMask | StructureNotifyMask);
+    bool holds = false;
+    // A window that names nothing fails the selection: it is gone.
+    for (bool gone = op.failed(); !gone;) {
+      if ((holds = focused(w, op, window))) break;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      if (!XPending(d)) {
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+      }
+      while (XPending(d)) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window) gone = true;
+      }
+    }
+    XSelectInput(d, window, NoEventMask);
+    XSelectInput(d, w.root(), NoEventMask);
+    XSync(d, True);  // drops what is still queued
+    (void)op.failed();
+    return holds;
   }
 
  private:
   // Called inside an operation on the connection.
-  std::optional<WindowHandle> active_window() {
-    const auto active = c_->property32(c_->root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  std::optional<WindowHandle> active_window() { return active_window(*c_); }
+  bool has_window_manager() { return has_window_manager(*c_); }
+
+  static std::optional<WindowHandle> active_window(Connection& c) {
+    const auto active = c.property32(c.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (active.empty() || active.front() == 0) return std::nullopt;
     return active.front();
   }
 
-  bool has_window_manager() { return !c_->property32(c_->root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }
+  static bool has_window_manager(Connection& c) {
+    return !c.property32(c.root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+  }
+
+  // The window is the window manager's active window and the input focus is
+  // in it. Called inside an operation on `c`.
+  static bool focused(Connection& c, Connection::Operation& op, WindowHandle window) {
+    if (has_window_manager(c) && active_window(c) != window) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(c.display(), &focus, &revert);
+    if (op.failed() || focus == None || focus == PointerRoot) return false;
+    return is_inside(c, focus, window);
+  }
 
   // True when `inner` is `outer` or one of its descendants.
-  bool is_inside(Window inner, Window outer) {
-    for (Window w = inner; w && w != c_->root();) {
+  static bool is_inside(Connection& c, Window inner, Window outer) {
+    for (Window w = inner; w && w != c.root();) {
       if (w == outer) return true;
       Window root = 0, parent = 0;
       Window* children = nullptr;
       unsigned int count = 0;
-      if (!XQueryTree(c_->display(), w, &root, &parent, &children, &count)) break;
+      if (!XQueryTree(c.display(), w, &root, &parent, &children, &count)) break;
       if (children) XFree(children);
       w = parent;
     }
@@ -196,6 +247,7 @@ class X11WindowSystem : public WindowSystem {
   }
 
   std::shared_ptr<Connection> c_;
+  std::shared_ptr<Connection> watch_;  // wait_for_input_focus only
 };
 
 }  // namespace

@@ -13,14 +13,16 @@ export const chatBinary = () =>
   path.join(path.dirname(defaultBinary()), '..', '..', 'tests', 'fixtures', 'delivery', 'velbrook_test_chat');
 
 // Starts a copy in `folder`; resolves once it printed its window id.
+// `pasteDelayMs`: the window takes in a paste that long after Ctrl+V.
 // The returned chat: id, out (all it printed), waitFor(pattern, ms, from), stop().
-export async function startChat(folder, title) {
+export async function startChat(folder, title, { pasteDelayMs = 0 } = {}) {
   const dir = path.join(folder, `chat-${title.replace(/\W/g, '')}`);
   mkdirSync(dir, { recursive: true });
   const image = path.join(dir, 'Telegram.exe');
   copyFileSync(chatBinary(), image);
   chmodSync(image, 0o755);
-  const child = spawn(image, [title], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const args = pasteDelayMs > 0 ? [title, '--paste-delay-ms', String(pasteDelayMs)] : [title];
+  const child = spawn(image, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const chat = { child, out: '', exited: false };
   child.stdout.on('data', (d) => (chat.out += d));
   child.on('exit', () => (chat.exited = true));

@@ -108,6 +108,12 @@ export function inputHelpers(send, evaluate) {
     await mouse('mouseReleased', end, { button: 'left', buttons: 0, clickCount: 1 });
   }
 
+  // A turn of the mouse wheel over `target`: `deltaY` pixels down (negative: up).
+  async function wheel(target, deltaY) {
+    const point = await hover(target);
+    await mouse('mouseWheel', point, { deltaX: 0, deltaY });
+  }
+
   // One key press: "Enter", "a", "Ctrl+Shift+S". Modifiers go down first and
   // up last; a key with Ctrl, Alt or Meta types no text.
   async function press(combination, { holdMs = 0 } = {}) {
@@ -152,5 +158,5 @@ export function inputHelpers(send, evaluate) {
     await type(text);
   }
 
-  return { centerOf, hover, click, dblclick, rightClick, drag, press, type, fill };
+  return { centerOf, hover, click, dblclick, rightClick, drag, wheel, press, type, fill };
 }

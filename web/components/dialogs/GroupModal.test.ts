@@ -128,14 +128,32 @@ describe('GroupModal blur check', () => {
     expect(lastSave()).toEqual({ name: 'G', color: '', category_id: id })
   })
 
-  it('an edited group of the default category shows an empty text and keeps null despite the message', async () => {
-    open({ group: group('g1', { name: 'G', color: '#ff0000', category_id: null }) })
-    expect((field().element as HTMLInputElement).value).toBe('')
+  it.each([
+    ['the default category', null, 'Default Category'],
+    ['a category not in the store', 'gone', ''],
+  ])('an edited group of %s shows "%s" and saving keeps its category', async (_, categoryId, shown) => {
+    open({ group: group('g1', { name: 'G', color: '#ff0000', category_id: categoryId }) })
+    expect((field().element as HTMLInputElement).value).toBe(shown)
+    await wrapper.get('form').trigger('submit')
+    expect(lastSave()).toEqual({ name: 'G', color: '#ff0000', category_id: categoryId })
+  })
+
+  it.each([
+    ['the chevron', async () => wrapper.get('[data-testid=category-toggle]').trigger('click')],
+    ['ArrowDown', async () => press('ArrowDown')],
+  ])('for a group of the default category, %s opens the list of every category', async (_, openList) => {
+    open({ group: group('g1', { name: 'G', category_id: null }) })
+    await openList()
+    expect(options()).toEqual(['Default Category', 'Work', 'Home', 'Workshop'])
+  })
+
+  it('leaving the default category\'s text unchanged shows no message', async () => {
+    open({ group: group('g1', { name: 'G', category_id: null }) })
     await field().trigger('blur')
     await vi.advanceTimersByTimeAsync(150)
-    expect(wrapper.get('[data-testid=category-error]').text()).toContain('does not exist')
+    expect(wrapper.find('[data-testid=category-error]').exists()).toBe(false)
     await wrapper.get('form').trigger('submit')
-    expect(lastSave()).toEqual({ name: 'G', color: '#ff0000', category_id: null })
+    expect(lastSave()).toEqual({ name: 'G', color: '', category_id: null })
   })
 })
 

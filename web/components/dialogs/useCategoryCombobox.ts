@@ -26,7 +26,9 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
   const listShown = computed(() => open.value && filtered.value.length > 0)
 
   function applyFilter() {
-    const needle = text.value.toLowerCase()
+    // The default category's own name filters nothing: the field shows it for
+    // a group of that category, and the list then offers every category.
+    const needle = text.value === options.defaultLabel() ? '' : text.value.toLowerCase()
     const all = options.categories()
     filtered.value = needle ? all.filter((c) => String(c.name ?? '').toLowerCase().includes(needle)) : [...all]
   }

@@ -16,26 +16,40 @@ export function useGifPicker(userId: () => string | null) {
   const failed = ref(false)
   const recent = ref<RecentGif[]>([])
   const recentLoading = ref(false)
+  // The grid's results: the query they answer ('' for trending), how many
+  // items were asked for so far and whether the service has more. A next
+  // page always extends these, whatever the search field holds meanwhile.
+  let shownQuery = ''
   let offset = 0
   let more = true
+  // Each request takes the next number; only the latest one's answer is
+  // used, so a search typed while a page loads replaces that page.
+  let latestRequest = 0
+  // Counts first pages placed in the grid; the view scrolls back to the top.
+  const firstPages = ref(0)
   let searchTimer: ReturnType<typeof setTimeout> | null = null
 
   async function loadPage(reset: boolean) {
-    if (loading.value || (!more && !reset)) return
+    if (!reset && (loading.value || !more)) return
+    const request = ++latestRequest
+    const query = reset ? search.value.trim() : shownQuery
+    const from = reset ? 0 : offset
     loading.value = true
     failed.value = false
-    const query = search.value.trim()
-    const from = reset ? 0 : offset
     try {
       const page = query ? await searchGifs(query, from) : await trendingGifs(from)
+      if (request !== latestRequest) return
       gifs.value = reset ? page.items : [...gifs.value, ...page.items]
+      shownQuery = query
       offset = from + GIF_PAGE_SIZE
       more = page.totalCount !== null && offset < page.totalCount
+      if (reset) firstPages.value++
     } catch (error) {
+      if (request !== latestRequest) return
       console.error(query ? 'Error searching GIFs:' : 'Error loading trending GIFs:', error)
       failed.value = true
     } finally {
-      loading.value = false
+      if (request === latestRequest) loading.value = false
     }
   }
 
@@ -61,6 +75,7 @@ export function useGifPicker(userId: () => string | null) {
     tab.value = 'trending'
     search.value = ''
     gifs.value = []
+    shownQuery = ''
     offset = 0
     more = true
     failed.value = false
@@ -115,5 +130,5 @@ export function useGifPicker(userId: () => string | null) {
     if (searchTimer) clearTimeout(searchTimer)
   }
 
-  return { tab, search, gifs, loading, failed, recent, recentLoading, open, onSearchInput, clearSearch, retry, onScroll, showRecent, pickTrending, pickRecent, dispose }
+  return { tab, search, gifs, loading, failed, firstPages, recent, recentLoading, open, onSearchInput, clearSearch, retry, onScroll, showRecent, pickTrending, pickRecent, dispose }
 }

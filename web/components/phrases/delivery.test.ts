@@ -76,7 +76,7 @@ describe('phrase clicks', () => {
     expect(store.copyToClipboard).not.toHaveBeenCalled()
   })
 
-  it('a failing copy is only logged; a refused send shows nothing', async () => {
+  it('a failing copy is only logged; a refused send says the phrase was not sent', async () => {
     store.copyToClipboard.mockRejectedValue(new Error('clipboard busy'))
     store.sendTextToApp.mockRejectedValue('Failed to set foreground window')
     await open()
@@ -86,7 +86,21 @@ describe('phrase clicks', () => {
     await flushPromises()
     expect(browser.logLines()).toEqual(['Failed to copy phrase:'])
     expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(false)
-    expect([...browser.errors(), ...browser.successes()]).toEqual([])
+    expect(browser.errors()).toEqual(['Failed to send phrase'])
+    expect(browser.successes()).toEqual([])
+  })
+
+  it.each([
+    { name: 'a double click', send: () => browser.row('p2').trigger('dblclick') },
+    { name: 'the send button', send: () => browser.row('p2').get('[data-testid=send]').trigger('click') },
+  ])('$name without a chat window asks for one and sends nothing', async ({ send }) => {
+    store.attachedApp = null
+    await open()
+    await send()
+    await vi.advanceTimersByTimeAsync(300)
+    expect(browser.errors()).toEqual(['No window attached. Please attach to a window first.'])
+    expect(store.sendTextToApp).not.toHaveBeenCalled()
+    expect(store.copyToClipboard).not.toHaveBeenCalled()
   })
 })
 

@@ -201,9 +201,9 @@ describe('failures and successes of the editing actions', () => {
         await get('[data-testid=name]').setValue('Cat')
         await get('form').trigger('submit')
       },
-      error: 'Create Category失败',
+      error: 'Failed to create category',
       log: 'Failed to save category:',
-      success: 'Create Category成功',
+      success: 'Category created',
       dialog: 'Cat',
     },
     {
@@ -215,9 +215,9 @@ describe('failures and successes of the editing actions', () => {
         await choose('category', 'rename')
         await get('form').trigger('submit')
       },
-      error: 'Create Category失败',
+      error: 'Failed to update category',
       log: 'Failed to save category:',
-      success: 'Create Category成功',
+      success: 'Category updated',
       dialog: 'Work',
     },
     {
@@ -229,9 +229,9 @@ describe('failures and successes of the editing actions', () => {
         await choose('category', 'delete')
         await get('[data-testid=confirm]').trigger('click')
       },
-      error: 'Delete Category失败',
+      error: 'Failed to delete category',
       log: 'Failed to delete category:',
-      success: 'Delete Category成功',
+      success: 'Category deleted',
       dialog: null,
     },
     {

@@ -42,12 +42,20 @@ export function useDelivery(reports: DeliveryReports) {
   /** The double click's two clicks never copy; the whole text goes, attachments included. */
   function sendOnDoubleClick(phrase: Phrase) {
     phraseClick.cancel()
-    send(phrase)
+    void send(phrase)
   }
 
-  function send(phrase: Phrase) {
-    // The store logs a refused send; nothing is shown here.
-    store.sendTextToApp(phrase.text ?? '').catch(() => undefined)
+  /** Every send answers: without a chat window, or when it fails, the user is told (the store logs the cause). */
+  async function send(phrase: Phrase) {
+    if (hwnd() === null) {
+      reports.error(t('phrases.noWindowAttached'))
+      return
+    }
+    try {
+      await store.sendTextToApp(phrase.text ?? '')
+    } catch {
+      reports.error(t('phrases.phraseSendFailed'))
+    }
   }
 
   function hwnd(): number | null {

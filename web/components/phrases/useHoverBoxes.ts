@@ -4,22 +4,28 @@ import { ref } from 'vue'
 import type { Phrase } from '../../api/types'
 import { invoke } from '../../host'
 import { isNetworkPath, type Attachment } from './attachments'
-import { previewAnchor, tooltipPosition } from './placement'
+import { previewAnchor, tooltipPosition, type TooltipPlace } from './placement'
 import { useTimerSlot } from './useTimerSlot'
 
 export const TOOLTIP_DELAY_MS = 300
 export const PREVIEW_DELAY_MS = 500
 
-export interface TooltipState {
+export interface TooltipState extends TooltipPlace {
   phrase: Phrase
-  left: number
-  top: number
 }
 
 export interface PreviewState {
   src: string
   x: number
   y: number
+}
+
+// The highest point a phrase's tooltip may cover: below the bars over the
+// list (toolbar, selection bar) and below the phrase's own group header.
+function coverableTop(line: Element): number {
+  const header = line.closest('.group-section')?.querySelector('.group-header')
+  const list = line.closest('.phrase-scroll')
+  return Math.max(header?.getBoundingClientRect().bottom ?? 0, list?.getBoundingClientRect().top ?? 0)
 }
 
 export function useHoverBoxes() {
@@ -32,7 +38,7 @@ export function useHoverBoxes() {
 
   function enterText(phrase: Phrase, element: Element) {
     tooltipTimer.start(TOOLTIP_DELAY_MS, () => {
-      tooltip.value = { phrase, ...tooltipPosition(element.getBoundingClientRect(), window.innerWidth) }
+      tooltip.value = { phrase, ...tooltipPosition(element.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }, coverableTop(element)) }
     })
   }
 

@@ -13,10 +13,6 @@ interface Reports {
   error: (message: string) => void
 }
 
-// The category messages join the catalog text with these words in every language.
-const SUCCEEDED = '成功'
-const FAILED = '失败'
-
 export function useLibraryEditing(reports: Reports) {
   const store = useAppStore()
   const { t } = useI18n()
@@ -92,14 +88,15 @@ export function useLibraryEditing(reports: Reports) {
   async function saveCategory(form: CategoryForm) {
     const dialog = categoryDialog.value
     if (!dialog) return
+    const verb = dialog.category ? 'update' : 'create'
     try {
       if (dialog.category) await store.updateCategory(dialog.category.id, { ...dialog.category, ...form })
       else await store.addCategory(form)
       categoryDialog.value = null
-      reports.success(t('categories.create') + SUCCEEDED)
+      reports.success(t(`categories.${verb}Success`))
     } catch (error) {
       console.error('Failed to save category:', error)
-      reports.error(t('categories.create') + FAILED)
+      reports.error(t(`categories.${verb}Failed`))
     }
   }
 
@@ -109,10 +106,10 @@ export function useLibraryEditing(reports: Reports) {
     if (!category) return
     try {
       await store.deleteCategory(category.id)
-      reports.success(t('categories.delete') + SUCCEEDED)
+      reports.success(t('categories.deleteSuccess'))
     } catch (error) {
       console.error('Failed to delete category:', error)
-      reports.error(t('categories.delete') + FAILED)
+      reports.error(t('categories.deleteFailed'))
     }
   }
 

@@ -2,7 +2,7 @@
 // code and the cleaning of a typed or pasted code.
 export const SHARE_CODE_LENGTH = 8
 
-type Translate = (key: string, values?: Record<string, unknown>) => string
+type Translate = (key: string, values?: Record<string, unknown>, plural?: number) => string
 
 /** The expiry line at `now`, or null when there is no readable expiry. */
 export function expiryLine(expireAt: string | null, now: number, t: Translate): string | null {
@@ -13,10 +13,11 @@ export function expiryLine(expireAt: string | null, now: number, t: Translate): 
   if (remaining <= 0) return t('teamSharing.expired')
   const minutes = Math.floor(remaining / 60_000)
   const hours = Math.floor(minutes / 60)
+  const minuteText = (n: number) => t('common.minuteCount', { n }, n)
   const time =
     hours > 0
-      ? `${hours}${t('common.hours')}${minutes % 60}${t('common.minutes')}`
-      : `${minutes}${t('common.minutes')}`
+      ? t('common.hoursAndMinutes', { hours: t('common.hourCount', { n: hours }, hours), minutes: minuteText(minutes % 60) })
+      : minuteText(minutes)
   return t('teamSharing.expireMessage', { time })
 }
 

@@ -13,7 +13,8 @@ import { useSharing } from './useSharing'
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
 
-const t = (key: string, values?: Record<string, unknown>) => i18n.global.t(key, values ?? {})
+const t = (key: string, values?: Record<string, unknown>, plural?: number) =>
+  plural === undefined ? i18n.global.t(key, values ?? {}) : i18n.global.t(key, values ?? {}, plural)
 const NOW = Date.parse('2026-01-01T10:00:00Z')
 const member = (role: string, fields: Record<string, unknown> = {}) => ({ user_id: `u-${role}`, user_name: `Name ${role}`, user_email: `${role}@x`, user_avatar: '', role, ...fields })
 let wrapper: VueWrapper
@@ -31,13 +32,28 @@ afterEach(() => {
 
 describe('share code texts', () => {
   it.each([
-    ['90 minutes', '2026-01-01T11:30:00Z', 'The share code will expire in 1hours30minutes, and needs to be regenerated after expiration'],
-    ['59 seconds', '2026-01-01T10:00:59Z', 'The share code will expire in 0minutes, and needs to be regenerated after expiration'],
+    ['90 minutes', '2026-01-01T11:30:00Z', 'The share code will expire in 1 hour 30 minutes, and needs to be regenerated after expiration'],
+    ['a day less a minute', '2026-01-02T09:59:00Z', 'The share code will expire in 23 hours 59 minutes, and needs to be regenerated after expiration'],
+    ['61 minutes', '2026-01-01T11:01:00Z', 'The share code will expire in 1 hour 1 minute, and needs to be regenerated after expiration'],
+    ['59 seconds', '2026-01-01T10:00:59Z', 'The share code will expire in 0 minutes, and needs to be regenerated after expiration'],
     ['past', '2026-01-01T09:00:00Z', 'Expired'],
     ['missing', null, null],
     ['unreadable', 'soon', null],
   ])('expiry %s', (_, expireAt, line) => {
     expect(expiryLine(expireAt, NOW, t)).toBe(line)
+  })
+
+  it.each([
+    ['zh-CN', '23小时59分钟'],
+    ['ko', '23시간 59분'],
+    ['ja', '23時間59分'],
+  ])('the expiry time in %s reads %j', (locale, part) => {
+    i18n.global.locale.value = locale
+    try {
+      expect(expiryLine('2026-01-02T09:59:00Z', NOW, t)).toContain(part)
+    } finally {
+      i18n.global.locale.value = 'en'
+    }
   })
 
   it.each([

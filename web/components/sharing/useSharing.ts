@@ -1,6 +1,7 @@
 // The main window's side of sharing: loading or creating a share code,
 // joining by code, and opening the member dialog with the viewer's rights.
 import { reactive } from 'vue'
+import { shownFailure } from '../../api/serviceFailure'
 import type { Category, ShareCode } from '../../api/types'
 import { useAppStore } from '../../stores/app'
 import { canManageCategory, isCategoryCreator } from '../roles'
@@ -40,14 +41,14 @@ export function useSharing({ success, error: showError, t }: Reports) {
     } catch (loadError) {
       console.error('Failed to load share code:', loadError)
       if (!meansNoCodeYet(messageOf(loadError))) {
-        showError(messageOf(loadError) || '加载共享码失败')
+        showError(shownFailure(loadError, t, 'teamSharing.loadCodeFailed'))
         return
       }
       try {
         take(await store.createShareCode(categoryId))
       } catch (createError) {
         console.error('Failed to create share code:', createError)
-        showError(messageOf(createError) || '创建共享码失败')
+        showError(shownFailure(createError, t, 'teamSharing.createCodeFailed'))
         return
       }
     }
@@ -67,7 +68,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
     } catch (joinError) {
       state.joining = false
       console.error('Failed to join category:', joinError)
-      showError(messageOf(joinError) || t('team.joinFailed'))
+      showError(shownFailure(joinError, t, 'team.joinFailed'))
       return
     }
     state.joining = false

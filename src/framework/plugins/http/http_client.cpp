@@ -10,6 +10,23 @@ namespace velbrook::framework::http {
 
 namespace {
 
+// The failures in which the server never answered (see kUnreachable).
+bool without_answer(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_SSL_CONNECT_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -406,6 +423,7 @@ void HttpClient::finish(TransferId id, int curl_code) {
   }
   std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
   if (code == CURLE_OK) detail = "the server sent no answer";
+  if (!t.head_sent && without_answer(code)) detail = std::string(kUnreachable) + " (" + detail + ")";
   if (t.too_large) detail = "the body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes";
   end(id, fail("Failed to fetch " + t.request.url + ": " + detail));
 }

@@ -61,6 +61,10 @@ struct TransferHandlers {
 };
 
 inline constexpr std::string_view kCancelled = "Request cancelled";
+// Part of the error text of a transfer that got no answer at all: the name
+// did not resolve, nothing accepted the connection, or it broke or timed out
+// before the status line. The pages tell these apart by this text.
+inline constexpr std::string_view kUnreachable = "the server cannot be reached";
 
 class HttpClient {
  public:

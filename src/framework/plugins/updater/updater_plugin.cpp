@@ -313,7 +313,7 @@ void UpdaterPlugin::run_installer(App& app, const Reply& reply, const fs::path& 
     }
     spdlog::info("updater: installer started (pid {}); the program ends", pid);
     reply.ok();
-    app.exit(0);
+    app.quit(0);
   });
 }
 

@@ -1,0 +1,197 @@
+// Every way out of the program keeps what the user just did: a setting
+// changed in the page 100 ms before the tray's Quit, a signal or the window's
+// close is there after a restart, and so is a sign-in 500 ms before a quit.
+// Each way ends with exit code 0 within 2.5 s of the quit; a second signal
+// during a quit, a signal during start-up and a read-only home change none
+// of that.
+//
+// Needs DISPLAY with a window manager, xdotool, cc (the tray helper) and a
+// D-Bus session with an unlocked keyring (the sign-in).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { defaultBinary, makeHome, runHostToExit, startHost } from './harness.mjs';
+import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import {
+  MENU_QUIT,
+  buildShellHelper,
+  chooseTrayItem,
+  closeWindow,
+  mainWindow,
+  openTrayMenuAt,
+  startTray,
+  until,
+} from './support/shell.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// From the quit to the end of the process: the program's own bound is 2 s.
+const QUIT_WAIT_MS = 2500;
+const AUTO_ATTACH = '[data-testid=auto-attach-button]';
+const autoAttachPressed = `document.querySelector('${AUTO_ATTACH}')?.getAttribute('aria-pressed')`;
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
+const STATE_FILE = ['.config', 'tw.kestrune.velbrook', '.window-state.json'];
+const FAULTS = [/AddressSanitizer/, /runtime error:/, /terminate called/, /Segmentation fault/, /Aborted/];
+
+let helper;
+before(() => {
+  helper = buildShellHelper();
+});
+after(() => helper?.remove());
+
+// A fresh home and the hosts started on it; one hook stops the hosts and
+// then removes the home (a home removed under a running host fails).
+function onFreshHome(t) {
+  const home = makeHome();
+  const hosts = [];
+  t.after(async () => {
+    for (const host of hosts.reverse()) await host.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  });
+  return {
+    home,
+    start: async (options = {}) => {
+      const host = await startHost({ home, ...options });
+      hosts.push(host);
+      return host;
+    },
+  };
+}
+
+// The page has run its start-up: the stored switches are applied.
+const pageStarted = (host) => host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 30000 });
+
+const signal = (name) => ({ quit: ({ host }) => process.kill(host.pid, name) });
+const WAYS = [
+  {
+    name: "the tray's Quit",
+    tray: true,
+    // The menu is open before the change, so that only the Return lies between them.
+    prepare: ({ icon }) => openTrayMenuAt(icon, MENU_QUIT),
+    quit: () => chooseTrayItem(),
+  },
+  { name: 'SIGTERM', ...signal('SIGTERM') },
+  { name: 'SIGINT', ...signal('SIGINT') },
+  { name: 'SIGHUP', ...signal('SIGHUP') },
+  { name: 'closing the window', quit: ({ main }) => closeWindow(helper.path, main) },
+];
+
+for (const way of WAYS) {
+  test(`a setting changed 100 ms before ${way.name} is kept, and the program ends with 0`, async (t) => {
+    const tray = way.tray ? await startTray(helper.path) : null;
+    t.after(() => tray?.stop());
+    const { start } = onFreshHome(t);
+    const first = await start();
+    const icon = await tray?.icon();
+    const main = await until('main window', () => mainWindow(first.pid));
+    await pageStarted(first);
+    assert.equal(await first.evaluate(autoAttachPressed), 'true');
+
+    await way.prepare?.({ icon });
+    await first.click(AUTO_ATTACH);
+    assert.equal(await first.evaluate(autoAttachPressed), 'false');
+    await sleep(100);
+    way.quit({ host: first, main });
+    assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
+    for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault);
+    await first.stop();
+
+    const second = await start();
+    await pageStarted(second);
+    assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart');
+  });
+}
+
+test('a sign-in 500 ms before a quit is still there after the restart', async (t) => {
+  const service = await startFakeService();
+  t.after(() => service.stop());
+  const { start } = onFreshHome(t);
+  const account = { email: `quit-${Date.now()}@example.test`, password: 'Pw-quit-5ecret', display_name: 'Quinn Quit' };
+  service.signIn(account);
+
+  const first = await start({ fakeService: service });
+  await first.waitFor(exists('[data-testid=login]'), { timeoutMs: 30000 });
+  await first.click('[data-testid=login]');
+  await first.waitFor(exists('[data-testid=login-dialog]'));
+  await first.click('[data-testid=email-login]');
+  await first.waitFor(exists('[data-testid=email-dialog]'));
+  await first.fill('#auth-email', account.email);
+  await first.fill('#auth-password', account.password);
+  await first.click('[data-testid=email-submit]');
+  await first.waitFor(`${textOf('[data-testid=display-name]')} === 'Quinn Quit'`, { timeoutMs: 15000 });
+
+  await sleep(500);
+  process.kill(first.pid, 'SIGTERM');
+  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
+  await first.stop();
+
+  const second = await start({ fakeService: service });
+  await second.waitFor(`${textOf('[data-testid=display-name]')} === 'Quinn Quit'`, { timeoutMs: 20000 });
+  assert.equal(await second.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in');
+});
+
+test('a second signal during the quit makes no second quit: the state is saved once', async (t) => {
+  const { home, start } = onFreshHome(t);
+  const stateFile = path.join(home, ...STATE_FILE);
+  mkdirSync(path.join(stateFile, 'blocker'), { recursive: true }); // a folder where the file belongs, so each save says so
+  const host = await start();
+  await pageStarted(host);
+
+  process.kill(host.pid, 'SIGTERM');
+  process.kill(host.pid, 'SIGINT');
+  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr());
+  await host.stop();
+  const saves = host.stderr().match(/Failed to save window state on quit: /g) ?? [];
+  assert.equal(saves.length, 1, host.stderr());
+  for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault);
+});
+
+test('a signal during start-up ends the program once it can, with 0', async () => {
+  let signalled = false;
+  const run = await runHostToExit({
+    timeoutMs: 30000,
+    onSpawn: (child) =>
+      child.stdout.on('data', (d) => {
+        // The set-up step is under way; the event loop has not begun.
+        if (!signalled && String(d).includes('App data directory')) {
+          signalled = true;
+          child.kill('SIGTERM');
+        }
+      }),
+  });
+  assert.equal(signalled, true, run.stdout);
+  assert.equal(run.signal, null, 'ended by its own quit, not by the signal');
+  assert.equal(run.code, 0, run.stderr);
+  for (const fault of FAULTS) assert.doesNotMatch(run.stderr, fault);
+});
+
+// The host in a mount namespace of its own in which `home` is read-only.
+function canMountReadOnly() {
+  try {
+    execFileSync('unshare', ['-m', 'sh', '-c', 'mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test('with a read-only home the quit still ends within its bound and says what failed', async (t) => {
+  if (!canMountReadOnly()) {
+    t.skip('no mount namespace here (needs root): a read-only home cannot be made');
+    return;
+  }
+  const { home, start } = onFreshHome(t);
+  const prepared = await start(); // the folders a start makes
+  await pageStarted(prepared);
+  await prepared.stop();
+
+  const script = `mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$1"`;
+  const host = await start({ binary: '/usr/bin/unshare', args: ['-m', 'sh', '-c', script, home, defaultBinary()] });
+  await pageStarted(host);
+  await host.click(AUTO_ATTACH);
+  process.kill(host.pid, 'SIGTERM');
+  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr());
+  assert.match(host.stderr(), /Failed to save window state on quit: cannot write "[^"]*\.window-state\.json"/, host.stderr());
+});

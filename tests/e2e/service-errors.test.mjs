@@ -1,0 +1,147 @@
+// What the user sees when the service cannot be reached, and that the user's
+// own settings file points the program at another service. The service's
+// port is closed by starting a fake service and stopping it again: whatever
+// the pages send there is refused at once.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { makeHome, startHost } from './harness.mjs';
+import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { SHOTS, shot, withLook } from './support/look.mjs';
+
+const NETWORK = {
+  en: 'Cannot reach the service. Check your connection and try again.',
+  ja: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
+};
+const HAN = /[\u3400-\u9fff]/;
+
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
+
+const loginShown = (host, theme, language) => withLook(host, theme, language, exists('[data-testid=login]'));
+
+// A test build whose service origin is a loopback port that nothing holds.
+async function startWithClosedPort(t) {
+  const service = await startFakeService();
+  await service.stop();
+  const host = await startHost({ fakeService: service });
+  t.after(() => host.stop());
+  await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
+  return host;
+}
+
+async function openEmailDialog(host, button) {
+  await host.click('[data-testid=login]');
+  await host.waitFor(exists('[data-testid=login-dialog]'));
+  await host.click(`[data-testid=${button}]`);
+  await host.waitFor(exists('[data-testid=email-dialog]'));
+}
+
+async function closeDialogs(host) {
+  while (await host.evaluate(exists('[data-testid=dialog-close]'))) {
+    const before = await host.evaluate(`document.querySelectorAll('[data-testid=dialog-close]').length`);
+    await host.evaluate(`[...document.querySelectorAll('[data-testid=dialog-close]')].at(-1).click()`);
+    await host.waitFor(`document.querySelectorAll('[data-testid=dialog-close]').length < ${before}`);
+  }
+}
+
+// Answers whether "Email is available" was ever in the page since the call.
+const watchAvailable = (host) =>
+  host.evaluate(`(() => {
+    window.__availableSeen = false;
+    new MutationObserver(() => {
+      if (document.querySelector('[data-testid=email-available]')) window.__availableSeen = true;
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    return true;
+  })()`);
+
+test('with the service port closed, login, the registration check and Send Code say so within seconds, never "available"', async (t) => {
+  const host = await startWithClosedPort(t);
+  const looks = SHOTS ? [['light', 'en'], ['dark', 'en'], ['light', 'ja'], ['dark', 'ja']] : [['light', 'en']];
+  for (const [theme, language] of looks) {
+    await loginShown(host, theme, language);
+    const network = NETWORK[language];
+
+    await openEmailDialog(host, 'email-login');
+    await host.fill('#auth-email', 'someone@example.test');
+    await host.fill('#auth-password', 'secret12');
+    await host.click('[data-testid=email-submit]');
+    await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 });
+    await shot(host, `login-unreachable-${theme}-${language}`);
+    await closeDialogs(host);
+
+    await openEmailDialog(host, 'email-register');
+    await watchAvailable(host);
+    await host.fill('#auth-email', 'newcomer@example.test');
+    await host.click('#auth-password'); // leaving the address runs the check
+    await host.waitFor(`${textOf('[data-testid=email-check-failed]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 });
+    await host.click('[data-testid=send-code]');
+    await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 });
+    assert.doesNotMatch(await host.evaluate(textOf('[data-testid=send-code]')), /^\d+s$/, 'no countdown after a failed send');
+    await shot(host, `register-unreachable-${theme}-${language}`);
+    assert.equal(await host.evaluate('window.__availableSeen'), false, '"Email is available" never shows');
+    await closeDialogs(host);
+  }
+});
+
+test('with the service port closed, the translation window says so in the main window\'s language', async (t) => {
+  const host = await startWithClosedPort(t);
+  assert.equal((await host.invoke('plugin:credentials|set', { name: 'access_token', value: 'token-e2e' })).ok, true);
+  const isTranslation = (target) => target.url.startsWith('velbrook://localhost/translation.html');
+  for (const [theme, language] of [['light', 'en'], ['dark', 'ja']]) {
+    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`);
+    const opened = await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'translate' });
+    assert.equal(opened.value, 'translation');
+    const page = await host.connectPage(isTranslation);
+    await page.waitFor(`document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(NETWORK[language])}`, { timeoutMs: 15000 });
+    if (SHOTS) await page.screenshot(path.join(SHOTS, `translation-unreachable-${theme}-${language}.png`));
+  }
+});
+
+test('with the interface in English, the refused changes, links and counts show no Chinese', async (t) => {
+  const host = await startWithClosedPort(t);
+  await loginShown(host, 'light', 'en');
+  await host.click('[data-testid=category-header]');
+  await host.click('[data-testid=chip-add]');
+  await host.type('Mine');
+  await host.press('Enter');
+  await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'Failed to create category'`, { timeoutMs: 10000 });
+  const shown = await host.evaluate(`[...document.querySelectorAll('[data-testid=toast-message], [role=dialog]')].map((e) => e.textContent).join('\\n')`);
+  assert.doesNotMatch(shown, HAN, shown);
+});
+
+test("a settings file in the configuration folder moves the test build to another service; a refused value is logged", async (t) => {
+  const built = await startFakeService();
+  const own = await startFakeService();
+  t.after(() => built.stop());
+  t.after(() => own.stop());
+  const { user } = own.signIn({ email: 'own@example.test', password: 'secret12', display_name: 'Own Service User' });
+  const home = makeHome();
+  let host = null;
+  t.after(async () => {
+    await host?.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  });
+  const folder = path.join(home, '.config', 'tw.kestrune.velbrook');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(
+    path.join(folder, 'settings.json'),
+    JSON.stringify({ service_origin: own.origin, website: 'http://website.example.org', updater_pubkey: 'b3RoZXI=' }),
+  );
+  host = await startHost({ home, fakeService: built });
+  await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
+
+  await openEmailDialog(host, 'email-login');
+  await host.fill('#auth-email', user.email);
+  await host.fill('#auth-password', 'secret12');
+  await host.click('[data-testid=email-submit]');
+  await host.waitFor(`${textOf('[data-testid=display-name]')} === 'Own Service User'`, { timeoutMs: 15000 });
+  assert.equal(own.requestsTo('POST', '/auth/login').length, 1);
+  assert.deepEqual(built.requests, [], 'nothing reaches the built-in service');
+
+  const log = readFileSync(path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
+  assert.match(log, /`website` is refused \(only https addresses/);
+  assert.match(log, /`updater_pubkey` cannot be set here; ignored/);
+  assert.doesNotMatch(log, /website\.example\.org/);
+});

@@ -1,0 +1,111 @@
+// The one way out with real windows: a quit runs its steps once while the
+// windows still exist, destroys them, refuses new ones and ends the event
+// loop with the first quit's code, whether it comes from the main thread,
+// another thread, the last window closing or a signal. Needs a display.
+#include "web_app_env.hpp"
+
+#include "framework/quit_signals.hpp"
+
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace velbrook;
+using testing_support::hidden_window;
+
+struct Outcome {
+  int code = -2;
+  int steps = 0;
+  std::size_t windows_at_step = 0;
+  std::size_t windows_after = 0;
+  std::string refusal;
+};
+
+class AppQuit : public testing_support::WebAppTest {
+ protected:
+  // Two windows, then the event loop with `quit` as its first task.
+  Outcome run(const std::function<void(framework::App&)>& quit) {
+    Outcome out;
+    app_->on_quit([&] {
+      ++out.steps;
+      out.windows_at_step = app_->windows().size();
+    });
+    EXPECT_TRUE(app_->create_window(hidden_window("main")).ok());
+    EXPECT_TRUE(app_->create_window(hidden_window("toolbar")).ok());
+    QTimer stuck;  // a quit that never ends the loop fails here, not by a time-out
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    stuck.start(10000);
+    QTimer::singleShot(0, [&] { quit(*app_); });
+    out.code = QApplication::exec();
+    out.windows_after = app_->windows().size();
+    auto refused = app_->create_window(hidden_window("translation"));
+    out.refusal = refused.ok() ? "created" : refused.error();
+    return out;
+  }
+};
+
+TEST_F(AppQuit, ByTheMainThread) {
+  const Outcome out = run([](framework::App& app) {
+    app.quit(3);
+    app.quit(5);  // under way already: dropped
+  });
+  EXPECT_EQ(out.code, 3);
+  EXPECT_EQ(out.steps, 1);
+  EXPECT_EQ(out.windows_at_step, 2u);
+  EXPECT_EQ(out.windows_after, 0u);
+  EXPECT_EQ(out.refusal, "the program is quitting");
+}
+
+TEST_F(AppQuit, ByAnotherThread) {
+  const Outcome out = run([](framework::App& app) {
+    std::thread([&app] {
+      app.quit(7);
+      app.quit(0);
+    }).join();
+  });
+  EXPECT_EQ(out.code, 7);
+  EXPECT_EQ(out.steps, 1);
+  EXPECT_EQ(out.windows_at_step, 2u);
+  EXPECT_EQ(out.windows_after, 0u);
+}
+
+TEST_F(AppQuit, ByTheLastWindowClosing) {
+  const Outcome out = run([](framework::App& app) {
+    app.window("toolbar")->close();
+    app.window("main")->close();
+  });
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.steps, 1);
+  EXPECT_EQ(out.windows_at_step, 0u);  // each window's close request had its say
+  EXPECT_EQ(out.refusal, "the program is quitting");
+}
+
+TEST_F(AppQuit, BySignalsThatArriveBeforeTheLoopRuns) {
+  framework::QuitSignals::install();
+  framework::QuitSignals::listen(*app_);
+  // Heard once the loop reads the pipe; neither ends the process itself.
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  ASSERT_EQ(std::raise(SIGHUP), 0);
+  const Outcome out = run([](framework::App&) {});
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.steps, 1);
+  EXPECT_EQ(out.windows_at_step, 2u);
+  EXPECT_EQ(out.windows_after, 0u);
+}
+
+TEST_F(AppQuit, BeforeAnyWindowEndsALoopThatHasNotStarted) {
+  int steps = 0;
+  app_->on_quit([&] { ++steps; });
+  app_->quit(4);
+  EXPECT_TRUE(app_->quitting());
+  EXPECT_EQ(app_->exit_code(), 4);
+  EXPECT_EQ(QApplication::exec(), 4);
+  EXPECT_EQ(steps, 1);
+}
+
+}  // namespace

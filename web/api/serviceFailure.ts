@@ -1,0 +1,86 @@
+// Which failures mean that the service could not be reached, and what the
+// user is shown for a failed service call. The host's HTTP client marks a
+// transfer that got no answer at all (name not resolved, connection refused
+// or broken, no answer in time); a request helper's own time-out counts the
+// same. Everything else is an answer of the service.
+import { ErrorMessages } from './errorMessages'
+
+// The host's words for a transfer without an answer (framework/plugins/http).
+const HOST_UNREACHABLE_MARK = 'the server cannot be reached'
+
+export const UNREACHABLE_KEY = 'errors.api.unreachable'
+
+// A request that never reached the service. Its message is the user's text;
+// `detail` keeps the host's words for the log.
+export class ServiceUnreachableError extends Error {
+  readonly detail: string
+
+  constructor(detail: string) {
+    super(ErrorMessages.apiUnreachable())
+    this.name = 'ServiceUnreachableError'
+    this.detail = detail
+  }
+}
+
+// A failure whose message is a fixed text (the one logged) and that the
+// user is shown in the interface language by its catalog key.
+export class KeyedError extends Error {
+  constructor(
+    message: string,
+    readonly messageKey: string,
+  ) {
+    super(message)
+    this.name = 'KeyedError'
+  }
+}
+
+// The text of a failure as the host or a page module gave it.
+function failureDetail(error: unknown): string {
+  if (error instanceof Error) return error.message
+  return typeof error === 'string' ? error : ''
+}
+
+export function isUnreachableText(text: string): boolean {
+  return text.includes(HOST_UNREACHABLE_MARK)
+}
+
+export function isServiceUnreachable(error: unknown): boolean {
+  if (error instanceof ServiceUnreachableError) return true
+  // By name: request.ts, which defines it, imports this module.
+  if (error instanceof Error && error.name === 'RequestTimeoutError') return true
+  return isUnreachableText(failureDetail(error))
+}
+
+// A transport failure as the request helpers raise it: no answer becomes a
+// ServiceUnreachableError, anything else passes on unchanged.
+export function classifyTransportFailure(error: unknown): unknown {
+  if (error instanceof ServiceUnreachableError || !isUnreachableText(failureDetail(error))) return error
+  console.warn('Service unreachable:', failureDetail(error))
+  return new ServiceUnreachableError(failureDetail(error))
+}
+
+// The service's own failure texts that the catalogs have in every language.
+const SERVICE_MESSAGE_KEYS: Readonly<Record<string, string>> = {
+  'Invalid or expired share code': 'teamSharing.invalidCode',
+}
+
+type Translate = (key: string) => string
+
+// What a dialog shows for a failed call: the unreachable text when the
+// service was not reached; a keyed failure's catalog text; else the service's
+// own message, in the interface language where the catalogs have it and as
+// sent where not; else the dialog's own text (fallbackKey).
+export function shownFailure(error: unknown, t: Translate, fallbackKey: string): string {
+  if (isServiceUnreachable(error)) return t(UNREACHABLE_KEY)
+  if (error instanceof KeyedError) return t(error.messageKey)
+  const message = failureDetail(error).trim()
+  if (!message) return t(fallbackKey)
+  const key = SERVICE_MESSAGE_KEYS[message]
+  return key ? t(key) : message
+}
+
+// For dialogs that show only texts of their own: the unreachable text, or
+// the dialog's own text for everything else.
+export function ownFailureText(error: unknown, t: Translate, ownKey: string): string {
+  return t(isServiceUnreachable(error) ? UNREACHABLE_KEY : ownKey)
+}
