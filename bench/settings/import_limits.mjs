@@ -4,7 +4,8 @@
 // dialog; for each it prints the time from the dialog closing to the first
 // message and to the last one, and how long a click on the page took
 // meanwhile (a click every 100 ms, from the press being sent to the release
-// being handled). A run is ended after its result or after --cap seconds.
+// being handled; when the slowest was sent). A run is ended after its
+// result or after --cap seconds.
 // Goals: both refusals within 1 s; clicks within 200 ms during the 15 MB import.
 //
 // Needs the test build (scripts/build), a D-Bus session with a Secret Service
@@ -65,8 +66,12 @@ async function importOnce(host, mainWindow, file) {
   const chosenAt = Date.now();
   const clicks = [];
   let toasts = [];
+  let slowestAt = null;
   while (Date.now() - chosenAt < capMs) {
-    clicks.push(await timedClick(host, point));
+    const at = Date.now() - chosenAt;
+    const ms = await timedClick(host, point);
+    if (!clicks.length || ms > Math.max(...clicks)) slowestAt = at;
+    clicks.push(ms);
     toasts = await host.evaluate('window.__benchToasts');
     if (toasts.some((t) => FINAL.test(t.text))) break;
     await sleep(100);
@@ -81,6 +86,8 @@ async function importOnce(host, mainWindow, file) {
     clickMedianMs: round1(quantile(clicks, 0.5)),
     clickP95Ms: round1(quantile(clicks, 0.95)),
     clickMaxMs: round1(Math.max(...clicks)),
+    // When the slowest click was sent, from the dialog closing.
+    slowestClickAtMs: slowestAt,
   };
 }
 
