@@ -135,7 +135,10 @@ async function importPhrases(
   const { library } = context
   const progress = importProgress(entries.length, context)
   let unplaced = 0
-  const present = new Set(library.phrases.map((p) => JSON.stringify([p.group_id, p.text])))
+  // The texts standing in each group.
+  const present = new Map<string | null, Set<string>>()
+  const textsOf = (groupId: string | null) => present.get(groupId) ?? present.set(groupId, new Set()).get(groupId)!
+  for (const phrase of library.phrases) textsOf(phrase.group_id).add(phrase.text)
   const inputs: PhraseInput[] = []
   for (const entry of entries) {
     const fileGroup = textOf(entry, 'group_id')
@@ -147,12 +150,11 @@ async function importPhrases(
       continue
     }
     const text = textOf(entry, 'text') ?? ''
-    const key = JSON.stringify([groupId, text])
-    if (present.has(key)) {
+    if (textsOf(groupId).has(text)) {
       progress.step()
       continue
     }
-    present.add(key)
+    textsOf(groupId).add(text)
     inputs.push({
       text,
       title: textOf(entry, 'title') || null,
