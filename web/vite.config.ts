@@ -48,6 +48,11 @@ export default defineConfig(({ mode }) => {
     },
     test: {
       environment: 'happy-dom',
+      // A time-out is there to end a test that hangs, not to measure speed
+      // (bench/ does that): on a machine busy with builds, mounting a page
+      // of hundreds of rows in happy-dom took over the 5 s default.
+      testTimeout: 30_000,
+      hookTimeout: 30_000,
       include: ['**/*.test.ts'],
       exclude: ['node_modules/**'],
     },

@@ -10,14 +10,16 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
 import { fakeOpener } from './support/recording-opener.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
+import { chooseOption } from './support/select.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { LARGE_BACKUP_PHRASES, writeLargeBackup, writeLongSheet, writeOversizedJson } from '../fixtures/large-import/files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (program, ...args) => execFileSync(program, args, { encoding: 'utf8', timeout: 60000 }).trim();
@@ -27,18 +29,6 @@ const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector
 
 // Picks an option of a drop-down list with the keyboard: the list takes the
 // focus, then the arrow keys move to the option.
-async function choose(host, selector, value) {
-  await host.click(selector);
-  await host.press('Escape');
-  const [from, to] = await host.evaluate(`(() => {
-    const select = document.querySelector(${JSON.stringify(selector)})
-    return [select.selectedIndex, [...select.options].findIndex((o) => o.value === ${JSON.stringify(value)})]
-  })()`);
-  if (to < 0) throw new Error(`${selector} has no option ${value}`);
-  for (let i = from; i !== to; i += Math.sign(to - from)) await host.press(to > from ? 'ArrowDown' : 'ArrowUp');
-  await host.waitFor(`document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(value)}`);
-}
-
 async function until(what, check, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
   let last;
@@ -204,7 +194,7 @@ describe('the settings page', () => {
   });
 
   test('exports an XLSX sheet that LibreOffice reads: the sheet named in the interface language, four text columns', async () => {
-    await choose(host, byTestId('language'), 'ko');
+    await chooseOption(host, byTestId('language'), 'ko');
     try {
       const file = path.join(out, 'library.xlsx');
       await exportTo(file);
@@ -219,7 +209,7 @@ describe('the settings page', () => {
         SEEDED.map((text, i) => ['', seededGroup, `Seeded ${i}`, text]),
       );
     } finally {
-      await choose(host, byTestId('language'), 'en');
+      await chooseOption(host, byTestId('language'), 'en');
     }
   });
 
@@ -263,11 +253,12 @@ describe('the settings page', () => {
     }
   });
 
-  test('a spreadsheet import as a guest reads every row and creates nothing', async () => {
-    const sheet = path.join(out, 'library.xlsx');
+  test('an import as a guest says that it needs a sign-in and opens no file dialog', async () => {
+    const windowsBefore = visibleWindows(host.pid).length;
     await host.click(byTestId('import'));
-    await answerFileDialog(host, mainWindow, sheet);
-    await untilToast(`Import completed! Successfully imported 0 phrases, failed ${SEEDED.length + 65}`);
+    await untilToast('Importing needs a signed-in account. Please log in first.');
+    await sleep(500);
+    assert.equal(visibleWindows(host.pid).length, windowsBefore, 'no file dialog');
     assert.equal(await host.evaluate(`document.querySelector('${byTestId('import')}').disabled`), false);
   });
 
@@ -386,6 +377,28 @@ describe('importing into a signed-in library', () => {
       ['', 'Imported Phrases', '', 'Without category and group'],
       ['Sales', 'Sales', 'Same group name as the category', 'Thanks for waiting'],
     ]);
+  });
+
+  const creations = () => service.requests.filter((r) => r.method === 'POST').length;
+
+  test('a 50 MB backup and a sheet of 200,001 rows are refused with their limits, and nothing is created', async () => {
+    const big = writeOversizedJson(out);
+    const sheet = writeLongSheet(out);
+    const before = creations();
+    await importFile(big, 'The file is larger than 20 MB and cannot be imported');
+    await importFile(sheet, 'The file holds 200,001 phrases; at most 10,000 can be imported at once');
+    assert.equal(creations(), before);
+  });
+
+  test('a 15 MB backup imports every phrase, in the order of the file', async () => {
+    const file = writeLargeBackup(out);
+    assert.ok(statSync(file).size > 15_000_000);
+    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`);
+    const stored = service.library.phrasesFor(user.id).filter((p) => p.text.startsWith('large '));
+    assert.equal(stored.length, LARGE_BACKUP_PHRASES);
+    // In the order of the file, whatever order the requests reached the service in.
+    const inOrder = [...stored].sort((a, b) => a.sort_order - b.sort_order).map((p) => Number(p.text.split(' ')[1]));
+    assert.deepEqual(inOrder, Array.from({ length: LARGE_BACKUP_PHRASES }, (_, i) => i));
   });
 
   test('a JSON backup of this library, imported again, skips every phrase', async () => {

@@ -187,6 +187,15 @@ TEST_F(ScopeTree, TextIsReadAsUtf8) {
   EXPECT_FALSE(fs_ops::read_bytes(app_ / "sub"));
 }
 
+TEST_F(ScopeTree, StatTellsSizeAndKindWithoutReading) {
+  write(app_ / "five.txt", "12345");
+  EXPECT_EQ(fs_ops::stat(app_ / "five.txt").value(),
+            nlohmann::json::parse(R"({"size": 5, "is_file": true, "is_directory": false})"));
+  EXPECT_EQ(fs_ops::stat(app_ / "sub").value(),
+            nlohmann::json::parse(R"({"size": 0, "is_file": false, "is_directory": true})"));
+  EXPECT_FALSE(fs_ops::stat(app_ / "missing.txt"));
+}
+
 TEST_F(ScopeTree, FoldersAndRemoval) {
   EXPECT_FALSE(fs_ops::make_dir(app_ / "a" / "b", false));  // missing parent
   EXPECT_FALSE(fs_ops::make_dir(app_ / "sub", false));      // exists

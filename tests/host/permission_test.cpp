@@ -24,8 +24,8 @@ TEST(Capability, IsTheOneBuiltInCapability) {
   EXPECT_EQ(c.description, "Capability for the main window");
   EXPECT_EQ(c.windows, (std::set<std::string>{"main", "toolbar", "translation"}));
   EXPECT_TRUE(c.local_only);
-  // The 52 entries of the pages' services, then the credential store's one.
-  ASSERT_EQ(c.permissions.size(), 53u);
+  // The 53 entries of the pages' services, then the credential store's one.
+  ASSERT_EQ(c.permissions.size(), 54u);
   EXPECT_EQ(c.permissions.back(), "credentials:default");
 }
 
@@ -65,6 +65,7 @@ const OperationCase kOperations[] = {
     {"plugin:fs|write_text_file", true},
     {"plugin:fs|read_dir", true},
     {"plugin:fs|exists", true},
+    {"plugin:fs|stat", true},
     {"plugin:fs|mkdir", true},
     {"plugin:fs|remove", true},
     {"plugin:fs|rename", false},

@@ -30,7 +30,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   for (const wrapper of mounted.splice(0)) wrapper.unmount()
-  useAppStore().stopAutoSync()
+  useAppStore().stopTimers()
   removeWindowHooks()
   vi.restoreAllMocks()
 })

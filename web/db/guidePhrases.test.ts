@@ -7,6 +7,7 @@ import {
   getGuidePhrases,
   GUIDE_MARKER_KEY,
   hasGuidePhrases,
+  withGuideFirst,
 } from './guidePhrases'
 import { getLocalDatabase, STORES } from './localDatabase'
 
@@ -132,6 +133,24 @@ describe('createGuidePhrases', () => {
     expect(await db.count(STORES.GROUPS)).toBe(0)
   })
 
+  // A half-written guide would keep its marker (or its phrases) and never be
+  // completed; a failed write leaves nothing, so the next start writes it whole.
+  it('writes groups, phrases and marker together or not at all', async () => {
+    const db = await guest()
+    const putRecord = IDBObjectStore.prototype.put
+    let puts = 0
+    vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, value, key) {
+      if (this.name === STORES.PHRASES && ++puts === 40) throw new DOMException('disk full', 'UnknownError')
+      return putRecord.call(this, value, key)
+    })
+    await expect(createGuidePhrases('en')).rejects.toBeTruthy()
+    vi.mocked(IDBObjectStore.prototype.put).mockRestore()
+    for (const store of [STORES.GROUPS, STORES.PHRASES, STORES.SYNC_STATUS]) expect(await db.count(store)).toBe(0)
+    await createGuidePhrases('en')
+    expect(await db.count(STORES.GROUPS)).toBe(5)
+    expect(await db.count(STORES.PHRASES)).toBe(65)
+  })
+
   it('counts a marker that is not true as absent', async () => {
     const db = await guest()
     await db.put(STORES.SYNC_STATUS, { key: GUIDE_MARKER_KEY, value: 'yes' })
@@ -161,5 +180,32 @@ describe('clearGuidePhrases', () => {
     await clearGuidePhrases()
     await createGuidePhrases('en')
     expect(await (await guest()).count(STORES.PHRASES)).toBe(65)
+  })
+})
+
+describe('withGuideFirst', () => {
+  // zh-CN and zh-TW name their groups alike: the first phrase tells them apart.
+  it.each(LOCALES.map((locale, i) => [locale, GROUP_NAMES[i]]))(
+    '%s puts its own group (%s) first and keeps the other four in their order',
+    async (locale) => {
+      await createGuidePhrases()
+      const db = await guest()
+      const groups = await db.getAll<Group>(STORES.GROUPS)
+      const phrases = await db.getAll<Phrase>(STORES.PHRASES)
+      const ordered = withGuideFirst(groups, phrases, locale)
+      const firstPhrase = phrases.filter((p) => p.group_id === ordered[0].id).sort((a, b) => a.sort_order - b.sort_order)[0]
+      expect(firstPhrase.text).toBe(getGuidePhrases(locale)[0].text)
+      expect(ordered.slice(1)).toEqual(groups.filter((g) => g.id !== ordered[0].id))
+    },
+  )
+
+  it('leaves a list without the guide, or with its group first already, as it is', async () => {
+    const own = [{ id: 'mine', name: 'Mine', user_id: 'u', color: '', category_id: null, sort_order: 1 }] as Group[]
+    expect(withGuideFirst(own, [], 'en')).toBe(own)
+    await createGuidePhrases()
+    const db = await guest()
+    const phrases = await db.getAll<Phrase>(STORES.PHRASES)
+    const once = withGuideFirst(await db.getAll<Group>(STORES.GROUPS), phrases, 'ko')
+    expect(withGuideFirst(once, phrases, 'ko')).toBe(once)
   })
 })

@@ -2,11 +2,13 @@
 // a user signs in. The guide exists only locally and only for guests.
 import type { Group, Phrase } from '../api/types'
 import { getLocalDatabase, STORES, type LocalDatabase } from './localDatabase'
+import { GUIDE_USER_ID } from './guideOrder'
 import { GUIDE_LOCALES, getGuidePhrases } from './guidePhraseTexts'
+
+export { GUIDE_USER_ID, withGuideFirst } from './guideOrder'
 
 export { GUIDE_PHRASES, getGuidePhrases, type GuidePhrase, type GuideLocale } from './guidePhraseTexts'
 
-export const GUIDE_USER_ID = 'guest-user'
 export const GUIDE_MARKER_KEY = 'guide_phrases_created'
 const GUIDE_GROUP_COLOR = '#6366f1'
 
@@ -25,6 +27,45 @@ export async function hasGuidePhrases(db: LocalDatabase): Promise<boolean> {
   }
 }
 
+// The records of the guide of all five languages, made at `now`.
+function guideRecords(now: string): { groups: Group[]; phrases: Phrase[] } {
+  const groups: Group[] = []
+  const phrases: Phrase[] = []
+  for (const guideLocale of GUIDE_LOCALES) {
+    const entries = getGuidePhrases(guideLocale)
+    const groupIds = new Map<string, string>()
+    for (const name of new Set(entries.map((entry) => entry.groupName))) {
+      const group: Group = {
+        id: generateId(),
+        user_id: GUIDE_USER_ID,
+        name,
+        color: GUIDE_GROUP_COLOR,
+        category_id: null,
+        sort_order: groupIds.size + 1,
+        created_at: now,
+        updated_at: now,
+      }
+      groups.push(group)
+      groupIds.set(name, group.id)
+    }
+    for (const [position, entry] of entries.entries()) {
+      phrases.push({
+        id: generateId(),
+        user_id: GUIDE_USER_ID,
+        text: entry.text,
+        title: entry.title || null,
+        title_color: entry.color ?? null,
+        group_id: groupIds.get(entry.groupName) ?? null,
+        hotkey: null,
+        sort_order: position,
+        created_at: now,
+        updated_at: now,
+      })
+    }
+  }
+  return { groups, phrases }
+}
+
 // The guide of all five languages is created whatever the locale; the locale
 // only names the run in the diagnostic line.
 export async function createGuidePhrases(locale: string = 'zh-CN'): Promise<void> {
@@ -35,43 +76,14 @@ export async function createGuidePhrases(locale: string = 'zh-CN'): Promise<void
       return
     }
     console.log('Creating guide phrases for locale:', locale)
-    const now = new Date().toISOString()
-
-    for (const guideLocale of GUIDE_LOCALES) {
-      const entries = getGuidePhrases(guideLocale)
-      const groupIds = new Map<string, string>()
-      for (const name of new Set(entries.map((entry) => entry.groupName))) {
-        const group: Group = {
-          id: generateId(),
-          user_id: GUIDE_USER_ID,
-          name,
-          color: GUIDE_GROUP_COLOR,
-          category_id: null,
-          sort_order: groupIds.size + 1,
-          created_at: now,
-          updated_at: now,
-        }
-        await db.put(STORES.GROUPS, group)
-        groupIds.set(name, group.id)
-      }
-      for (const [position, entry] of entries.entries()) {
-        const phrase: Phrase = {
-          id: generateId(),
-          user_id: GUIDE_USER_ID,
-          text: entry.text,
-          title: entry.title || null,
-          title_color: entry.color ?? null,
-          group_id: groupIds.get(entry.groupName) ?? null,
-          hotkey: null,
-          sort_order: position,
-          created_at: now,
-          updated_at: now,
-        }
-        await db.put(STORES.PHRASES, phrase)
-      }
-    }
-
-    await db.put(STORES.SYNC_STATUS, { key: GUIDE_MARKER_KEY, value: true })
+    const { groups, phrases } = guideRecords(new Date().toISOString())
+    // Groups, phrases and marker in one transaction: a start that is killed
+    // midway leaves no half guide that the marker would then keep.
+    await db.writeStores([STORES.GROUPS, STORES.PHRASES, STORES.SYNC_STATUS], (tx) => {
+      for (const group of groups) tx.objectStore(STORES.GROUPS).put(group)
+      for (const phrase of phrases) tx.objectStore(STORES.PHRASES).put(phrase)
+      tx.objectStore(STORES.SYNC_STATUS).put({ key: GUIDE_MARKER_KEY, value: true })
+    })
     console.log('Guide phrases created successfully')
   } catch (error) {
     console.error('Failed to create guide phrases:', error)
@@ -82,21 +94,16 @@ export async function createGuidePhrases(locale: string = 'zh-CN'): Promise<void
 export async function clearGuidePhrases(): Promise<void> {
   try {
     const db = await getLocalDatabase()
-    const phrases = await db.getByIndex<Phrase>(STORES.PHRASES, 'user_id', GUIDE_USER_ID)
-    if (phrases.length > 0) {
-      await db.deleteBatch(
-        STORES.PHRASES,
-        phrases.map((phrase) => phrase.id),
-      )
-    }
-    const groups = await db.getByIndex<Group>(STORES.GROUPS, 'user_id', GUIDE_USER_ID)
-    if (groups.length > 0) {
-      await db.deleteBatch(
-        STORES.GROUPS,
-        groups.map((group) => group.id),
-      )
-    }
-    await db.delete(STORES.SYNC_STATUS, GUIDE_MARKER_KEY)
+    await db.writeStores([STORES.PHRASES, STORES.GROUPS, STORES.SYNC_STATUS], (tx) => {
+      for (const store of [STORES.PHRASES, STORES.GROUPS]) {
+        const objectStore = tx.objectStore(store)
+        const keys = objectStore.index('user_id').getAllKeys(GUIDE_USER_ID)
+        keys.onsuccess = () => {
+          for (const key of keys.result) objectStore.delete(key)
+        }
+      }
+      tx.objectStore(STORES.SYNC_STATUS).delete(GUIDE_MARKER_KEY)
+    })
     console.log('Guide phrases cleared successfully')
   } catch (error) {
     console.error('Failed to clear guide phrases:', error)

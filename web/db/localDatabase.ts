@@ -111,10 +111,11 @@ export class LocalDatabase {
     })
   }
 
-  getTransaction(store: StoreName, mode: IDBTransactionMode = 'readonly'): IDBTransaction {
+  getTransaction(store: StoreName | StoreName[], mode: IDBTransactionMode = 'readonly'): IDBTransaction {
     if (!this.db) throw new Error('Database not initialized')
     const tx = this.db.transaction(store, mode)
-    if (mode !== 'readonly') this.writes.set(store, this.writeCount(store) + 1)
+    if (mode !== 'readonly')
+      for (const name of Array.isArray(store) ? store : [store]) this.writes.set(name, this.writeCount(name) + 1)
     return tx
   }
 
@@ -139,15 +140,27 @@ export class LocalDatabase {
     issue: (objectStore: IDBObjectStore) => void,
     abortOnThrow = false,
   ): Promise<void> {
+    return this.transact([store], (tx) => issue(tx.objectStore(store)), abortOnThrow)
+  }
+
+  // Runs writes over several stores in one readwrite transaction: either all
+  // of them are committed or none is, so a kill midway leaves the database as
+  // it was. `issue` may start further requests from the callbacks of earlier
+  // ones; an exception while issuing aborts the whole transaction.
+  writeStores(stores: StoreName[], issue: (tx: IDBTransaction) => void): Promise<void> {
+    return this.transact(stores, issue, true)
+  }
+
+  private transact(stores: StoreName[], issue: (tx: IDBTransaction) => void, abortOnThrow: boolean): Promise<void> {
     let tx: IDBTransaction
     try {
-      tx = this.getTransaction(store, 'readwrite')
+      tx = this.getTransaction(stores, 'readwrite')
     } catch (error) {
       return Promise.reject(error)
     }
     const done = committed(tx)
     try {
-      issue(tx.objectStore(store))
+      issue(tx)
     } catch (error) {
       if (abortOnThrow) {
         try {
@@ -228,8 +241,12 @@ export class LocalDatabase {
     )
   }
 
-  async clearAll(): Promise<void> {
-    await Promise.all(Object.values(STORES).map((store) => this.clear(store)))
+  // Empties the five stores in one transaction.
+  clearAll(): Promise<void> {
+    const stores = Object.values(STORES)
+    return this.writeStores(stores, (tx) => {
+      for (const store of stores) tx.objectStore(store).clear()
+    })
   }
 
   count(store: StoreName): Promise<number> {

@@ -55,6 +55,8 @@ function storeOrder(entries: SearchEntry[]): SearchEntry[] {
   return result
 }
 
+const FEW_RECORDS = 16
+
 export class PhraseSearchIndex {
   private entries: SearchEntry[]
   // The last search and its hits, while no write has come since: a text that
@@ -90,12 +92,16 @@ export class PhraseSearchIndex {
     this.entries = storeOrder(records.map(copiedEntryOf))
   }
 
+  // A few records (the creations of an import arrive a handful at a time)
+  // are put in their places one by one; many are merged by one sort.
   put(records: Phrase[]): void {
     this.last = null
-    if (records.length === 1) {
-      const entry = copiedEntryOf(records[0])
-      const { at, found } = this.find(entry.key)
-      this.entries.splice(at, found ? 1 : 0, entry)
+    if (records.length <= FEW_RECORDS) {
+      for (const record of records) {
+        const entry = copiedEntryOf(record)
+        const { at, found } = this.find(entry.key)
+        this.entries.splice(at, found ? 1 : 0, entry)
+      }
       return
     }
     this.entries = storeOrder([...this.entries, ...records.map(copiedEntryOf)])

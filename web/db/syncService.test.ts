@@ -198,6 +198,27 @@ describe('updateLocalCache', () => {
     expect(await ids(service, STORES.PHRASES)).toEqual(['p1', 'p2'])
   })
 
+  // A sync that fails (or is killed) while writing must not leave new groups
+  // beside old phrases: the three stores change together or not at all.
+  it.each([
+    ['categories', { categories: [{ id: 'c2' }, { name: 'no id' }] }],
+    ['groups', { groups: [{ id: 'g2' }, { name: 'no id' }] }],
+    ['phrases', { phrases: [{ id: 'p2' }, { text: 'no id' }] }],
+  ])('keeps all three stores as they were when a record of the %s fails', async (_store, bad) => {
+    const service = await freshService()
+    await service.updateLocalCache({
+      categories: [{ id: 'c1' }],
+      groups: [{ id: 'g1', category_id: 'c1' }],
+      phrases: [{ id: 'p1', group_id: 'g1', text: 'old' }],
+    } as never)
+    const lists = { categories: [{ id: 'c2' }], groups: [{ id: 'g2', category_id: 'c2' }], phrases: [{ id: 'p2', group_id: 'g2' }], ...bad }
+    await expect(service.updateLocalCache(lists as never)).rejects.toMatchObject({ name: 'DataError' })
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g1'])
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1'])
+    expect((await service.searchPhrases('old')).map((p) => p.id)).toEqual(['p1'])
+  })
+
   it('touches only the stores whose lists are given', async () => {
     const service = await freshService()
     await service.db!.put(STORES.GROUPS, { id: 'g1' })
@@ -251,6 +272,30 @@ describe('list getters', () => {
     const service = await freshService()
     api.groups.getAll.mockRejectedValue(new Error('HTTP Error: 502'))
     await expect(service.getGroups()).rejects.toThrow('HTTP Error: 502')
+  })
+})
+
+describe('phrases created while others are in flight', () => {
+  it('are written together, each call settling once its phrase is stored', async () => {
+    const service = await freshService()
+    const answers = Array.from({ length: 6 }, () => deferred<unknown>())
+    answers.forEach((answer) => api.phrases.create.mockReturnValueOnce(answer.promise as never))
+    const calls = answers.map((_, i) => service.createPhrase({ text: `t${i}`, group_id: 'g' }))
+    const before = service.db!.writeCount(STORES.PHRASES)
+    answers.forEach((answer, i) => answer.resolve({ id: `p${i}`, text: `shared ${i}`, group_id: 'g' }))
+    expect((await Promise.all(calls)).map((p) => p.id)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
+    expect(service.db!.writeCount(STORES.PHRASES) - before).toBeLessThanOrEqual(2)
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
+    expect((await service.searchPhrases('shared')).map((p) => p.id)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
+  })
+
+  it('a write that fails fails the calls of its batch only; later ones are stored', async () => {
+    const service = await freshService()
+    api.phrases.create.mockResolvedValueOnce({ text: 'no id' } as never)
+    await expect(service.createPhrase({ text: 'x', group_id: 'g' })).rejects.toBeTruthy()
+    api.phrases.create.mockResolvedValueOnce({ id: 'p1', text: 'fine' } as never)
+    await service.createPhrase({ text: 'y', group_id: 'g' })
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1'])
   })
 })
 
@@ -311,6 +356,35 @@ describe('changes: the service first, then the local database', () => {
     expect(await ids(service, STORES.CATEGORIES)).toEqual(['c2'])
     expect(await ids(service, STORES.GROUPS)).toEqual(['g-default', 'g3'])
     expect(await ids(service, STORES.PHRASES)).toEqual(['p3', 'p4'])
+  })
+
+  // The category, its groups and their phrases go together: a phrase delete
+  // that fails leaves all of them, so no phrase is left without its group.
+  it.each([
+    ['deleteCategory', (s: SyncService) => s.deleteCategory('c1'), () => api.categories.delete],
+    ['deleteGroup', (s: SyncService) => s.deleteGroup('g1'), () => api.groups.delete],
+  ])('%s removes nothing locally when one of its deletes fails', async (_name, remove, serviceCall) => {
+    const service = await freshService()
+    await service.updateLocalCache({
+      categories: [{ id: 'c1' }],
+      groups: [{ id: 'g1', category_id: 'c1' }],
+      phrases: [
+        { id: 'p1', group_id: 'g1', text: 'kept' },
+        { id: 'p2', group_id: 'g1', text: 'kept' },
+      ],
+    } as never)
+    serviceCall().mockResolvedValue(null)
+    const deleteRecord = IDBObjectStore.prototype.delete
+    vi.spyOn(IDBObjectStore.prototype, 'delete').mockImplementation(function (this: IDBObjectStore, key) {
+      if (this.name === STORES.PHRASES && key === 'p2') throw new DOMException('disk full', 'UnknownError')
+      return deleteRecord.call(this, key)
+    })
+    await expect(remove(service)).rejects.toBeTruthy()
+    vi.mocked(IDBObjectStore.prototype.delete).mockRestore()
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g1'])
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1', 'p2'])
+    expect((await service.searchPhrases('kept')).map((p) => p.id)).toEqual(['p1', 'p2'])
   })
 
   it('deletes a group with its phrases', async () => {
@@ -587,6 +661,18 @@ describe('clearing', () => {
     api.user.clearData.mockRejectedValue(new Error('HTTP Error: 500'))
     await expect(service.clearAllData()).rejects.toThrow('HTTP Error: 500')
     expect(console.error).toHaveBeenCalledWith('Failed to clear data:', expect.any(Error))
+    for (const store of Object.values(STORES)) expect(await service.db!.count(store)).toBe(1)
+  })
+
+  it('clearLocalData empties no store when clearing one of them fails', async () => {
+    const service = await filled()
+    const clearStore = IDBObjectStore.prototype.clear
+    vi.spyOn(IDBObjectStore.prototype, 'clear').mockImplementation(function (this: IDBObjectStore) {
+      if (this.name === STORES.RECENT_GIFS) throw new DOMException('disk full', 'UnknownError')
+      return clearStore.call(this)
+    })
+    await expect(service.clearLocalData()).rejects.toBeTruthy()
+    vi.mocked(IDBObjectStore.prototype.clear).mockRestore()
     for (const store of Object.values(STORES)) expect(await service.db!.count(store)).toBe(1)
   })
 

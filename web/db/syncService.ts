@@ -24,6 +24,20 @@ function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
   return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
 }
 
+// Deletes the group and, found by their group_id index, its phrases, inside
+// the given transaction.
+function removeGroup(tx: IDBTransaction, groupId: IDBValidKey, removed: IDBValidKey[]): void {
+  tx.objectStore(STORES.GROUPS).delete(groupId)
+  const phrases = tx.objectStore(STORES.PHRASES)
+  const keys = phrases.index('group_id').getAllKeys(groupId)
+  keys.onsuccess = () => {
+    for (const key of keys.result) {
+      phrases.delete(key)
+      removed.push(key)
+    }
+  }
+}
+
 export class SyncService {
   readonly userId: string | null
   db: LocalDatabase | null = null
@@ -33,6 +47,10 @@ export class SyncService {
   // The search index and the write count of the phrases store it matches.
   private search: { writes: number; index: PhraseSearchIndex } | null = null
   private searchPreparing = false
+  // The created phrases waiting for their local write, and the write before
+  // them, which theirs follows.
+  private nextPhraseBatch: { records: Phrase[]; written: Promise<void> } | null = null
+  private phraseBatchWrite: Promise<void> = Promise.resolve()
 
   constructor(userId: string | null) {
     this.userId = userId || null
@@ -110,18 +128,31 @@ export class SyncService {
     }
   }
 
-  // Each given list replaces its store's records in one transaction, so a
-  // failure leaves that store as it was rather than empty.
+  // The given lists replace their stores' records in one transaction over
+  // the three stores: a failure or a kill midway leaves the whole library as
+  // it was, never new groups beside old phrases.
   async updateLocalCache(lists: LibraryLists): Promise<void> {
     try {
       const db = this.database()
-      if (lists.categories) await db.replaceAll(STORES.CATEGORIES, lists.categories)
-      if (lists.groups) await db.replaceAll(STORES.GROUPS, lists.groups)
-      const phrases = lists.phrases
-      if (phrases) {
+      const given: [StoreName, object[]][] = []
+      if (lists.categories) given.push([STORES.CATEGORIES, lists.categories])
+      if (lists.groups) given.push([STORES.GROUPS, lists.groups])
+      if (lists.phrases) given.push([STORES.PHRASES, lists.phrases])
+      if (given.length > 0) {
+        const phrases = lists.phrases
         await this.writePhrases(
-          () => db.replaceAll(STORES.PHRASES, phrases),
-          (index) => index.replaceAll(phrases),
+          () =>
+            db.writeStores(
+              given.map(([store]) => store),
+              (tx) => {
+                for (const [store, records] of given) {
+                  const objectStore = tx.objectStore(store)
+                  objectStore.clear()
+                  for (const record of records) objectStore.put(record)
+                }
+              },
+            ),
+          (index) => index.replaceAll(phrases ?? []),
           true,
         )
       }
@@ -195,19 +226,19 @@ export class SyncService {
     return category
   }
 
-  // Removes the category with its groups and their phrases locally; groups
-  // of the default category (category_id null) are never touched.
+  // Removes the category with its groups and their phrases locally, in one
+  // transaction; groups of the default category (category_id null) are never
+  // touched.
   async deleteCategory(id: string): Promise<void> {
     await categoryApi.delete(id)
-    const db = this.database()
-    await db.delete(STORES.CATEGORIES, id)
-    const groups = await db.getByIndex<Group>(STORES.GROUPS, 'category_id', id)
-    if (groups.length === 0) return
-    await db.deleteBatch(
-      STORES.GROUPS,
-      groups.map((group) => group.id),
-    )
-    for (const group of groups) await this.deletePhrasesOfGroup(group.id)
+    const removed: IDBValidKey[] = []
+    await this.removeLocally((tx) => {
+      tx.objectStore(STORES.CATEGORIES).delete(id)
+      const groups = tx.objectStore(STORES.GROUPS).index('category_id').getAllKeys(id)
+      groups.onsuccess = () => {
+        for (const groupId of groups.result) removeGroup(tx, groupId, removed)
+      }
+    }, removed)
   }
 
   async createGroup(input: GroupInput): Promise<Group> {
@@ -224,18 +255,17 @@ export class SyncService {
 
   async deleteGroup(id: string): Promise<void> {
     await groupApi.delete(id)
-    await this.database().delete(STORES.GROUPS, id)
-    await this.deletePhrasesOfGroup(id)
+    const removed: IDBValidKey[] = []
+    await this.removeLocally((tx) => removeGroup(tx, id, removed), removed)
   }
 
-  private async deletePhrasesOfGroup(groupId: string): Promise<void> {
+  // One transaction over categories, groups and phrases; `removed` collects
+  // the keys of the phrases it deletes, which then leave the search index.
+  private removeLocally(issue: (tx: IDBTransaction) => void, removed: IDBValidKey[]): Promise<void> {
     const db = this.database()
-    const phrases = await db.getByIndex<Phrase>(STORES.PHRASES, 'group_id', groupId)
-    if (phrases.length === 0) return
-    const keys = phrases.map((phrase) => phrase.id)
-    await this.writePhrases(
-      () => db.deleteBatch(STORES.PHRASES, keys),
-      (index) => index.delete(keys),
+    return this.writePhrases(
+      () => db.writeStores([STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES], issue),
+      (index) => index.delete(removed),
     )
   }
 
@@ -275,8 +305,27 @@ export class SyncService {
     return phrase
   }
 
+  // Phrases created while the local write before them runs (an import keeps
+  // several creations in flight) are written together in the next
+  // transaction; each call settles once its own phrase is stored.
   async createPhrase(input: PhraseInput): Promise<Phrase> {
-    return this.putPhrase(await phraseApi.create(input))
+    const phrase = await phraseApi.create(input)
+    await this.storeCreatedPhrase(phrase)
+    return phrase
+  }
+
+  private storeCreatedPhrase(phrase: Phrase): Promise<void> {
+    if (!this.nextPhraseBatch) {
+      const records: Phrase[] = []
+      const written = this.phraseBatchWrite.then(() => {
+        this.nextPhraseBatch = null
+        return this.putPhrases(records)
+      })
+      this.phraseBatchWrite = written.catch(() => {})
+      this.nextPhraseBatch = { records, written }
+    }
+    this.nextPhraseBatch.records.push(phrase)
+    return this.nextPhraseBatch.written
   }
 
   async updatePhrase(id: string, input: Partial<PhraseInput>): Promise<Phrase> {
@@ -299,33 +348,43 @@ export class SyncService {
     return this.putPhrase(await phraseApi.copy(id, targetGroupId))
   }
 
-  private async reorderLocally(
-    store: StoreName,
-    pairs: ReorderPair[],
-    stored: (record: { sort_order: number }) => Promise<unknown>,
-  ): Promise<void> {
-    const db = this.database()
-    for (const pair of pairs) {
-      const record = await db.get<{ sort_order: number }>(store, pair.id)
-      if (!record) continue
-      record.sort_order = pair.sort_order
-      await stored(record)
-    }
+  // Sets the new numbers of the stored records in one transaction; a pair
+  // whose record is not stored is skipped. Answers the changed records.
+  private async reorderLocally<T extends { sort_order: number }>(store: StoreName, pairs: ReorderPair[]): Promise<T[]> {
+    const changed: T[] = []
+    await this.database().writeStores([store], (tx) => {
+      const objectStore = tx.objectStore(store)
+      for (const pair of pairs) {
+        const read = objectStore.get(pair.id)
+        read.onsuccess = () => {
+          const record = read.result as T | undefined
+          if (!record) return
+          record.sort_order = pair.sort_order
+          objectStore.put(record)
+          changed.push(record)
+        }
+      }
+    })
+    return changed
   }
 
   async reorderCategories(pairs: ReorderPair[]): Promise<void> {
     await categoryApi.reorder(pairs)
-    await this.reorderLocally(STORES.CATEGORIES, pairs, (record) => this.database().put(STORES.CATEGORIES, record))
+    await this.reorderLocally(STORES.CATEGORIES, pairs)
   }
 
   async reorderGroups(pairs: ReorderPair[]): Promise<void> {
     await groupApi.reorder(pairs)
-    await this.reorderLocally(STORES.GROUPS, pairs, (record) => this.database().put(STORES.GROUPS, record))
+    await this.reorderLocally(STORES.GROUPS, pairs)
   }
 
   async reorderPhrases(pairs: ReorderPair[]): Promise<void> {
     await phraseApi.reorder(pairs)
-    await this.reorderLocally(STORES.PHRASES, pairs, (record) => this.putPhrases([record as Phrase]))
+    let changed: Phrase[] = []
+    await this.writePhrases(
+      async () => (changed = await this.reorderLocally<Phrase>(STORES.PHRASES, pairs)),
+      (index) => index.put(changed),
+    )
   }
 
   // A search of the local cache only, attachment lines included, in store

@@ -51,7 +51,13 @@ function writeFlags(options?: WriteFileOptions): Record<string, unknown> {
 export { bytesToBase64, base64ToBytes } from './base64'
 
 export async function readFile(path: string, options?: FsOptions): Promise<Uint8Array> {
-  return base64ToBytes(await call<string>('read_file', target(path, options)))
+  return base64ToBytes(await readFileAsBase64(path, options))
+}
+
+// The file's bytes as the Base64 text they cross the bridge in, for a reader
+// that decodes them elsewhere (in a worker).
+export function readFileAsBase64(path: string, options?: FsOptions): Promise<string> {
+  return call<string>('read_file', target(path, options))
 }
 
 // The file's bytes as UTF-8 text: a leading byte-order mark is dropped and
@@ -67,6 +73,18 @@ export function writeFile(path: string, data: Uint8Array, options?: WriteFileOpt
 // Writes the text as its UTF-8 bytes.
 export function writeTextFile(path: string, contents: string, options?: WriteFileOptions): Promise<void> {
   return call<void>('write_text_file', { ...target(path, options), ...writeFlags(options), contents })
+}
+
+export interface FileInfo {
+  size: number
+  isFile: boolean
+  isDirectory: boolean
+}
+
+// The size and kind of a file without reading it; fails for a missing path.
+export async function stat(path: string, options?: FsOptions): Promise<FileInfo> {
+  const info = await call<{ size: number; is_file: boolean; is_directory: boolean }>('stat', target(path, options))
+  return { size: info.size, isFile: info.is_file, isDirectory: info.is_directory }
 }
 
 export function exists(path: string, options?: FsOptions): Promise<boolean> {

@@ -65,6 +65,12 @@ describe('answers and errors', () => {
     expect(await dialog.save()).toBeNull()
   })
 
+  it('maps file information to camelCase', async () => {
+    host = installFakeIpc(() => ({ ok: true, value: { size: 21, is_file: true, is_directory: false } }))
+    expect(await fs.stat('/picked/a.json')).toEqual({ size: 21, isFile: true, isDirectory: false })
+    expect(host.requests).toEqual([{ name: 'plugin:fs|stat', args: { path: '/picked/a.json' } }])
+  })
+
   it('maps folder entries to camelCase', async () => {
     host = installFakeIpc(() => ({
       ok: true,
@@ -88,6 +94,10 @@ describe('bytes over the bridge', () => {
     await fs.writeFile('/picked/book.xlsx', bytes)
     expect(host.requests[0].args).toMatchObject({ path: '/picked/book.xlsx' })
     expect(Buffer.from(stored, 'base64').equals(Buffer.from(bytes))).toBe(true)
-    expect(await fs.readFile('/picked/book.xlsx')).toEqual(bytes)
+    // Compared as one buffer: a deep equality walks 70,000 elements one by
+    // one, which alone took most of the time of this file.
+    const read = await fs.readFile('/picked/book.xlsx')
+    expect(read).toBeInstanceOf(Uint8Array)
+    expect(Buffer.from(read).equals(Buffer.from(bytes))).toBe(true)
   })
 })

@@ -331,6 +331,10 @@ const en = {
     importingPhrases: 'Importing {count} phrases...',
     importComplete: 'Import completed! Successfully imported {successCount} phrases{failMessage}',
     importFailMessage: ', failed {failCount}',
+    importProgress: 'Importing {done} of {total}…',
+    importNeedsSignIn: 'Importing needs a signed-in account. Please log in first.',
+    importFileTooLarge: 'The file is larger than {limit} MB and cannot be imported',
+    importTooManyPhrases: 'The file holds {count} phrases; at most {limit} can be imported at once',
     dataClearSuccess: 'Data cleared successfully',
     dataClearFailed: 'Failed to clear data',
     excelHeaders: {

@@ -327,6 +327,10 @@ const ja: MessageSchema = {
     importingPhrases: '{count} 件のフレーズをインポート中...',
     importComplete: 'インポート完了！{successCount} 件のフレーズをインポートしました{failMessage}',
     importFailMessage: '、失敗 {failCount} 件',
+    importProgress: '{total} 件中 {done} 件をインポート中…',
+    importNeedsSignIn: 'インポートにはログインが必要です。先にログインしてください',
+    importFileTooLarge: 'ファイルが {limit} MB を超えているため、インポートできません',
+    importTooManyPhrases: 'ファイルには {count} 件のフレーズがあります。一度にインポートできるのは最大 {limit} 件です',
     dataClearSuccess: 'データを消去しました',
     dataClearFailed: 'データの消去に失敗しました',
     excelHeaders: {

@@ -327,6 +327,10 @@ const ko: MessageSchema = {
     importingPhrases: '문구 {count}개 가져오는 중...',
     importComplete: '가져오기 완료! 문구 {successCount}개를 가져왔습니다{failMessage}',
     importFailMessage: ', 실패 {failCount}개',
+    importProgress: '{total}개 중 {done}개 가져오는 중…',
+    importNeedsSignIn: '데이터를 가져오려면 로그인이 필요합니다. 먼저 로그인하세요',
+    importFileTooLarge: '파일이 {limit} MB보다 커서 가져올 수 없습니다',
+    importTooManyPhrases: '파일에 문구가 {count}개 있습니다. 한 번에 최대 {limit}개까지 가져올 수 있습니다',
     dataClearSuccess: '데이터를 지웠습니다',
     dataClearFailed: '데이터 지우기에 실패했습니다',
     excelHeaders: {

@@ -327,6 +327,10 @@ const zhCN: MessageSchema = {
     importingPhrases: '正在导入 {count} 条话术...',
     importComplete: '导入完成！成功导入 {successCount} 条话术{failMessage}',
     importFailMessage: '，失败 {failCount} 条',
+    importProgress: '正在导入第 {done} 条，共 {total} 条…',
+    importNeedsSignIn: '导入数据需要登录账号，请先登录',
+    importFileTooLarge: '文件超过 {limit} MB，无法导入',
+    importTooManyPhrases: '文件包含 {count} 条话术，每次最多只能导入 {limit} 条',
     dataClearSuccess: '数据已清空',
     dataClearFailed: '清空数据失败',
     excelHeaders: {

@@ -326,6 +326,10 @@ const zhTW: MessageSchema = {
     importingPhrases: '正在匯入 {count} 則話術...',
     importComplete: '匯入完成！成功匯入 {successCount} 則話術{failMessage}',
     importFailMessage: '，失敗 {failCount} 則',
+    importProgress: '正在匯入第 {done} 則，共 {total} 則…',
+    importNeedsSignIn: '匯入資料需要登入帳號，請先登入',
+    importFileTooLarge: '檔案超過 {limit} MB，無法匯入',
+    importTooManyPhrases: '檔案包含 {count} 則話術，每次最多只能匯入 {limit} 則',
     dataClearSuccess: '資料已清除',
     dataClearFailed: '清除資料失敗',
     excelHeaders: {

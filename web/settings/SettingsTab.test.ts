@@ -61,6 +61,7 @@ beforeEach(() => {
 
 afterEach(() => {
   wrapper?.unmount()
+  useAppStore().stopTimers()
   vi.restoreAllMocks()
 })
 

@@ -2,11 +2,12 @@
 // categories, groups and phrases to the library. It only adds; records that
 // exist already under the same name (and, for groups, the same category) are
 // reused, and a phrase whose text already stands in its group is skipped.
-import type { Category, Group } from '../api/types'
+import type { Category, Group, PhraseInput } from '../api/types'
 import { isAcceptedHotkey } from '../components/hotkeyRule'
 import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
+import { createPhrases, importProgress } from './phraseCreation'
 
 export interface BackupValidation {
   valid: boolean
@@ -123,6 +124,8 @@ function importedHotkey(entry: Entry): string | null {
   return hotkey
 }
 
+// A phrase whose text already stands in its target group, in the library or
+// earlier in this file, is skipped; the others are created, several at once.
 async function importPhrases(
   entries: Entry[],
   groupMap: Map<string, string>,
@@ -130,32 +133,38 @@ async function importPhrases(
   context: ImportContext,
 ): Promise<ImportCounts> {
   const { library } = context
-  const counts: ImportCounts = { successCount: 0, failCount: 0 }
+  const progress = importProgress(entries.length, context)
+  let unplaced = 0
+  // The texts standing in each group.
+  const present = new Map<string | null, Set<string>>()
+  const textsOf = (groupId: string | null) => present.get(groupId) ?? present.set(groupId, new Set()).get(groupId)!
+  for (const phrase of library.phrases) textsOf(phrase.group_id).add(phrase.text)
+  const inputs: PhraseInput[] = []
   for (const entry of entries) {
     const fileGroup = textOf(entry, 'group_id')
     const groupId = (fileGroup !== undefined && groupMap.get(fileGroup)) || defaultGroupId || library.groups[0]?.id
     if (!groupId) {
-      counts.failCount++
+      unplaced++
       logError('无法确定短语的目标分组:', textOf(entry, 'title') ?? textOf(entry, 'text'))
+      progress.step()
       continue
     }
     const text = textOf(entry, 'text') ?? ''
-    if (library.phrases.some((p) => p.text === text && p.group_id === groupId)) continue
-    try {
-      await library.addPhrase({
-        text,
-        title: textOf(entry, 'title') || null,
-        title_color: textOf(entry, 'title_color') || null,
-        hotkey: importedHotkey(entry),
-        group_id: groupId,
-      })
-      counts.successCount++
-    } catch (error) {
-      counts.failCount++
-      logError('导入短语失败:', error)
+    if (textsOf(groupId).has(text)) {
+      progress.step()
+      continue
     }
+    textsOf(groupId).add(text)
+    inputs.push({
+      text,
+      title: textOf(entry, 'title') || null,
+      title_color: textOf(entry, 'title_color') || null,
+      hotkey: importedHotkey(entry),
+      group_id: groupId,
+    })
   }
-  return counts
+  const counts = await createPhrases(inputs, context, progress, () => '导入短语失败:')
+  return { successCount: counts.successCount, failCount: counts.failCount + unplaced }
 }
 
 // Expects a backup that passed validateBackupFile.

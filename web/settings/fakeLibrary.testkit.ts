@@ -5,6 +5,7 @@ import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput } 
 import type { LibraryTarget } from './importTarget'
 
 export interface FakeLibrary extends LibraryTarget {
+  isLoggedIn: boolean
   categories: Category[]
   groups: Group[]
   phrases: Phrase[]
@@ -16,6 +17,7 @@ export function fakeLibrary(initial: Partial<Pick<FakeLibrary, 'categories' | 'g
   let next = 1
   const id = (kind: string) => `${kind}-${next++}`
   const library: FakeLibrary = {
+    isLoggedIn: true,
     categories: [...(initial.categories ?? [])],
     groups: [...(initial.groups ?? [])],
     phrases: [...(initial.phrases ?? [])],

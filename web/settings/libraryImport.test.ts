@@ -9,6 +9,8 @@ let ipc: FakeIpc
 let chosen: string | null
 let fileText: string
 let fileBytes: Uint8Array
+// The size the host reports for the chosen file; by default that of its content.
+let fileSize: number | null
 let failing: Record<string, unknown>
 let toasts: [string, string | undefined][]
 let library: FakeLibrary
@@ -20,6 +22,10 @@ function answer(name: string): HostAnswer {
   if (name === 'plugin:dialog|open') return { ok: true, value: chosen }
   if (name === 'plugin:fs|read_text_file') return { ok: true, value: fileText }
   if (name === 'plugin:fs|read_file') return { ok: true, value: bytesToBase64(fileBytes) }
+  if (name === 'plugin:fs|stat') {
+    const size = fileSize ?? (chosen?.endsWith('.json') ? new TextEncoder().encode(fileText).length : fileBytes.length)
+    return { ok: true, value: { size, is_file: true, is_directory: false } }
+  }
   return { ok: true, value: null }
 }
 
@@ -40,6 +46,7 @@ beforeEach(() => {
   chosen = '/tmp/backup.json'
   fileText = ''
   fileBytes = new Uint8Array()
+  fileSize = null
   page.isImporting = false
   library = fakeLibrary()
   ipc = installFakeIpc(answer)
@@ -132,6 +139,8 @@ describe('applying a backup', () => {
       ['Creating 1 categories...', 'info'],
       ['Creating 2 groups...', 'info'],
       ['Importing 2 phrases...', 'info'],
+      ['Importing 1 of 2…', 'info'],
+      ['Importing 2 of 2…', 'info'],
       ['Import completed! Successfully imported 2 phrases', 'success'],
     ])
   })
@@ -145,6 +154,13 @@ describe('applying a backup', () => {
     expect(library.calls).toEqual(['loadCategories', 'loadGroups', 'loadPhrases'])
     expect(library.phrases).toHaveLength(2)
     expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases', 'success'])
+  })
+
+  it('a text twice in one group of the file is created once, even with several creations in flight', async () => {
+    backup({ phrases: [{ text: 'same' }, { text: 'other' }, { text: 'same' }] })
+    await run()
+    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual(['addPhrase same', 'addPhrase other'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 2 phrases', 'success'])
   })
 
   it('a backup without groups fills one Imported Phrases group of the default category, made once', async () => {
@@ -395,5 +411,66 @@ describe('the import button', () => {
       '/tmp/a.XLS',
       '/tmp/b.xlsx',
     ])
+  })
+})
+
+describe('limits', () => {
+  const twentyMiB = 20 * 1024 * 1024
+  const names = () => ipc.requests.map((r) => r.name)
+
+  it('tells a guest that importing needs a sign-in, before a file is chosen', async () => {
+    library.isLoggedIn = false
+    await run()
+    expect(toasts).toEqual([['Importing needs a signed-in account. Please log in first.', 'error']])
+    expect(names()).toEqual([])
+    expect(page.isImporting).toBe(false)
+  })
+
+  it.each([
+    ['a backup', '/tmp/big.json'],
+    ['a spreadsheet', '/tmp/big.xlsx'],
+  ])('refuses %s larger than 20 MB without reading it', async (_, path) => {
+    chosen = path
+    fileSize = twentyMiB + 1
+    await run()
+    expect(names()).toEqual(['plugin:dialog|open', 'plugin:fs|stat'])
+    expect(toasts).toEqual([['The file is larger than 20 MB and cannot be imported', 'error']])
+    expect(library.calls).toEqual([])
+    expect(page.isImporting).toBe(false)
+  })
+
+  it('reads a file of exactly 20 MB', async () => {
+    backup({ phrases: [{ text: 'a' }] })
+    fileSize = twentyMiB
+    await run()
+    expect(library.phrases.map((p) => p.text)).toEqual(['a'])
+  })
+
+  const phrases = (count: number) => Array.from({ length: count }, (_, i) => ({ text: `p${i}` }))
+  const sheet = (rows: number) =>
+    new TextEncoder().encode(['h,h,h,h', ...Array.from({ length: rows }, (_, i) => `C,G,T,p${i}`)].join('\n'))
+
+  it.each([
+    ['a backup', () => backup({ phrases: phrases(10_001) })],
+    ['a spreadsheet', () => ((chosen = '/tmp/many.xlsx'), (fileBytes = sheet(10_001)))],
+  ])('refuses %s of more than 10,000 phrases before creating anything', async (_, choose) => {
+    choose()
+    await run()
+    expect(toasts.at(-1)).toEqual(['The file holds 10,001 phrases; at most 10,000 can be imported at once', 'error'])
+    expect(library.calls).toEqual([])
+    expect(page.isImporting).toBe(false)
+  })
+
+  it('imports a backup of exactly 10,000 phrases', async () => {
+    backup({ phrases: phrases(10_000) })
+    await run()
+    expect(library.phrases).toHaveLength(10_000)
+  })
+
+  it('names the limit in the interface language', async () => {
+    setInterfaceLocale('ko')
+    backup({ phrases: phrases(12_345) })
+    await run()
+    expect(toasts.at(-1)).toEqual([messages.ko.toast.importTooManyPhrases.replace('{count}', '12,345').replace('{limit}', '10,000'), 'error'])
   })
 })

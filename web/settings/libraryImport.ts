@@ -7,7 +7,9 @@ import { applyBackupFile, validateBackupFile } from './backupImport'
 import { logError } from './errorLine'
 import { showImportResult } from './importResult'
 import type { ImportContext, LibraryTarget } from './importTarget'
-import { applyPhraseSheetRows, readSheetRows } from './phraseSheetImport'
+import { fileTooLarge, ImportRefusal, MAX_IMPORT_BYTES, MAX_IMPORT_PHRASES, tooManyPhrases } from './importLimits'
+import { parseBackupText, parseSheetBase64 } from './importParserClient'
+import { applyPhraseSheetRows } from './phraseSheetImport'
 
 export { applyBackupFile, validateBackupFile } from './backupImport'
 export { applyPhraseSheetRows } from './phraseSheetImport'
@@ -39,8 +41,8 @@ const withOneHotkeyRegistration = <T>(library: LibraryTarget, work: () => Promis
 
 export async function importBackupFile(path: string, context: ImportContext): Promise<void> {
   try {
-    const text = await fs.readTextFile(path)
-    const data: unknown = JSON.parse(text.replace(/^\uFEFF/, ''))
+    const { data, phraseCount } = await parseBackupText(await fs.readTextFile(path))
+    if (phraseCount > MAX_IMPORT_PHRASES) throw tooManyPhrases(phraseCount)
     const validation = validateBackupFile(data)
     if (!validation.valid) throw new BackupValidationError(validation.message)
     const counts = await withOneHotkeyRegistration(context.library, () => applyBackupFile(data, context))
@@ -56,8 +58,11 @@ export async function importBackupFile(path: string, context: ImportContext): Pr
 export async function importPhraseSheet(path: string, context: ImportContext): Promise<void> {
   let rows
   try {
-    rows = await readSheetRows(await fs.readFile(path))
+    const sheet = await parseSheetBase64(await fs.readFileAsBase64(path), MAX_IMPORT_PHRASES)
+    if (sheet.dataRows > MAX_IMPORT_PHRASES) throw tooManyPhrases(sheet.dataRows)
+    rows = sheet.rows
   } catch (error) {
+    if (error instanceof ImportRefusal) throw error
     logError('Failed to parse Excel file:', error)
     context.showToast(t('toast.excelParseFailed'), 'error')
     throw error
@@ -67,14 +72,28 @@ export async function importPhraseSheet(path: string, context: ImportContext): P
 
 async function importChosenFile(path: string, context: ImportContext): Promise<void> {
   const lower = path.toLowerCase()
-  if (lower.endsWith('.json')) return importBackupFile(path, context)
-  if (lower.endsWith('.xls') || lower.endsWith('.xlsx')) return importPhraseSheet(path, context)
-  console.error('不支持的文件格式')
-  context.showToast(t('toast.fileFormatNotSupported'), 'error')
+  const read = lower.endsWith('.json')
+    ? importBackupFile
+    : lower.endsWith('.xls') || lower.endsWith('.xlsx')
+      ? importPhraseSheet
+      : null
+  if (!read) {
+    console.error('不支持的文件格式')
+    context.showToast(t('toast.fileFormatNotSupported'), 'error')
+    return
+  }
+  if ((await fs.stat(path)).size > MAX_IMPORT_BYTES) throw fileTooLarge()
+  return read(path, context)
 }
 
 export async function importLibrary(request: ImportRequest): Promise<void> {
   if (request.page.isImporting) return
+  // Every record of an import is created on the service, which a guest
+  // cannot do: say so before a file is chosen, rather than count failures.
+  if (!request.library.isLoggedIn) {
+    request.showToast(t('toast.importNeedsSignIn'), 'error')
+    return
+  }
   let path: string | null
   try {
     path = await dialog.open({ multiple: false, filters: DIALOG_FILTERS_IMPORT })
@@ -89,7 +108,12 @@ export async function importLibrary(request: ImportRequest): Promise<void> {
     await importChosenFile(path, request)
   } catch (error) {
     logError('导入失败:', error)
-    const shown = error instanceof BackupValidationError ? error.reason : t('toast.importFailed')
+    const shown =
+      error instanceof BackupValidationError
+        ? error.reason
+        : error instanceof ImportRefusal
+          ? error.message
+          : t('toast.importFailed')
     request.showToast(shown, 'error')
   } finally {
     request.page.isImporting = false

@@ -3,7 +3,12 @@ import * as XLSX from '@e965/xlsx'
 import type { Category, Group } from '../api/types'
 import { setInterfaceLocale } from '../i18n'
 import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary.testkit'
-import { applyPhraseSheetRows, readSheetRows, type SheetRow } from './phraseSheetImport'
+import { applyPhraseSheetRows, type SheetRow } from './phraseSheetImport'
+import { bytesToBase64 } from '../host/base64'
+import { parseSheetBase64 } from './importParserClient'
+
+const parseSheetBytes = (bytes: Uint8Array, limit: number) => parseSheetBase64(bytesToBase64(bytes), limit)
+const readSheetRows = async (bytes: Uint8Array) => (await parseSheetBytes(bytes, 10_000)).rows
 
 let library: FakeLibrary
 let toasts: [string, string | undefined][]
@@ -66,6 +71,10 @@ describe('matching and creating', () => {
       ['Creating 2 categories...', 'info'],
       ['Creating 3 groups...', 'info'],
       ['Importing 4 phrases...', 'info'],
+      ['Importing 1 of 4…', 'info'],
+      ['Importing 2 of 4…', 'info'],
+      ['Importing 3 of 4…', 'info'],
+      ['Importing 4 of 4…', 'info'],
       ['Import completed! Successfully imported 4 phrases', 'success'],
     ])
   })
@@ -152,6 +161,23 @@ describe('reading a workbook', () => {
       const rows = await readSheetRows(workbookBytes([['S', sheet]], type))
       expect(rows).toEqual([['head'], [7, 45292, true, '=not a formula']])
     }
+  })
+
+  // An XLS workbook has no zip to peek into: it is read no further than the
+  // limit allows.
+  it('reads no further than one row past the limit and tells how many rows there are', async () => {
+    const rows = [HEAD, ...Array.from({ length: 30 }, (_, i) => ['C', 'G', `T${i}`, `text ${i}`])]
+    const bytes = workbookBytes([['S', XLSX.utils.aoa_to_sheet(rows)]], 'biff8')
+    expect(await parseSheetBytes(bytes, 30)).toEqual({ rows, dataRows: 30 })
+    const over = await parseSheetBytes(bytes, 10)
+    expect(over.dataRows).toBe(30)
+    expect(over.rows).toEqual(rows.slice(0, 12))
+  })
+
+  it('refuses from the declared size alone, without reading the rows', async () => {
+    const sheet = XLSX.utils.aoa_to_sheet([HEAD, ['C', 'G', 'T', 'text']])
+    sheet['!ref'] = 'A1:D200002'
+    expect(await parseSheetBytes(workbookBytes([['S', sheet]]), 10_000)).toEqual({ rows: [], dataRows: 200_001 })
   })
 
   it('a broken workbook fails; a text file is read as one sheet', async () => {

@@ -6,9 +6,11 @@ import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
-import { loadSpreadsheetLibrary } from './spreadsheetLibrary'
+import { createPhrases, importProgress } from './phraseCreation'
 
-export type SheetRow = unknown[]
+import type { SheetRow } from './importParsing'
+
+export type { SheetRow } from './importParsing'
 
 // A non-empty text (spaces count), a number other than 0, or true.
 function isFilled(cell: unknown): boolean {
@@ -100,7 +102,7 @@ async function resolveGroups(pairs: Map<string, GroupPair>, context: ImportConte
 }
 
 export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportContext): Promise<ImportCounts> {
-  const { library, showToast } = context
+  const { showToast } = context
   showToast(t('toast.parsingMarrowkitData'), 'info')
   const kept = rows
     .slice(1)
@@ -131,25 +133,14 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
     else prepared.push({ title: row.title, text: row.text, group_id: groupId, title_color: null, hotkey: null })
   }
   showToast(t('toast.importingPhrases', { count: prepared.length }), 'info')
-  for (const phrase of prepared) {
-    try {
-      await library.addPhrase(phrase)
-      counts.successCount++
-    } catch (error) {
-      counts.failCount++
-      logError(`导入短语失败: ${phrase.title || phrase.text.slice(0, 20)}`, error)
-    }
-  }
+  const created = await createPhrases(
+    prepared,
+    context,
+    importProgress(prepared.length, context),
+    (phrase) => `导入短语失败: ${phrase.title || phrase.text.slice(0, 20)}`,
+  )
+  counts.successCount += created.successCount
+  counts.failCount += created.failCount
   showImportResult(counts, showToast)
   return counts
-}
-
-// The first worksheet (hidden ones count) as rows of raw cell values over its
-// used range; the content decides the format, XLSX and XLS alike.
-export async function readSheetRows(bytes: Uint8Array): Promise<SheetRow[]> {
-  const XLSX = await loadSpreadsheetLibrary()
-  const workbook = XLSX.read(bytes, { type: 'array' })
-  const first = workbook.SheetNames[0]
-  if (first === undefined) return []
-  return XLSX.utils.sheet_to_json<SheetRow>(workbook.Sheets[first], { header: 1, raw: true, blankrows: true })
 }

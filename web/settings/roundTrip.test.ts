@@ -31,6 +31,8 @@ function host(name: string, args: Record<string, unknown>): HostAnswer {
   if (name === 'plugin:fs|write_file') files.set(args.path as string, args.data)
   if (name === 'plugin:fs|read_text_file' || name === 'plugin:fs|read_file')
     return { ok: true, value: files.get(args.path as string) }
+  if (name === 'plugin:fs|stat')
+    return { ok: true, value: { size: String(files.get(args.path as string)).length, is_file: true, is_directory: false } }
   return { ok: true, value: null }
 }
 

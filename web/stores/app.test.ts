@@ -33,7 +33,7 @@ beforeEach(async () => {
 })
 
 afterEach(() => {
-  useAppStore().stopAutoSync()
+  useAppStore().stopTimers()
   vi.useRealTimers()
   vi.restoreAllMocks()
 })
@@ -268,6 +268,16 @@ describe('init', () => {
     expect(host.sent().at(-1)).toBe('get_active_im_window')
     await vi.advanceTimersByTimeAsync(1000)
     expect(host.sent()).toContain('plugin:updater|check')
+  })
+
+  it('leaves no update check behind once its timers are stopped', async () => {
+    vi.useFakeTimers()
+    host.commands.set('plugin:updater|check', ok(null))
+    const store = useAppStore()
+    await store.init()
+    store.stopTimers()
+    await vi.advanceTimersByTimeAsync(10_000)
+    expect(host.sent()).not.toContain('plugin:updater|check')
   })
 
   it('refreshes the token of a signed-in user with a stored refresh token, and stays signed in when it fails', async () => {

@@ -60,8 +60,14 @@ export const useAppStore = defineStore('app', () => {
 
   const currentUserId = () => user.value?.id || null
   let autoSyncTimer: ReturnType<typeof setInterval> | null = null
+  let updateCheckTimer: ReturnType<typeof setTimeout> | null = null
 
-  const library = useLibrary({ isLoggedIn, currentUserId, registerAllPhraseShortcuts: () => registerAllPhraseShortcuts() })
+  const library = useLibrary({
+    isLoggedIn,
+    currentUserId,
+    locale: () => locale.value,
+    registerAllPhraseShortcuts: () => registerAllPhraseShortcuts(),
+  })
   const { phrases } = library.members
   const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts } = usePhraseHotkeys(phrases)
   const attachment = useAttachment()
@@ -204,6 +210,7 @@ export const useAppStore = defineStore('app', () => {
   function setLocale(code: string): void {
     locale.value = code
     storeText(LOCALE_STORAGE_KEY, code)
+    library.putGuideFirst()
   }
 
   function updateTranslateSettings(changes: Partial<TranslateSettings>): void {
@@ -292,7 +299,20 @@ export const useAppStore = defineStore('app', () => {
     startupLoaded.value = true
     await registerAllPhraseShortcuts()
     attachment.members.startAutoAttach()
-    setTimeout(() => void checkForUpdates(), UPDATE_CHECK_DELAY_MS)
+    if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
+    updateCheckTimer = setTimeout(() => {
+      updateCheckTimer = null
+      void checkForUpdates()
+    }, UPDATE_CHECK_DELAY_MS)
+  }
+
+  // Ends the timers the store started: the periodic sync, the attachment
+  // poll and the pending start-up update check.
+  function stopTimers(): void {
+    stopAutoSync()
+    attachment.stopAutoAttach()
+    if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
+    updateCheckTimer = null
   }
 
   return {
@@ -316,6 +336,7 @@ export const useAppStore = defineStore('app', () => {
     performAutoSync,
     startAutoSync,
     stopAutoSync,
+    stopTimers,
     setLocale,
     updateTranslateSettings,
     loadTranslateSettings,

@@ -98,6 +98,13 @@ export function useAttachment() {
     pollTimer = setInterval(() => void pollTick(), POLL_INTERVAL_MS)
   }
 
+  // Ends the poll and the tracking, so that nothing runs on after the page.
+  function stopAutoAttach(): void {
+    if (pollTimer !== null) clearInterval(pollTimer)
+    pollTimer = null
+    stopTracking()
+  }
+
   function toggleAutoAttach(): void {
     autoAttachEnabled.value = !autoAttachEnabled.value
     storeFlag(AUTO_ATTACH_KEY, autoAttachEnabled.value)
@@ -257,5 +264,5 @@ export function useAttachment() {
     sendGif,
     imageDataUrl,
   }
-  return { members, startup: { initAutoAttachSwitch, initAttachToBrowser, initAlwaysOnTop } }
+  return { members, stopAutoAttach, startup: { initAutoAttachSwitch, initAttachToBrowser, initAlwaysOnTop } }
 }

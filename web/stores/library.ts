@@ -3,12 +3,13 @@
 // nothing; a signed-in user's reads and changes go through that user's
 // synchronisation service, which changes the service first. The lists change
 // in memory only after the service call succeeded.
-import { ref, type Ref } from 'vue'
+import { ref, toRaw, type Ref } from 'vue'
 import { categoryApi, shareApi } from '../api/dataApi'
 import { KeyedError } from '../api/serviceFailure'
-import { bySortOrder } from '../library/sortOrder'
+import { bySortOrder, withRecordAdded } from '../library/sortOrder'
 import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
+import { withGuideFirst } from '../db/guideOrder'
 import { getSyncService, type SyncService } from '../db/syncService'
 
 // The refusal of every change, sharing and member action for a guest; the
@@ -21,6 +22,8 @@ export const PHRASE_NOT_FOUND = '短语不存在'
 export interface LibraryContext {
   isLoggedIn: Ref<boolean>
   currentUserId: () => string | null
+  // The interface language, whose guide group a guest sees first.
+  locale: () => string
   // Re-registers the phrase hotkeys after a change of the phrase list.
   registerAllPhraseShortcuts: () => Promise<void>
 }
@@ -89,9 +92,15 @@ export function useLibrary(ctx: LibraryContext) {
   const loadCategories = (useCache = true) =>
     load(categories, STORES.CATEGORIES, (s) => s.getCategories(useCache), 'Failed to load categories:')
   const loadGroups = (useCache = true) =>
-    load(groups, STORES.GROUPS, (s) => s.getGroups(useCache), 'Failed to load groups:')
+    load(groups, STORES.GROUPS, (s) => s.getGroups(useCache), 'Failed to load groups:').then(putGuideFirst)
   const loadPhrases = (useCache = true) =>
-    load(phrases, STORES.PHRASES, (s) => s.getPhrases(useCache), 'Failed to load phrases:')
+    load(phrases, STORES.PHRASES, (s) => s.getPhrases(useCache), 'Failed to load phrases:').then(putGuideFirst)
+
+  // A guest's guide group in the interface language goes before the other
+  // four; the records keep their sort_order.
+  function putGuideFirst(): void {
+    if (!ctx.isLoggedIn.value) groups.value = withGuideFirst(groups.value, phrases.value, ctx.locale())
+  }
 
   async function searchPhrases(text: string): Promise<Phrase[]> {
     if (!ctx.isLoggedIn.value) return []
@@ -104,7 +113,7 @@ export function useLibrary(ctx: LibraryContext) {
   }
 
   function append<T extends { sort_order?: number }>(list: Ref<T[]>, record: T): T {
-    list.value = bySortOrder([...list.value, record])
+    list.value = withRecordAdded(toRaw(list.value) as T[], record)
     return record
   }
 
@@ -283,5 +292,5 @@ export function useLibrary(ctx: LibraryContext) {
     updateMemberRole,
     removeMember,
   }
-  return { members, loadAll, clearLists }
+  return { members, loadAll, clearLists, putGuideFirst }
 }

@@ -57,16 +57,27 @@ export function parseCombination(combination) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function inputHelpers(send, evaluate) {
-  // The centre of the first element matching `selector`, scrolled into view;
-  // fails when there is none or it has no size.
+  // The centre of the first element matching `selector`, scrolled into view.
+  // Parts of the page load on first use, so the element is awaited (up to
+  // 5 s) before the step fails because there is none or it has no size.
   async function centerOf(selector) {
-    const box = await evaluate(`(() => {
-      const el = document.querySelector(${JSON.stringify(selector)});
-      if (!el) return { missing: true };
-      el.scrollIntoView({ block: 'center', inline: 'center' });
-      const r = el.getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2, width: r.width, height: r.height };
-    })()`);
+    const box = await evaluate(`new Promise((resolve) => {
+      const deadline = performance.now() + 5000;
+      const look = () => {
+        const el = document.querySelector(${JSON.stringify(selector)});
+        const r = el && el.getBoundingClientRect();
+        if (el && r.width && r.height) {
+          el.scrollIntoView({ block: 'center', inline: 'center' });
+          const s = el.getBoundingClientRect();
+          resolve({ x: s.left + s.width / 2, y: s.top + s.height / 2, width: s.width, height: s.height });
+        } else if (performance.now() > deadline) {
+          resolve(el ? { width: 0, height: 0 } : { missing: true });
+        } else {
+          setTimeout(look, 20);
+        }
+      };
+      look();
+    })`);
     if (box.missing) throw new Error(`no element matches ${selector}`);
     if (!box.width || !box.height) throw new Error(`element ${selector} has no size (hidden?)`);
     return { x: box.x, y: box.y };

@@ -106,6 +106,19 @@ Result<void> make_dir(const fs::path& path, bool recursive) {
   return {};
 }
 
+Result<json> stat(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return failed("stat", path, ec ? ec.message() : "No such file or directory");
+  const bool file = fs::is_regular_file(status);
+  std::uintmax_t size = 0;
+  if (file) {
+    size = fs::file_size(path, ec);
+    if (ec) return failed("stat", path, ec.message());
+  }
+  return json{{"size", size}, {"is_file", file}, {"is_directory", fs::is_directory(status)}};
+}
+
 Result<json> read_dir(const fs::path& path) {
   std::error_code ec;
   fs::directory_iterator it(path, ec);

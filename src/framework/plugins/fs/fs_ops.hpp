@@ -31,6 +31,9 @@ Result<void> create(const std::filesystem::path& path);
 // A file or an empty folder; with `recursive`, a folder with its contents.
 Result<void> remove(const std::filesystem::path& path, bool recursive);
 Result<void> make_dir(const std::filesystem::path& path, bool recursive);
+// The size and kind of what the path leads to, without reading it:
+// {size, is_file, is_directory}; fails for a missing path.
+Result<nlohmann::json> stat(const std::filesystem::path& path);
 // The folder's entries sorted by name: [{name, is_directory, is_file, is_symlink}].
 Result<nlohmann::json> read_dir(const std::filesystem::path& path);
 

@@ -16,7 +16,7 @@ using nlohmann::json;
 
 namespace {
 const std::set<std::string> kOperations = {"read_file", "read_text_file", "write_file", "write_text_file", "exists",
-                                           "create",    "remove",         "mkdir",      "read_dir"};
+                                           "create",    "remove",         "mkdir",      "read_dir",        "stat"};
 
 using Work = std::function<Result<json>(const fs::path&)>;
 
@@ -70,6 +70,7 @@ Result<Work> work_for(const Invocation& inv, const std::string& op) {
   }
   if (op == "exists") return Work([](const fs::path& p) -> Result<json> { return json(fs_ops::exists(p)); });
   if (op == "create") return Work([](const fs::path& p) { return done_or_error(fs_ops::create(p)); });
+  if (op == "stat") return Work([](const fs::path& p) { return fs_ops::stat(p); });
   if (op == "remove" || op == "mkdir") {
     auto recursive = op_args::optional_boolean(inv, op, "recursive", false);
     if (!recursive) return Error{recursive.error()};
