@@ -56,12 +56,6 @@ export default tseslint.config(
     rules: restrict(),
   },
   {
-    // Still calls a host command by its name; it takes the typed function
-    // with its next change.
-    files: ['settings/libraryExport.ts'],
-    rules: restrict(),
-  },
-  {
     // Components and the composables beside them reach the host through the
     // stores and the host's service modules; the host's commands, its bridge
     // and the local database are the stores' to use.
