@@ -4,7 +4,7 @@
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import App from './components/App.vue'
-import { initLogger } from './components/logger'
+import { initLogger } from './shell/logger'
 import { i18n } from './i18n'
 import { globalShortcutService } from './stores/globalShortcutService'
 import { useThemeStore } from './stores/theme'

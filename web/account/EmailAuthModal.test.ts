@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 const store = vi.hoisted(() => ({ setUser: vi.fn(async (_user: unknown) => {}) }))
 vi.mock('../stores/app', () => ({ useAppStore: () => store }))
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import type { VueWrapper } from '@vue/test-utils'
-import { answer, hostHttp, memoryCredentials, secrets } from '../api/testSupport'
+import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'
 import EmailAuthModal from './EmailAuthModal.vue'
-import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogTestSupport'
+import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogs.testkit'
 import { REMEMBER_EMAIL_KEY, REMEMBER_PASSWORD_ENTRY } from './rememberedSignIn'
 
 const USER = { id: 'u1', email: 'me@example.test', display_name: 'Me', avatar_url: '' }

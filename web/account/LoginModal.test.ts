@@ -2,17 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 const store = vi.hoisted(() => ({ setUser: vi.fn(async (_user: unknown) => {}) }))
 vi.mock('../stores/app', () => ({ useAppStore: () => store }))
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
 vi.mock('./oauthService', async (importOriginal) => ({
   ...(await importOriginal<typeof import('./oauthService')>()),
   OAuthService: { loginWithGoogle: vi.fn() },
 }))
 
 import type { VueWrapper } from '@vue/test-utils'
-import { secrets } from '../api/testSupport'
+import { secrets } from '../api/fakeHostServices.testkit'
 import { ServiceUnreachableError } from '../api/serviceFailure'
 import LoginModal from './LoginModal.vue'
-import { flush, mountWithTexts } from './dialogTestSupport'
+import { flush, mountWithTexts } from './dialogs.testkit'
 import { OAuthService, type OAuthOutcome } from './oauthService'
 
 const USER = { id: 'g1', email: 'g@example.test', display_name: 'G', avatar_url: '' }

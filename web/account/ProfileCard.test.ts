@@ -15,7 +15,7 @@ vi.mock('../stores/app', () => ({ useAppStore: () => store.value }))
 
 import type { VueWrapper } from '@vue/test-utils'
 import ProfileCard from './ProfileCard.vue'
-import { flush, mountWithTexts } from './dialogTestSupport'
+import { flush, mountWithTexts } from './dialogs.testkit'
 import { displayableAvatar, MAX_AVATAR_BYTES } from './profileRules'
 
 const STORED_AVATAR = 'https://cdn.example.test/me.png'

@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import type { VueWrapper } from '@vue/test-utils'
-import { hostHttp } from '../api/testSupport'
+import { hostHttp } from '../api/fakeHostServices.testkit'
 import ResetPasswordModal from './ResetPasswordModal.vue'
-import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogTestSupport'
+import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogs.testkit'
 
 let service: ReturnType<typeof fakeAccountService>
 let wrapper: VueWrapper

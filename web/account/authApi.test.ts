@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { API_BASE_URL } from '../api/config'
-import { answer, hostHttp, memoryCredentials, secrets, stalledHead, type FakeHostInit } from '../api/testSupport'
+import { answer, hostHttp, memoryCredentials, secrets, stalledHead, type FakeHostInit } from '../api/fakeHostServices.testkit'
 import { AuthApi } from './authApi'
 
 const USER = { id: 'u1', email: 'a@example.test', display_name: 'A', avatar_url: '' }

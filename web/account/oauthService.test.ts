@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { API_BASE_URL, OAUTH_CALLBACKS } from '../api/config'
-import { answer, hostHttp, memoryCredentials, secrets } from '../api/testSupport'
-import { installFakeIpc, type FakeIpc } from '../host/fakeIpc'
+import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'
+import { installFakeIpc, type FakeIpc } from '../host/fakeIpc.testkit'
 import { AuthCallbackServer, authCallbackServer } from './authCallbackServer'
 import { OAUTH_PROVIDERS } from './oauthProviders'
 import { OAUTH_TIMEOUT, OAuthService } from './oauthService'

@@ -1,11 +1,11 @@
 // Token renewal against the account paths of the fake service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
-import { hostHttp, routeToFakeService, secrets } from '../api/testSupport'
+import { hostHttp, routeToFakeService, secrets } from '../api/fakeHostServices.testkit'
 import { refresh_token } from './refreshToken'
 
 let service: FakeService

@@ -1,12 +1,12 @@
 // The account request helper against the account paths of the fake service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { authRequest } from './authRequest'
-import { hostHttp, routeToFakeService, secrets } from './testSupport'
+import { hostHttp, routeToFakeService, secrets } from './fakeHostServices.testkit'
 import { getAccessToken, getRefreshToken, storeTokens } from './tokens'
 
 let service: FakeService

@@ -1,13 +1,13 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { nodeFetch } from '../../tests/fixtures/fake-service/node-fetch.mjs'
 import { apiRequest, handleApiResponse } from './client'
 import { SERVICE_ORIGIN } from './config'
-import { hostHttp, routeToFakeService, secrets } from './testSupport'
+import { hostHttp, routeToFakeService, secrets } from './fakeHostServices.testkit'
 
 let service: FakeService
 

@@ -1,11 +1,11 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { startFakeService, type FakeService, type SignedIn } from '../../tests/fixtures/fake-service/server.mjs'
 import { categoryApi, groupApi, phraseApi, searchApi, shareApi, userApi } from './dataApi'
-import { answer, hostHttp, routeToFakeService, secrets } from './testSupport'
+import { answer, hostHttp, routeToFakeService, secrets } from './fakeHostServices.testkit'
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
 

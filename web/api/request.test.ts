@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { aiRequest } from './aiApi'
 import { authRequest } from './authRequest'
@@ -9,7 +9,7 @@ import { apiRequest } from './client'
 import { API_BASE_URL } from './config'
 import type { RequestInit, ServiceResponse } from './request'
 import { ServiceUnreachableError } from './serviceFailure'
-import { answer, hostHttp, secrets, stalledBody, stalledHead, type FakeHostInit } from './testSupport'
+import { answer, hostHttp, secrets, stalledBody, stalledHead, type FakeHostInit } from './fakeHostServices.testkit'
 import { translateRequest } from './translateApi'
 
 type Helper = (path: string, init?: RequestInit) => Promise<ServiceResponse>

@@ -1,12 +1,12 @@
 // The translation and AI clients against the fake service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { AI_EDIT_ACTIONS, aiEditRequest, generateAiReply } from './aiApi'
-import { hostHttp, routeToFakeService, secrets, stalledHead } from './testSupport'
+import { hostHttp, routeToFakeService, secrets, stalledHead } from './fakeHostServices.testkit'
 import { translateApi } from './translateApi'
 
 const FAILED = 'Translation failed'

@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./testSupport')).memoryCredentials)
+vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
 
-import { secrets } from './testSupport'
+import { secrets } from './fakeHostServices.testkit'
 import { getAccessToken, getRefreshToken, hasRefreshToken, removeTokens, storeTokens } from './tokens'
 
 beforeEach(() => {

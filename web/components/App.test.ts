@@ -1,21 +1,21 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../db/syncService', async () => (await import('../stores/storeTestFakes')).syncServiceModule)
-vi.mock('../db/localDatabase', async () => (await import('../stores/storeTestFakes')).localDatabaseModule)
-vi.mock('../api/dataApi', async () => (await import('../stores/storeTestFakes')).dataApiModule)
-vi.mock('../db/guidePhrases', async () => (await import('../stores/storeTestFakes')).guideModule)
-vi.mock('../api/tokens', async () => (await import('../stores/storeTestFakes')).tokensModule)
-vi.mock('../account/refreshToken', async () => (await import('../stores/storeTestFakes')).refreshModule)
+vi.mock('../db/syncService', async () => (await import('../stores/storeFakes.testkit')).syncServiceModule)
+vi.mock('../db/localDatabase', async () => (await import('../stores/storeFakes.testkit')).localDatabaseModule)
+vi.mock('../api/dataApi', async () => (await import('../stores/storeFakes.testkit')).dataApiModule)
+vi.mock('../db/guidePhrases', async () => (await import('../stores/storeFakes.testkit')).guideModule)
+vi.mock('../api/tokens', async () => (await import('../stores/storeFakes.testkit')).tokensModule)
+vi.mock('../account/refreshToken', async () => (await import('../stores/storeFakes.testkit')).refreshModule)
 
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { getInterfaceLocale, i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
-import { ok, refuse, type FakeHost } from '../stores/hostTestFakes'
-import { guestLists, setUpStoreTest } from '../stores/storeTestFakes'
+import { ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
+import { guestLists, setUpStoreTest } from '../stores/storeFakes.testkit'
 import { removeWindowHooks } from '../stores/windowHooks'
 import App from './App.vue'
-import { loadLazyParts } from './testSupport'
+import { loadLazyParts } from './scriptedStore.testkit'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>

@@ -3,14 +3,12 @@ import { IDBFactory } from 'fake-indexeddb'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { getLocalDatabase, LocalDatabase, STORES } from '../db/localDatabase'
-import { scriptedStore, withTexts, type ScriptedStore } from './testSupport'
+import { scriptedStore, withTexts, type ScriptedStore } from './scriptedStore.testkit'
 import GiphyModal from './GiphyModal.vue'
-import { sendGif } from './gif/sendGif'
 
-const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn(), invoke: vi.fn() }))
+const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn()}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 vi.mock('../api/gifApi', () => ({ GIF_PAGE_SIZE: 20, trendingGifs: scripted.trending, searchGifs: scripted.search }))
-vi.mock('../host', () => ({ invoke: scripted.invoke }))
 
 let store: ScriptedStore
 let wrapper: VueWrapper
@@ -42,7 +40,7 @@ async function scrollToEnd() {
 beforeEach(() => {
   globalThis.indexedDB = new IDBFactory()
   vi.spyOn(console, 'error').mockImplementation(() => {})
-  for (const fn of [scripted.trending, scripted.search, scripted.invoke]) fn.mockReset()
+  for (const fn of [scripted.trending, scripted.search]) fn.mockReset()
   store = scriptedStore({ isLoggedIn: true, user: { id: 'u1' } as never })
   scripted.store = store
 })
@@ -177,22 +175,5 @@ describe('recent GIFs and picks', () => {
     await tiles()[0].trigger('click')
     await vi.waitFor(() => expect(wrapper.emitted('select')).toHaveLength(1))
     expect(console.error).toHaveBeenCalledWith('Failed to save recent GIF:', expect.anything())
-  })
-})
-
-describe('sending a GIF', () => {
-  it.each([
-    ['attached window', { title: 'Chat', hwnd: 7 }, gif('a', 'Cat'), 'Cat', 7, { kind: 'sent', appName: 'Chat' }],
-    ['no window', null, gif('a', ''), 'gif', null, { kind: 'copied' }],
-    ['window without handle', { title: 'Chat', hwnd: 0 }, gif('a'), 'Ta', null, { kind: 'copied' }],
-  ])('%s', async (_, attached, item, title, hwnd, outcome) => {
-    scripted.invoke.mockResolvedValue(null)
-    expect(await sendGif(item, attached)).toEqual(outcome)
-    expect(scripted.invoke).toHaveBeenCalledWith('download_and_copy_gif', { gif_url: 'http://x/a.gif', gif_title: title, target_hwnd: hwnd })
-  })
-
-  it('reports a failed download', async () => {
-    scripted.invoke.mockRejectedValue('download failed')
-    expect(await sendGif(gif('a'), null)).toEqual({ kind: 'failed' })
   })
 })

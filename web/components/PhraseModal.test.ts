@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from './testSupport'
+import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from './scriptedStore.testkit'
 import PhraseModal from './PhraseModal.vue'
 import EmojiButton from './editor/EmojiButton.vue'
 

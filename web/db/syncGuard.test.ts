@@ -3,11 +3,11 @@
 import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import * as credentials from '../host/credentials'
-import { answer, hostHttp, secrets } from '../api/testSupport'
+import { answer, hostHttp, secrets } from '../api/fakeHostServices.testkit'
 import { getSyncService } from './syncService'
 
 beforeEach(() => {

@@ -13,15 +13,12 @@ import type {
 } from '../api/types'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
 import { PhraseSearchIndex } from './phraseSearchIndex'
+import { bySortOrder } from '../library/sortOrder'
 
 export interface LibraryLists {
   categories?: Category[]
   groups?: Group[]
   phrases?: Phrase[]
-}
-
-function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
-  return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
 }
 
 // Deletes the group and, found by their group_id index, its phrases, inside

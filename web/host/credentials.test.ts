@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { deleteSecret, getSecret, setSecret } from './credentials'
-import { installFakeIpc } from './fakeIpc'
+import { installFakeIpc } from './fakeIpc.testkit'
 
 describe('credentials', () => {
   it('stores, reads and deletes a secret under a name', async () => {

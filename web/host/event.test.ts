@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { emit, emitTo, listen, once } from './event'
-import { installFakeIpc, type FakeIpc } from './fakeIpc'
+import { installFakeIpc, type FakeIpc } from './fakeIpc.testkit'
 
 let host: FakeIpc
 let release: () => void

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { installFakeIpc } from './fakeIpc'
+import { installFakeIpc } from './fakeIpc.testkit'
 import { isRegistered, register, unregister, type ShortcutEvent } from './globalShortcut'
 
 describe('globalShortcut', () => {

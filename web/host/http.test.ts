@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { installFakeIpc } from './fakeIpc'
+import { installFakeIpc } from './fakeIpc.testkit'
 import { base64ToBytes, bytesToBase64, fetch } from './http'
 
 // The fake host answers with what `handler` returns, or fails with what it throws.

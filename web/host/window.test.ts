@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { installFakeIpc, type FakeIpc } from './fakeIpc'
+import { installFakeIpc, type FakeIpc } from './fakeIpc.testkit'
 import { currentWindowLabel, enableDragRegions, getCurrentWindow } from './window'
 
 let host: FakeIpc

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h } from 'vue'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { createTextI18n } from '../i18n'
 import TranslationWindow from './TranslationWindow.vue'
 import { startingTargetLanguage } from './useTranslationRun'

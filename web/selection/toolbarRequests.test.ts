@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { CREATE_TOOLBAR_EVENT, listenForToolbarRequests } from './toolbarRequests'
 
 let host: FakeIpc

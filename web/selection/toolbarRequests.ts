@@ -1,7 +1,8 @@
 // The main window's side of the selection toolbar: a "selection://create-toolbar"
 // event with a text opens the toolbar at the event's point while the AI-reply
 // switch is on. Failures are only logged; nothing is shown to the user.
-import { invoke, listen, type UnlistenFn } from '../host'
+import { listen, type UnlistenFn } from '../host'
+import { createToolbarWindow } from '../host/commands'
 
 export const CREATE_TOOLBAR_EVENT = 'selection://create-toolbar'
 
@@ -15,8 +16,10 @@ export function listenForToolbarRequests(aiReplyEnabled: () => boolean): Promise
   return listen<CreateToolbarPayload | null>(CREATE_TOOLBAR_EVENT, ({ payload }) => {
     console.log('Create toolbar event received:', payload)
     if (!payload || typeof payload.text !== 'string' || !payload.text || !aiReplyEnabled()) return
-    // The host refuses a point that is not a 32-bit integer; that is logged like any failure.
-    invoke('create_toolbar_window', { x: payload.x ?? 0, y: payload.y ?? 0, text: payload.text }).catch(
+    // The point goes as it came: the host refuses one that is not a 32-bit
+    // integer, and that is logged like any failure.
+    const point = { x: (payload.x ?? 0) as number, y: (payload.y ?? 0) as number }
+    createToolbarWindow({ ...point, text: payload.text }).catch(
       (error: unknown) => console.error('Failed to create toolbar window:', error),
     )
   })

@@ -10,7 +10,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { userApi } from '../api/dataApi'
 import { getLocalDatabase, STORES } from '../db/localDatabase'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { i18n, messages, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
 import { globalShortcutService } from '../stores/globalShortcutService'
@@ -354,7 +354,9 @@ describe('clear data', () => {
     await byTestId('clear-data').trigger('click')
     expect(wrapper.find('[role="dialog"]').text()).toContain('Confirm Clear Data')
     expect(dialogButtons()).toEqual(['Cancel', 'Confirm Clear'])
-    await byTestId('confirm-cancel').trigger('click')
+    await wrapper.get('[role="dialog"]').trigger('keydown', { key: 'Escape' })
+    expect(wrapper.find('[role="dialog"]').exists()).toBe(true)
+    await byTestId('cancel').trigger('click')
     expect(wrapper.find('[role="dialog"]').exists()).toBe(false)
     expect(userApi.clearData).not.toHaveBeenCalled()
   })
@@ -369,7 +371,7 @@ describe('clear data', () => {
     })
     await openPage()
     await byTestId('clear-data').trigger('click')
-    await byTestId('confirm-ok').trigger('click')
+    await byTestId('confirm').trigger('click')
     await flushPromises()
     expect(order).toEqual(['clear', 'init, dialog open: false, toast: false'])
     expect(toastText()).toContain('Data cleared successfully')
@@ -383,7 +385,7 @@ describe('clear data', () => {
     expect(before).toBeGreaterThan(0)
     await openPage()
     await byTestId('clear-data').trigger('click')
-    await byTestId('confirm-ok').trigger('click')
+    await byTestId('confirm').trigger('click')
     await flushPromises()
     expect(store.phrases).toHaveLength(before)
     expect(await (await getLocalDatabase(null)).getAll(STORES.PHRASES)).toHaveLength(before)

@@ -3,7 +3,7 @@
 // exist already under the same name (and, for groups, the same category) are
 // reused, and a phrase whose text already stands in its group is skipped.
 import type { Category, Group, PhraseInput } from '../api/types'
-import { isAcceptedHotkey } from '../components/hotkeyRule'
+import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
 import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'

@@ -1,6 +1,7 @@
 // The data card: export, import, clear data and the import template.
 import { toRaw } from 'vue'
-import { invoke, opener } from '../host'
+import { opener } from '../host'
+import { getImportTemplatePath } from '../host/commands'
 import { t } from '../i18n'
 import { useAppStore } from '../stores/app'
 import { logError } from './errorLine'
@@ -51,7 +52,7 @@ export async function clearData(page: SettingsPageStore): Promise<void> {
 
 export async function openImportTemplate(page: SettingsPageStore): Promise<void> {
   try {
-    const path = await invoke<string>('get_import_template_path')
+    const path = await getImportTemplatePath()
     await opener.openPath(path)
   } catch (error) {
     logError('打开导入模板文件失败:', error)

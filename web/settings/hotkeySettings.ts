@@ -1,6 +1,6 @@
 // The hotkeys card: the show/hide hotkey recorder, its clear button and the
 // phrase-shortcut switch.
-import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from '../components/hotkeyRule'
+import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from '../hotkeys/hotkeyRule'
 import { useAppStore } from '../stores/app'
 import { globalShortcutService } from '../stores/globalShortcutService'
 import { logError } from './errorLine'

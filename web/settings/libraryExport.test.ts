@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
 import { base64ToBytes } from '../host/base64'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { messages, setInterfaceLocale } from '../i18n'
-import { categoryRecord as category, groupRecord as group, phraseRecord as phrase } from './fakeLibrary'
+import { categoryRecord as category, groupRecord as group, phraseRecord as phrase } from './fakeLibrary.testkit'
 import { defaultExportName, exportLibrary, phraseSheetRows, type BackupFile } from './libraryExport'
 
 function backupOf(partial: Partial<BackupFile> = {}): BackupFile {

@@ -2,7 +2,8 @@
 // the three lists and five preferences, or an XLSX sheet with one row per
 // phrase. The chosen file's extension decides the format.
 import type { Category, Group, Phrase } from '../api/types'
-import { dialog, fs, invoke } from '../host'
+import { dialog, fs } from '../host'
+import { showItemInFolder } from '../host/commands'
 import { t } from '../i18n'
 import { logError } from './errorLine'
 import { loadSpreadsheetLibrary } from './spreadsheetLibrary'
@@ -134,7 +135,7 @@ export async function exportLibrary(request: ExportRequest): Promise<void> {
     return
   }
   try {
-    await invoke('show_item_in_folder', { file_path: path })
+    await showItemInFolder({ file_path: path })
   } catch (error) {
     logError('打开文件位置失败:', error)
   }

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { bytesToBase64 } from '../host/base64'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { messages, setInterfaceLocale } from '../i18n'
-import { categoryRecord, contentOf, fakeLibrary, groupRecord, type FakeLibrary } from './fakeLibrary'
+import { categoryRecord, contentOf, fakeLibrary, groupRecord, type FakeLibrary } from './fakeLibrary.testkit'
 import { importLibrary } from './libraryImport'
 
 let ipc: FakeIpc

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { setInterfaceLocale } from '../i18n'
-import { fakeLibrary, phraseRecord, type FakeLibrary } from './fakeLibrary'
+import { fakeLibrary, phraseRecord, type FakeLibrary } from './fakeLibrary.testkit'
 import { createPhrases, fileOrderPairs, importProgress } from './phraseCreation'
 
 let library: FakeLibrary

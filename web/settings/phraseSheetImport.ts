@@ -102,7 +102,7 @@ async function resolveGroups(pairs: Map<string, GroupPair>, context: ImportConte
 }
 
 export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportContext): Promise<ImportCounts> {
-  const { library, showToast } = context
+  const { showToast } = context
   showToast(t('toast.parsingMarrowkitData'), 'info')
   const kept = rows
     .slice(1)

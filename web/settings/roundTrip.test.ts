@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Category, Group } from '../api/types'
-import { installFakeIpc, type HostAnswer } from '../host/fakeIpc'
+import { installFakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
-import { contentOf, fakeLibrary, phraseRecord as phrase } from './fakeLibrary'
+import { contentOf, fakeLibrary, phraseRecord as phrase } from './fakeLibrary.testkit'
 import { exportLibrary, type BackupFile } from './libraryExport'
 import { importLibrary } from './libraryImport'
 

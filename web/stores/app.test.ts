@@ -1,18 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../db/syncService', async () => (await import('./storeTestFakes')).syncServiceModule)
-vi.mock('../db/localDatabase', async () => (await import('./storeTestFakes')).localDatabaseModule)
-vi.mock('../api/dataApi', async () => (await import('./storeTestFakes')).dataApiModule)
-vi.mock('../db/guidePhrases', async () => (await import('./storeTestFakes')).guideModule)
-vi.mock('../api/tokens', async () => (await import('./storeTestFakes')).tokensModule)
-vi.mock('../account/refreshToken', async () => (await import('./storeTestFakes')).refreshModule)
+vi.mock('../db/syncService', async () => (await import('./storeFakes.testkit')).syncServiceModule)
+vi.mock('../db/localDatabase', async () => (await import('./storeFakes.testkit')).localDatabaseModule)
+vi.mock('../api/dataApi', async () => (await import('./storeFakes.testkit')).dataApiModule)
+vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit')).guideModule)
+vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
+vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 
 import type { Phrase } from '../api/types'
 import { useAppStore } from './app'
 import { globalShortcutService } from './globalShortcutService'
-import { ok, refuse, type FakeHost } from './hostTestFakes'
+import { ok, refuse, type FakeHost } from './fakeHost.testkit'
 import { LOGIN_REQUIRED, PHRASE_NOT_FOUND } from './library'
-import { calls, failing, guestLists, guideModule, refreshModule, setUpStoreTest, syncFor, tokensState } from './storeTestFakes'
+import { calls, failing, guestLists, guideModule, refreshModule, setUpStoreTest, syncFor, tokensState } from './storeFakes.testkit'
 
 const phrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
   id,
@@ -299,7 +299,7 @@ describe('init', () => {
     host.commands.set('get_attach_to_browser', refuse('Browser attach settings not initialized'))
     host.commands.set('plugin:window|is_always_on_top', refuse('no window'))
     host.commands.set('get_active_im_window', refuse('No IM window found'))
-    const { localDatabaseModule } = await import('./storeTestFakes')
+    const { localDatabaseModule } = await import('./storeFakes.testkit')
     localDatabaseModule.getLocalDatabase.mockRejectedValue(new Error('IndexedDB blocked'))
     localStorage.setItem('translate_settings', '{broken')
     const store = useAppStore()

@@ -11,10 +11,10 @@ import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
 import { getSyncService } from '../db/syncService'
-import { invoke } from '../host'
+import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useAttachment } from './attachment'
-import { isValidShortcut } from './globalShortcutService'
+import { isValidShortcut } from '../hotkeys/hotkeyRule'
 import { logged, loginRequired, useLibrary } from './library'
 import { usePhraseHotkeys } from './phraseHotkeys'
 import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
@@ -225,7 +225,7 @@ export const useAppStore = defineStore('app', () => {
   async function toggleAIReply(): Promise<boolean> {
     const next = !aiReplyEnabled.value
     try {
-      await invoke(next ? 'selection_start' : 'selection_stop')
+      await (next ? selectionStart() : selectionStop())
     } catch (error) {
       console.error('Failed to toggle AI reply:', error)
       throw error

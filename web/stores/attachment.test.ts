@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { installFakeHost, ok, refuse, type FakeHost } from './hostTestFakes'
+import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
 import { POLL_INTERVAL_MS } from './attachment'
 import { useAppStore } from './app'
 
@@ -225,5 +225,61 @@ describe('window switches', () => {
     host.commands.set('set_attach_to_browser', refuse('Browser attach settings not initialized'))
     await expect(store.toggleAttachToBrowser()).rejects.toBe('Browser attach settings not initialized')
     expect([store.attachToBrowser, store.attachedApp]).toEqual([false, W1])
+  })
+})
+
+describe('file delivery', () => {
+  it.each([
+    ['paste', true, 'paste_image_to_window', { hwnd: 101, file_path: '/pics/cat.png', base64_image: null }],
+    ['send', true, 'send_image_to_window', { hwnd: 101, file_path: '/pics/cat.png', base64_image: null }],
+    ['paste', false, 'paste_file_to_window', { hwnd: 101, file_path: '/pics/cat.png' }],
+    ['send', false, 'send_file_to_window', { hwnd: 101, file_path: '/pics/cat.png' }],
+  ] as const)('%s of an image (%s) goes as %s', async (mode, isImage, command, args) => {
+    const store = useAppStore()
+    await store.deliverFileToApp({ path: '/pics/cat.png', isImage }, mode)
+    expect(host.sent()).toEqual([])
+
+    store.attachedApp = W1
+    host.commands.set(command, ok())
+    await store.deliverFileToApp({ path: '/pics/cat.png', isImage }, mode)
+    expect(host.ipc.requests.at(-1)).toEqual({ name: command, args })
+  })
+
+  it.each([
+    ['paste', 'Failed to paste file to window:'],
+    ['send', 'Failed to send file to window:'],
+  ] as const)('a refused %s is logged and passed on', async (mode, logText) => {
+    const store = useAppStore()
+    store.attachedApp = W1
+    host.commands.set(`${mode}_file_to_window`, refuse('Failed to set file to clipboard: gone'))
+    await expect(store.deliverFileToApp({ path: '/docs/a.pdf', isImage: false }, mode)).rejects.toBe(
+      'Failed to set file to clipboard: gone',
+    )
+    expect(loggedTexts()).toEqual([logText])
+  })
+})
+
+describe('sending a GIF', () => {
+  const gif = (title: string) => ({ id: 'a', title, images: { original: { url: 'http://x/a.gif' }, fixed_width_small: { url: '' } } })
+
+  it.each([
+    ['attached window', { ...W1, title: 'Chat' }, gif('Cat'), 'Cat', 101, { kind: 'sent', appName: 'Chat' }],
+    ['no window', null, gif(''), 'gif', null, { kind: 'copied' }],
+    ['window without handle', { ...W1, hwnd: 0 }, gif('Ta'), 'Ta', null, { kind: 'copied' }],
+  ])('%s', async (_, attached, item, title, hwnd, outcome) => {
+    const store = useAppStore()
+    store.attachedApp = attached
+    host.commands.set('download_and_copy_gif', ok())
+    expect(await store.sendGif(item)).toEqual(outcome)
+    expect(host.ipc.requests.at(-1)).toEqual({
+      name: 'download_and_copy_gif',
+      args: { gif_url: 'http://x/a.gif', gif_title: title, target_hwnd: hwnd },
+    })
+  })
+
+  it('reports a failed download', async () => {
+    host.commands.set('download_and_copy_gif', refuse('download failed'))
+    expect(await useAppStore().sendGif(gif('a'))).toEqual({ kind: 'failed' })
+    expect(loggedTexts()).toEqual(['Failed to download and copy GIF:'])
   })
 })

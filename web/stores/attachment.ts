@@ -2,23 +2,18 @@
 // 2,000 ms asks the host which recognised chat window is in front and
 // remembers it; while auto-attach is on, the main window docks to that
 // window's right edge and a 50 ms tracker keeps it there while the chat
-// window is the foreground window. Part of the application store.
+// window is the foreground window. Texts, files, images and GIFs are
+// delivered to that window (or the clipboard). Part of the application store.
 import { ref } from 'vue'
-import { getCurrentWindow, invoke } from '../host'
+import { getCurrentWindow } from '../host'
+import * as host from '../host/commands'
+import type { WindowInfo } from '../host/commands'
+import type { GifItem } from '../api/gifApi'
 import { readStoredFlag, storeFlag } from './storage'
 
-export interface WindowInfo {
-  title: string
-  process_name: string
-  hwnd: number
-}
+export type { WindowInfo, WindowRect } from '../host/commands'
 
-export interface WindowRect {
-  left: number
-  top: number
-  right: number
-  bottom: number
-}
+export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } | { kind: 'failed' }
 
 export const POLL_INTERVAL_MS = 2000
 export const TRACK_INTERVAL_MS = 50
@@ -54,9 +49,9 @@ export function useAttachment() {
     const hwnd = target.hwnd
     try {
       // The main window stays put while the user works elsewhere.
-      if (!(await invoke<boolean>('is_window_active', { hwnd }))) return
-      const rect = await invoke<WindowRect>('get_window_rect', { hwnd })
-      await invoke('set_current_window_position', {
+      if (!(await host.isWindowActive({ hwnd }))) return
+      const rect = await host.getWindowRect({ hwnd })
+      await host.setCurrentWindowPosition({
         x: rect.right,
         y: rect.top,
         width: 0,
@@ -77,7 +72,7 @@ export function useAttachment() {
   async function pollTick(): Promise<void> {
     let found: WindowInfo | null
     try {
-      found = await invoke<WindowInfo | null>('get_active_im_window')
+      found = await host.getActiveImWindow()
     } catch (error) {
       if (isBridgeFailure(error)) console.error('Auto attach error:', error)
       return
@@ -87,7 +82,7 @@ export function useAttachment() {
       attachedApp.value = found
       if (!autoAttachEnabled.value) return
       try {
-        await invoke('attach_to_window', { hwnd: found.hwnd })
+        await host.attachToWindow({ hwnd: found.hwnd })
         startTracking()
       } catch (error) {
         console.error('Failed to attach to app:', error)
@@ -121,7 +116,7 @@ export function useAttachment() {
   async function toggleAttachToBrowser(): Promise<boolean> {
     const next = !attachToBrowser.value
     try {
-      await invoke('set_attach_to_browser', { include_browsers: next })
+      await host.setAttachToBrowser({ include_browsers: next })
     } catch (error) {
       console.error('Failed to toggle attach to browser:', error)
       throw error
@@ -148,7 +143,7 @@ export function useAttachment() {
     const target = attachedApp.value
     if (!target) return
     try {
-      await invoke('send_text_to_window', { hwnd: target.hwnd, text })
+      await host.sendTextToWindow({ hwnd: target.hwnd, text })
     } catch (error) {
       console.error('Failed to send text:', error)
       throw error
@@ -159,7 +154,7 @@ export function useAttachment() {
     const target = attachedApp.value
     if (!target) return
     try {
-      await invoke('paste_text_to_window', { hwnd: target.hwnd, text })
+      await host.pasteTextToWindow({ hwnd: target.hwnd, text })
     } catch (error) {
       console.error('Failed to paste text:', error)
     }
@@ -167,11 +162,53 @@ export function useAttachment() {
 
   async function copyToClipboard(text: string): Promise<void> {
     try {
-      await invoke('copy_to_clipboard', { text })
+      await host.copyToClipboard({ text })
     } catch (error) {
       console.error('Failed to copy to clipboard:', error)
       throw error
     }
+  }
+
+  // A phrase's file goes to the attached window as an image (pictures) or as
+  // a file; a failure is logged and passed on. Without a window nothing goes.
+  async function deliverFileToApp(file: { path: string; isImage: boolean }, mode: 'paste' | 'send'): Promise<void> {
+    const target = attachedApp.value
+    if (!target) return
+    const hwnd = target.hwnd
+    try {
+      if (file.isImage) {
+        const args = { hwnd, file_path: file.path, base64_image: null }
+        await (mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args))
+      } else {
+        const args = { hwnd, file_path: file.path }
+        await (mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args))
+      }
+    } catch (error) {
+      console.error(mode === 'paste' ? 'Failed to paste file to window:' : 'Failed to send file to window:', error)
+      throw error
+    }
+  }
+
+  // The host downloads the GIF (once, into its cache) and pastes it into the
+  // attached chat window, or copies it when none is attached.
+  async function sendGif(gif: GifItem): Promise<GifOutcome> {
+    const target = attachedApp.value?.hwnd ? attachedApp.value : null
+    try {
+      await host.downloadAndCopyGif({
+        gif_url: gif.images.original.url,
+        gif_title: gif.title || 'gif',
+        target_hwnd: target ? target.hwnd : null,
+      })
+      return target ? { kind: 'sent', appName: target.title } : { kind: 'copied' }
+    } catch (error) {
+      console.error('Failed to download and copy GIF:', error)
+      return { kind: 'failed' }
+    }
+  }
+
+  // An image attachment as a data URL, for its preview.
+  function imageDataUrl(path: string): Promise<string> {
+    return host.getImageBase64({ file_path: path })
   }
 
   // Start-up steps, run by the store's init in its order.
@@ -185,9 +222,9 @@ export function useAttachment() {
       const stored = readStoredFlag(ATTACH_TO_BROWSER_KEY)
       if (stored !== null) {
         attachToBrowser.value = stored
-        await invoke('set_attach_to_browser', { include_browsers: stored })
+        await host.setAttachToBrowser({ include_browsers: stored })
       } else {
-        attachToBrowser.value = (await invoke<boolean>('get_attach_to_browser')) === true
+        attachToBrowser.value = (await host.getAttachToBrowser()) === true
         storeFlag(ATTACH_TO_BROWSER_KEY, attachToBrowser.value)
       }
     } catch (error) {
@@ -223,6 +260,9 @@ export function useAttachment() {
     sendTextToApp,
     pasteTextToApp,
     copyToClipboard,
+    deliverFileToApp,
+    sendGif,
+    imageDataUrl,
   }
   return { members, stopAutoAttach, startup: { initAutoAttachSwitch, initAttachToBrowser, initAlwaysOnTop } }
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { GlobalShortcutService, isValidShortcut } from './globalShortcutService'
-import { installFakeHost, type FakeHost } from './hostTestFakes'
+import { isValidShortcut } from '../hotkeys/hotkeyRule'
+import { GlobalShortcutService } from './globalShortcutService'
+import { installFakeHost, type FakeHost } from './fakeHost.testkit'
 
 const SHOW_HIDE = 'Ctrl+Shift+S'
 

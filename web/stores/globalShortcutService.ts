@@ -4,6 +4,7 @@
 // the press only, so a held key fires once.
 import { getCurrentWindow, globalShortcut } from '../host'
 import type { ShortcutEvent } from '../host/globalShortcut'
+import { isValidShortcut } from '../hotkeys/hotkeyRule'
 import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
 import { callWindowHook } from './windowHooks'
 
@@ -12,21 +13,12 @@ export const PHRASE_SHORTCUTS_ENABLED_KEY = 'phraseShortcutsEnabled'
 // Quiet time after a toggle or a phrase send, in milliseconds.
 export const TOGGLE_GUARD_MS = 200
 
-const MODIFIERS = ['Ctrl', 'Shift', 'Alt', 'Meta']
-
 export interface PhraseShortcut {
   phraseText: string
   phraseId: string
 }
 
 const isPress = (event: ShortcutEvent) => event.state === 'Pressed'
-
-// A hotkey text is at least two parts joined by "+", one of them a modifier
-// written exactly as "Ctrl", "Shift", "Alt" or "Meta".
-export function isValidShortcut(text: string): boolean {
-  const parts = text.split('+')
-  return parts.length >= 2 && parts.some((part) => MODIFIERS.includes(part))
-}
 
 export class GlobalShortcutService {
   currentShortcut: string | null = null

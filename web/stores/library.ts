@@ -6,6 +6,7 @@
 import { ref, toRaw, type Ref } from 'vue'
 import { categoryApi, shareApi } from '../api/dataApi'
 import { KeyedError } from '../api/serviceFailure'
+import { bySortOrder, withRecordAdded } from '../library/sortOrder'
 import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
 import { withGuideFirst } from '../db/guideOrder'
@@ -25,22 +26,6 @@ export interface LibraryContext {
   locale: () => string
   // Re-registers the phrase hotkeys after a change of the phrase list.
   registerAllPhraseShortcuts: () => Promise<void>
-}
-
-export function bySortOrder<T extends { sort_order?: number }>(records: T[]): T[] {
-  return [...records].sort((a, b) => (a.sort_order ?? 0) - (b.sort_order ?? 0))
-}
-
-// The list sorted by sort_order with the record added, as sorting the list
-// with the record at its end would give. A sorted list (the usual case) takes
-// the record after every record of the same or a lower number, without a
-// sort of the whole list: an import adds a thousand records one by one.
-export function withRecordAdded<T extends { sort_order?: number }>(list: T[], record: T): T[] {
-  const order = (r: T) => r.sort_order ?? 0
-  for (let i = 1; i < list.length; i++) if (order(list[i - 1]) > order(list[i])) return bySortOrder([...list, record])
-  let at = list.length
-  while (at > 0 && order(list[at - 1]) > order(record)) at--
-  return [...list.slice(0, at), record, ...list.slice(at)]
 }
 
 function replaceById<T extends { id: string }>(list: T[], record: T): void {

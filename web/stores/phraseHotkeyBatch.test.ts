@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ref } from 'vue'
 import type { Phrase } from '../api/types'
-import { installFakeIpc, type FakeIpc } from '../host/fakeIpc'
+import { installFakeIpc, type FakeIpc } from '../host/fakeIpc.testkit'
 import { globalShortcutService } from './globalShortcutService'
 import { usePhraseHotkeys } from './phraseHotkeys'
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useAppStore } from './app'
-import { installFakeHost, ok, refuse, type FakeHost } from './hostTestFakes'
+import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
 import { formatBytes, progressPercent, SpeedMeter } from './updateDisplay'
 import { installWindowHooks, removeWindowHooks } from './windowHooks'
 

@@ -2,11 +2,11 @@
 // what lands in local storage when the record does not fit there.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/testSupport')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/testSupport')).fakeHostHttpModule)
+vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
+vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { createPinia, setActivePinia } from 'pinia'
-import { answer, hostHttp, secrets } from '../api/testSupport'
+import { answer, hostHttp, secrets } from '../api/fakeHostServices.testkit'
 import { useAppStore } from './app'
 
 // Local storage of the web engine refuses a value beyond about 5.2 million characters.

@@ -242,7 +242,14 @@ async function signedInViews(prefix, team) {
   }, () => host.click('[data-testid=attach-to-browser]'));
   await view(prefix, 'settings-end', async () => {
     await host.wheel('[data-testid=settings-page] .overflow-y-auto', 5000);
-  }, () => host.click('[data-testid=settings-close]'));
+  });
+  await view(prefix, 'settings-clear-data', async () => {
+    await host.click('[data-testid=clear-data]');
+    await host.waitFor(exists('[data-testid=settings-page] [data-testid=confirm]'));
+  }, async () => {
+    await host.click('[data-testid=settings-page] [data-testid=cancel]');
+    await host.click('[data-testid=settings-close]');
+  });
 }
 
 async function guestViews(prefix) {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
-import { category, withTexts } from '../testSupport'
+import { category, withTexts } from '../scriptedStore.testkit'
 import CategoryModal from './CategoryModal.vue'
 import ConfirmModal from './ConfirmModal.vue'
 import TwitterColorPicker from './TwitterColorPicker.vue'
@@ -11,6 +11,7 @@ afterEach(() => wrapper?.unmount())
 describe('ConfirmModal', () => {
   it.each([
     { confirmText: '', cancelText: '', shown: ['Cancel', 'Confirm'] },
+    { confirmText: undefined, cancelText: undefined, shown: ['Cancel', 'Confirm'] },
     { confirmText: 'Delete', cancelText: 'Keep', shown: ['Keep', 'Delete'] },
   ])('buttons with "$confirmText"/"$cancelText"', async ({ confirmText, cancelText, shown }) => {
     wrapper = mount(ConfirmModal, { props: { title: 'T', message: 'M', confirmText, cancelText }, ...withTexts() })
@@ -18,6 +19,15 @@ describe('ConfirmModal', () => {
     await wrapper.get('[data-testid=confirm]').trigger('click')
     await wrapper.get('[data-testid=cancel]').trigger('click')
     expect(Object.keys(wrapper.emitted())).toEqual(expect.arrayContaining(['confirm', 'cancel']))
+  })
+
+  it('sends nothing for a click on the layer or Escape', async () => {
+    wrapper = mount(ConfirmModal, { props: { title: 'T', message: 'M' }, ...withTexts() })
+    await wrapper.get('[role=dialog]').trigger('click')
+    await wrapper.get('[role=dialog]').trigger('keydown', { key: 'Escape' })
+    await wrapper.get('[data-testid=confirm]').trigger('keydown', { key: 'Escape' })
+    expect(wrapper.emitted('cancel')).toBeUndefined()
+    expect(wrapper.emitted('confirm')).toBeUndefined()
   })
 
   it('shows markup in its texts literally', () => {

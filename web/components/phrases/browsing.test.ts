@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, type ScriptedStore } from '../testSupport'
-import { mountBrowser, type Browser } from './browserFixture'
+import { category, group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
+import { mountBrowser, type Browser } from './browser.testkit'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { group, phrase, scriptedStore, type ScriptedStore } from '../testSupport'
-import { mountBrowser, type Browser, type HostResponder } from './browserFixture'
+import { group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
+import { mountBrowser, type Browser } from './browser.testkit'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, translate: vi.fn() }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
@@ -13,12 +13,14 @@ const TEXT = 'Hello there\nfile:///pics/cat.png\nfile:///docs/report.pdf'
 let store: ScriptedStore
 let browser: Browser
 
-async function open(host?: HostResponder) {
-  browser = await mountBrowser(store, host)
+async function open() {
+  browser = await mountBrowser(store)
   return browser
 }
 const chips = () => browser.row('p1').findAll('[data-testid=chip-name]')
-const commands = () => browser.ipc.requests.filter((r) => r.name !== 'plugin:log|log')
+// Each delivery handed to the store: the file's path, whether it is an image, and the mode.
+const deliveries = () =>
+  store.deliverFileToApp.mock.calls.map(([file, mode]) => [file.path, file.isImage, mode])
 
 beforeEach(() => {
   vi.useFakeTimers()
@@ -111,7 +113,7 @@ describe('attachment chips', () => {
       chip: 0,
       event: 'click',
       delay: 250,
-      command: { name: 'paste_image_to_window', args: { hwnd: 4242, file_path: '/pics/cat.png', base64_image: null } },
+      delivery: ['/pics/cat.png', true, 'paste'],
       message: 'File cat.png pasted',
     },
     {
@@ -119,7 +121,7 @@ describe('attachment chips', () => {
       chip: 1,
       event: 'click',
       delay: 250,
-      command: { name: 'paste_file_to_window', args: { hwnd: 4242, file_path: '/docs/report.pdf' } },
+      delivery: ['/docs/report.pdf', false, 'paste'],
       message: 'File report.pdf pasted',
     },
     {
@@ -127,7 +129,7 @@ describe('attachment chips', () => {
       chip: 0,
       event: 'dblclick',
       delay: 0,
-      command: { name: 'send_image_to_window', args: { hwnd: 4242, file_path: '/pics/cat.png', base64_image: null } },
+      delivery: ['/pics/cat.png', true, 'send'],
       message: 'File cat.png sent',
     },
     {
@@ -135,19 +137,19 @@ describe('attachment chips', () => {
       chip: 1,
       event: 'dblclick',
       delay: 0,
-      command: { name: 'send_file_to_window', args: { hwnd: 4242, file_path: '/docs/report.pdf' } },
+      delivery: ['/docs/report.pdf', false, 'send'],
       message: 'File report.pdf sent',
     },
-  ])('$name', async ({ chip, event, delay, command, message }) => {
+  ])('$name', async ({ chip, event, delay, delivery, message }) => {
     await open()
     await chips()[chip].trigger(event)
     if (delay > 0) {
       await vi.advanceTimersByTimeAsync(delay - 1)
-      expect(commands()).toEqual([])
+      expect(deliveries()).toEqual([])
       await vi.advanceTimersByTimeAsync(1)
     }
     await flushPromises()
-    expect(commands()).toEqual([command])
+    expect(deliveries()).toEqual([delivery])
     expect(browser.successes()).toEqual([message])
     await vi.advanceTimersByTimeAsync(500)
     expect(store.copyToClipboard).not.toHaveBeenCalled()
@@ -160,7 +162,7 @@ describe('attachment chips', () => {
     await chips()[1].trigger('click')
     await chips()[1].trigger('dblclick')
     await vi.advanceTimersByTimeAsync(500)
-    expect(commands().map((c) => c.name)).toEqual(['send_file_to_window'])
+    expect(deliveries()).toEqual([['/docs/report.pdf', false, 'send']])
   })
 
   it('a click on the paper clip reaches the row and copies the phrase', async () => {
@@ -171,15 +173,15 @@ describe('attachment chips', () => {
   })
 
   it.each([
-    { event: 'click', delay: 250, failure: 'Failed to paste file report.pdf', log: 'Failed to paste file to window:' },
-    { event: 'dblclick', delay: 0, failure: 'Failed to send file report.pdf', log: 'Failed to send file to window:' },
-  ])('a refused $event shows its failure and logs', async ({ event, delay, failure, log }) => {
-    await open(() => ({ ok: false, value: 'Failed to set file to clipboard: gone' }))
+    { event: 'click', delay: 250, failure: 'Failed to paste file report.pdf' },
+    { event: 'dblclick', delay: 0, failure: 'Failed to send file report.pdf' },
+  ])('a refused $event shows its failure', async ({ event, delay, failure }) => {
+    store.deliverFileToApp.mockRejectedValue('Failed to set file to clipboard: gone')
+    await open()
     await chips()[1].trigger(event)
     await vi.advanceTimersByTimeAsync(delay)
     await flushPromises()
     expect(browser.errors()).toEqual([failure])
-    expect(browser.logLines()).toContain(log)
   })
 
   it.each([
@@ -195,7 +197,7 @@ describe('attachment chips', () => {
       await vi.advanceTimersByTimeAsync(1)
     }
     expect(browser.errors()).toEqual(['No window attached. Please attach to a window first.'])
-    expect(commands()).toEqual([])
+    expect(deliveries()).toEqual([])
   })
 })
 

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { VueDraggable } from 'vue-draggable-plus'
-import { category, group, phrase, scriptedStore, type ScriptedStore } from '../testSupport'
-import { mountBrowser, type Browser } from './browserFixture'
+import { category, group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
+import { mountBrowser, type Browser } from './browser.testkit'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
@@ -201,15 +201,14 @@ describe('tooltip and image preview', () => {
   })
 
   it('reads an image chip after 500 ms and shows it above the chip', async () => {
-    browser = await mountBrowser(store, (name) => ({ ok: true, value: name === 'get_image_base64' ? 'data:image/png;base64,AA==' : null }))
+    store.imageDataUrl.mockResolvedValue('data:image/png;base64,AA==')
+    browser = await mountBrowser(store)
     await chips()[0].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(499)
-    expect(browser.ipc.requests.filter((r) => r.name === 'get_image_base64')).toEqual([])
+    expect(store.imageDataUrl).not.toHaveBeenCalled()
     await vi.advanceTimersByTimeAsync(1)
     await flushPromises()
-    expect(browser.ipc.requests.filter((r) => r.name === 'get_image_base64')).toEqual([
-      { name: 'get_image_base64', args: { file_path: '/pics/cat.png' } },
-    ])
+    expect(store.imageDataUrl.mock.calls).toEqual([['/pics/cat.png']])
     expect(browser.wrapper.get('[data-testid=preview] img').attributes('src')).toBe('data:image/png;base64,AA==')
     await chips()[0].trigger('mouseleave')
     expect(browser.wrapper.find('[data-testid=preview]').exists()).toBe(false)
@@ -222,21 +221,23 @@ describe('tooltip and image preview', () => {
     browser = await mountBrowser(store)
     await chips()[chip].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(1000)
-    expect(browser.ipc.requests.filter((r) => r.name === 'get_image_base64')).toEqual([])
+    expect(store.imageDataUrl).not.toHaveBeenCalled()
   })
 
   it('a read that ends after the pointer left shows nothing; a failed read is only logged', async () => {
-    let answer: (value: { ok: boolean; value: unknown }) => void = () => undefined
-    browser = await mountBrowser(store, () => new Promise((resolve) => (answer = resolve)))
+    let answer: (value: string) => void = () => undefined
+    let refuse: (reason: unknown) => void = () => undefined
+    store.imageDataUrl.mockImplementation(() => new Promise((resolve, reject) => ((answer = resolve), (refuse = reject))))
+    browser = await mountBrowser(store)
     await chips()[0].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(500)
     await chips()[0].trigger('mouseleave')
-    answer({ ok: true, value: 'data:image/png;base64,AA==' })
+    answer('data:image/png;base64,AA==')
     await flushPromises()
     expect(browser.wrapper.find('[data-testid=preview]').exists()).toBe(false)
     await chips()[0].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(500)
-    answer({ ok: false, value: 'Failed to read file' })
+    refuse('Failed to read file')
     await flushPromises()
     expect(browser.logLines()).toEqual(['Failed to load image preview:'])
   })

@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { i18n } from '../../i18n'
-import { category, withTexts } from '../testSupport'
+import { category, withTexts } from '../scriptedStore.testkit'
 import JoinShareModal from './JoinShareModal.vue'
 import MembersModal from './MembersModal.vue'
 import ShareCodeModal from './ShareCodeModal.vue'
-import { memberControls } from './memberRows'
-import { cleanShareCode, expiryLine } from './shareCodeText'
-import { useSharing } from './useSharing'
+import { memberControls } from '../../sharing/memberRows'
+import { cleanShareCode, expiryLine } from '../../sharing/shareCodeText'
+import { useSharing } from '../../sharing/useSharing'
 
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))

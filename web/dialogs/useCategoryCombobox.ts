@@ -1,0 +1,93 @@
+// The category field of the group dialog: a text field with a drop-down list
+// whose first entry is the default category. The filter is a snapshot taken
+// at mount, on input and when the keyboard opens the list.
+import { computed, ref, type Ref } from 'vue'
+import type { Category } from '../api/types'
+import { NO_ENTRY, useCombobox } from '../composables/useCombobox'
+
+export const DEFAULT_ENTRY = NO_ENTRY
+
+export interface CategoryComboboxOptions {
+  categories: () => Category[]
+  defaultLabel: () => string
+  notExistsMessage: () => string
+  /** The chosen category id of the form, null for the default category. */
+  categoryId: Ref<string | null>
+}
+
+export function useCategoryCombobox(options: CategoryComboboxOptions) {
+  const text = ref('')
+  const error = ref('')
+  const filtered = ref<Category[]>([])
+  const { open, highlight, close, onKeydown, onBlur, onFocus } = useCombobox({
+    count: () => filtered.value.length,
+    choose: (index) => choose(index),
+    defaultEntry: { opened: () => applyFilter() },
+    afterBlur: () => validate(),
+  })
+
+  const listShown = computed(() => open.value && filtered.value.length > 0)
+
+  function applyFilter() {
+    // The default category's own name filters nothing: the field shows it for
+    // a group of that category, and the list then offers every category.
+    const needle = text.value === options.defaultLabel() ? '' : text.value.toLowerCase()
+    const all = options.categories()
+    filtered.value = needle ? all.filter((c) => String(c.name ?? '').toLowerCase().includes(needle)) : [...all]
+  }
+
+  function choose(index: number) {
+    const category = index === DEFAULT_ENTRY ? undefined : filtered.value[index]
+    options.categoryId.value = category ? category.id : null
+    text.value = category ? String(category.name ?? '') : options.defaultLabel()
+    error.value = ''
+    close()
+  }
+
+  function onInput() {
+    applyFilter()
+    highlight.value = DEFAULT_ENTRY
+    error.value = ''
+    open.value = true
+  }
+
+  /** Checks the typed text once the field has lost the focus; never blocks saving. */
+  function validate() {
+    const typed = text.value.trim()
+    if (typed === options.defaultLabel()) {
+      options.categoryId.value = null
+      error.value = ''
+      return
+    }
+    const match = options.categories().find((c) => String(c.name ?? '').toLowerCase() === typed.toLowerCase())
+    if (match) {
+      options.categoryId.value = match.id
+      error.value = ''
+    } else {
+      error.value = options.notExistsMessage()
+    }
+  }
+
+  /** Closes the list on a click outside every element of the class "relative". */
+  function onDocumentClick(event: MouseEvent) {
+    const target = event.target as Element | null
+    if (!target?.closest?.('.relative')) close()
+  }
+
+  return {
+    text,
+    open,
+    highlight,
+    error,
+    filtered,
+    listShown,
+    choose,
+    applyFilter,
+    onInput,
+    onKeydown,
+    onBlur,
+    onFocus,
+    toggle: () => (open.value ? close() : ((open.value = true), applyFilter())),
+    onDocumentClick,
+  }
+}

@@ -1,0 +1,82 @@
+// The front end's lint: the recommended JavaScript, TypeScript and Vue rules,
+// and the layer rules of the tree (which folder may import which).
+import js from '@eslint/js'
+import pluginVue from 'eslint-plugin-vue'
+import globals from 'globals'
+import tseslint from 'typescript-eslint'
+
+const TESTS = ['**/*.test.ts', '**/*.testkit.ts']
+
+// A test kit serves the unit tests only; the program never imports one.
+const noTestKit = { group: ['**/*.testkit', '**/*.testkit.ts'], message: 'Test kits are for tests only.' }
+// Host commands are called through host/commands.ts, by their typed functions.
+const noBridge = [
+  { group: ['**/host/core'], message: 'Call host commands through host/commands.' },
+  { regex: '(^|/)host(/index)?$', importNames: ['invoke'], message: 'Call host commands through host/commands.' },
+]
+const restrict = (...patterns) => ({ 'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }] })
+
+export default tseslint.config(
+  { ignores: ['node_modules/', 'dist/', 'dist-e2e/'] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  ...pluginVue.configs['flat/essential'],
+  {
+    files: ['**/*.vue'],
+    languageOptions: { parserOptions: { parser: tseslint.parser } },
+  },
+  {
+    languageOptions: { globals: { ...globals.browser } },
+    rules: {
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
+      // A global interface is widened by extending it.
+      '@typescript-eslint/no-empty-object-type': ['error', { allowInterfaces: 'with-single-extends' }],
+      // Component names are the product's own (Toast, TitleBar).
+      'vue/multi-word-component-names': 'off',
+    },
+  },
+  {
+    files: ['*.config.{js,ts}', ...TESTS],
+    languageOptions: { globals: { ...globals.node } },
+  },
+  {
+    // A scripted mock answers whatever its test gives it.
+    files: TESTS,
+    rules: { '@typescript-eslint/no-explicit-any': 'off' },
+  },
+  // Each of the following blocks holds the whole rule for its files: ESLint
+  // replaces a rule's options, it does not merge them.
+  {
+    ignores: [...TESTS, 'host/**'],
+    rules: restrict(...noBridge),
+  },
+  {
+    files: ['host/**/*.ts'],
+    ignores: TESTS,
+    rules: restrict(),
+  },
+  {
+    // Components and the composables beside them reach the host through the
+    // stores and the host's service modules; the host's commands, its bridge
+    // and the local database are the stores' to use.
+    files: ['{components,composables,dialogs,phraseEditor,phrasePage,sharing,shell}/**/*.{ts,vue}'],
+    ignores: TESTS,
+    rules: restrict(
+      { group: ['**/host/core', '**/host/commands'], message: 'Components reach host commands through the stores.' },
+      {
+        regex: '(^|/)host(/index)?$',
+        importNames: ['invoke', 'onHostEvent'],
+        message: 'Components reach host commands through the stores.',
+      },
+      { group: ['**/db', '**/db/*'], message: 'Components reach the local database through the stores.' },
+    ),
+  },
+  {
+    files: ['stores/**/*.ts'],
+    ignores: TESTS,
+    rules: restrict(...noBridge, {
+      group: ['**/components', '**/components/*', '*.vue', '**/*.vue'],
+      message: 'Stores never import components.',
+    }),
+  },
+)

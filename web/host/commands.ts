@@ -1,0 +1,77 @@
+// The host's own commands, one typed function each. Argument objects carry the
+// host's argument names; the application handle is the host's to supply.
+// Every page reaches these commands through this module only.
+import { invoke } from './core'
+
+export interface WindowInfo {
+  title: string
+  process_name: string
+  hwnd: number
+}
+
+export interface WindowRect {
+  left: number
+  top: number
+  right: number
+  bottom: number
+}
+
+const names: string[] = []
+
+function command<Args extends Record<string, unknown> | void, Answer = null>(name: string) {
+  names.push(name)
+  return (args: Args) => invoke<Answer>(name, args ?? undefined)
+}
+
+// The names of the commands above, in the order they are declared here.
+export const hostCommandNames: readonly string[] = names
+
+// Recognition of chat windows.
+export const getSocialApps = command<void, WindowInfo[]>('get_social_apps')
+export const getActiveImWindow = command<void, WindowInfo | null>('get_active_im_window')
+export const getWindowRect = command<{ hwnd: number }, WindowRect>('get_window_rect')
+export const isWindowActive = command<{ hwnd: number }, boolean>('is_window_active')
+
+// Docking the main window to a chat window.
+export const attachToWindow = command<{ hwnd: number }>('attach_to_window')
+export const detachFromWindow = command<void>('detach_from_window')
+export const setAttachToBrowser = command<{ include_browsers: boolean }>('set_attach_to_browser')
+export const getAttachToBrowser = command<void, boolean>('get_attach_to_browser')
+export const setCurrentWindowPosition = command<{ x: number; y: number; width: number; height: number }>(
+  'set_current_window_position',
+)
+
+// Delivery into a chat window and onto the clipboard.
+type TextArgs = { hwnd: number; text: string }
+type ImageArgs = { hwnd: number; file_path: string | null; base64_image: string | null }
+type FileArgs = { hwnd: number; file_path: string }
+export const sendTextToWindow = command<TextArgs>('send_text_to_window')
+export const pasteTextToWindow = command<TextArgs>('paste_text_to_window')
+export const sendImageToWindow = command<ImageArgs>('send_image_to_window')
+export const pasteImageToWindow = command<ImageArgs>('paste_image_to_window')
+export const sendFileToWindow = command<FileArgs>('send_file_to_window')
+export const pasteFileToWindow = command<FileArgs>('paste_file_to_window')
+export const copyToClipboard = command<{ text: string }>('copy_to_clipboard')
+export const copyImageBase64ToClipboard = command<{ base64_image: string }>('copy_image_base64_to_clipboard')
+export const copyImageFileToClipboard = command<{ file_path: string }>('copy_image_file_to_clipboard')
+export const copyFileToClipboard = command<{ file_path: string }>('copy_file_to_clipboard')
+export const downloadAndCopyGif = command<{ gif_url: string; gif_title: string; target_hwnd: number | null }>(
+  'download_and_copy_gif',
+)
+
+// Files.
+export const showItemInFolder = command<{ file_path: string }>('show_item_in_folder')
+/** The image as a data URL. */
+export const getImageBase64 = command<{ file_path: string }, string>('get_image_base64')
+export const getImportTemplatePath = command<void, string>('get_import_template_path')
+
+// The selection toolbar and the translation window.
+export const createToolbarWindow = command<{ x: number; y: number; text: string }, string>('create_toolbar_window')
+export const createTranslationWindow = command<{ x: number; y: number; text: string; mode: string }, string>(
+  'create_translation_window',
+)
+
+// The text-selection producer's switch. The host provides no such commands
+// (see hostCommandNames): calling them fails with the host's refusal.
+export const selectionStart = () => invoke<null>('selection_start')
+export const selectionStop = () => invoke<null>('selection_stop')

@@ -1,0 +1,37 @@
+// @vitest-environment node
+import { ESLint } from 'eslint'
+import { join } from 'node:path'
+import { describe, expect, it } from 'vitest'
+
+const eslint = new ESLint({ cwd: __dirname })
+
+// The import-rule messages the lint gives `source` as the file `path`.
+async function importFindings(path: string, source: string): Promise<string[]> {
+  const [result] = await eslint.lintText(source, { filePath: join(__dirname, path) })
+  return result.messages.filter((m) => m.ruleId === 'no-restricted-imports').map((m) => m.message)
+}
+
+describe('layer rules', () => {
+  it.each([
+    ['components/phrases/useX.ts', "import { getLocalDatabase } from '../../db/localDatabase'", 'Components reach the local database through the stores'],
+    ['components/TitleBar.vue', "<script setup lang=\"ts\">\nimport { getImageBase64 } from '../host/commands'\n</script>", 'Components reach host commands through the stores'],
+    ['phrasePage/useX.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
+    ['phrasePage/useX.ts', "import { invoke } from '../host/core'", 'Components reach host commands through the stores'],
+    ['stores/x.ts', "import Toast from '../components/Toast.vue'", 'Stores never import components'],
+    ['stores/x.ts', "import { useDelivery } from '../components/phrases/x'", 'Stores never import components'],
+    ['selection/x.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
+    ['api/x.ts', "import { installFakeIpc } from '../host/fakeIpc.testkit'", 'Test kits are for tests only'],
+    ['stores/x.ts', "import { installFakeHost } from './fakeHost.testkit'", 'Test kits are for tests only'],
+  ])('%s: %s', async (path, source, message) => {
+    expect(await importFindings(path, `${source}\n`)).toEqual([expect.stringContaining(message)])
+  })
+
+  it.each([
+    ['components/phrases/useX.ts', "import { useAppStore } from '../../stores/app'\nimport { opener } from '../../host'"],
+    ['stores/x.ts', "import * as host from '../host/commands'\nimport { getLocalDatabase } from '../db/localDatabase'"],
+    ['host/x.ts', "import { invoke } from './core'"],
+    ['stores/x.test.ts', "import { installFakeHost } from './fakeHost.testkit'"],
+  ])('%s may: %s', async (path, source) => {
+    expect(await importFindings(path, `${source}\n`)).toEqual([])
+  })
+})

@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest'
+import { category, group, phrase } from '../components/scriptedStore.testkit'
+import { browsingEntries, ownedCategories, searchEntries, sharedCategories } from './groupList'
+
+const shape = (entries: ReturnType<typeof browsingEntries>) => entries.map((e) => [e.groupId, e.phrases.map((p) => p.id)])
+
+describe('browsing', () => {
+  const groups = [
+    group('g2', { category_id: 'c1', sort_order: 2 }),
+    group('g1', { category_id: 'c1', sort_order: 1 }),
+    group('gx', { category_id: 'c2', sort_order: 0 }),
+    group('gn', { category_id: null, sort_order: 5 }),
+    group('ge', { category_id: '' as never }),
+    { ...group('gm', { category_id: 'c1' }), sort_order: undefined } as never,
+  ]
+  const phrases = [
+    phrase('p1', { group_id: 'g1' }),
+    phrase('p2', { group_id: 'g2' }),
+    phrase('p3', { group_id: 'g1' }),
+    phrase('loose', { group_id: null }),
+    phrase('stray', { group_id: 'unknown' }),
+    phrase('other', { group_id: 'gx' }),
+  ]
+  it.each([
+    { selected: 'c1', expected: [['gm', []], ['g1', ['p1', 'p3']], ['g2', ['p2']]] },
+    { selected: null, expected: [['ge', []], ['gn', []]] },
+    { selected: 'c2', expected: [['gx', ['other']]] },
+    { selected: 'deleted', expected: [] },
+  ])('category $selected', ({ selected, expected }) => {
+    expect(shape(browsingEntries(groups, phrases, selected))).toEqual(expected)
+  })
+})
+
+describe('searching', () => {
+  const groups = [
+    group('g2', { category_id: 'c1', sort_order: 2 }),
+    group('g1', { category_id: 'c2', sort_order: 1 }),
+    group('empty', { sort_order: 0 }),
+  ]
+  it.each([
+    {
+      name: 'groups of every category by order, results in search order, ungrouped first, unknown left out',
+      results: [
+        phrase('a', { group_id: 'g2' }),
+        phrase('b', { group_id: 'unknown' }),
+        phrase('c', { group_id: 'g1' }),
+        phrase('d', { group_id: null }),
+        phrase('e', { group_id: 'g2' }),
+      ],
+      expected: [['default', ['d']], ['g1', ['c']], ['g2', ['a', 'e']]],
+    },
+    { name: 'only ungrouped hits', results: [phrase('x')], expected: [['default', ['x']]] },
+    { name: 'no results', results: [], expected: [] },
+  ])('$name', ({ results, expected }) => {
+    expect(shape(searchEntries(groups, results))).toEqual(expected)
+  })
+})
+
+describe('category bar order', () => {
+  const categories = [
+    category('s2', { source: 'shared', sort_order: 2 }),
+    category('o2', { source: 'owned', sort_order: 2 }),
+    category('s1', { source: 'shared', sort_order: 1 }),
+    category('o1', { source: 'owned', sort_order: 1 }),
+    category('nosource', { source: undefined, sort_order: 0 }),
+  ]
+  it('owned (anything not shared) and shared, each by order', () => {
+    expect(ownedCategories(categories).map((c) => c.id)).toEqual(['nosource', 'o1', 'o2'])
+    expect(sharedCategories(categories).map((c) => c.id)).toEqual(['s1', 's2'])
+  })
+})

@@ -1,0 +1,69 @@
+// Which groups the browser shows, in which order, with which phrases.
+import type { Category, Group, Phrase } from '../api/types'
+import { bySortOrder } from './sortOrder'
+
+/** Key of the pseudo-group that holds search results without a group. */
+export const DEFAULT_GROUP_KEY = 'default'
+
+export interface GroupEntry {
+  groupId: string
+  /** The store's group; missing for the pseudo-group and for unknown ids. */
+  group: Group | undefined
+  phrases: Phrase[]
+}
+
+
+const hasNoCategory = (group: Group) => !group.category_id
+
+function phrasesByGroup(phrases: readonly Phrase[]): Map<string, Phrase[]> {
+  const byGroup = new Map<string, Phrase[]>()
+  for (const phrase of phrases) {
+    if (!phrase.group_id) continue
+    const list = byGroup.get(phrase.group_id)
+    if (list) list.push(phrase)
+    else byGroup.set(phrase.group_id, [phrase])
+  }
+  return byGroup
+}
+
+/** Browsing: every group of the selected category (null: groups without one), also when empty. */
+export function browsingEntries(
+  groups: readonly Group[],
+  phrases: readonly Phrase[],
+  selectedCategoryId: string | null,
+): GroupEntry[] {
+  const candidates = groups.filter((g) => (selectedCategoryId === null ? hasNoCategory(g) : g.category_id === selectedCategoryId))
+  const byGroup = phrasesByGroup(phrases)
+  return bySortOrder(candidates).map((group) => ({ groupId: group.id, group, phrases: byGroup.get(group.id) ?? [] }))
+}
+
+/**
+ * Searching: the results by group over every category, only groups with hits,
+ * results in the order the search gave them. Results without a group form the
+ * pseudo-group, shown first; results of unknown groups are left out.
+ */
+export function searchEntries(groups: readonly Group[], results: readonly Phrase[]): GroupEntry[] {
+  const byGroup = phrasesByGroup(results)
+  const entries: GroupEntry[] = []
+  const ungrouped = results.filter((p) => !p.group_id)
+  if (ungrouped.length > 0) entries.push({ groupId: DEFAULT_GROUP_KEY, group: undefined, phrases: ungrouped })
+  for (const group of bySortOrder(groups)) {
+    const hits = byGroup.get(group.id)
+    if (hits) entries.push({ groupId: group.id, group, phrases: hits })
+  }
+  return entries
+}
+
+export function ownedCategories(categories: readonly Category[]): Category[] {
+  return bySortOrder(categories.filter((c) => c.source !== 'shared'))
+}
+
+export function sharedCategories(categories: readonly Category[]): Category[] {
+  return bySortOrder(categories.filter((c) => c.source === 'shared'))
+}
+
+/** A group whose category is one shared with the user; it is never drag-sorted. */
+export function isInSharedCategory(group: Group | undefined, categories: readonly Category[]): boolean {
+  if (!group?.category_id) return false
+  return categories.some((c) => c.id === group.category_id && c.source === 'shared')
+}

@@ -1,0 +1,143 @@
+// Copying, sending, pasting and translating from the phrase list, with the
+// click timers that tell a single click from a double click.
+import { ref } from 'vue'
+import { useI18n } from 'vue-i18n'
+import type { Phrase } from '../api/types'
+import { translateApi } from '../api/translateApi'
+import { useAppStore } from '../stores/app'
+import { messageText, type Attachment } from '../library/attachments'
+import { useTimerSlot } from '../composables/useTimerSlot'
+
+export const PHRASE_CLICK_DELAY_MS = 300
+export const FILE_CLICK_DELAY_MS = 250
+export const COPIED_PILL_MS = 2000
+
+export interface DeliveryReports {
+  success: (message: string) => void
+  error: (message: string) => void
+  /** The translate button needs a signed-in user. */
+  requireLogin: () => void
+}
+
+export function useDelivery(reports: DeliveryReports) {
+  const store = useAppStore()
+  const { t } = useI18n()
+  const phraseClick = useTimerSlot()
+  const fileClick = useTimerSlot({ cancelOnUnmount: false })
+  const copiedVisible = ref(false)
+
+  function copyOnClick(phrase: Phrase) {
+    phraseClick.start(PHRASE_CLICK_DELAY_MS, async () => {
+      try {
+        await store.copyToClipboard(messageText(phrase.text))
+        copiedVisible.value = true
+        setTimeout(() => (copiedVisible.value = false), COPIED_PILL_MS)
+      } catch (error) {
+        console.error('Failed to copy phrase:', error)
+      }
+    })
+  }
+
+  /** The double click's two clicks never copy; the whole text goes, attachments included. */
+  function sendOnDoubleClick(phrase: Phrase) {
+    phraseClick.cancel()
+    void send(phrase)
+  }
+
+  /** Every send answers: without a chat window, or when it fails, the user is told (the store logs the cause). */
+  async function send(phrase: Phrase) {
+    if (hwnd() === null) {
+      reports.error(t('phrases.noWindowAttached'))
+      return
+    }
+    try {
+      await store.sendTextToApp(phrase.text ?? '')
+    } catch {
+      reports.error(t('phrases.phraseSendFailed'))
+    }
+  }
+
+  function hwnd(): number | null {
+    return store.attachedApp?.hwnd ?? null
+  }
+
+  async function deliverFile(attachment: Attachment, mode: 'paste' | 'send') {
+    if (hwnd() === null) {
+      reports.error(t('phrases.noWindowAttached'))
+      return
+    }
+    const fileName = attachment.fileName
+    try {
+      await store.deliverFileToApp(attachment, mode)
+      reports.success(t(mode === 'paste' ? 'phrases.filePasted' : 'phrases.fileSent', { fileName }))
+    } catch {
+      reports.error(t(mode === 'paste' ? 'phrases.failedToPasteFile' : 'phrases.failedToSendFile', { fileName }))
+    }
+  }
+
+  function fileLinkClick(attachment: Attachment) {
+    fileClick.start(FILE_CLICK_DELAY_MS, () => void deliverFile(attachment, 'paste'))
+  }
+
+  function fileLinkDoubleClick(attachment: Attachment) {
+    fileClick.cancel()
+    void deliverFile(attachment, 'send')
+  }
+
+  async function translate(phrase: Phrase) {
+    if (!store.isLoggedIn) {
+      reports.error(t('phrases.translateLoginRequired'))
+      reports.requireLogin()
+      return
+    }
+    reports.success(t('phrases.translating'))
+    const message = messageText(phrase.text)
+    if (!message.trim()) {
+      reports.error(t('phrases.translateNoContent'))
+      return
+    }
+    try {
+      const answer = await translateApi.translateText(message, store.translateSettings.targetLanguage)
+      const translated = answer?.translated_text
+      if (typeof translated !== 'string' || translated === '') throw new Error('No translated text')
+      await deliverTranslation(translated)
+    } catch (error) {
+      console.error('Translation failed:', error)
+      reports.error(t('phrases.translateFailed'))
+    }
+  }
+
+  // Only a send that really happened is reported as sent.
+  async function deliverTranslation(translated: string) {
+    if (store.translateSettings.sendAfterTranslate) {
+      if (hwnd() === null) {
+        reports.error(t('phrases.noWindowAttached'))
+        return
+      }
+      try {
+        await store.sendTextToApp(translated)
+      } catch {
+        reports.error(t('phrases.phraseSendFailed'))
+        return
+      }
+      reports.success(t('phrases.translateAndSent'))
+    } else if (hwnd() !== null) {
+      void store.pasteTextToApp(translated)
+      reports.success(t('phrases.translatePasted'))
+    } else {
+      await store.copyToClipboard(translated)
+      reports.success(t('phrases.translateCopied'))
+    }
+  }
+
+  return {
+    copiedVisible,
+    copyOnClick,
+    sendOnDoubleClick,
+    send,
+    fileLinkClick,
+    fileLinkDoubleClick,
+    translate,
+    cancelPhraseClick: phraseClick.cancel,
+  }
+}

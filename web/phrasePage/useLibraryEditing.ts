@@ -1,0 +1,194 @@
+// The dialogs that the browser's menus open and what their answers do: each
+// change goes through a store action, and each failure gets its own message
+// and log line. Failed form dialogs stay open with what was typed; delete
+// confirmations close whatever the outcome.
+import { ref } from 'vue'
+import { useI18n } from 'vue-i18n'
+import type { Category, Group, Phrase, PhraseInput } from '../api/types'
+import { useAppStore } from '../stores/app'
+import type { CategoryForm, GroupForm, MoveAnswer } from '../dialogs/forms'
+
+interface Reports {
+  success: (message: string) => void
+  error: (message: string) => void
+}
+
+export function useLibraryEditing(reports: Reports) {
+  const store = useAppStore()
+  const { t } = useI18n()
+
+  const phraseEditor = ref<{ phrase: Phrase | null; defaultGroupId: string | null } | null>(null)
+  const phraseToDelete = ref<Phrase | null>(null)
+  const groupDialog = ref<{ group: Group | null; categoryId: string | null } | null>(null)
+  const groupToDelete = ref<Group | null>(null)
+  const categoryDialog = ref<{ category: Category | null } | null>(null)
+  const categoryToDelete = ref<Category | null>(null)
+  const phraseToMove = ref<Phrase | null>(null)
+  const phraseToCopy = ref<Phrase | null>(null)
+
+  async function savePhrase(data: PhraseInput) {
+    const editing = phraseEditor.value?.phrase
+    try {
+      if (editing) await store.updatePhrase(editing.id, data)
+      else await store.addPhrase(data)
+      phraseEditor.value = null
+    } catch (error) {
+      console.error('Failed to save phrase:', error)
+      reports.error(t('phrases.saveFailed'))
+    }
+  }
+
+  async function deletePhrase() {
+    const phrase = phraseToDelete.value
+    phraseToDelete.value = null
+    if (!phrase) return
+    try {
+      await store.deletePhrase(phrase.id)
+    } catch (error) {
+      console.error('Failed to delete phrase:', error)
+      reports.error(t('phrases.deleteFailed'))
+    }
+  }
+
+  async function pinToTop(phrase: Phrase) {
+    try {
+      await store.pinPhraseToTop(phrase.id)
+      reports.success(t('phrases.pinToTopSuccess'))
+    } catch (error) {
+      console.error('Failed to pin phrase to top:', error)
+      reports.error(t('phrases.pinToTopFailed'))
+    }
+  }
+
+  async function saveGroup(form: GroupForm) {
+    const dialog = groupDialog.value
+    if (!dialog) return
+    try {
+      if (dialog.group) await store.updateGroup(dialog.group.id, { ...dialog.group, ...form })
+      else await store.addGroup({ ...form, category_id: dialog.categoryId ?? form.category_id ?? null })
+      groupDialog.value = null
+    } catch (error) {
+      console.error('Failed to save group:', error)
+      reports.error(t('groups.renameFailed'))
+    }
+  }
+
+  async function deleteGroup() {
+    const group = groupToDelete.value
+    groupToDelete.value = null
+    if (!group) return
+    try {
+      await store.deleteGroup(group.id)
+    } catch (error) {
+      console.error('Failed to delete group:', error)
+      reports.error(t('groups.deleteFailed'))
+    }
+  }
+
+  async function saveCategory(form: CategoryForm) {
+    const dialog = categoryDialog.value
+    if (!dialog) return
+    const verb = dialog.category ? 'update' : 'create'
+    try {
+      if (dialog.category) await store.updateCategory(dialog.category.id, { ...dialog.category, ...form })
+      else await store.addCategory(form)
+      categoryDialog.value = null
+      reports.success(t(`categories.${verb}Success`))
+    } catch (error) {
+      console.error('Failed to save category:', error)
+      reports.error(t(`categories.${verb}Failed`))
+    }
+  }
+
+  async function deleteCategory() {
+    const category = categoryToDelete.value
+    categoryToDelete.value = null
+    if (!category) return
+    try {
+      await store.deleteCategory(category.id)
+      reports.success(t('categories.deleteSuccess'))
+    } catch (error) {
+      console.error('Failed to delete category:', error)
+      reports.error(t('categories.deleteFailed'))
+    }
+  }
+
+  // Move and copy differ only in the store action and their texts.
+  const transfers = {
+    move: {
+      subject: phraseToMove,
+      run: (id: string, groupId: string) => store.movePhraseToGroup(id, groupId),
+      success: 'phrases.moveSuccess',
+      newGroupSuccess: 'phrases.moveToNewGroupSuccess',
+      failure: 'phrases.moveFailed',
+      log: 'Failed to move phrase:',
+      newGroupLog: 'Failed to create group and move phrase:',
+    },
+    copy: {
+      subject: phraseToCopy,
+      run: (id: string, groupId: string) => store.copyPhraseToGroup(id, groupId),
+      success: 'phrases.copyToGroupSuccess',
+      newGroupSuccess: 'phrases.copyToNewGroupSuccess',
+      failure: 'phrases.copyFailed',
+      log: 'Failed to copy phrase:',
+      newGroupLog: 'Failed to create group and copy phrase:',
+    },
+  } as const
+
+  type TransferKind = keyof typeof transfers
+
+  async function transfer(kind: TransferKind, answer: MoveAnswer) {
+    const spec = transfers[kind]
+    try {
+      await spec.run(answer.phraseId, answer.targetGroupId)
+      reports.success(t(spec.success, { groupName: answer.targetGroupName }))
+      spec.subject.value = null
+    } catch (error) {
+      console.error(spec.log, error)
+      reports.error(t(spec.failure))
+    }
+  }
+
+  async function transferToNewGroup(kind: TransferKind, name: string) {
+    const spec = transfers[kind]
+    const phrase = spec.subject.value
+    if (!phrase) return
+    try {
+      // Only the name: the service gives the new group its default colour and category.
+      const created = (await store.addGroup({ name })) as Group | undefined
+      if (!created?.id) throw new Error('The new group was not returned')
+      await spec.run(phrase.id, created.id)
+      reports.success(t(spec.newGroupSuccess, { groupName: name }))
+      spec.subject.value = null
+    } catch (error) {
+      console.error(spec.newGroupLog, error)
+      reports.error(t('groups.createFailed'))
+    }
+  }
+
+  return {
+    phraseEditor,
+    phraseToDelete,
+    groupDialog,
+    groupToDelete,
+    categoryDialog,
+    categoryToDelete,
+    phraseToMove,
+    phraseToCopy,
+    openPhraseEditor: (phrase: Phrase | null, defaultGroupId: string | null = null) =>
+      (phraseEditor.value = { phrase: phrase ? { ...phrase } : null, defaultGroupId }),
+    openGroupDialog: (group: Group | null, categoryId: string | null = null) =>
+      (groupDialog.value = { group: group ? { ...group } : null, categoryId }),
+    openCategoryDialog: (category: Category | null) =>
+      (categoryDialog.value = { category: category ? { ...category } : null }),
+    savePhrase,
+    deletePhrase,
+    pinToTop,
+    saveGroup,
+    deleteGroup,
+    saveCategory,
+    deleteCategory,
+    transfer,
+    transferToNewGroup,
+  }
+}

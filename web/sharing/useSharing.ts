@@ -1,0 +1,96 @@
+// The main window's side of sharing: loading or creating a share code,
+// joining by code, and opening the member dialog with the viewer's rights.
+import { reactive } from 'vue'
+import { shownFailure } from '../api/serviceFailure'
+import type { Category, ShareCode } from '../api/types'
+import { useAppStore } from '../stores/app'
+import { canManageCategory, isCategoryCreator } from '../library/roles'
+import { meansNoCodeYet } from './shareCodeText'
+
+interface Reports {
+  success: (message: string) => void
+  error: (message: string) => void
+  t: (key: string) => string
+}
+
+const messageOf = (error: unknown) => (error as Error | null)?.message || ''
+
+export function useSharing({ success, error: showError, t }: Reports) {
+  const store = useAppStore()
+  const state = reactive({
+    categoryId: null as string | null,
+    category: null as Category | null,
+    shareCode: '',
+    expireAt: null as string | null,
+    shareOpen: false,
+    joinOpen: false,
+    joining: false,
+    membersOpen: false,
+  })
+
+  const take = (answer: ShareCode | null | undefined) => {
+    state.shareCode = typeof answer?.code === 'string' ? answer.code : ''
+    state.expireAt = typeof answer?.expire_at === 'string' ? answer.expire_at : null
+  }
+
+  async function openShare(categoryId: string, category: Category) {
+    state.categoryId = categoryId
+    state.category = category
+    try {
+      take(await store.getShareCode(categoryId))
+    } catch (loadError) {
+      console.error('Failed to load share code:', loadError)
+      if (!meansNoCodeYet(messageOf(loadError))) {
+        showError(shownFailure(loadError, t, 'teamSharing.loadCodeFailed'))
+        return
+      }
+      try {
+        take(await store.createShareCode(categoryId))
+      } catch (createError) {
+        console.error('Failed to create share code:', createError)
+        showError(shownFailure(createError, t, 'teamSharing.createCodeFailed'))
+        return
+      }
+    }
+    state.shareOpen = true
+  }
+
+  function closeShare() {
+    state.shareOpen = false
+    state.shareCode = ''
+    state.expireAt = null
+  }
+
+  async function join(code: string) {
+    state.joining = true
+    try {
+      await store.joinByShareCode(code)
+    } catch (joinError) {
+      state.joining = false
+      console.error('Failed to join category:', joinError)
+      showError(shownFailure(joinError, t, 'team.joinFailed'))
+      return
+    }
+    state.joining = false
+    state.joinOpen = false
+    await store.loadCategories(false)
+    await store.loadGroups(false)
+    await store.loadPhrases(false)
+    success(t('team.joinSuccess'))
+  }
+
+  function openMembers(categoryId: string, category: Category) {
+    state.categoryId = categoryId
+    state.category = category
+    state.membersOpen = true
+  }
+
+  async function membersUpdated() {
+    await store.loadCategories(false)
+    success(t('teamSharing.membersUpdated'))
+  }
+
+  const rights = () => ({ canManage: canManageCategory(state.category), canSetManager: isCategoryCreator(state.category) })
+
+  return { state, openShare, closeShare, join, openMembers, membersUpdated, rights }
+}

@@ -1,0 +1,175 @@
+// Stand-ins for the data layer under the application store in unit tests:
+// per-user synchronisation services whose answers the test sets, a guest
+// database, the service clients and the token store. Every call is recorded
+// in `calls` as "<user>:<method>" or "<api>.<method>", in order. Used through
+// vi.mock; never imported by the program.
+import { vi } from 'vitest'
+import type { Category, Group, Phrase } from '../api/types'
+
+export const calls: string[] = []
+
+type Lists = { categories: Category[]; groups: Group[]; phrases: Phrase[] }
+
+let counter = 0
+export const nextId = (prefix: string) => `${prefix}-${++counter}`
+
+export class FakeSync {
+  lists: Lists = { categories: [], groups: [], phrases: [] }
+  readonly userId: string | null
+  constructor(userId: string | null) {
+    this.userId = userId
+  }
+  private record(method: string) {
+    calls.push(`${this.userId ?? 'guest'}:${method}`)
+  }
+  private act<T>(method: string, answer: () => T) {
+    return vi.fn(async (..._args: unknown[]): Promise<T> => {
+      this.record(method)
+      return answer()
+    })
+  }
+  getCategories = this.act('getCategories', () => structuredClone(this.lists.categories))
+  getGroups = this.act('getGroups', () => structuredClone(this.lists.groups))
+  getPhrases = this.act('getPhrases', () => structuredClone(this.lists.phrases))
+  searchPhrases = this.act('searchPhrases', () => [] as Phrase[])
+  syncAll = this.act('syncAll', () => undefined)
+  clearAllData = this.act('clearAllData', () => undefined)
+  clearLocalData = this.act('clearLocalData', () => undefined)
+  createPhrase = vi.fn(async (data: Partial<Phrase>) => {
+    this.record('createPhrase')
+    return { id: nextId('p'), sort_order: 0, title: null, title_color: null, hotkey: null, group_id: null, text: '', ...data } as Phrase
+  })
+  updatePhrase = vi.fn(async (id: string, data: Partial<Phrase>) => {
+    this.record('updatePhrase')
+    return { id, sort_order: 0, title: null, title_color: null, hotkey: null, group_id: null, text: '', ...data } as Phrase
+  })
+  deletePhrase = this.act('deletePhrase', () => undefined)
+  movePhrase = vi.fn(async (id: string, groupId: string) => {
+    this.record('movePhrase')
+    return { id, group_id: groupId, sort_order: 0, text: 'moved', title: null, title_color: null, hotkey: null } as Phrase
+  })
+  copyPhrase = vi.fn(async (_id: string, groupId: string) => {
+    this.record('copyPhrase')
+    return { id: nextId('copy'), group_id: groupId, sort_order: 99, text: 'copy', title: null, title_color: null, hotkey: null } as Phrase
+  })
+  reorderPhrases = this.act('reorderPhrases', () => undefined)
+  createGroup = vi.fn(async (data: Partial<Group>) => {
+    this.record('createGroup')
+    return { id: nextId('g'), sort_order: 0, color: '#3b82f6', category_id: null, name: '', ...data } as Group
+  })
+  updateGroup = vi.fn(async (id: string, data: Partial<Group>) => {
+    this.record('updateGroup')
+    return { id, sort_order: 0, color: '#3b82f6', category_id: null, name: '', ...data } as Group
+  })
+  deleteGroup = this.act('deleteGroup', () => undefined)
+  reorderGroups = this.act('reorderGroups', () => undefined)
+  createCategory = vi.fn(async (data: Partial<Category>) => {
+    this.record('createCategory')
+    return { id: nextId('c'), sort_order: 0, color: '#3b82f6', name: '', ...data } as Category
+  })
+  updateCategory = vi.fn(async (id: string, data: Partial<Category>) => {
+    this.record('updateCategory')
+    return { id, sort_order: 0, color: '#3b82f6', name: '', ...data } as Category
+  })
+  deleteCategory = this.act('deleteCategory', () => undefined)
+  reorderCategories = this.act('reorderCategories', () => undefined)
+}
+
+export const services = new Map<string, FakeSync>()
+// When set, getSyncService fails for this user id.
+export const failing = { userId: null as string | null }
+
+export function syncFor(userId: string | null): FakeSync {
+  const key = userId ?? 'guest'
+  if (!services.has(key)) services.set(key, new FakeSync(userId))
+  return services.get(key)!
+}
+
+export const syncServiceModule = {
+  getSyncService: vi.fn(async (userId: string | null = null) => {
+    if (failing.userId && userId === failing.userId) throw new Error('cannot open the database')
+    return syncFor(userId)
+  }),
+}
+
+export const guestLists: Lists = { categories: [], groups: [], phrases: [] }
+
+export const localDatabaseModule = {
+  STORES: { CATEGORIES: 'categories', GROUPS: 'groups', PHRASES: 'phrases', SYNC_STATUS: 'sync_status', RECENT_GIFS: 'recent_gifs' },
+  getLocalDatabase: vi.fn(async () => ({
+    getAll: async (store: keyof Lists) => {
+      calls.push(`guestdb:${store}`)
+      return structuredClone(guestLists[store])
+    },
+  })),
+}
+
+const apiCall = (name: string, answer: () => unknown = () => ({})) =>
+  vi.fn(async (..._args: unknown[]) => {
+    calls.push(name)
+    return answer()
+  })
+
+export const dataApiModule = {
+  shareApi: {
+    createShareCode: apiCall('shareApi.createShareCode', () => ({ code: 'ABC', expire_at: '' })),
+    getShareCode: apiCall('shareApi.getShareCode', () => ({ code: 'ABC', expire_at: '' })),
+    verifyShareCode: apiCall('shareApi.verifyShareCode', () => ({ category_name: 'Team' })),
+    joinByShareCode: apiCall('shareApi.joinByShareCode', () => ({ joined: true })),
+  },
+  categoryApi: {
+    getMembers: apiCall('categoryApi.getMembers', () => []),
+    updateMemberRole: apiCall('categoryApi.updateMemberRole'),
+    removeMember: apiCall('categoryApi.removeMember'),
+  },
+  userApi: {
+    updateProfile: apiCall('userApi.updateProfile', () => ({ display_name: 'New name' })),
+  },
+}
+
+export const guideModule = {
+  createGuidePhrases: apiCall('createGuidePhrases'),
+  clearGuidePhrases: apiCall('clearGuidePhrases'),
+}
+
+export const tokensState = { refresh: null as string | null }
+export const tokensModule = {
+  hasRefreshToken: vi.fn(async () => {
+    calls.push('tokens.hasRefreshToken')
+    return tokensState.refresh !== null
+  }),
+  removeTokens: apiCall('tokens.removeTokens', () => {
+    tokensState.refresh = null
+  }),
+}
+
+export const refreshModule = { refresh_token: apiCall('refresh_token') }
+
+export function resetFakes(): void {
+  calls.length = 0
+  services.clear()
+  failing.userId = null
+  guestLists.categories = []
+  guestLists.groups = []
+  guestLists.phrases = []
+  tokensState.refresh = null
+}
+
+// The common start of a store or shell test: fresh fakes, empty storage, a
+// fake host that answers the start-up's browser question, a fresh pinia and
+// a quiet console. Returns the host and the console.error spy.
+export async function setUpStoreTest() {
+  const { installFakeHost, ok } = await import('./fakeHost.testkit')
+  const { createPinia, setActivePinia } = await import('pinia')
+  const { GlobalShortcutService, globalShortcutService } = await import('./globalShortcutService')
+  resetFakes()
+  localStorage.clear()
+  Object.assign(globalShortcutService, new GlobalShortcutService())
+  const host = installFakeHost()
+  host.commands.set('get_attach_to_browser', ok(false))
+  setActivePinia(createPinia())
+  const errors = vi.spyOn(console, 'error').mockImplementation(() => {})
+  vi.spyOn(console, 'warn').mockImplementation(() => {})
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  return { host, errors }
+}
