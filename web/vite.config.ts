@@ -1,6 +1,7 @@
 import { defineConfig, type Plugin } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { resolve } from 'node:path'
+import { startupChunks } from './build/startupChunks'
 
 const shippedSettings = resolve(__dirname, '../config/settings.json')
 const testBuildSettings = resolve(__dirname, '../tests/fixtures/test-build/settings.ts')
@@ -39,6 +40,7 @@ export default defineConfig(({ mode }) => {
       cssTarget: 'chrome102',
       assetsDir: 'assets',
       rollupOptions: {
+        output: { manualChunks: startupChunks() },
         input: {
           index: resolve(__dirname, 'index.html'),
           toolbar: resolve(__dirname, 'toolbar.html'),
