@@ -1,7 +1,7 @@
 #include "dialog_plugin.hpp"
 
 #include "fs/fs_scope.hpp"
-#include "op_args.hpp"
+#include "framework/op_args.hpp"
 
 #include "framework/app.hpp"
 #include "framework/web_window.hpp"
