@@ -18,23 +18,9 @@ Error missing(std::string_view operation, std::string_view key) {
 }
 
 Error wrong_type(std::string_view operation, std::string_view key, const json& value, std::string_view expected) {
-  return invalid(operation, key, "invalid type: " + describe(value) + ", expected " + std::string(expected));
+  return invalid(operation, key, "invalid type: " + describe_json(value) + ", expected " + std::string(expected));
 }
 }  // namespace
-
-std::string describe(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
 
 Error invalid(std::string_view operation, std::string_view key, std::string_view cause) {
   return fail("invalid args `" + std::string(key) + "` for command `" + std::string(operation) +
@@ -80,7 +66,7 @@ Result<std::int32_t> optional_int32(const Invocation& inv, std::string_view oper
                             ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())
                             : value->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
                                   value->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
-  if (!in_range) return invalid(operation, key, "invalid value: " + describe(*value) + ", expected i32");
+  if (!in_range) return invalid(operation, key, "invalid value: " + describe_json(*value) + ", expected i32");
   return static_cast<std::int32_t>(value->get<std::int64_t>());
 }
 

@@ -4,6 +4,7 @@
 // "invalid args `<key>` for command `<operation>`: <cause>".
 #include "framework/invocation.hpp"
 #include "core/result.hpp"
+#include "core/text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +31,5 @@ Result<std::int32_t> optional_int32(const Invocation& inv, std::string_view oper
 // A required list of strings.
 Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_view operation,
                                              std::string_view key);
-
-// How a JSON value reads in an error text: `string "x"`, `integer `3``, `map`.
-std::string describe(const nlohmann::json& value);
 
 }  // namespace velbrook::framework::op_args

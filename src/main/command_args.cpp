@@ -1,5 +1,7 @@
 #include "command_args.hpp"
 
+#include "core/text.hpp"
+
 #include <limits>
 
 namespace velbrook::host {
@@ -21,26 +23,11 @@ const char* expected_name(ArgType type) {
   return "a value";
 }
 
-// How the value reads, in the reader's words: `floating point `1.5``, `string "x"`.
-std::string unexpected(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer: return "integer `" + value.dump() + "`";
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump();
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> describe_mismatch(const json& value, ArgType type) {
-  const auto invalid_type = [&] { return "invalid type: " + unexpected(value) + ", expected " + expected_name(type); };
-  const auto invalid_value = [&] { return "invalid value: " + unexpected(value) + ", expected " + expected_name(type); };
+  const auto invalid_type = [&] { return "invalid type: " + describe_json(value) + ", expected " + expected_name(type); };
+  const auto invalid_value = [&] { return "invalid value: " + describe_json(value) + ", expected " + expected_name(type); };
   switch (type) {
     case ArgType::AppHandle: return std::nullopt;
     case ArgType::Handle:
