@@ -3,7 +3,7 @@
 #include "docking/browser_attach_settings.hpp"
 #include "docking/docking.hpp"
 #include "host_platform.hpp"
-#include "setup/main_window.hpp"
+#include "main_window_label.hpp"
 
 #include "framework/main_thread.hpp"
 #include "framework/web_window.hpp"
