@@ -1,7 +1,8 @@
 #pragma once
 // Argument reading for the plug-in operations: each reader takes one key of
 // the request's argument object and fails with
-// "invalid args `<key>` for command `<operation>`: <cause>".
+// "invalid args `<key>` for command `<operation>`: <cause>". The host
+// commands' table-driven reader words its refusals with the same pieces.
 #include "framework/invocation.hpp"
 #include "core/result.hpp"
 #include "core/text.hpp"
@@ -15,6 +16,14 @@
 namespace velbrook::framework::op_args {
 
 Error invalid(std::string_view operation, std::string_view key, std::string_view cause);
+// The refusal of a required key that is not there.
+Error missing(std::string_view operation, std::string_view key);
+// The causes of a value of the wrong JSON type and of one out of its type's
+// range: "invalid type: <value>, expected <expected>", "invalid value: ...".
+std::string wrong_type(const nlohmann::json& value, std::string_view expected);
+std::string out_of_range(const nlohmann::json& value, std::string_view expected);
+// Whether an integer value lies within a signed 32-bit integer's range.
+bool fits_int32(const nlohmann::json& value);
 
 // A required string.
 Result<std::string> string(const Invocation& inv, std::string_view operation, std::string_view key);
