@@ -2,17 +2,12 @@
 
 #include "auth_server/auth_connection.hpp"
 #include "auth_server/auth_router.hpp"
+#include "platform/system_files.hpp"
 
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -49,12 +44,7 @@ bool is_connection_failure(const boost::system::error_code& error) {
 // start cannot bind it.
 template <typename Socket>
 void keep_from_child_processes(Socket& socket) {
-#ifdef _WIN32
-  SetHandleInformation(reinterpret_cast<HANDLE>(socket.native_handle()), HANDLE_FLAG_INHERIT, 0);
-#else
-  const int fd = socket.native_handle();
-  ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-#endif
+  platform::keep_from_child_processes(static_cast<std::uintptr_t>(socket.native_handle()));
 }
 
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const AuthRouter> router) {

@@ -28,7 +28,7 @@
 #include "context.hpp"
 #include "plugin.hpp"
 #include "quit_watchdog.hpp"
-#include "plugins/http/http_client.hpp"
+#include "net/http_client.hpp"
 #include "core/result.hpp"
 #include "runtime.hpp"
 

@@ -1,9 +1,9 @@
 #include "core_plugins.hpp"
 
+#include "app_plugin.hpp"
 #include "event_plugin.hpp"
-#include "plugins/app_plugin.hpp"
-#include "plugins/path_plugin.hpp"
-#include "plugins/window_plugin.hpp"
+#include "path_plugin.hpp"
+#include "window_plugin.hpp"
 
 namespace velbrook::framework {
 

@@ -1,7 +1,7 @@
 #include "own_origin_page.hpp"
 
 #include "permission.hpp"
-#include "plugins/opener/external_url.hpp"
+#include "net/external_url.hpp"
 
 #include <QDesktopServices>
 #include <QWebEngineNewWindowRequest>

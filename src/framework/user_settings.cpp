@@ -1,5 +1,7 @@
 #include "user_settings.hpp"
 
+#include "core/text.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -12,12 +14,6 @@ namespace velbrook::framework {
 using nlohmann::json;
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 bool is_loopback_host(std::string_view host) {
   return iequals(host, "localhost") || host == "[::1]" || host.rfind("127.", 0) == 0;

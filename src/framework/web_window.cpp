@@ -4,7 +4,7 @@
 #include "asset_scheme.hpp"
 #include "bridge.hpp"
 #include "own_origin_page.hpp"
-#include "taskbar_hint.hpp"
+#include "platform/taskbar.hpp"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -147,7 +147,7 @@ void WebWindow::resizeEvent(QResizeEvent* event) {
 
 // Sent before the native window is mapped.
 void WebWindow::showEvent(QShowEvent* event) {
-  if (config_.skip_taskbar && windowHandle()) hint_skip_taskbar(*windowHandle());
+  if (config_.skip_taskbar && windowHandle()) platform::hint_skip_taskbar(*windowHandle());
   QWidget::showEvent(event);
 }
 

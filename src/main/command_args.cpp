@@ -1,10 +1,11 @@
 #include "command_args.hpp"
 
-#include <limits>
+#include "framework/op_args.hpp"
 
 namespace velbrook::host {
 
 using nlohmann::json;
+namespace op_args = framework::op_args;
 
 namespace {
 
@@ -21,26 +22,11 @@ const char* expected_name(ArgType type) {
   return "a value";
 }
 
-// How the value reads, in the reader's words: `floating point `1.5``, `string "x"`.
-std::string unexpected(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer: return "integer `" + value.dump() + "`";
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump();
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> describe_mismatch(const json& value, ArgType type) {
-  const auto invalid_type = [&] { return "invalid type: " + unexpected(value) + ", expected " + expected_name(type); };
-  const auto invalid_value = [&] { return "invalid value: " + unexpected(value) + ", expected " + expected_name(type); };
+  const auto invalid_type = [&] { return op_args::wrong_type(value, expected_name(type)); };
+  const auto invalid_value = [&] { return op_args::out_of_range(value, expected_name(type)); };
   switch (type) {
     case ArgType::AppHandle: return std::nullopt;
     case ArgType::Handle:
@@ -51,17 +37,8 @@ std::optional<std::string> describe_mismatch(const json& value, ArgType type) {
       if (value.is_number_integer()) return value.get<std::int64_t>() < 0 ? invalid_value() : std::optional<std::string>();
       return invalid_type();
     case ArgType::Int32:
-      if (value.is_number_integer() && !value.is_number_unsigned()) {
-        const auto v = value.get<std::int64_t>();
-        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-          return std::nullopt;
-        return invalid_value();
-      }
-      if (value.is_number_unsigned()) {
-        if (value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-        return invalid_value();
-      }
-      return invalid_type();
+      if (!value.is_number_integer()) return invalid_type();
+      return op_args::fits_int32(value) ? std::nullopt : std::optional(invalid_value());
     case ArgType::Bool: return value.is_boolean() ? std::nullopt : std::optional(invalid_type());
     case ArgType::String:
     case ArgType::OptionalString: return value.is_string() ? std::nullopt : std::optional(invalid_type());
@@ -74,9 +51,7 @@ Result<CommandArgs> read_command_args(const std::string& command, const std::vec
   CommandArgs out;
   for (const auto& spec : specs) {
     if (spec.type == ArgType::AppHandle) continue;
-    const auto refuse = [&](const std::string& cause) {
-      return fail("invalid args `" + spec.key + "` for command `" + command + "`: " + cause);
-    };
+    const auto refuse = [&](const std::string& cause) { return op_args::invalid(command, spec.key, cause); };
     if (invocation.bytes_payload)
       return refuse("command " + command + " expected a value for key " + spec.key +
                     " but the IPC call used a bytes payload");
@@ -84,7 +59,7 @@ Result<CommandArgs> read_command_args(const std::string& command, const std::vec
     const bool optional = spec.type == ArgType::OptionalHandle || spec.type == ArgType::OptionalString;
     const auto found = invocation.args.find(spec.key);
     if (found == invocation.args.end() || (optional && found->is_null())) {
-      if (!optional) return refuse("command " + command + " missing required key " + spec.key);
+      if (!optional) return op_args::missing(command, spec.key);
       if (spec.type == ArgType::OptionalHandle) out.set(spec.key, std::optional<std::uint64_t>());
       else out.set(spec.key, std::optional<std::string>());
       continue;

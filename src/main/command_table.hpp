@@ -46,7 +46,7 @@ class CommandTable {
   std::vector<CommandDef> commands_;
 };
 
-// The table of every command whose body is built.
+// Every host command, the table made once on first use.
 const CommandTable& command_table();
 
 }  // namespace velbrook::host

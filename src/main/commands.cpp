@@ -4,15 +4,13 @@
 #include "docking/docking_commands.hpp"
 #include "files/file_commands.hpp"
 #include "gif/gif_commands.hpp"
-#include "recognition/recognition_commands.hpp"
 #include "files/template_commands.hpp"
+#include "recognition/recognition_commands.hpp"
 #include "selection/selection_commands.hpp"
 
 namespace velbrook::host {
 
 void add_all_commands(CommandTable& table) {
-  // Command groups join here as their bodies are built, for example
-  // add_file_commands(table);
   add_recognition_commands(table);
   add_docking_commands(table);
   add_delivery_commands(table);
@@ -20,7 +18,6 @@ void add_all_commands(CommandTable& table) {
   add_file_commands(table);
   add_template_commands(table);
   add_selection_commands(table);
-  (void)table;
 }
 
 }  // namespace velbrook::host

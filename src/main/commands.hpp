@@ -4,7 +4,7 @@
 
 namespace velbrook::host {
 
-// Adds every built command, in the order of the command table.
+// Adds the commands of every group to the table.
 void add_all_commands(CommandTable& table);
 
 }  // namespace velbrook::host

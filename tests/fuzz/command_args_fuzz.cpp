@@ -1,7 +1,7 @@
 // The argument reader over every command's table. Input that parses as a
 // JSON object is read as the arguments of each command; anything else is a
 // raw-bytes payload. The reader never accepts a value outside its type's
-// range (the Part's table of argument types, restated here on its own), stops
+// range (the bounds of each ArgType, restated here on their own), stops
 // at the first argument that fails, and names it in the refusal.
 #include "fuzz_check.hpp"
 

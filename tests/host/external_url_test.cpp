@@ -1,7 +1,7 @@
 // Which addresses the opener and shell services hand to the system, and the
 // dialog service's filter helpers.
 #include "framework/plugins/dialog_plugin.hpp"
-#include "framework/plugins/opener/external_url.hpp"
+#include "framework/net/external_url.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "framework/asio_prelude.hpp"
 #include "framework/context.hpp"
 #include "framework/plugins/http/fetch_args.hpp"
-#include "framework/plugins/http/http_client.hpp"
+#include "framework/net/http_client.hpp"
 
 #include <gtest/gtest.h>
 

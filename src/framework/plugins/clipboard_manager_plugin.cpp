@@ -1,6 +1,6 @@
 #include "clipboard_manager_plugin.hpp"
 
-#include "op_args.hpp"
+#include "framework/op_args.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "dialog_plugin.hpp"
 
 #include "fs/fs_scope.hpp"
-#include "op_args.hpp"
+#include "framework/op_args.hpp"
 
 #include "framework/app.hpp"
 #include "framework/web_window.hpp"
@@ -61,7 +61,7 @@ Result<std::vector<DialogFilter>> read_filters(const Invocation& inv, const std:
       return bad("a filter name must be a non-empty text without parentheses");
     for (const auto& ext : item["extensions"]) {
       if (!ext.is_string() || !valid_extension(ext.get<std::string>()))
-        return bad("an extension must be letters, digits, '_', '-' or '.' (or \"*\"): " + op_args::describe(ext));
+        return bad("an extension must be letters, digits, '_', '-' or '.' (or \"*\"): " + describe_json(ext));
       filter.extensions.push_back(ext.get<std::string>());
     }
     if (filter.extensions.empty()) return bad("a filter needs at least one extension");

@@ -1,5 +1,7 @@
 #include "os_plugin.hpp"
 
+#include "platform/os_info.hpp"
+
 #include <QLocale>
 #include <QSysInfo>
 
@@ -15,13 +17,9 @@ std::string arch() {
 }
 
 std::string os_type() {
-#if defined(_WIN32)
-  return "windows";
-#elif defined(__APPLE__)
-  return "macos";
-#else
+  if (platform::kWindows) return "windows";
+  if (platform::kMacos) return "macos";
   return QSysInfo::kernelType().toStdString();  // "linux", "freebsd", ...
-#endif
 }
 }  // namespace
 
@@ -29,17 +27,9 @@ bool OsPlugin::invoke(App&, const std::string& op, Invocation& inv) {
   if (op == "arch") {
     inv.reply.ok(arch());
   } else if (op == "exe_extension") {
-#ifdef _WIN32
-    inv.reply.ok("exe");
-#else
-    inv.reply.ok("");
-#endif
+    inv.reply.ok(platform::kWindows ? "exe" : "");
   } else if (op == "family") {
-#ifdef _WIN32
-    inv.reply.ok("windows");
-#else
-    inv.reply.ok("unix");
-#endif
+    inv.reply.ok(platform::kWindows ? "windows" : "unix");
   } else if (op == "locale") {
     // A BCP 47 tag such as "en-US"; null when the system names none.
     const QString tag = QLocale::system().bcp47Name();

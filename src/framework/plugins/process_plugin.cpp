@@ -1,6 +1,6 @@
 #include "process_plugin.hpp"
 
-#include "op_args.hpp"
+#include "framework/op_args.hpp"
 
 #include "framework/app.hpp"
 

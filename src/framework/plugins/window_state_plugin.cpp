@@ -1,12 +1,12 @@
 #include "window_state_plugin.hpp"
 
 #include "framework/app.hpp"
+#include "framework/save_file.hpp"
 #include "framework/web_window.hpp"
 #include "platform/folders.hpp"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <spdlog/spdlog.h>
@@ -109,12 +109,8 @@ Result<void> write_window_state_file(const fs::path& path, const WindowStates& s
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail("cannot create \"" + path.parent_path().string() + "\": " + ec.message());
   const std::string text = window_states_to_json(states).dump();
-  // QSaveFile writes a temporary file in the same folder, syncs it and
-  // renames it over the old file on commit.
-  QSaveFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-      !file.commit())
-    return fail("cannot write \"" + path.string() + "\": " + file.errorString().toStdString());
+  auto saved = save_file(path, text);
+  if (!saved) return fail("cannot write \"" + path.string() + "\": " + saved.error());
   return {};
 }
 

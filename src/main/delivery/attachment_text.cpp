@@ -1,7 +1,5 @@
 #include "delivery/attachment_text.hpp"
 
-#include <QString>
-
 #include <array>
 
 namespace velbrook::host {
@@ -78,14 +76,6 @@ SplitText split_text_and_files(const std::string& text) {
     }
   }
   return out;
-}
-
-std::string lower_extension(const std::string& path) {
-  const auto cut = path.find_last_of("\\/");
-  const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return {};
-  return QString::fromStdString(name.substr(dot + 1)).toLower().toStdString();
 }
 
 bool is_image_file(const std::string& path) {

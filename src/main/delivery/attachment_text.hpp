@@ -1,6 +1,8 @@
 #pragma once
 // A phrase's text as the host delivers it: the message, and the attached
 // files on lines of their own that begin with "file://".
+#include "core/text.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +21,8 @@ SplitText split_text_and_files(const std::string& text);
 // True for the extensions jpg, jpeg, png and bmp, in any case.
 bool is_image_file(const std::string& path);
 
-// The lower-cased extension of the path's file name: the part after its last
-// dot; empty when the name has no dot or its only dot is its first character.
-std::string lower_extension(const std::string& path);
+// Named here as well for the callers of the attachment code.
+using velbrook::lower_extension;
 
 // The text without white space (as Unicode defines it) at either end.
 std::string_view trim_unicode_space(std::string_view text);

@@ -3,8 +3,9 @@
 #include "docking/browser_attach_settings.hpp"
 #include "docking/docking.hpp"
 #include "host_platform.hpp"
-#include "setup/main_window.hpp"
+#include "main_window_label.hpp"
 
+#include "framework/main_thread.hpp"
 #include "framework/web_window.hpp"
 
 #include <QGuiApplication>
@@ -82,7 +83,7 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   auto rect = window_rect(host_platform(app).windows(), hwnd);
   if (!rect) co_return fail(rect.error());
   const ScreenPoint position = attach_position(rect.value());
-  const bool found = co_await on_main_thread(app, [&app, position] {
+  const bool found = co_await framework::on_main_thread(app, [&app, position] {
     framework::WebWindow* window = app.window(kMainWindowLabel);
     if (!window) return false;
     dock(*window, position, outer_size(*window));
@@ -108,7 +109,7 @@ CommandResult set_current_window_position(framework::App& app, const CommandArgs
 }
 
 asio::awaitable<CommandResult> detach_from_window(framework::App& app, const CommandArgs&) {
-  const std::string outcome = co_await on_main_thread(app, [&app]() -> std::string {
+  const std::string outcome = co_await framework::on_main_thread(app, [&app]() -> std::string {
     framework::WebWindow* window = app.window(kMainWindowLabel);
     if (!window) return "Failed to get main window";
     const QScreen* screen = window->screen();

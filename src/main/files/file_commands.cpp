@@ -1,8 +1,8 @@
 #include "files/file_commands.hpp"
 
 #include "files/image_data_url.hpp"
-#include "host_platform.hpp"
 
+#include "framework/main_thread.hpp"
 #include "platform/file_manager.hpp"
 
 namespace velbrook::host {
@@ -16,7 +16,7 @@ asio::awaitable<CommandResult> show_item_in_folder(framework::App& app, const Co
       [path = args.string("file_path")](std::function<void(Result<void>)> done) {
         platform::show_in_file_manager(path, std::move(done));
       };
-  auto shown = co_await on_main_thread_until_done<Result<void>>(app, std::move(ask));
+  auto shown = co_await framework::on_main_thread_until_done<Result<void>>(app, std::move(ask));
   if (!shown) co_return fail("Failed to open file in explorer: " + shown.error());
   co_return nlohmann::ordered_json(nullptr);
 }

@@ -1,9 +1,9 @@
 #include "files/image_data_url.hpp"
 
-#include "delivery/attachment_text.hpp"
 #include "files/image_file.hpp"
 #include "files/local_files.hpp"
 
+#include "core/text.hpp"
 #include "framework/base64.hpp"
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "files/local_files.hpp"
 
+#include "platform/system_files.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -29,13 +31,7 @@ Result<std::string> read_whole_file(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(native, error)) return fail(system_error_text(EISDIR));
   errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-#ifdef _WIN32
-      _wfopen(native.c_str(), L"rb"),
-#else
-      std::fopen(native.c_str(), "rb"),
-#endif
-      &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_for_reading(native), &std::fclose);
   if (!file) return fail(system_error_text(errno ? errno : EIO));
   std::string bytes;
   char buffer[64 * 1024];

@@ -85,7 +85,7 @@ http::TransferHandlers write_to_file(std::shared_ptr<Transfer> t) {
 
 // Starts the transfer on the client's thread and resumes the task on its
 // executor when it has ended. (A named initiation rather than a capturing
-// lambda: GCC 12 destroys such a lambda's captures twice inside co_await.)
+// lambda, for the compiler fault described in framework/main_thread.hpp.)
 struct FetchOnClient {
   template <class Handler>
   void operator()(Handler handler, http::HttpClient* client, http::Request request, std::shared_ptr<Transfer> t) const {

@@ -2,7 +2,7 @@
 // The GIF cache: one file per address, named after a digest of the address,
 // fetched once and reused by every later call.
 #include "framework/asio_prelude.hpp"
-#include "framework/plugins/http/http_client.hpp"
+#include "framework/net/http_client.hpp"
 #include "core/result.hpp"
 
 #include <chrono>

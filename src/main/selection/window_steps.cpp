@@ -1,15 +1,9 @@
 #include "selection/window_steps.hpp"
 
-#include "host_platform.hpp"
-#include "selection/main_thread_wait.hpp"
-
+#include "framework/main_thread.hpp"
 #include "framework/web_window.hpp"
 
 #include <cmath>
-
-// GCC 12 destroys temporaries that own memory twice when they sit in a
-// co_await expression: the tasks here name their arguments and callables
-// before awaiting them.
 
 namespace velbrook::host {
 
@@ -33,7 +27,7 @@ asio::awaitable<Result<void>> window_step(framework::App& app, QPointer<WebWindo
     if (!window) return fail(kWindowGone);
     return step(*window);
   };
-  Result<void> outcome = co_await on_main_thread(app, std::move(request));
+  Result<void> outcome = co_await framework::on_main_thread(app, std::move(request));
   if (!outcome) co_return fail(prefix + outcome.error());
   co_return outcome;
 }
@@ -61,14 +55,14 @@ asio::awaitable<Result<void>> close_and_wait_for_destruction(framework::App& app
     QObject::connect(old, &QObject::destroyed, [done] { done({}); });
     old->close();  // a refused close is not reported; the wait then runs out
   };
-  Result<void> gone = co_await wait_on_main_thread(app, bound, std::move(timeout), std::move(arm));
+  Result<void> gone = co_await framework::wait_on_main_thread(app, bound, std::move(timeout), std::move(arm));
   co_return gone;
 }
 
 asio::awaitable<Result<QPointer<WebWindow>>> build_and_show(framework::App& app, framework::WindowConfig config,
                                                             ScreenPoint point, const WindowStepTexts& texts) {
   auto build = [&app, config] { return app.create_window(config); };
-  Result<WebWindow*> built = co_await on_main_thread(app, std::move(build));
+  Result<WebWindow*> built = co_await framework::on_main_thread(app, std::move(build));
   if (!built) co_return fail(texts.build + built.error());
   const QPointer<WebWindow> window = built.value();
 
@@ -95,7 +89,7 @@ asio::awaitable<QPointer<WebWindow>> bring_forward(framework::App& app, std::str
     window->activateWindow();
     return window;
   };
-  QPointer<WebWindow> window = co_await on_main_thread(app, std::move(request));
+  QPointer<WebWindow> window = co_await framework::on_main_thread(app, std::move(request));
   co_return window;
 }
 
@@ -117,7 +111,7 @@ asio::awaitable<Result<void>> eval_when_loaded(framework::App& app, QPointer<Web
         },
         Qt::SingleShotConnection);
   };
-  Result<void> sent = co_await wait_on_main_thread(app, bound, std::move(timeout), std::move(arm));
+  Result<void> sent = co_await framework::wait_on_main_thread(app, bound, std::move(timeout), std::move(arm));
   co_return sent;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 // Bringing the main window back from the tray or from a second start.
+#include "main_window_label.hpp"
+
 #include "framework/app.hpp"
 
 #include <string>
 #include <vector>
 
 namespace velbrook::host {
-
-inline constexpr const char* kMainWindowLabel = "main";
 
 // Un-minimises, shows and focuses the main window; without one, nothing.
 void show_main_window(framework::App& app);

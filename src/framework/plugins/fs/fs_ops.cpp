@@ -1,7 +1,8 @@
 #include "fs_ops.hpp"
 
+#include "framework/save_file.hpp"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <sodium.h>
@@ -52,18 +53,9 @@ Result<void> append_bytes(const fs::path& path, const std::string& bytes) {
   return {};
 }
 
-// Writes the whole file to a temporary file beside it and renames that over
-// the target once every byte is on disk: a failed write leaves the old file
-// as it was, and no half-written one.
 Result<void> replace_bytes(const fs::path& path, const std::string& bytes) {
-  QSaveFile file(qpath(path));
-  if (!file.open(QIODevice::WriteOnly)) return failed("write file", path, file.errorString().toStdString());
-  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-    const std::string cause = file.errorString().toStdString();
-    file.cancelWriting();
-    return failed("write file", path, cause);
-  }
-  if (!file.commit()) return failed("write file", path, file.errorString().toStdString());
+  auto saved = save_file(path, bytes);
+  if (!saved) return failed("write file", path, saved.error());
   return {};
 }
 

@@ -4,7 +4,7 @@
 #include "fs_ops.hpp"
 
 #include "framework/app.hpp"
-#include "framework/plugins/op_args.hpp"
+#include "framework/op_args.hpp"
 
 #include <functional>
 #include <set>

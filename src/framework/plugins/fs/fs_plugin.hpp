@@ -4,7 +4,7 @@
 // the FsScope (the program's own folders and the paths picked in a dialog of
 // this run). A path outside it is refused with "forbidden path: <path>"
 // before anything is touched. The file work runs on the runtime's workers.
-#include "framework/plugins/app_folders.hpp"
+#include "framework/app_folders.hpp"
 #include "fs_scope.hpp"
 
 #include "framework/plugin.hpp"

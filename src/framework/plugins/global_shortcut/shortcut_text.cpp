@@ -1,5 +1,7 @@
 #include "shortcut_text.hpp"
 
+#include "core/text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -13,12 +15,6 @@ namespace {
 std::string upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
   return s;
-}
-
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 std::optional<unsigned> modifier_of(const std::string& token) {
@@ -90,7 +86,7 @@ Result<platform::HotkeyCombo> parse_shortcut(const std::string& text) {
 
   platform::HotkeyCombo combo;
   for (const auto& raw : tokens) {
-    const std::string token = raw == " " ? raw : trim(raw);
+    const std::string token = raw == " " ? raw : std::string(trim(raw, " \t"));
     if (token.empty()) return refuse("an empty part");
     if (auto mod = modifier_of(token)) {
       combo.modifiers |= *mod;

@@ -1,6 +1,7 @@
 #include "framework/base64.hpp"
 #include "fetch_args.hpp"
 
+#include "core/text.hpp"
 #include "framework/permission.hpp"
 
 #include <curl/curl.h>
@@ -28,12 +29,6 @@ bool is_token(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) {
     return std::isalnum(c) || extra.find(static_cast<char>(c)) != std::string_view::npos;
   });
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
 }
 
 bool is_http_url(const std::string& url) {

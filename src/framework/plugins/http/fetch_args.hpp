@@ -3,7 +3,7 @@
 //   { "method": "POST", "url": "https://…", "headers": [["name", "value"], …], "body": "<base64>" | null }
 #include "framework/context.hpp"
 #include "core/result.hpp"
-#include "http_client.hpp"
+#include "framework/net/http_client.hpp"
 
 #include <nlohmann/json.hpp>
 

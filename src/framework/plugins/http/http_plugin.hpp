@@ -7,7 +7,7 @@
 // Only URLs inside the capability's HTTP scope are fetched; redirects are
 // checked against the scope too. A request belongs to the window that made it.
 #include "framework/plugin.hpp"
-#include "http_client.hpp"
+#include "framework/net/http_client.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "opener_plugin.hpp"
 
-#include "external_url.hpp"
+#include "framework/net/external_url.hpp"
 
 #include "framework/app.hpp"
 #include "framework/permission.hpp"
-#include "framework/plugins/op_args.hpp"
+#include "framework/op_args.hpp"
 #include "platform/file_manager.hpp"
 
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "shell_plugin.hpp"
 
-#include "external_url.hpp"
+#include "framework/net/external_url.hpp"
 
 #include "framework/app.hpp"
-#include "framework/plugins/op_args.hpp"
+#include "framework/op_args.hpp"
 
 #include <QDesktopServices>
 

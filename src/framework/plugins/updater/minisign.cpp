@@ -1,5 +1,6 @@
 #include "minisign.hpp"
 
+#include "core/text.hpp"
 #include "framework/base64.hpp"
 
 #include <sodium.h>
@@ -17,13 +18,6 @@ constexpr std::string_view kTrusted = "trusted comment: ";
 
 // minisign's files may break their Base64 lines.
 std::optional<std::string> base64_decode(std::string_view text) { return decode_base64_ignoring(text, "\r\n"); }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
 
 // The minisign file inside `text`: either `text` itself or its Base64 form.
 std::string unwrap(std::string_view text) {

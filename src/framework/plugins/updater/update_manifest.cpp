@@ -2,18 +2,14 @@
 
 #include "semver.hpp"
 
+#include "platform/os_info.hpp"
+
 namespace velbrook::framework::updater {
 
 using nlohmann::json;
 
 std::string current_target() {
-#if defined(_WIN32)
-  const std::string os = "windows";
-#elif defined(__APPLE__)
-  const std::string os = "darwin";
-#else
-  const std::string os = "linux";
-#endif
+  const std::string os = platform::kWindows ? "windows" : platform::kMacos ? "darwin" : "linux";
 #if defined(__x86_64__) || defined(_M_X64)
   const std::string arch = "x86_64";
 #elif defined(__aarch64__) || defined(_M_ARM64)

@@ -15,7 +15,7 @@
 // may replace them through the environment: VELBROOK_UPDATER_ENDPOINT (one
 // manifest URL) and VELBROOK_UPDATER_PUBKEY (the key as the settings hold it).
 #include "framework/plugin.hpp"
-#include "framework/plugins/http/http_client.hpp"
+#include "framework/net/http_client.hpp"
 #include "update_manifest.hpp"
 
 #include <filesystem>

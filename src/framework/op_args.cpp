@@ -13,27 +13,28 @@ const json* find(const Invocation& inv, std::string_view key) {
   return it == inv.args.end() ? nullptr : &*it;
 }
 
+Error refuse_type(std::string_view operation, std::string_view key, const json& value, std::string_view expected) {
+  return invalid(operation, key, wrong_type(value, expected));
+}
+}  // namespace
+
 Error missing(std::string_view operation, std::string_view key) {
   return invalid(operation, key, "command " + std::string(operation) + " missing required key " + std::string(key));
 }
 
-Error wrong_type(std::string_view operation, std::string_view key, const json& value, std::string_view expected) {
-  return invalid(operation, key, "invalid type: " + describe(value) + ", expected " + std::string(expected));
+std::string wrong_type(const json& value, std::string_view expected) {
+  return "invalid type: " + describe_json(value) + ", expected " + std::string(expected);
 }
-}  // namespace
 
-std::string describe(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case json::value_t::string: return "string " + value.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::array: return "sequence";
-    case json::value_t::object: return "map";
-    default: return "value";
-  }
+std::string out_of_range(const json& value, std::string_view expected) {
+  return "invalid value: " + describe_json(value) + ", expected " + std::string(expected);
+}
+
+bool fits_int32(const json& value) {
+  if (value.is_number_unsigned())
+    return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max());
+  return value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+         value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
 }
 
 Error invalid(std::string_view operation, std::string_view key, std::string_view cause) {
@@ -44,7 +45,7 @@ Error invalid(std::string_view operation, std::string_view key, std::string_view
 Result<std::string> string(const Invocation& inv, std::string_view operation, std::string_view key) {
   const json* value = find(inv, key);
   if (!value) return missing(operation, key);
-  if (!value->is_string()) return wrong_type(operation, key, *value, "a string");
+  if (!value->is_string()) return refuse_type(operation, key, *value, "a string");
   return value->get<std::string>();
 }
 
@@ -52,14 +53,14 @@ Result<std::optional<std::string>> optional_string(const Invocation& inv, std::s
                                                    std::string_view key) {
   const json* value = find(inv, key);
   if (!value || value->is_null()) return std::optional<std::string>();
-  if (!value->is_string()) return wrong_type(operation, key, *value, "a string");
+  if (!value->is_string()) return refuse_type(operation, key, *value, "a string");
   return std::optional<std::string>(value->get<std::string>());
 }
 
 Result<bool> boolean(const Invocation& inv, std::string_view operation, std::string_view key) {
   const json* value = find(inv, key);
   if (!value) return missing(operation, key);
-  if (!value->is_boolean()) return wrong_type(operation, key, *value, "a boolean");
+  if (!value->is_boolean()) return refuse_type(operation, key, *value, "a boolean");
   return value->get<bool>();
 }
 
@@ -67,7 +68,7 @@ Result<bool> optional_boolean(const Invocation& inv, std::string_view operation,
                               bool fallback) {
   const json* value = find(inv, key);
   if (!value || value->is_null()) return fallback;
-  if (!value->is_boolean()) return wrong_type(operation, key, *value, "a boolean");
+  if (!value->is_boolean()) return refuse_type(operation, key, *value, "a boolean");
   return value->get<bool>();
 }
 
@@ -75,12 +76,8 @@ Result<std::int32_t> optional_int32(const Invocation& inv, std::string_view oper
                                     std::int32_t fallback) {
   const json* value = find(inv, key);
   if (!value || value->is_null()) return fallback;
-  if (!value->is_number_integer()) return wrong_type(operation, key, *value, "i32");
-  const bool in_range = value->is_number_unsigned()
-                            ? value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int32_t>::max())
-                            : value->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                  value->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
-  if (!in_range) return invalid(operation, key, "invalid value: " + describe(*value) + ", expected i32");
+  if (!value->is_number_integer()) return refuse_type(operation, key, *value, "i32");
+  if (!fits_int32(*value)) return invalid(operation, key, out_of_range(*value, "i32"));
   return static_cast<std::int32_t>(value->get<std::int64_t>());
 }
 
@@ -88,10 +85,10 @@ Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_
                                              std::string_view key) {
   const json* value = find(inv, key);
   if (!value) return missing(operation, key);
-  if (!value->is_array()) return wrong_type(operation, key, *value, "a sequence of strings");
+  if (!value->is_array()) return refuse_type(operation, key, *value, "a sequence of strings");
   std::vector<std::string> out;
   for (const auto& item : *value) {
-    if (!item.is_string()) return wrong_type(operation, key, item, "a string");
+    if (!item.is_string()) return refuse_type(operation, key, item, "a string");
     out.push_back(item.get<std::string>());
   }
   return out;

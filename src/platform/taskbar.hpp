@@ -4,10 +4,10 @@
 // _NET_WM_STATE_SKIP_TASKBAR, set before the window is mapped.
 class QWindow;
 
-namespace velbrook::framework {
+namespace velbrook::platform {
 
 // Call before the window is mapped (from its show event); elsewhere than on
 // X11 it does nothing.
 void hint_skip_taskbar(QWindow& window);
 
-}  // namespace velbrook::framework
+}  // namespace velbrook::platform

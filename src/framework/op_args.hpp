@@ -1,9 +1,11 @@
 #pragma once
 // Argument reading for the plug-in operations: each reader takes one key of
 // the request's argument object and fails with
-// "invalid args `<key>` for command `<operation>`: <cause>".
+// "invalid args `<key>` for command `<operation>`: <cause>". The host
+// commands' table-driven reader words its refusals with the same pieces.
 #include "framework/invocation.hpp"
 #include "core/result.hpp"
+#include "core/text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,14 @@
 namespace velbrook::framework::op_args {
 
 Error invalid(std::string_view operation, std::string_view key, std::string_view cause);
+// The refusal of a required key that is not there.
+Error missing(std::string_view operation, std::string_view key);
+// The causes of a value of the wrong JSON type and of one out of its type's
+// range: "invalid type: <value>, expected <expected>", "invalid value: ...".
+std::string wrong_type(const nlohmann::json& value, std::string_view expected);
+std::string out_of_range(const nlohmann::json& value, std::string_view expected);
+// Whether an integer value lies within a signed 32-bit integer's range.
+bool fits_int32(const nlohmann::json& value);
 
 // A required string.
 Result<std::string> string(const Invocation& inv, std::string_view operation, std::string_view key);
@@ -30,8 +40,5 @@ Result<std::int32_t> optional_int32(const Invocation& inv, std::string_view oper
 // A required list of strings.
 Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_view operation,
                                              std::string_view key);
-
-// How a JSON value reads in an error text: `string "x"`, `integer `3``, `map`.
-std::string describe(const nlohmann::json& value);
 
 }  // namespace velbrook::framework::op_args

@@ -106,7 +106,4 @@ class HttpClient {
   std::map<TransferId, std::unique_ptr<Transfer>> transfers_;  // client thread only
 };
 
-// Resolves `location` against `base` (an absolute URL); nullopt when it cannot be parsed.
-std::optional<std::string> resolve_url(const std::string& base, const std::string& location);
-
 }  // namespace velbrook::framework::http

@@ -1,9 +1,11 @@
 #include "http_client.hpp"
 
+#include "redirects.hpp"
+
+#include "core/text.hpp"
+
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace velbrook::framework::http {
@@ -32,69 +34,7 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
-  return s;
-}
-
-const std::string* find_header(const HeaderList& headers, std::string_view name) {
-  const std::string* found = nullptr;
-  for (const auto& [n, v] : headers)
-    if (iequals(n, name)) found = &v;  // the last one wins
-  return found;
-}
-
-void remove_header(HeaderList& headers, std::string_view name) {
-  headers.erase(std::remove_if(headers.begin(), headers.end(), [&](const auto& h) { return iequals(h.first, name); }),
-                headers.end());
-}
-
-bool is_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// scheme://host:port of an absolute URL, for the cross-origin rules of redirects.
-std::string origin_of(const std::string& url) {
-  std::string out;
-  CURLU* u = curl_url();
-  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-      char* value = nullptr;
-      if (curl_url_get(u, part, &value, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK) {
-        out += value;
-        out += '|';
-        curl_free(value);
-      }
-    }
-  }
-  curl_url_cleanup(u);
-  return out;
-}
-
 }  // namespace
-
-std::optional<std::string> resolve_url(const std::string& base, const std::string& location) {
-  std::optional<std::string> out;
-  CURLU* u = curl_url();
-  if (!u) return out;
-  if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-      curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
-    char* text = nullptr;
-    if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-      out = text;
-      curl_free(text);
-    }
-  }
-  curl_url_cleanup(u);
-  return out;
-}
 
 struct HttpClient::Transfer {
   TransferId id = 0;
@@ -400,18 +340,7 @@ void HttpClient::finish(TransferId id, int curl_code) {
         return;
       }
     }
-    // The method and body rules of a followed redirect, as a fetch has them.
-    Request& r = t.request;
-    const bool to_get = (t.status == 303 && r.method != "GET" && r.method != "HEAD") ||
-                        ((t.status == 301 || t.status == 302) && r.method == "POST");
-    if (to_get) {
-      r.method = "GET";
-      r.body.reset();
-      for (auto name : {"content-type", "content-length", "content-encoding", "content-language", "content-location"})
-        remove_header(r.headers, name);
-    }
-    if (origin_of(*next) != origin_of(r.url)) remove_header(r.headers, "authorization");
-    r.url = *next;
+    follow_redirect(t.request, t.status, *next);
     t.redirected = true;
     t.release_handle(static_cast<CURLM*>(multi_));
     begin(t);

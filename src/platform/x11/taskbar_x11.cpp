@@ -1,4 +1,4 @@
-#include "taskbar_hint.hpp"
+#include "platform/taskbar.hpp"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace velbrook::framework {
+namespace velbrook::platform {
 
 namespace {
 
@@ -46,4 +46,4 @@ void hint_skip_taskbar(QWindow& window) {
   xcb_flush(connection);
 }
 
-}  // namespace velbrook::framework
+}  // namespace velbrook::platform

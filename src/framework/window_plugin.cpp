@@ -126,7 +126,7 @@ bool WindowPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
     const auto& y = inv.args.value("y", json());
     for (const auto& [key, value] : {std::pair{"x", &x}, std::pair{"y", &y}})
       if (!value->is_number())
-        return refuse(op_args::invalid(op, key, "invalid type: " + op_args::describe(*value) + ", expected f64").message);
+        return refuse(op_args::invalid(op, key, "invalid type: " + describe_json(*value) + ", expected f64").message);
     const qreal ratio = ratio_of(*w);
     const QPoint logical(int(std::floor(x.get<double>() / ratio)), int(std::floor(y.get<double>() / ratio)));
     inv.reply.ok(monitor_json(QGuiApplication::screenAt(logical)));
