@@ -68,14 +68,14 @@ void check_record(std::string_view query, const Result<Record>& record, Identify
   for (const auto& [name, value] : first) FUZZ_CHECK(*identify(copy, name) == value);
 }
 
+// The console line depends only on which tokens are there, never on what
+// they hold: it equals the line of a query whose present tokens are empty.
 void check_console_text(const AuthCallbackQuery& query) {
-  AuthCallbackQuery tokens_only = query;
-  tokens_only.provider.reset();
-  const std::string text = fmt_auth_callback_query(tokens_only);
-  const std::string frame = fmt_auth_callback_query({std::string(), std::string(), std::nullopt});
-  for (const auto& secret : {query.token, query.refresh})
-    if (secret && !secret->empty() && frame.find(*secret) == std::string::npos)
-      FUZZ_CHECK(text.find(*secret) == std::string::npos);
+  const auto blanked = [](const std::optional<std::string>& token) {
+    return token ? std::optional<std::string>(std::string()) : std::nullopt;
+  };
+  const std::string reference = fmt_auth_callback_query({blanked(query.token), blanked(query.refresh), query.provider});
+  FUZZ_CHECK(fmt_auth_callback_query(query) == reference);
 }
 
 }  // namespace

@@ -31,8 +31,11 @@ function portIsFree() {
 }
 
 // Waits a while for 127.0.0.1:1430 to be free before a host starts: on a
-// shared machine another Velbrook may hold it for a moment.
-export async function waitForCallbackPort(timeoutMs = 60000) {
+// shared machine another Velbrook may hold it for a moment. A host that
+// ended while the browser still held its connection leaves the port in
+// TIME_WAIT for 60 s, and the server binds without SO_REUSEADDR: the wait
+// outlasts that.
+export async function waitForCallbackPort(timeoutMs = 90000) {
   const deadline = Date.now() + timeoutMs;
   while (!(await portIsFree())) {
     if (Date.now() > deadline) throw new Error('127.0.0.1:1430 stays held by another program; the sign-in tests need it');
