@@ -2,6 +2,7 @@
 
 #include "auth_server/auth_connection.hpp"
 #include "auth_server/auth_router.hpp"
+#include "platform/os_info.hpp"
 #include "platform/system_files.hpp"
 
 #include <boost/asio/redirect_error.hpp>
@@ -59,7 +60,13 @@ Result<void> bind_listener(tcp::acceptor& acceptor, std::uint16_t port) {
   boost::system::error_code error;
   acceptor.open(endpoint.protocol(), error);
   if (!error) keep_from_child_processes(acceptor);
-  if (!error) acceptor.bind(endpoint, error);  // deliberately without SO_REUSEADDR
+  // A connection the server closed first sits in TIME_WAIT for a minute after
+  // the program ends; without SO_REUSEADDR a start within that minute could
+  // not bind. On POSIX systems the option still refuses the port while any
+  // program listens on it. On Windows it would let another program take a
+  // port in use, and a closed connection does not hold the port there.
+  if (!error && !platform::kWindows) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(kListenBacklog, error);
   if (error) return fail(error.message());
   return {};

@@ -482,14 +482,35 @@ TEST(AuthServer, ProgramsStartedMeanwhileDoNotKeepThePort) {
     char* arguments[] = {sleep_name, seconds, nullptr};
     ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, arguments, environ), 0);
   }
-  asio::io_context io;
-  tcp::acceptor next(io);
-  boost::system::error_code error;
-  next.open(tcp::v4(), error);
-  if (!error) next.bind({asio::ip::make_address_v4("127.0.0.1"), port}, error);
+  Recorder next_recorder;
+  std::optional<RunningServer> next;
+  next.emplace(next_recorder, next_recorder.sink(), port);
+  const bool listens = next_recorder.wait_for_listening(std::chrono::seconds(10)).has_value();
+  next.reset();
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  EXPECT_FALSE(error) << "the port stayed held by the child: " << error.message();
+  EXPECT_TRUE(listens) << "the port stayed held by the child: "
+                       << (next_recorder.err().empty() ? std::string("no line") : next_recorder.err().front());
+}
+
+// A connection the server closed first leaves the port in TIME_WAIT for a
+// minute; a program started again at once (a quit right after a sign-in)
+// still gets its sign-in server.
+TEST(AuthServer, AStartRightAfterTheLastRunGetsThePort) {
+  std::uint16_t port = 0;
+  {
+    Recorder recorder;
+    RunningServer server(recorder, recorder.sink());
+    const auto listening = recorder.wait_for_listening(std::chrono::seconds(10));
+    ASSERT_TRUE(listening);
+    port = *listening;
+    // "Connection: close": the server ends the connection first.
+    ASSERT_NE(raw_round_trip(port, simple_request("/health")).find("200"), std::string::npos);
+  }
+  Recorder recorder;
+  RunningServer server(recorder, recorder.sink(), port);
+  const bool listens = recorder.wait_for_listening(std::chrono::seconds(10)).has_value();
+  EXPECT_TRUE(listens) << (recorder.err().empty() ? std::string("no line") : recorder.err().front());
 }
 
 TEST_F(AuthServerTest, ListensOnlyOnIpv4Loopback) {
