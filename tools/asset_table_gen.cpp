@@ -18,9 +18,7 @@
 
 namespace fs = std::filesystem;
 
-static uint64_t hash_key(std::string_view key, uint64_t seed) {
-  return velbrook::framework::asset_key_hash(key, seed);
-}
+static uint64_t hash_key(std::string_view key, uint64_t seed) { return velbrook::framework::asset_key_hash(key, seed); }
 
 static std::string compress(const std::string& data) {
   size_t size = BrotliEncoderMaxCompressedSize(data.size());
@@ -39,8 +37,10 @@ static std::string compress(const std::string& data) {
 static std::string c_string_literal(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\', out += char(c);
-    else if (c >= 0x20 && c < 0x7f) out += char(c);
+    if (c == '"' || c == '\\')
+      out += '\\', out += char(c);
+    else if (c >= 0x20 && c < 0x7f)
+      out += char(c);
     else {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\%03o", c);
@@ -79,11 +79,17 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const auto& [key, path] : files) {
       size_t slot = hash_key(key, seed) & (slots - 1);
-      if (used[slot]) { ok = false; break; }
+      if (used[slot]) {
+        ok = false;
+        break;
+      }
       used[slot] = true;
     }
     if (ok) break;
-    if (seed > 100000) { slots <<= 1; seed = 0; }
+    if (seed > 100000) {
+      slots <<= 1;
+      seed = 0;
+    }
   }
 
   std::ostringstream src;

@@ -14,9 +14,9 @@ struct PageLook {
   std::string_view heading;
 };
 
-constexpr PageLook kSuccessLook{"Authorization Successful", "#10b981", "16, 185, 129", "#059669", "\u2713",
+constexpr PageLook kSuccessLook{"Authorization Successful",       "#10b981", "16, 185, 129", "#059669", "\u2713",
                                 "\u2705 Authorization Successful"};
-constexpr PageLook kFailureLook{"Authorization Failed", "#ef4444", "239, 68, 68", "#dc2626", "\u2717",
+constexpr PageLook kFailureLook{"Authorization Failed",       "#ef4444", "239, 68, 68", "#dc2626", "\u2717",
                                 "\u274C Authorization Failed"};
 
 // The site as a script string literal; "</" is broken up so it cannot end the script element.
@@ -44,7 +44,8 @@ std::string render_page(const PageLook& look, std::string_view paragraph_html, s
   page += "        .container { text-align: center; max-width: 400px; padding: 2rem; }\n";
   page += "        .icon { width: 80px; height: 80px; background: " + accent +
           "; border-radius: 50%; display: flex; align-items: center; justify-content: center; margin: 0 auto 1.5rem; "
-          "box-shadow: 0 10px 25px rgba(" + rgb + ", 0.3); }\n";
+          "box-shadow: 0 10px 25px rgba(" +
+          rgb + ", 0.3); }\n";
   page += "        .icon::before { content: '" + std::string(look.mark) +
           "'; font-size: 2.5rem; color: white; font-weight: bold; }\n";
   page += "        h1 { font-size: 1.5rem; font-weight: 600; margin-bottom: 0.5rem; color: #f8fafc; }\n";

@@ -81,9 +81,7 @@ std::string debug_value(const std::optional<std::string>& value) {
   return value ? "Some(" + debug_quoted(*value) + ")" : "None";
 }
 
-std::string debug_presence(const std::optional<std::string>& value) {
-  return value ? "Some(<redacted>)" : "None";
-}
+std::string debug_presence(const std::optional<std::string>& value) { return value ? "Some(<redacted>)" : "None"; }
 
 }  // namespace
 

@@ -32,14 +32,16 @@ std::optional<std::string> decompress(std::string_view packed) {
 }  // namespace
 
 std::string mime_type_for(std::string_view key) {
-  struct Kind { std::string_view ext, mime; };
+  struct Kind {
+    std::string_view ext, mime;
+  };
   static constexpr Kind kinds[] = {
-      {".html", "text/html"},        {".js", "text/javascript"},  {".mjs", "text/javascript"},
+      {".html", "text/html"},        {".js", "text/javascript"},    {".mjs", "text/javascript"},
       {".css", "text/css"},          {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},         {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},         {".webp", "image/webp"},     {".ico", "image/x-icon"},
-      {".woff", "font/woff"},        {".woff2", "font/woff2"},    {".ttf", "font/ttf"},
-      {".wasm", "application/wasm"}, {".txt", "text/plain"},      {".map", "application/json"},
+      {".png", "image/png"},         {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},         {".webp", "image/webp"},       {".ico", "image/x-icon"},
+      {".woff", "font/woff"},        {".woff2", "font/woff2"},      {".ttf", "font/ttf"},
+      {".wasm", "application/wasm"}, {".txt", "text/plain"},        {".map", "application/json"},
   };
   for (const auto& kind : kinds)
     if (ends_with(key, kind.ext)) return std::string(kind.mime);

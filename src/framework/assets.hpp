@@ -20,9 +20,9 @@ const EmbeddedAsset* find_embedded_asset(std::string_view key);
 std::span<const EmbeddedAsset> embedded_assets();
 
 struct ServedAsset {
-  std::string key;   // the entry that answered, e.g. "/index.html"
-  std::string mime;  // e.g. "text/html"
-  std::string bytes; // decompressed
+  std::string key;    // the entry that answered, e.g. "/index.html"
+  std::string mime;   // e.g. "text/html"
+  std::string bytes;  // decompressed
 };
 
 // Answers a request path of the custom scheme by the lookup rules: a trailing

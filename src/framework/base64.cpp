@@ -32,7 +32,8 @@ std::optional<std::string> decode_base64_ignoring(std::string_view text, std::st
   size_t length = 0;
   const char* end = nullptr;
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                        ignored.empty() ? nullptr : ignored.c_str(), &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+                        ignored.empty() ? nullptr : ignored.c_str(), &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size())
     return std::nullopt;
   out.resize(length);

@@ -41,8 +41,8 @@ struct Capability {
   std::string description;
   std::set<std::string> windows;
   bool local_only = true;
-  std::set<std::string> operations;      // resolved "plugin:<service>|<op>" names
-  std::vector<std::string> http_allow;   // URL patterns of the HTTP scope
+  std::set<std::string> operations;     // resolved "plugin:<service>|<op>" names
+  std::vector<std::string> http_allow;  // URL patterns of the HTTP scope
   std::vector<std::string> http_deny;
   std::vector<std::string> open_path_allow;
   std::vector<std::string> permissions;  // the entries as listed, for reference

@@ -14,7 +14,8 @@ struct Reply::State {
   Sink sink;
   std::atomic<bool> sent{false};
   ~State() {
-    if (!sent.exchange(true) && sink) sink(false, reply_text(nlohmann::json("The host dropped the request without an answer")));
+    if (!sent.exchange(true) && sink)
+      sink(false, reply_text(nlohmann::json("The host dropped the request without an answer")));
   }
 };
 

@@ -48,10 +48,10 @@ class Reply {
 };
 
 struct Invocation {
-  std::string name;           // "send_text_to_window" or "plugin:fs|write_file"
-  nlohmann::json args;        // the argument object (empty object when none was sent)
-  bool bytes_payload = false; // the page sent raw bytes instead of a JSON object
-  std::string bytes;          // the raw bytes, when bytes_payload
+  std::string name;            // "send_text_to_window" or "plugin:fs|write_file"
+  nlohmann::json args;         // the argument object (empty object when none was sent)
+  bool bytes_payload = false;  // the page sent raw bytes instead of a JSON object
+  std::string bytes;           // the raw bytes, when bytes_payload
   Caller caller;
   Reply reply;
 };

@@ -67,9 +67,8 @@ struct ArmOnMainThread {
         if (!ec) state->complete(on_timeout());
       });
     }
-    app.post_to_main([state, arm = std::move(arm)]() mutable {
-      arm([state](R outcome) { state->complete(std::move(outcome)); });
-    });
+    app.post_to_main(
+        [state, arm = std::move(arm)]() mutable { arm([state](R outcome) { state->complete(std::move(outcome)); }); });
   }
 };
 
@@ -77,8 +76,8 @@ template <class R, class Arm>
 asio::awaitable<R> arm_on_main_thread(App& app, std::chrono::milliseconds bound, std::function<R()> on_timeout,
                                       Arm arm) {
   ArmOnMainThread<R, Arm> initiation{app, bound, std::move(on_timeout)};
-  auto wait = asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiation),
-                                                                          asio::use_awaitable, std::move(arm));
+  auto wait = asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiation), asio::use_awaitable,
+                                                                           std::move(arm));
   R outcome = co_await std::move(wait);
   co_return outcome;
 }
@@ -97,13 +96,13 @@ asio::awaitable<R> on_main_thread_until_done(App& app, Arm arm) {
 // As on_main_thread_until_done, with a bound: once `bound` has passed
 // without a call of `done`, the task resumes with `timeout_error`.
 template <class Arm>
-asio::awaitable<Result<void>> wait_on_main_thread(App& app, std::chrono::milliseconds bound,
-                                                  std::string timeout_error, Arm arm) {
+asio::awaitable<Result<void>> wait_on_main_thread(App& app, std::chrono::milliseconds bound, std::string timeout_error,
+                                                  Arm arm) {
   std::function<Result<void>()> on_timeout = [error = std::move(timeout_error)]() -> Result<void> {
     return fail(error);
   };
-  Result<void> outcome = co_await detail::arm_on_main_thread<Result<void>>(app, bound, std::move(on_timeout),
-                                                                          std::move(arm));
+  Result<void> outcome =
+      co_await detail::arm_on_main_thread<Result<void>>(app, bound, std::move(on_timeout), std::move(arm));
   co_return outcome;
 }
 

@@ -64,8 +64,7 @@ Result<bool> boolean(const Invocation& inv, std::string_view operation, std::str
   return value->get<bool>();
 }
 
-Result<bool> optional_boolean(const Invocation& inv, std::string_view operation, std::string_view key,
-                              bool fallback) {
+Result<bool> optional_boolean(const Invocation& inv, std::string_view operation, std::string_view key, bool fallback) {
   const json* value = find(inv, key);
   if (!value || value->is_null()) return fallback;
   if (!value->is_boolean()) return refuse_type(operation, key, *value, "a boolean");
@@ -81,8 +80,7 @@ Result<std::int32_t> optional_int32(const Invocation& inv, std::string_view oper
   return static_cast<std::int32_t>(value->get<std::int64_t>());
 }
 
-Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_view operation,
-                                             std::string_view key) {
+Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_view operation, std::string_view key) {
   const json* value = find(inv, key);
   if (!value) return missing(operation, key);
   if (!value->is_array()) return refuse_type(operation, key, *value, "a sequence of strings");

@@ -38,7 +38,6 @@ Result<bool> optional_boolean(const Invocation& inv, std::string_view operation,
 Result<std::int32_t> optional_int32(const Invocation& inv, std::string_view operation, std::string_view key,
                                     std::int32_t fallback);
 // A required list of strings.
-Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_view operation,
-                                             std::string_view key);
+Result<std::vector<std::string>> string_list(const Invocation& inv, std::string_view operation, std::string_view key);
 
 }  // namespace velbrook::framework::op_args

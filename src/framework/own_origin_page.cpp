@@ -25,7 +25,9 @@ void open_in_system_browser(const QUrl& url) {
     spdlog::warn("could not open {} in the system browser", parsed.value().toString().toStdString());
 }
 
-std::string shown(const QUrl& url) { return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200).toStdString(); }
+std::string shown(const QUrl& url) {
+  return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery).left(200).toStdString();
+}
 
 }  // namespace
 

@@ -53,8 +53,7 @@ bool PathPlugin::invoke(App&, const std::string& op, Invocation& inv) {
   }
 
   auto path_arg = op_args::string(inv, op, "path");
-  if (op != "normalize" && op != "dirname" && op != "basename" && op != "extname" && op != "is_absolute")
-    return false;
+  if (op != "normalize" && op != "dirname" && op != "basename" && op != "extname" && op != "is_absolute") return false;
   if (!path_arg) return refuse(path_arg.error());
   const fs::path p(path_arg.value());
   if (op == "normalize") {

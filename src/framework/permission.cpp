@@ -61,8 +61,7 @@ Result<void> check_operation(const Capability& capability, const Caller& caller,
 Result<void> check_http_url(const Capability& capability, const std::string& url) {
   const std::string normalized = lower_scheme(url);
   const auto matches = [&](const std::vector<std::string>& patterns) {
-    return std::any_of(patterns.begin(), patterns.end(),
-                       [&](const std::string& p) { return glob(p, normalized); });
+    return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return glob(p, normalized); });
   };
   if (matches(capability.http_allow) && !matches(capability.http_deny)) return {};
   return fail("url not allowed on the configured scope: " + url);

@@ -37,7 +37,9 @@ class PluginRegistry {
     return nullptr;
   }
   template <class T>
-  T* find_as(std::string_view name) const { return dynamic_cast<T*>(find(name)); }
+  T* find_as(std::string_view name) const {
+    return dynamic_cast<T*>(find(name));
+  }
   const std::vector<std::unique_ptr<Plugin>>& all() const { return plugins_; }
 
  private:

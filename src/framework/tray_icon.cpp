@@ -17,8 +17,7 @@ std::optional<TrayIconEvent> event_of(QSystemTrayIcon::ActivationReason reason) 
   using Kind = TrayIconEvent::Kind;
   switch (reason) {
     case QSystemTrayIcon::Trigger: return TrayIconEvent{Kind::Click, MouseButton::Left, MouseButtonState::Up};
-    case QSystemTrayIcon::DoubleClick:
-      return TrayIconEvent{Kind::DoubleClick, MouseButton::Left, MouseButtonState::Up};
+    case QSystemTrayIcon::DoubleClick: return TrayIconEvent{Kind::DoubleClick, MouseButton::Left, MouseButtonState::Up};
     case QSystemTrayIcon::Context: return TrayIconEvent{Kind::Click, MouseButton::Right, MouseButtonState::Up};
     case QSystemTrayIcon::MiddleClick: return TrayIconEvent{Kind::Click, MouseButton::Middle, MouseButtonState::Up};
     default: return std::nullopt;

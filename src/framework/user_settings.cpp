@@ -44,8 +44,7 @@ std::string address_refusal(const std::string& text) {
 
 std::string token_refusal(const std::string& text) {
   if (text.empty()) return "empty";
-  const bool clean =
-      std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > 0x20 && c != 0x7f; });
+  const bool clean = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > 0x20 && c != 0x7f; });
   return clean ? "" : "blanks and control characters are not allowed";
 }
 

@@ -16,8 +16,10 @@ namespace velbrook::framework {
 inline constexpr std::string_view kUserSettingsFile = "settings.json";
 
 // Keys whose values are addresses: https, or http to a loopback host only.
-inline constexpr std::array kAddressSettings = {std::string_view("service_origin"), std::string_view("website"),
-                                                std::string_view("customer_service"), std::string_view("release_site"),
+inline constexpr std::array kAddressSettings = {std::string_view("service_origin"),
+                                                std::string_view("website"),
+                                                std::string_view("customer_service"),
+                                                std::string_view("release_site"),
                                                 std::string_view("google_auth_endpoint"),
                                                 std::string_view("gif_service_url")};
 // Keys whose values are identifiers: a non-empty text without blanks.

@@ -74,7 +74,8 @@ WebWindow::WebWindow(App& app, const WindowConfig& config, QWebEngineProfile* pr
 
   auto* page = new OwnOriginPage(profile, this);
   page->scripts().insert(bridge_script());
-  connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { caller_.url = url.toString().toStdString(); });
+  connect(page, &QWebEnginePage::urlChanged, this,
+          [this](const QUrl& url) { caller_.url = url.toString().toStdString(); });
   if (config.transparent) page->setBackgroundColor(Qt::transparent);
   view_ = new QWebEngineView(this);
   view_->setPage(page);
@@ -157,9 +158,8 @@ bool WebWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->modifiers() & Qt::ControlModifier) &&
-        (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus || key->key() == Qt::Key_Equal ||
-         key->key() == Qt::Key_0))
+    if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus ||
+                                                     key->key() == Qt::Key_Equal || key->key() == Qt::Key_0))
       return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -36,7 +36,8 @@ json monitor_json(const QScreen* screen) {
   return {{"name", screen->name().toStdString()},
           {"position", physical_position(geometry.topLeft(), ratio)},
           {"size", physical_size(geometry.size(), ratio)},
-          {"work_area", {{"position", physical_position(work.topLeft(), ratio)}, {"size", physical_size(work.size(), ratio)}}},
+          {"work_area",
+           {{"position", physical_position(work.topLeft(), ratio)}, {"size", physical_size(work.size(), ratio)}}},
           {"scale_factor", ratio}};
 }
 
@@ -101,8 +102,8 @@ void set_always_on_top(WebWindow& w, bool on_top) {
 
 bool WindowPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   const bool known = getters().count(op) || op == "monitor_from_point" || op == "set_always_on_top" ||
-                     op == "start_dragging" || op == "minimize" || op == "unminimize" || op == "hide" ||
-                     op == "show" || op == "close" || op == "set_focus";
+                     op == "start_dragging" || op == "minimize" || op == "unminimize" || op == "hide" || op == "show" ||
+                     op == "close" || op == "set_focus";
   if (!known) return false;
   const auto refuse = [&](const std::string& text) {
     inv.reply.error(text);

@@ -34,7 +34,8 @@ std::optional<std::string> describe_mismatch(const json& value, ArgType type) {
       if (value.is_number_unsigned()) return std::nullopt;
       // The parser stores non-negative numbers as unsigned, but a value built
       // in the host from a signed integer stays signed: only a negative one fails.
-      if (value.is_number_integer()) return value.get<std::int64_t>() < 0 ? invalid_value() : std::optional<std::string>();
+      if (value.is_number_integer())
+        return value.get<std::int64_t>() < 0 ? invalid_value() : std::optional<std::string>();
       return invalid_type();
     case ArgType::Int32:
       if (!value.is_number_integer()) return invalid_type();
@@ -60,8 +61,10 @@ Result<CommandArgs> read_command_args(const std::string& command, const std::vec
     const auto found = invocation.args.find(spec.key);
     if (found == invocation.args.end() || (optional && found->is_null())) {
       if (!optional) return op_args::missing(command, spec.key);
-      if (spec.type == ArgType::OptionalHandle) out.set(spec.key, std::optional<std::uint64_t>());
-      else out.set(spec.key, std::optional<std::string>());
+      if (spec.type == ArgType::OptionalHandle)
+        out.set(spec.key, std::optional<std::uint64_t>());
+      else
+        out.set(spec.key, std::optional<std::string>());
       continue;
     }
     const json& value = *found;

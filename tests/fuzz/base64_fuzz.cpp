@@ -37,7 +37,8 @@ void check_data_url(std::string_view input) {
   const std::string extension = kExtensions[static_cast<unsigned char>(input[0]) % std::size(kExtensions)];
   const std::string_view content = input.substr(1);
   const auto file = scratch_folder() / (extension.empty() ? "image" : "image." + extension);
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
 
   const auto url = host::image_data_url(file.string());
   std::filesystem::remove(file);

@@ -33,10 +33,17 @@ using nlohmann::json;
 
 CommandTable fuzz_table() {
   static const std::set<std::string> kRealBodies = {
-      "get_social_apps",       "get_active_im_window",  "get_window_rect",
-      "is_window_active",      "attach_to_window",      "detach_from_window",
-      "set_attach_to_browser", "get_attach_to_browser", "set_current_window_position",
-      "copy_to_clipboard",     "copy_image_base64_to_clipboard",
+      "get_social_apps",
+      "get_active_im_window",
+      "get_window_rect",
+      "is_window_active",
+      "attach_to_window",
+      "detach_from_window",
+      "set_attach_to_browser",
+      "get_attach_to_browser",
+      "set_current_window_position",
+      "copy_to_clipboard",
+      "copy_image_base64_to_clipboard",
   };
   CommandTable table;
   for (CommandDef def : command_table().all()) {
@@ -65,7 +72,8 @@ struct Host {
     platform->add_window(platform::fake::app_window(0x1001, u"Chat", u"/opt/telegram/Telegram"));
     platform->add_window(platform::fake::app_window(0x1002, u"Notes", u"/usr/bin/gedit"));
     app->manage<platform::Platform>(platform);
-    app->set_command_handler([this](framework::App& a, framework::Invocation& inv) { return dispatch_command(a, inv, table); });
+    app->set_command_handler(
+        [this](framework::App& a, framework::Invocation& inv) { return dispatch_command(a, inv, table); });
   }
 };
 

@@ -21,7 +21,8 @@ bool acceptable(const json& value, ArgType type) {
   switch (type) {
     case ArgType::AppHandle: return true;
     case ArgType::Handle:
-    case ArgType::OptionalHandle: return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+    case ArgType::OptionalHandle:
+      return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
     case ArgType::Int32:
       if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 2147483647u;
       return value.is_number_integer() && value.get<std::int64_t>() >= -2147483648ll &&
@@ -57,13 +58,15 @@ void check_read_value(const CommandArgs& read, const ArgSpec& spec, const json& 
     case ArgType::AppHandle: break;
     case ArgType::Handle: FUZZ_CHECK(read.handle(spec.key) == found->get<std::uint64_t>()); break;
     case ArgType::OptionalHandle:
-      FUZZ_CHECK(absent ? !read.optional_handle(spec.key) : read.optional_handle(spec.key) == found->get<std::uint64_t>());
+      FUZZ_CHECK(absent ? !read.optional_handle(spec.key)
+                        : read.optional_handle(spec.key) == found->get<std::uint64_t>());
       break;
     case ArgType::Int32: FUZZ_CHECK(read.int32(spec.key) == found->get<std::int64_t>()); break;
     case ArgType::Bool: FUZZ_CHECK(read.boolean(spec.key) == found->get<bool>()); break;
     case ArgType::String: FUZZ_CHECK(read.string(spec.key) == found->get<std::string>()); break;
     case ArgType::OptionalString:
-      FUZZ_CHECK(absent ? !read.optional_string(spec.key) : read.optional_string(spec.key) == found->get<std::string>());
+      FUZZ_CHECK(absent ? !read.optional_string(spec.key)
+                        : read.optional_string(spec.key) == found->get<std::string>());
       break;
   }
 }

@@ -34,7 +34,9 @@ const KeyPair& key_pair() {
   return pair;
 }
 
-std::string bytes_of(const unsigned char* data, std::size_t size) { return {reinterpret_cast<const char*>(data), size}; }
+std::string bytes_of(const unsigned char* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
 
 std::string public_key_file() {
   const auto& k = key_pair();

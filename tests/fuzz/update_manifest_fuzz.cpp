@@ -35,7 +35,8 @@ void check_versions(std::string_view a_text, std::string_view b_text, std::strin
     FUZZ_CHECK(compare(*a, *a) == 0);
     const auto again = parse_semver(text_of(*a));
     FUZZ_CHECK(again && compare(*again, *a) == 0 && again->pre_release == a->pre_release);
-    const std::string numbers = std::to_string(a->major) + "." + std::to_string(a->minor) + "." + std::to_string(a->patch);
+    const std::string numbers =
+        std::to_string(a->major) + "." + std::to_string(a->minor) + "." + std::to_string(a->patch);
     FUZZ_CHECK(core_of(a_text) == numbers);
   }
   if (a && b) FUZZ_CHECK(sign(compare(*a, *b)) == -sign(compare(*b, *a)));

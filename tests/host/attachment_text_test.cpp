@@ -27,24 +27,29 @@ TEST_P(Split, SeparatesMessageAndAttachments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Split,
-    testing::Values(
-        SplitCase{"CrLfBlankLinesAndKeptBlanks", "Hello\r\n\r\n  World  \r\nfile://C:\\a.png\r\n", "Hello\n  World  ",
-                  {"C:\\a.png"}},
-        SplitCase{"OnlyBlankLines", " \n\t\n\r\n", "", {}},
-        SplitCase{"Empty", "", "", {}},
-        SplitCase{"OnlyAttachments", "file://a.png\nfile://b.pdf", "", {"a.png", "b.pdf"}},
-        SplitCase{"TrimmedAttachmentLine", "  file://D:\\docs\\x.pdf  ", "", {"D:\\docs\\x.pdf"}},
-        SplitCase{"WordBeforePrefix", "see file://x.pdf", "see file://x.pdf", {}},
-        SplitCase{"CapitalPrefix", "FILE://x.pdf", "FILE://x.pdf", {}},
-        SplitCase{"PrefixAlone", "file://", "", {""}},
-        SplitCase{"AttachmentsAnywhere", "file://1\nA\nfile://2\nB\nfile://3", "A\nB", {"1", "2", "3"}},
-        SplitCase{"NoDecodingOfThePath", "file:///C:/My%20File.png", "", {"/C:/My%20File.png"}},
-        SplitCase{"UnicodeWhiteSpaceTrimmed", "\u3000file://a.png\u00a0\n\u2003\n", "", {"a.png"}},
-        SplitCase{"TrailingFeedOpensNoLine", "Hi\n", "Hi", {}},
-        SplitCase{"LoneCarriageReturnAtTheEndStays", "Hi\r", "Hi\r", {}},
-        // C0 A0 is an overlong form of a blank, which is no character at all.
-        SplitCase{"OverlongBlankBeforeThePrefixIsNoWhiteSpace", "\xC0\xA0" "file://a.png", "\xC0\xA0" "file://a.png", {}},
-        SplitCase{"OverlongBlankAfterThePathStays", "file://a.png\xC0\xA0", "", {"a.png\xC0\xA0"}}),
+    testing::Values(SplitCase{"CrLfBlankLinesAndKeptBlanks",
+                              "Hello\r\n\r\n  World  \r\nfile://C:\\a.png\r\n",
+                              "Hello\n  World  ",
+                              {"C:\\a.png"}},
+                    SplitCase{"OnlyBlankLines", " \n\t\n\r\n", "", {}}, SplitCase{"Empty", "", "", {}},
+                    SplitCase{"OnlyAttachments", "file://a.png\nfile://b.pdf", "", {"a.png", "b.pdf"}},
+                    SplitCase{"TrimmedAttachmentLine", "  file://D:\\docs\\x.pdf  ", "", {"D:\\docs\\x.pdf"}},
+                    SplitCase{"WordBeforePrefix", "see file://x.pdf", "see file://x.pdf", {}},
+                    SplitCase{"CapitalPrefix", "FILE://x.pdf", "FILE://x.pdf", {}},
+                    SplitCase{"PrefixAlone", "file://", "", {""}},
+                    SplitCase{"AttachmentsAnywhere", "file://1\nA\nfile://2\nB\nfile://3", "A\nB", {"1", "2", "3"}},
+                    SplitCase{"NoDecodingOfThePath", "file:///C:/My%20File.png", "", {"/C:/My%20File.png"}},
+                    SplitCase{"UnicodeWhiteSpaceTrimmed", "\u3000file://a.png\u00a0\n\u2003\n", "", {"a.png"}},
+                    SplitCase{"TrailingFeedOpensNoLine", "Hi\n", "Hi", {}},
+                    SplitCase{"LoneCarriageReturnAtTheEndStays", "Hi\r", "Hi\r", {}},
+                    // C0 A0 is an overlong form of a blank, which is no character at all.
+                    SplitCase{"OverlongBlankBeforeThePrefixIsNoWhiteSpace",
+                              "\xC0\xA0"
+                              "file://a.png",
+                              "\xC0\xA0"
+                              "file://a.png",
+                              {}},
+                    SplitCase{"OverlongBlankAfterThePathStays", "file://a.png\xC0\xA0", "", {"a.png\xC0\xA0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ImageCase {
@@ -54,7 +59,9 @@ struct ImageCase {
 
 class ImageFiles : public testing::TestWithParam<ImageCase> {};
 
-TEST_P(ImageFiles, ByExtensionIgnoringCase) { EXPECT_EQ(is_image_file(GetParam().path), GetParam().image) << GetParam().path; }
+TEST_P(ImageFiles, ByExtensionIgnoringCase) {
+  EXPECT_EQ(is_image_file(GetParam().path), GetParam().image) << GetParam().path;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, ImageFiles,
                          testing::Values(ImageCase{"C:\\pics\\photo.JPG", true}, ImageCase{"a.jpeg", true},

@@ -305,55 +305,115 @@ const std::string kHtml = "text/html; charset=utf-8";
 TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
   const std::string duplicate_token_text = "Failed to deserialize query string: duplicate field `token`";
   const std::vector<SignInCase> cases = {
-      {"complete callback", "/auth/callback?token=tok-AAA&refresh=ref-BBB&provider=google&state=1&state=2", 200,
-       kHtml, std::nullopt, {"<title>Authorization Successful</title>", kSuccessParagraph, "#10b981"},
+      {"complete callback",
+       "/auth/callback?token=tok-AAA&refresh=ref-BBB&provider=google&state=1&state=2",
+       200,
+       kHtml,
+       std::nullopt,
+       {"<title>Authorization Successful</title>", kSuccessParagraph, "#10b981"},
        {{"auth-success", R"({"access_token":"tok-AAA","refresh_token":"ref-BBB","provider":"google"})"}},
-       {kReceivedComplete, "Auth success event emitted for provider: google"}, {}},
-      {"present but empty fields", "/auth/callback?token=&refresh&provider=", 200, kHtml, std::nullopt,
+       {kReceivedComplete, "Auth success event emitted for provider: google"},
+       {}},
+      {"present but empty fields",
+       "/auth/callback?token=&refresh&provider=",
+       200,
+       kHtml,
+       std::nullopt,
        {kSuccessParagraph},
        {{"auth-success", R"({"access_token":"","refresh_token":"","provider":""})"}},
        {"Auth callback received: AuthCallbackQuery {token: Some(<redacted>), refresh: Some(<redacted>), provider: "
         "Some(\"\")}",
         "Auth success event emitted for provider: "},
        {}},
-      {"form decoding of keys and values", "/auth/callback?%74oken=a+b%2Bc&refresh=%ZZ%e4%b8&&provider=x%ff", 200,
-       kHtml, std::nullopt, {kSuccessParagraph},
-       {{"auth-success", "{\"access_token\":\"a b+c\",\"refresh_token\":\"%ZZ\xEF\xBF\xBD\",\"provider\":\"x\xEF\xBF\xBD\"}"}},
+      {"form decoding of keys and values",
+       "/auth/callback?%74oken=a+b%2Bc&refresh=%ZZ%e4%b8&&provider=x%ff",
+       200,
+       kHtml,
+       std::nullopt,
+       {kSuccessParagraph},
+       {{"auth-success",
+         "{\"access_token\":\"a b+c\",\"refresh_token\":\"%ZZ\xEF\xBF\xBD\",\"provider\":\"x\xEF\xBF\xBD\"}"}},
        {"Auth callback received: AuthCallbackQuery {token: Some(<redacted>), refresh: Some(<redacted>), provider: "
         "Some(\"x\xEF\xBF\xBD\")}",
         "Auth success event emitted for provider: x\xEF\xBF\xBD"},
        {}},
-      {"no query", "/auth/callback", 400, "<absent>", "", {}, {}, {kReceivedNone},
+      {"no query",
+       "/auth/callback",
+       400,
+       "<absent>",
+       "",
+       {},
+       {},
+       {kReceivedNone},
        {"Missing required parameters in auth callback"}},
-      {"provider missing", "/auth/callback?token=t&refresh=r", 400, "<absent>", "", {}, {},
+      {"provider missing",
+       "/auth/callback?token=t&refresh=r",
+       400,
+       "<absent>",
+       "",
+       {},
+       {},
        {"Auth callback received: AuthCallbackQuery {token: Some(<redacted>), refresh: Some(<redacted>), provider: "
         "None}"},
        {"Missing required parameters in auth callback"}},
-      {"keys are case-sensitive", "/auth/callback?Token=t&refresh=r&provider=google", 400, "<absent>", "", {}, {},
+      {"keys are case-sensitive",
+       "/auth/callback?Token=t&refresh=r&provider=google",
+       400,
+       "<absent>",
+       "",
+       {},
+       {},
        {"Auth callback received: AuthCallbackQuery {token: None, refresh: Some(<redacted>), provider: "
         "Some(\"google\")}"},
        {"Missing required parameters in auth callback"}},
-      {"duplicate token", "/auth/callback?token=a&refresh=r&token=b&provider=google", 400,
-       "text/plain; charset=utf-8", duplicate_token_text, {}, {}, {}, {}},
-      {"error without query", "/auth/error", 200, kHtml, std::nullopt,
+      {"duplicate token",
+       "/auth/callback?token=a&refresh=r&token=b&provider=google",
+       400,
+       "text/plain; charset=utf-8",
+       duplicate_token_text,
+       {},
+       {},
+       {},
+       {}},
+      {"error without query",
+       "/auth/error",
+       200,
+       kHtml,
+       std::nullopt,
        {"<title>Authorization Failed</title>", std::string("<p>") + kDefaultMessage + "</p>", "#ef4444"},
        {{"auth-error", std::string(R"({"message":")") + kDefaultMessage + R"(","provider":"unknown"})"}},
        {"Auth error received: AuthErrorQuery {message: None, provider: None}",
         "Auth error event emitted for provider: unknown"},
        {}},
-      {"error with empty message", "/auth/error?message=&provider=google", 200, kHtml, std::nullopt, {"<p></p>"},
+      {"error with empty message",
+       "/auth/error?message=&provider=google",
+       200,
+       kHtml,
+       std::nullopt,
+       {"<p></p>"},
        {{"auth-error", R"({"message":"","provider":"google"})"}},
        {"Auth error received: AuthErrorQuery {message: Some(\"\"), provider: Some(\"google\")}",
         "Auth error event emitted for provider: google"},
        {}},
-      {"error with markup", "/auth/error?message=%3Cb%20x%3D%22y%22%3E%27a%27%20%26%20b%3C%2Fb%3E%0Anext&provider=google",
-       200, kHtml, std::nullopt, {"<p>&lt;b x=&quot;y&quot;&gt;&#39;a&#39; &amp; b&lt;/b&gt;\nnext</p>"},
+      {"error with markup",
+       "/auth/error?message=%3Cb%20x%3D%22y%22%3E%27a%27%20%26%20b%3C%2Fb%3E%0Anext&provider=google",
+       200,
+       kHtml,
+       std::nullopt,
+       {"<p>&lt;b x=&quot;y&quot;&gt;&#39;a&#39; &amp; b&lt;/b&gt;\nnext</p>"},
        {{"auth-error", R"({"message":"<b x=\"y\">'a' & b</b>\nnext","provider":"google"})"}},
        {R"(Auth error received: AuthErrorQuery {message: Some("<b x=\"y\">'a' & b</b>\nnext"), provider: Some("google")})",
         "Auth error event emitted for provider: google"},
        {}},
-      {"duplicate message", "/auth/error?message=a&message=b", 400, "text/plain; charset=utf-8",
-       "Failed to deserialize query string: duplicate field `message`", {}, {}, {}, {}},
+      {"duplicate message",
+       "/auth/error?message=a&message=b",
+       400,
+       "text/plain; charset=utf-8",
+       "Failed to deserialize query string: duplicate field `message`",
+       {},
+       {},
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,7 +436,8 @@ TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
 }
 
 TEST_F(AuthServerTest, TokensNeverReachPageOrConsole) {
-  const auto first = round_trip(port_, simple_request("/auth/callback?token=SECRET-ACCESS&refresh=SECRET-REFRESH&provider=github"));
+  const auto first =
+      round_trip(port_, simple_request("/auth/callback?token=SECRET-ACCESS&refresh=SECRET-REFRESH&provider=github"));
   const auto second = round_trip(port_, simple_request("/auth/callback?token=other&refresh=other2&provider=google"));
   EXPECT_EQ(first.body(), second.body());  // one constant page whatever the provider
   EXPECT_THAT(first.body(), Not(HasSubstr("SECRET")));
@@ -415,7 +476,8 @@ TEST(AuthServer, EventIsEmittedBeforeThePageIsAnswered) {
   });
   const auto port = recorder.wait_for_listening(std::chrono::seconds(10));
   ASSERT_TRUE(port);
-  auto answer = std::async(std::launch::async, [&] { return round_trip(*port, simple_request("/auth/error?message=m")); });
+  auto answer =
+      std::async(std::launch::async, [&] { return round_trip(*port, simple_request("/auth/error?message=m")); });
   entered.get_future().wait();
   // The handler is inside the emitter: nothing may have been answered yet.
   EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
@@ -431,9 +493,9 @@ TEST(AuthServer, EmitterErrorAnswers500WithoutPage) {
   struct Case {
     std::string target, line;
   };
-  for (const Case& c : {Case{"/auth/callback?token=t&refresh=r&provider=google",
-                             "Failed to emit auth-success event: no event target"},
-                        Case{"/auth/error?message=m", "Failed to emit auth-error event: no event target"}}) {
+  for (const Case& c :
+       {Case{"/auth/callback?token=t&refresh=r&provider=google", "Failed to emit auth-success event: no event target"},
+        Case{"/auth/error?message=m", "Failed to emit auth-error event: no event target"}}) {
     SCOPED_TRACE(c.target);
     recorder.clear();
     const auto response = round_trip(*port, simple_request(c.target));
@@ -533,12 +595,13 @@ std::string malformed_request(std::mt19937& random, int kind) {
   };
   std::uniform_int_distribution<std::size_t> length(1, 600);
   switch (kind) {
-    case 0: return bytes(length(random), 0, 255);  // binary garbage
+    case 0: return bytes(length(random), 0, 255);                // binary garbage
     case 1: return bytes(length(random), 32, 126) + "\r\n\r\n";  // a bad request line
     case 2: return "GET /health HTTP/1.1\r\nHost: a\r\nX-Big: " + std::string(70 * 1024, 'x') + "\r\n\r\n";
     case 3: return "POST /health HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\n\r\n" + bytes(100, 0, 255);
-    case 4: return "GET /auth/" + std::string(random() % 2 ? "callback?" : "error?") + bytes(length(random), 33, 126) +
-                   " HTTP/1.1\r\nHost: a\r\n\r\n";
+    case 4:
+      return "GET /auth/" + std::string(random() % 2 ? "callback?" : "error?") + bytes(length(random), 33, 126) +
+             " HTTP/1.1\r\nHost: a\r\n\r\n";
     case 5: return "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + bytes(30, 0, 255);  // HTTP/2 prior knowledge
     case 6: return "GET /health HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + bytes(50, 0, 255);
     default: return "GET /health HTTP/1.1\r\n" + bytes(length(random), 0, 255);  // truncated header block

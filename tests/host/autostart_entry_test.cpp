@@ -14,8 +14,8 @@ TEST(AutostartEntry, ExecArgumentsAreQuotedByTheDesktopEntryRules) {
       {"/opt/velbrook/velbrook", "/opt/velbrook/velbrook"},
       {"/home/a b/velbrook", R"("/home/a b/velbrook")"},
       {"100%", "100%%"},
-      {"a$b", R"("a\\$b")"},          // \$ inside the quotes, its backslash written twice
-      {R"(a\b)", R"("a\\\\b")"},     // a literal backslash takes four
+      {"a$b", R"("a\\$b")"},      // \$ inside the quotes, its backslash written twice
+      {R"(a\b)", R"("a\\\\b")"},  // a literal backslash takes four
       {R"(say "hi")", R"("say \\"hi\\"")"},
       {"it's", R"("it's")"},
       {"", R"("")"},

@@ -58,8 +58,9 @@ class DispatcherTest : public ::testing::Test {
         co_return body(a);
       };
     };
-    table_.add({"get_window_rect", {{"hwnd", ArgType::Handle}},
-                async([](const CommandArgs& a) { return CommandResult(json{{"hwnd", a.handle("hwnd")}}); })});
+    table_.add({"get_window_rect", {{"hwnd", ArgType::Handle}}, async([](const CommandArgs& a) {
+                  return CommandResult(json{{"hwnd", a.handle("hwnd")}});
+                })});
     table_.add({"set_current_window_position",
                 {{"app_handle", ArgType::AppHandle},
                  {"x", ArgType::Int32},
@@ -90,8 +91,9 @@ class DispatcherTest : public ::testing::Test {
     table_.add({"set_attach_to_browser",
                 {{"app_handle", ArgType::AppHandle}, {"include_browsers", ArgType::Bool}},
                 async([](const CommandArgs& a) { return CommandResult(json(a.boolean("include_browsers"))); })});
-    table_.add({"detach_from_window", {{"app_handle", ArgType::AppHandle}},
-                async([](const CommandArgs&) { return CommandResult(json(nullptr)); })});
+    table_.add({"detach_from_window", {{"app_handle", ArgType::AppHandle}}, async([](const CommandArgs&) {
+                  return CommandResult(json(nullptr));
+                })});
   }
 
   void TearDown() override { app_.reset(); }
@@ -106,7 +108,8 @@ class DispatcherTest : public ::testing::Test {
     inv.args = args;
     inv.bytes_payload = bytes_payload;
     inv.caller = std::move(caller);
-    inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
+    inv.reply =
+        framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
     app_->handle(std::move(inv));
     if (future.wait_for(10s) != std::future_status::ready) {
       ADD_FAILURE() << name << ": no reply within 10 s";
@@ -283,11 +286,11 @@ TEST_F(DispatcherTest, UnknownNamesAreNotFoundAsSent) {
 
 TEST_F(DispatcherTest, MainThreadCommandAnswersAtOnceOnTheCallingThread) {
   std::thread::id ran_on;
-  table_.add({"get_import_template_path", {{"app", ArgType::AppHandle}},
-              MainThreadCommand([&](App&, const CommandArgs&) {
-                ran_on = std::this_thread::get_id();
-                return CommandResult(json("/tmp/import_template_1.1.xlsx"));
-              })});
+  table_.add(
+      {"get_import_template_path", {{"app", ArgType::AppHandle}}, MainThreadCommand([&](App&, const CommandArgs&) {
+         ran_on = std::this_thread::get_id();
+         return CommandResult(json("/tmp/import_template_1.1.xlsx"));
+       })});
   bool ok = false;
   json payload;
   Invocation inv;
@@ -309,7 +312,8 @@ TEST_F(DispatcherTest, AsyncCommandAnswersOnlyWhenItsTaskHasFinished) {
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
   std::atomic<std::thread::id> ran_on{};
-  table_.add({"is_window_active", {{"hwnd", ArgType::Handle}},
+  table_.add({"is_window_active",
+              {{"hwnd", ArgType::Handle}},
               AsyncCommand([&, released](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
                 ran_on = std::this_thread::get_id();
                 released.wait_for(10s);
@@ -350,7 +354,8 @@ TEST_F(DispatcherTest, TheQuickCommandsAnswerAtOnceWhileEveryWorkerIsHeld) {
   auto queued_answer = queued->get_future();
   Invocation async_call;
   async_call.name = "detach_from_window";
-  async_call.reply = framework::Reply([queued](bool ok, const std::string& text) { queued->set_value(answer_of(ok, text)); });
+  async_call.reply =
+      framework::Reply([queued](bool ok, const std::string& text) { queued->set_value(answer_of(ok, text)); });
   ASSERT_TRUE(dispatch_command(*app_, async_call, table_));
 
   // ... while the host's quick commands answer before dispatch returns.
@@ -378,7 +383,9 @@ TEST_F(DispatcherTest, TheQuickCommandsAnswerAtOnceWhileEveryWorkerIsHeld) {
       EXPECT_EQ(answer->text, q.reply);
     } else {
       EXPECT_FALSE(answer->ok);
-      EXPECT_EQ(answer->payload.get<std::string>().rfind("invalid args `include_browsers` for command `set_attach_to_browser`: ", 0), 0u);
+      EXPECT_EQ(answer->payload.get<std::string>().rfind(
+                    "invalid args `include_browsers` for command `set_attach_to_browser`: ", 0),
+                0u);
     }
   }
   EXPECT_EQ(queued_answer.wait_for(50ms), std::future_status::timeout) << "the runtime was not held";
@@ -391,13 +398,11 @@ TEST_F(DispatcherTest, TasksAreNotSerialised) {
   // The first command waits for the second; serialised tasks would never get there.
   auto partner = std::make_shared<std::promise<void>>();
   std::shared_future<void> partner_ran = partner->get_future().share();
-  table_.add({"waits", {},
-              AsyncCommand([partner_ran](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+  table_.add({"waits", {}, AsyncCommand([partner_ran](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
                 if (partner_ran.wait_for(5s) != std::future_status::ready) co_return fail("the partner never ran");
                 co_return CommandResult(json("first"));
               })});
-  table_.add({"releases", {},
-              AsyncCommand([partner](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+  table_.add({"releases", {}, AsyncCommand([partner](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
                 partner->set_value();
                 co_return CommandResult(json("second"));
               })});
@@ -435,7 +440,8 @@ TEST_F(DispatcherTest, InCallOrderCommandsStartInTheOrderTheCallsArrived) {
     Invocation inv;
     inv.name = "create_toolbar_window";
     inv.args = json{{"n", n}};
-    inv.reply = framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
+    inv.reply =
+        framework::Reply([answer](bool ok, const std::string& text) { answer->set_value(answer_of(ok, text)); });
     ASSERT_TRUE(dispatch_command(*app_, inv, table_));
   }
   for (auto& answer : answers) {
@@ -448,12 +454,10 @@ TEST_F(DispatcherTest, InCallOrderCommandsStartInTheOrderTheCallsArrived) {
 }
 
 TEST_F(DispatcherTest, FailingAndThrowingBodiesAnswerOnceWithTheirText) {
-  table_.add({"fails", {},
-              AsyncCommand([](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+  table_.add({"fails", {}, AsyncCommand([](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
                 co_return fail("Failed to set foreground window");
               })});
-  table_.add({"throws", {},
-              AsyncCommand([](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+  table_.add({"throws", {}, AsyncCommand([](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
                 throw std::runtime_error("boom");
                 co_return CommandResult(json(nullptr));
               })});

@@ -68,8 +68,8 @@ TEST_F(Delivery, PasteTextPressesNoReturnAndPrintsNoDiagnostics) {
   ASSERT_TRUE(send_text("Hi\nfile://" + pdf_, KeyAction::Paste));
   EXPECT_EQ(log(), concat({{"clipboard text 'Hi'"},
                            paste_lines(kChat, false),
-                           {"print Successfully pasted text 'Hi' to window: 42", "wait 500", "clipboard files [" + pdf_ + "]",
-                            "print Successfully set file to clipboard: " + pdf_},
+                           {"print Successfully pasted text 'Hi' to window: 42", "wait 500",
+                            "clipboard files [" + pdf_ + "]", "print Successfully set file to clipboard: " + pdf_},
                            paste_lines(kChat, false),
                            {"print Successfully pasted file '" + pdf_ + "' to window: 42", "wait 500"}}));
 }
@@ -128,8 +128,13 @@ TEST_F(Delivery, FocusIsConfirmedAndAskedForOnceMore) {
     bool delivered;
   };
   for (const Case& c : {
-           Case{"in front at once", 0, true, {"front 7", "block 50", "focus wait 7 500 held", "release modifiers"}, true},
-           Case{"first request dropped", 1, true, concat({first_request, {"focus wait 7 500 held", "release modifiers"}}), true},
+           Case{"in front at once",
+                0,
+                true,
+                {"front 7", "block 50", "focus wait 7 500 held", "release modifiers"},
+                true},
+           Case{"first request dropped", 1, true,
+                concat({first_request, {"focus wait 7 500 held", "release modifiers"}}), true},
            Case{"both requests dropped", 2, true, concat({first_request, {"focus wait 7 500 none"}}), false},
            Case{"another program keeps the focus", 0, false, concat({first_request, {"focus wait 7 500 none"}}), false},
        }) {
@@ -156,7 +161,8 @@ TEST_F(Delivery, FocusIsConfirmedAndAskedForOnceMore) {
 // Return waits for the chat program to fetch the pasted content; where it
 // never does (or cannot be seen to), the fixed pause alone, and nothing twice.
 TEST_F(Delivery, ReturnFollowsTheFetchOrTheFixedPause) {
-  const std::vector<std::string> keys = {"release modifiers", "key Control press", "key V click", "key Control release"};
+  const std::vector<std::string> keys = {"release modifiers", "key Control press", "key V click",
+                                         "key Control release"};
   const std::string unfetched =
       "log delivery: window 7 did not fetch the pasted content within 1000 ms (it ignores the paste, or a "
       "clipboard manager serves the clipboard); the fixed pause follows";
@@ -185,7 +191,9 @@ TEST_F(Delivery, ReturnFollowsTheFetchOrTheFixedPause) {
       if (!first) std::erase(after, unfetched);
       return concat({{"clipboard files [" + pdf_ + "]", "print Successfully set file to clipboard: " + pdf_, "wait 200",
                       "front 7", "block 50", "focus wait 7 500 held"},
-                     keys, after, {"print Successfully sent file to window: 7"}});
+                     keys,
+                     after,
+                     {"print Successfully sent file to window: 7"}});
     };
     EXPECT_EQ(lines, concat({delivery(true), delivery(false)})) << c.name;
   }
@@ -217,10 +225,18 @@ TEST_F(Delivery, KeyFailuresNameTheirStepAndReleaseControl) {
   const std::string cause = "Simulate(\"not all input events were sent\")";
   for (const Case& c : {
            Case{Key::Control, KeyDirection::Press, "Failed to press Control: " + cause, {"key Control press failed"}},
-           Case{Key::V, KeyDirection::Click, "Failed to press V: " + cause, {"key V click failed", "key Control release"}},
-           Case{Key::Control, KeyDirection::Release, "Failed to release Control: " + cause,
+           Case{Key::V,
+                KeyDirection::Click,
+                "Failed to press V: " + cause,
+                {"key V click failed", "key Control release"}},
+           Case{Key::Control,
+                KeyDirection::Release,
+                "Failed to release Control: " + cause,
                 {"key Control release failed", "key Control release"}},
-           Case{Key::Return, KeyDirection::Click, "Failed to press Return: " + cause, {"block 100", "key Return click failed"}},
+           Case{Key::Return,
+                KeyDirection::Click,
+                "Failed to press Return: " + cause,
+                {"block 100", "key Return click failed"}},
        }) {
     f_.platform.clear_log();
     f_.platform.fail_key(c.key, c.direction, {"Simulate", "not all input events were sent"});
@@ -260,9 +276,10 @@ TEST_F(Delivery, ImageCommands) {
 
   f_.platform.clear_log();
   ASSERT_TRUE(run_task(deliver_image(f_.env, KeyAction::Paste, kChat, std::nullopt, std::string("R0lGODlh"))));
-  EXPECT_EQ(log(), concat({{"clipboard image gif 6 bytes", "print Successfully set base64 image to clipboard", "wait 200"},
-                           paste_lines(kChat, false),
-                           {"print Successfully pasted image to window: 42"}}));
+  EXPECT_EQ(log(),
+            concat({{"clipboard image gif 6 bytes", "print Successfully set base64 image to clipboard", "wait 200"},
+                    paste_lines(kChat, false),
+                    {"print Successfully pasted image to window: 42"}}));
 
   struct Failure {
     std::optional<std::string> file;
@@ -273,7 +290,8 @@ TEST_F(Delivery, ImageCommands) {
            Failure{std::nullopt, std::nullopt, "Either file_path or base64_image must be provided"},
            Failure{std::nullopt, std::string("data:image/png;base64,iVBORw0KGgo="),
                    "Failed to set clipboard image: Invalid symbol 58, offset 4."},
-           Failure{std::nullopt, std::string("R0lG\nODlh"), "Failed to set clipboard image: Invalid symbol 10, offset 4."},
+           Failure{std::nullopt, std::string("R0lG\nODlh"),
+                   "Failed to set clipboard image: Invalid symbol 10, offset 4."},
            Failure{std::nullopt, std::string("AAAA"),
                    "Failed to set clipboard image: The image format could not be determined"},
            Failure{not_image_, std::nullopt,
@@ -292,10 +310,10 @@ TEST_F(Delivery, ImageCommands) {
 
 TEST_F(Delivery, FileCommandsSendImagesAndFoldersAsFiles) {
   ASSERT_TRUE(run_task(deliver_file(f_.env, KeyAction::Paste, kChat, png_)));
-  EXPECT_EQ(log(), concat({{"clipboard files [" + png_ + "]", "print Successfully set file to clipboard: " + png_,
-                            "wait 200"},
-                           paste_lines(kChat, false),
-                           {"print Successfully pasted file to window: 42"}}));
+  EXPECT_EQ(log(),
+            concat({{"clipboard files [" + png_ + "]", "print Successfully set file to clipboard: " + png_, "wait 200"},
+                    paste_lines(kChat, false),
+                    {"print Successfully pasted file to window: 42"}}));
   ASSERT_TRUE(run_task(deliver_file(f_.env, KeyAction::PasteAndSend, kChat, dir_.string())));
   EXPECT_EQ(log().back(), "print Successfully sent file to window: 42");
 
@@ -344,8 +362,9 @@ TEST_F(Delivery, OverlappingDeliveriesDoNotInterleave) {
   asio::io_context io;
   std::vector<std::future<Result<void>>> results;
   for (const char* message : {"first", "second", "third"})
-    results.push_back(asio::co_spawn(io, deliver_text(f_.env, KeyAction::Paste, kChat, message + std::string("\nfile://") + pdf_),
-                                     asio::use_future));
+    results.push_back(
+        asio::co_spawn(io, deliver_text(f_.env, KeyAction::Paste, kChat, message + std::string("\nfile://") + pdf_),
+                       asio::use_future));
   std::vector<std::thread> threads;
   for (int i = 0; i < 3; ++i) threads.emplace_back([&io] { io.run(); });
   for (auto& t : threads) t.join();
@@ -364,11 +383,12 @@ TEST(Base64, StrictStandardForm) {
     std::string decoded;  // when valid
     std::string error;    // else
   };
-  for (const Case& c : {Case{"", "", ""}, Case{"QQ==", "A", ""}, Case{"QUI=", "AB", ""}, Case{"QUJD", "ABC", ""},
-                        Case{"QQ", "", "Invalid padding"}, Case{"QQ=", "", "Invalid padding"},
-                        Case{"Q===", "", "Invalid input length."}, Case{"QR==", "", "Invalid last symbol 82, offset 1."},
-                        Case{"QU-D", "", "Invalid symbol 45, offset 2."}, Case{"QQ=A", "", "Invalid symbol 61, offset 2."},
-                        Case{" QUJD", "", "Invalid symbol 32, offset 0."}}) {
+  for (const Case& c :
+       {Case{"", "", ""}, Case{"QQ==", "A", ""}, Case{"QUI=", "AB", ""}, Case{"QUJD", "ABC", ""},
+        Case{"QQ", "", "Invalid padding"}, Case{"QQ=", "", "Invalid padding"},
+        Case{"Q===", "", "Invalid input length."}, Case{"QR==", "", "Invalid last symbol 82, offset 1."},
+        Case{"QU-D", "", "Invalid symbol 45, offset 2."}, Case{"QQ=A", "", "Invalid symbol 61, offset 2."},
+        Case{" QUJD", "", "Invalid symbol 32, offset 0."}}) {
     auto r = decode_base64(c.text);
     if (c.error.empty()) {
       ASSERT_TRUE(r) << c.text << ": " << r.error();

@@ -25,8 +25,8 @@ TEST(Docking, DetachCentresOnTheMonitor) {
   };
   for (const Case& c : {
            Case{{1920, 0, 1920, 1080}, {400, 700}, 2680, 190},
-           Case{{0, 0, 1920, 1080}, {350, 1096}, 785, -8},   // taller than the monitor: overhangs
-           Case{{0, 0, 1280, 900}, {351, 601}, 464, 149},    // halves round toward zero
+           Case{{0, 0, 1920, 1080}, {350, 1096}, 785, -8},  // taller than the monitor: overhangs
+           Case{{0, 0, 1280, 900}, {351, 601}, 464, 149},   // halves round toward zero
            Case{{-1920, 0, 1920, 1080}, {2001, 10}, -1960, 535},
        }) {
     const ScreenPoint p = centred_position(c.monitor, c.window);
@@ -59,14 +59,24 @@ TEST(Docking, KeepsTheWholeWindowInsideTheWorkArea) {
   for (const Case& c : {
            Case{"room at the right: as wanted", screen, {420, 60}, {350, 620}, {{420, 60}, {350, 620}}},
            Case{"chat window at x 322-962: at the right edge, over the chat window",
-                screen, {962, 0}, {350, 800}, {{930, 0}, {350, 800}}},
+                screen,
+                {962, 0},
+                {350, 800},
+                {{930, 0}, {350, 800}}},
            Case{"chat window up to the screen's edge", screen, {1280, 100}, {350, 700}, {{930, 100}, {350, 700}}},
            Case{"bottom below the screen: moved up", screen, {500, 150}, {350, 800}, {{500, 100}, {350, 800}}},
-           Case{"taller than the work area: as tall as it", {0, 24, 1280, 876}, {500, 0}, {350, 1000},
+           Case{"taller than the work area: as tall as it",
+                {0, 24, 1280, 876},
+                {500, 0},
+                {350, 1000},
                 {{500, 24}, {350, 876}}},
            Case{"above the top of a maximised chat window", screen, {1272, -8}, {350, 916}, {{930, 0}, {350, 900}}},
            Case{"second monitor on the right", {1920, 0, 1920, 1040}, {3840, 40}, {400, 700}, {{3440, 40}, {400, 700}}},
-           Case{"monitor left of the primary", {-1280, 0, 1280, 1024}, {-1500, 10}, {350, 600}, {{-1280, 10}, {350, 600}}},
+           Case{"monitor left of the primary",
+                {-1280, 0, 1280, 1024},
+                {-1500, 10},
+                {350, 600},
+                {{-1280, 10}, {350, 600}}},
            Case{"wider than the work area", {0, 0, 300, 900}, {200, 0}, {350, 600}, {{0, 0}, {300, 600}}},
        }) {
     const ScreenPlace p = keep_inside(c.area, c.wanted, c.size);

@@ -43,9 +43,9 @@ T run_task(asio::awaitable<T> task) {
 // in front at once and fetches the paste.
 inline std::vector<std::string> paste_lines(std::uint64_t hwnd, bool send) {
   const std::string h = std::to_string(hwnd);
-  std::vector<std::string> lines = {"front " + h,         "block 50",    "focus wait " + h + " 500 held",
-                                    "release modifiers",  "key Control press", "key V click",
-                                    "key Control release", "fetch wait 1000 answered"};
+  std::vector<std::string> lines = {
+      "front " + h,        "block 50",    "focus wait " + h + " 500 held", "release modifiers",
+      "key Control press", "key V click", "key Control release",           "fetch wait 1000 answered"};
   if (send) lines.insert(lines.end(), {"block 100", "key Return click"});
   return lines;
 }

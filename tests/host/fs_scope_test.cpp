@@ -219,7 +219,8 @@ TEST_F(ScopeTree, FoldersAndRemoval) {
 TEST(FsBase64, StrictStandardBase64Only) {
   EXPECT_EQ(velbrook::decode_base64("aGk=").value(), "hi");
   EXPECT_EQ(velbrook::decode_base64("").value(), "");
-  EXPECT_EQ(velbrook::decode_base64(velbrook::encode_base64(std::string("\0\xFF\x80", 3))).value(), std::string("\0\xFF\x80", 3));
+  EXPECT_EQ(velbrook::decode_base64(velbrook::encode_base64(std::string("\0\xFF\x80", 3))).value(),
+            std::string("\0\xFF\x80", 3));
   // Bytes from 0x80 up are no Base64 digits either (libsodium reads them as such).
   for (const char* bad : {"aGk", "aG k=", "aGk=\n", "a-_k", "aGk=aGk=", "QUJ\xD6", "iVBNS5ORw0\xD6KGgo=", "aGk\x80"})
     EXPECT_FALSE(velbrook::decode_base64(bad)) << bad;

@@ -90,7 +90,8 @@ class LoopbackServer {
     }
     if (target == "/short" || target == "/stall") {
       // Promises 100 bytes, sends 10, then hangs up or goes silent.
-      asio::write(socket, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")), ignored);
+      asio::write(socket, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")),
+                  ignored);
       if (target == "/stall")
         for (int i = 0; i < 40 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       return;
@@ -140,11 +141,11 @@ TEST_F(GifDelivery, DownloadsOnceThenReusesAndSends) {
   const std::string name = gif_cache_file_name(url);
   const std::string file = (cache_ / name).string();
   ASSERT_TRUE(gif(url, 42));
-  EXPECT_EQ(f_.platform.log(), concat({{"print Successfully downloaded GIF: " + name, "clipboard files [" + file + "]",
-                                        "print target_hwnd: Some(42)", "wait 200"},
-                                       paste_lines(42, true),
-                                       {"print Successfully sent GIF to window: 42",
-                                        "print Successfully processed GIF: " + name}}));
+  EXPECT_EQ(f_.platform.log(),
+            concat({{"print Successfully downloaded GIF: " + name, "clipboard files [" + file + "]",
+                     "print target_hwnd: Some(42)", "wait 200"},
+                    paste_lines(42, true),
+                    {"print Successfully sent GIF to window: 42", "print Successfully processed GIF: " + name}}));
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "GIF89a-animation");
 
@@ -159,10 +160,10 @@ TEST_F(GifDelivery, WithoutTargetSendsToTheChatWindowInFrontOnly) {
   const std::string url = server_.url("/a.gif");
   const std::string name = gif_cache_file_name(url);
   ASSERT_TRUE(gif(url));  // nothing in front: stays on the clipboard
-  EXPECT_EQ(f_.platform.log(), (std::vector<std::string>{"print Successfully downloaded GIF: " + name,
-                                                          "clipboard files [" + (cache_ / name).string() + "]",
-                                                          "print target_hwnd: None",
-                                                          "print Successfully processed GIF: " + name}));
+  EXPECT_EQ(f_.platform.log(),
+            (std::vector<std::string>{"print Successfully downloaded GIF: " + name,
+                                      "clipboard files [" + (cache_ / name).string() + "]", "print target_hwnd: None",
+                                      "print Successfully processed GIF: " + name}));
   f_.platform.clear_log();
   f_.platform.set_foreground(42);
   ASSERT_TRUE(gif(url));
@@ -182,7 +183,8 @@ TEST_F(GifDelivery, FailedDownloadsLeaveNoFile) {
            Case{server_.url("/short"), "Failed to read GIF data: "},
            Case{server_.url("/stall"), "Failed to read GIF data: "},
            Case{server_.url("/too-long"), "Failed to read GIF data: ", "the body is larger than 1000 bytes"},
-           Case{server_.url("/too-long-unannounced"), "Failed to read GIF data: ", "the body is larger than 1000 bytes"},
+           Case{server_.url("/too-long-unannounced"),
+                "Failed to read GIF data: ", "the body is larger than 1000 bytes"},
            Case{server_.url("/to-file"), "Failed to download GIF: "},
            Case{"file:///etc/hostname", "Failed to download GIF: "},
            Case{"http://127.0.0.1:1/a.gif", "Failed to download GIF: "},
@@ -214,7 +216,8 @@ TEST_F(GifDelivery, ABodyAtTheSizeLimitIsKeptWhole) {
 }
 
 TEST_F(GifDelivery, CacheFolderErrors) {
-  auto unknown = run_task(deliver_gif(f_.env, client_, Result<std::filesystem::path>(fail("unknown path")), {"x", 42, false}));
+  auto unknown =
+      run_task(deliver_gif(f_.env, client_, Result<std::filesystem::path>(fail("unknown path")), {"x", 42, false}));
   EXPECT_EQ(unknown.error(), "Failed to get cache directory: unknown path");
 
   std::filesystem::create_directories(cache_.parent_path());

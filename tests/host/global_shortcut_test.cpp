@@ -131,7 +131,7 @@ TEST_F(X11Hotkeys, ReportsThePressAndTheReleaseOnce) {
   key(XK_Shift_L, true);
   key(XK_Alt_L, true);
   key(XK_F9, true);
-  key(XK_F9, true);  // a repeat of the held key
+  key(XK_F9, true);          // a repeat of the held key
   key(XK_Control_L, false);  // a modifier let go first
   key(XK_F9, false);
   key(XK_Shift_L, false);

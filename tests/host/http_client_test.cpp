@@ -20,8 +20,8 @@ namespace {
 
 using namespace velbrook;
 using namespace velbrook::framework;
-using nlohmann::json;
 using asio::ip::tcp;
+using nlohmann::json;
 
 Capability web_scope() {
   Capability c;
@@ -37,10 +37,12 @@ struct ArgsCase {
 
 const ArgsCase kArgs[] = {
     {"no url", R"({})", "invalid args `url` for command `fetch`: expected a string"},
-    {"outside the scope", R"({"url":"file:///etc/passwd"})", "url not allowed on the configured scope: file:///etc/passwd"},
+    {"outside the scope", R"({"url":"file:///etc/passwd"})",
+     "url not allowed on the configured scope: file:///etc/passwd"},
     {"scope first, then the form", R"({"url":"ftp://x/","method":"BAD METHOD"})",
      "url not allowed on the configured scope: ftp://x/"},
-    {"no host", R"({"url":"https://"})", "invalid args `url` for command `fetch`: expected an absolute http or https URL"},
+    {"no host", R"({"url":"https://"})",
+     "invalid args `url` for command `fetch`: expected an absolute http or https URL"},
     {"method with a blank", R"({"url":"https://a.test/","method":"BAD METHOD"})",
      "invalid args `method` for command `fetch`: expected an HTTP method name"},
     {"forbidden method", R"({"url":"https://a.test/","method":"trace"})",
@@ -126,7 +128,8 @@ class TestServer {
         s.head = data.substr(0, end);
         s.request_line = s.head.substr(0, s.head.find("\r\n"));
         size_t length = 0;
-        if (auto at = s.head.find("Content-Length: "); at != std::string::npos) length = std::stoul(s.head.substr(at + 16));
+        if (auto at = s.head.find("Content-Length: "); at != std::string::npos)
+          length = std::stoul(s.head.substr(at + 16));
         while (data.size() < end + 4 + length) {
           char buffer[4096];
           const auto n = socket.read_some(asio::buffer(buffer), ec);
@@ -214,7 +217,8 @@ TEST(HttpClient, ChecksEveryRedirectBeforeFollowingIt) {
 }
 
 TEST(HttpClient, FollowsRedirectsAsAFetchDoes) {
-  TestServer other([](const TestServer::Seen&, unsigned short) { return answer("200 OK", "X-Where: other\r\n", "done"); });
+  TestServer other(
+      [](const TestServer::Seen&, unsigned short) { return answer("200 OK", "X-Where: other\r\n", "done"); });
   TestServer first([&](const TestServer::Seen& s, unsigned short) {
     if (s.request_line.rfind("POST /see-other ", 0) == 0)
       return answer("303 See Other", "Location: http://127.0.0.1:" + std::to_string(other.port()) + "/next\r\n");

@@ -75,7 +75,8 @@ Sheet read_sheet(const fs::path& file) {
   for (const auto& m : all_matches(shared, std::regex("<si><t[^>]*>([^<]*)</t></si>")))
     strings.push_back(unescape_xml(m[1]));
 
-  const std::string fonts_xml = std::regex_replace(styles, std::regex(R"([\s\S]*<fonts[^>]*>([\s\S]*?)</fonts>[\s\S]*)"), "$1");
+  const std::string fonts_xml =
+      std::regex_replace(styles, std::regex(R"([\s\S]*<fonts[^>]*>([\s\S]*?)</fonts>[\s\S]*)"), "$1");
   std::vector<Font> fonts;
   for (const auto& m : all_matches(fonts_xml, std::regex("<font>([\\s\\S]*?)</font>"))) {
     const std::string body = m[1];
@@ -86,12 +87,14 @@ Sheet read_sheet(const fs::path& file) {
     if (std::regex_search(body, colour, std::regex("<color rgb=\"([^\"]+)\"/>"))) font.colour = colour[1];
     fonts.push_back(font);
   }
-  const std::string xfs_xml = std::regex_replace(styles, std::regex(R"([\s\S]*<cellXfs[^>]*>([\s\S]*?)</cellXfs>[\s\S]*)"), "$1");
+  const std::string xfs_xml =
+      std::regex_replace(styles, std::regex(R"([\s\S]*<cellXfs[^>]*>([\s\S]*?)</cellXfs>[\s\S]*)"), "$1");
   std::vector<int> xf_font;
   for (const auto& m : all_matches(xfs_xml, std::regex("<xf [^>]*fontId=\"(\\d+)\"")))
     xf_font.push_back(std::stoi(m[1]));
 
-  for (const auto& m : all_matches(xml, std::regex("<c r=\"([A-Z]+\\d+)\"( s=\"(\\d+)\")? t=\"s\"><v>(\\d+)</v></c>"))) {
+  for (const auto& m :
+       all_matches(xml, std::regex("<c r=\"([A-Z]+\\d+)\"( s=\"(\\d+)\")? t=\"s\"><v>(\\d+)</v></c>"))) {
     const std::string cell = m[1];
     sheet.text[cell] = strings.at(std::stoul(m[4]));
     const int xf = m[3].matched ? std::stoi(m[3]) : 0;
@@ -269,7 +272,7 @@ TEST_F(TemplateCommand, PathBytesThatAreNotUtf8BecomeReplacementCharacters) {
   ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   auto [ok, value] = call();
   ASSERT_TRUE(ok) << value;
-  EXPECT_EQ(value, (config.parent_path() / "caf\xEF\xBF\xBD" / "tw.kestrune.velbrook" / "import_template_1.1.xlsx")
-                       .string());
+  EXPECT_EQ(value,
+            (config.parent_path() / "caf\xEF\xBF\xBD" / "tw.kestrune.velbrook" / "import_template_1.1.xlsx").string());
   EXPECT_TRUE(fs::is_regular_file(config / "tw.kestrune.velbrook" / "import_template_1.1.xlsx"));
 }

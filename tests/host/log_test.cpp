@@ -95,8 +95,8 @@ TEST(LogRotation, MovesOnlyAFileLargerThanTheLimit) {
     std::uintmax_t size;
     bool rotated;
   };
-  const Case cases[] = {{0, false}, {1, false}, {10'485'759, false}, {10'485'760, false},
-                        {10'485'761, true}, {31'457'280, true}};
+  const Case cases[] = {{0, false},          {1, false},         {10'485'759, false},
+                        {10'485'760, false}, {10'485'761, true}, {31'457'280, true}};
   const std::tm when = make_tm(2025, 1, 31, 9, 5, 7);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);

@@ -35,8 +35,8 @@ class MainThread : public ::testing::Test {
     auto promise = std::make_shared<std::promise<R>>();
     auto future = promise->get_future();
     // Parameters, not captures: they live in the coroutine's frame.
-    auto body = [](std::function<asio::awaitable<R>()> task, std::shared_ptr<std::promise<R>> promise)
-        -> asio::awaitable<void> {
+    auto body = [](std::function<asio::awaitable<R>()> task,
+                   std::shared_ptr<std::promise<R>> promise) -> asio::awaitable<void> {
       R value = co_await task();
       promise->set_value(std::move(value));
     };

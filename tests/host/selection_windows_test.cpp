@@ -110,13 +110,16 @@ TEST(HookScript, KeepsCharactersOutsideAsciiAsTheyAre) {
 }
 
 TEST(HookScript, ReplacesBytesThatAreNotUtf8InsteadOfFailing) {
-  const std::string argument = hook_argument(toolbar_data_script("a\xff" "b", 0, 0), "setToolbarData", true);
+  const std::string argument = hook_argument(toolbar_data_script("a\xff"
+                                                                 "b",
+                                                                 0, 0),
+                                             "setToolbarData", true);
   EXPECT_EQ(json::parse(argument)["text"], "a\uFFFDb");
 }
 
 TEST(TranslationWindowTitle, IsTranslateOnlyForTheExactMode) {
   const std::pair<std::string, std::string> cases[] = {
-      {"translate", "翻译"}, {"ai-reply", "AI回复"},  {"Translate", "AI回复"},
+      {"translate", "翻译"}, {"ai-reply", "AI回复"},   {"Translate", "AI回复"},
       {"", "AI回复"},        {"translate ", "AI回复"}, {std::string("translate\0", 10), "AI回复"},
   };
   for (const auto& [mode, title] : cases) {
@@ -182,8 +185,9 @@ class SelectionArguments : public ::testing::Test {
     inv.name = name;
     inv.args = args;
     inv.caller = {"main", "velbrook://localhost/index.html"};
-    inv.reply = framework::Reply(
-        [answer](bool ok, const std::string& text) { answer->set_value({ok, json::parse(text)}); });
+    inv.reply = framework::Reply([answer](bool ok, const std::string& text) {
+      answer->set_value({ok, json::parse(text)});
+    });
     EXPECT_TRUE(dispatch_command(*app_, inv));
     if (future.wait_for(10s) != std::future_status::ready) return {true, "no answer within 10 s"};
     return future.get();

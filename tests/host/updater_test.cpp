@@ -27,9 +27,10 @@ int order(const char* a, const char* b) {
 
 TEST(SemVer, OrdersByPrecedence) {
   // Each version precedes the next one.
-  const char* ascending[] = {"0.9.9",       "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                             "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",   "1.0.0",            "1.0.1",
-                             "1.9.0",       "1.10.0",       "2.0.0"};
+  const char* ascending[] = {"0.9.9",      "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                             "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+                             "1.0.0",      "1.0.1",        "1.9.0",         "1.10.0",
+                             "2.0.0"};
   for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_EQ(order(ascending[i], ascending[i + 1]), -1) << ascending[i] << " < " << ascending[i + 1];
     EXPECT_EQ(order(ascending[i + 1], ascending[i]), 1) << ascending[i + 1] << " > " << ascending[i];
@@ -94,8 +95,8 @@ class Minisign : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("velbrook-minisign-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     for (const char* key : {"a", "b"}) {
-      const auto cmd = "minisign -G -W -f -p " + (dir_ / key).string() + ".pub -s " + (dir_ / key).string() +
-                       ".key >/dev/null 2>&1";
+      const auto cmd =
+          "minisign -G -W -f -p " + (dir_ / key).string() + ".pub -s " + (dir_ / key).string() + ".key >/dev/null 2>&1";
       ASSERT_EQ(std::system(cmd.c_str()), 0) << "minisign is needed: " << cmd;
     }
     package_ = std::string(100000, 'x') + "#!/bin/sh\necho installed\n";
@@ -106,8 +107,8 @@ class Minisign : public ::testing::Test {
   // The signature file text of `package` by key `key`; `legacy` signs the file itself.
   std::string sign(const char* key, bool legacy = false) {
     const auto sig = dir_ / "package.minisig";
-    const auto cmd = std::string("minisign -S ") + (legacy ? "-l " : "") + "-s " + (dir_ / key).string() +
-                     ".key -m " + (dir_ / "package").string() + " -x " + sig.string() + " -t 'velbrook test' >/dev/null 2>&1";
+    const auto cmd = std::string("minisign -S ") + (legacy ? "-l " : "") + "-s " + (dir_ / key).string() + ".key -m " +
+                     (dir_ / "package").string() + " -x " + sig.string() + " -t 'velbrook test' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return read_file(sig);
   }
@@ -181,8 +182,9 @@ TEST_F(Minisign, AcceptsOnlyTheUnchangedPackageSignedByTheConfiguredKey) {
 }
 
 TEST(MinisignKey, RefusesAKeyWithABytePastTheBase64Alphabet) {
-  const std::string key = "untrusted comment: minisign public key 9E20E1384B4C8D34\n"
-                          "RWQ0jUxLOOEgnjNvhvITcPfGzJq2ZkSQJv/O0YVBLmmc1rvE2fuOPwbA\n";
+  const std::string key =
+      "untrusted comment: minisign public key 9E20E1384B4C8D34\n"
+      "RWQ0jUxLOOEgnjNvhvITcPfGzJq2ZkSQJv/O0YVBLmmc1rvE2fuOPwbA\n";
   ASSERT_TRUE(parse_public_key(key).ok());
   std::string altered = key;
   altered[altered.find("RWQ") + 20] = '\xD6';

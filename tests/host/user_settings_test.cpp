@@ -75,24 +75,27 @@ TEST(UserSettings, TheAppContextUsesTheOverridesButNeverTheUpdateKey) {
   const auto home = test_files::fresh_dir("user-settings", "context");
   const auto folder = home / "tw.kestrune.velbrook";
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "settings.json") << json{{"service_origin", "https://own-service.example.org"},
-                                                  {"release_site", "https://own-releases.example.org"},
-                                                  {"updater_pubkey", "b3RoZXIga2V5"},
-                                                  {"website", "http://example.org"}}
-                                                 .dump();
+  std::ofstream(folder / "settings.json") << json{
+      {"service_origin", "https://own-service.example.org"},
+      {"release_site", "https://own-releases.example.org"},
+      {"updater_pubkey", "b3RoZXIga2V5"},
+      {"website", "http://example.org"}}.dump();
   const char* before = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = before ? before : "";
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
   const auto built_in = velbrook::framework::build_app_context();
   std::filesystem::remove(folder / "settings.json");
   const auto plain = velbrook::framework::build_app_context();
-  if (before) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (before)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 
   EXPECT_EQ(built_in.settings.at("service_origin"), "https://own-service.example.org");
   EXPECT_EQ(built_in.settings.at("website"), plain.settings.at("website"));
   EXPECT_EQ(built_in.settings.at("updater_pubkey"), plain.settings.at("updater_pubkey"));
-  EXPECT_EQ(built_in.user_settings,
-            (json{{"service_origin", "https://own-service.example.org"}, {"release_site", "https://own-releases.example.org"}}));
+  EXPECT_EQ(built_in.user_settings, (json{{"service_origin", "https://own-service.example.org"},
+                                          {"release_site", "https://own-releases.example.org"}}));
   EXPECT_EQ(built_in.settings_warnings.size(), 2u);
   const auto& allow = built_in.capability.http_allow;
   EXPECT_NE(std::find(allow.begin(), allow.end(), "https://own-service.example.org"), allow.end());

@@ -40,8 +40,7 @@ class WebAppEnvironment : public ::testing::Environment {
   std::unique_ptr<QApplication> qt_app_;
 };
 
-inline ::testing::Environment* const web_app_environment =
-    ::testing::AddGlobalTestEnvironment(new WebAppEnvironment);
+inline ::testing::Environment* const web_app_environment = ::testing::AddGlobalTestEnvironment(new WebAppEnvironment);
 
 // Runs the event loop until `done` holds or 10 s have passed.
 template <class F>

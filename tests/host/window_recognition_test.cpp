@@ -76,8 +76,15 @@ TEST_P(ForegroundChecks, EachCheckHasItsText) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ForegroundChecks,
     testing::Values(
-        ForegroundCase{"Width300", [](FakeWindow& w) { w.rect = platform::ScreenRect{-8, 0, 292, 500}; }, ""},
-        ForegroundCase{"Width299", [](FakeWindow& w) { w.rect = platform::ScreenRect{0, 0, 299, 500}; },
+        ForegroundCase{"Width300",
+                       [](FakeWindow& w) {
+                         w.rect = platform::ScreenRect{-8, 0, 292, 500};
+                       },
+                       ""},
+        ForegroundCase{"Width299",
+                       [](FakeWindow& w) {
+                         w.rect = platform::ScreenRect{0, 0, 299, 500};
+                       },
                        "Window width is too small to be considered an IM window"},
         ForegroundCase{"Invisible", [](FakeWindow& w) { w.visible = false; }, "Foreground window is not visible"},
         ForegroundCase{"Owned", [](FakeWindow& w) { w.owner = 3; }, "Foreground window is not a main window"},
@@ -92,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "Failed to open process: Access is denied. (0x80070005)"},
         ForegroundCase{"QueryFails", [](FakeWindow& w) { w.image.status = ProcessImage::Outcome::QueryFailed; },
                        "Failed to get process name"},
-        ForegroundCase{"PathTooLong", [](FakeWindow& w) { w.image.path = std::u16string(1011, u'a') + u"\\Telegram.exe"; },
+        ForegroundCase{"PathTooLong",
+                       [](FakeWindow& w) { w.image.path = std::u16string(1011, u'a') + u"\\Telegram.exe"; },
                        "Failed to get process name"},
         ForegroundCase{"OwnMainWindow", [](FakeWindow& w) { w.image.path = u"/opt/velbrook/velbrook"; },
                        "Active window is not an IM application or supported browser"},

@@ -95,14 +95,10 @@ TEST(WindowStateFile, DamagedRecordsAreLeftOutAndTheRestKept) {
     json value;
   };
   const std::vector<Case> cases = {
-      {"negative width", "width", -1},
-      {"width beyond 32 bits", "width", 4294967296ull},
-      {"fractional height", "height", 1.5},
-      {"x as text", "x", "10"},
-      {"x beyond 32 bits", "x", 2147483648ll},
-      {"y below 32 bits", "y", -2147483649ll},
-      {"prev_x null", "prev_x", nullptr},
-      {"maximized as number", "maximized", 1},
+      {"negative width", "width", -1},         {"width beyond 32 bits", "width", 4294967296ull},
+      {"fractional height", "height", 1.5},    {"x as text", "x", "10"},
+      {"x beyond 32 bits", "x", 2147483648ll}, {"y below 32 bits", "y", -2147483649ll},
+      {"prev_x null", "prev_x", nullptr},      {"maximized as number", "maximized", 1},
       {"visible as text", "visible", "true"},
   };
   for (const auto& c : cases) {

@@ -56,7 +56,8 @@ int wmain(int argc, wchar_t** argv) {
                                 nullptr, nullptr, wc.hInstance, nullptr);
   g_edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 600, 30, window, nullptr,
                            wc.hInstance, nullptr);
-  g_edit_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(g_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc)));
+  g_edit_proc =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(g_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc)));
   SetFocus(g_edit);
   append_line(L"ready");
   MSG msg;

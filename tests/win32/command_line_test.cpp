@@ -8,8 +8,9 @@
 using velbrook::platform::win32::quote_argument;
 
 TEST(CommandLine, EveryArgumentComesBackWholeFromTheSystemsParser) {
-  const std::wstring cases[] = {L"plain", L"C:\\a b\\c.txt", L"", L"say \"hi\"", L"C:\\dir with space\\",
-                                L"back\\\\slash\"quote", L"tab\there"};
+  const std::wstring cases[] = {L"plain",      L"C:\\a b\\c.txt",       L"",
+                                L"say \"hi\"", L"C:\\dir with space\\", L"back\\\\slash\"quote",
+                                L"tab\there"};
   for (const auto& arg : cases) {
     const std::wstring line = L"prog.exe " + quote_argument(arg);
     int count = 0;

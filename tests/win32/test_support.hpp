@@ -75,7 +75,10 @@ struct Child {
   }
   // The first visible top-level window of the process.
   HWND window() const {
-    struct Search { DWORD pid; HWND found; } search{info.dwProcessId, nullptr};
+    struct Search {
+      DWORD pid;
+      HWND found;
+    } search{info.dwProcessId, nullptr};
     EnumWindows(
         [](HWND hwnd, LPARAM lp) -> BOOL {
           auto* s = reinterpret_cast<Search*>(lp);

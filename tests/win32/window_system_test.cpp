@@ -66,7 +66,8 @@ TEST_F(Windows, EnumeratesTopLevelWindowsWithTheirVisibilityOwnerAndTitle) {
 
 TEST_F(Windows, TitlesKeepNonAsciiTextAndAreCutAt255Units) {
   HWND cyrillic = add(L"\u0427\u0430\u0442 \u804a\u5929 \U0001F600");
-  EXPECT_EQ(utf16_to_utf8(system.title(from_hwnd(cyrillic))), "\xD0\xA7\xD0\xB0\xD1\x82 \xE8\x81\x8A\xE5\xA4\xA9 \xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16_to_utf8(system.title(from_hwnd(cyrillic))),
+            "\xD0\xA7\xD0\xB0\xD1\x82 \xE8\x81\x8A\xE5\xA4\xA9 \xF0\x9F\x98\x80");
 
   HWND long_title = add(std::wstring(300, L'x'));
   EXPECT_EQ(system.title(from_hwnd(long_title)), std::u16string(255, u'x'));

@@ -28,9 +28,9 @@ struct Request {
   std::string url;
   HeaderList headers;
   std::optional<std::string> body;
-  std::string user_agent;           // empty: none
-  bool decode_content = true;       // offer gzip/deflate/br and hand out decoded bytes
-  int max_redirects = 20;           // 0: a redirect answer is handed out as it is
+  std::string user_agent;      // empty: none
+  bool decode_content = true;  // offer gzip/deflate/br and hand out decoded bytes
+  int max_redirects = 20;      // 0: a redirect answer is handed out as it is
   long connect_timeout_ms = 30'000;
   // A transfer that receives less than one byte per second for this long fails (0: never).
   long stall_timeout_s = 0;

@@ -98,9 +98,12 @@ bool message_box(App& app, const std::string& op, Invocation& inv) {
 
   QMessageBox::Icon icon = QMessageBox::Information;
   if (kind.value()) {
-    if (*kind.value() == "warning") icon = QMessageBox::Warning;
-    else if (*kind.value() == "error") icon = QMessageBox::Critical;
-    else if (*kind.value() != "info") return refuse(op_args::invalid(op, "kind", "expected info, warning or error").message);
+    if (*kind.value() == "warning")
+      icon = QMessageBox::Warning;
+    else if (*kind.value() == "error")
+      icon = QMessageBox::Critical;
+    else if (*kind.value() != "info")
+      return refuse(op_args::invalid(op, "kind", "expected info, warning or error").message);
   }
 
   auto* box = new QMessageBox(icon, title_or(title.value(), app), QString::fromStdString(message.value()),
@@ -126,8 +129,10 @@ bool message_box(App& app, const std::string& op, Invocation& inv) {
   const Reply reply = inv.reply;
   const bool answers_bool = op != "message";
   QObject::connect(box, &QMessageBox::finished, box, [box, accept, reply, answers_bool](int) {
-    if (answers_bool) reply.ok(box->clickedButton() == accept);
-    else reply.ok();
+    if (answers_bool)
+      reply.ok(box->clickedButton() == accept);
+    else
+      reply.ok();
   });
   box->open();
   return true;
@@ -197,7 +202,8 @@ bool file_dialog(App& app, const std::string& op, Invocation& inv) {
   const bool folder_pick = directory.value() && !saving;
   const bool many = multiple.value() && !saving;
   QObject::connect(dialog, &QFileDialog::finished, dialog,
-                   [&app, dialog, reply, saving, folder_pick, many, filters = filters.value(), name_filters](int result) {
+                   [&app, dialog, reply, saving, folder_pick, many, filters = filters.value(),
+                    name_filters](int result) {
                      if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return reply.ok(nullptr);
                      auto scope = app.state<FsScope>();
                      std::vector<std::string> picked;

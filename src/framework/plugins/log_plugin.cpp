@@ -37,7 +37,8 @@ std::tm local_tm(spdlog::log_clock::time_point when) {
 }
 
 std::string line_of(const spdlog::details::log_msg& msg) {
-  return format_log_line(local_tm(msg.time), msg.level, std::string_view(msg.logger_name.data(), msg.logger_name.size()),
+  return format_log_line(local_tm(msg.time), msg.level,
+                         std::string_view(msg.logger_name.data(), msg.logger_name.size()),
                          std::string_view(msg.payload.data(), msg.payload.size()));
 }
 
@@ -78,7 +79,10 @@ class WebviewLogSink : public spdlog::sinks::base_sink<std::mutex> {
     App* app = app_.load();
     if (!app) return;
     // Levels as the pages number them: 1 trace .. 5 error.
-    int level = msg.level >= spdlog::level::err ? 5 : msg.level == spdlog::level::warn ? 4 : msg.level == spdlog::level::info ? 3 : 2;
+    int level = msg.level >= spdlog::level::err    ? 5
+                : msg.level == spdlog::level::warn ? 4
+                : msg.level == spdlog::level::info ? 3
+                                                   : 2;
     app->emit("log://log", {{"message", line_of(msg)}, {"level", level}});
   }
   void flush_() override {}
@@ -133,8 +137,7 @@ void LogPlugin::install(const fs::path& dir) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  if (auto rotated = rotate_log_file(dir, file_name_, local); !rotated)
-    std::cerr << rotated.error() << std::endl;
+  if (auto rotated = rotate_log_file(dir, file_name_, local); !rotated) std::cerr << rotated.error() << std::endl;
   auto file = std::make_shared<FileSink>(dir / (file_name_ + ".log"));
   if (file->is_open()) sinks.push_back(file);
   auto logger = std::make_shared<spdlog::logger>("velbrook", sinks.begin(), sinks.end());
@@ -161,8 +164,11 @@ bool LogPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
     return true;
   }
   const int level = args.value("level", 3);
-  const auto spd = level >= 5 ? spdlog::level::err : level == 4 ? spdlog::level::warn
-                   : level == 3 ? spdlog::level::info : level == 2 ? spdlog::level::debug : spdlog::level::trace;
+  const auto spd = level >= 5   ? spdlog::level::err
+                   : level == 4 ? spdlog::level::warn
+                   : level == 3 ? spdlog::level::info
+                   : level == 2 ? spdlog::level::debug
+                                : spdlog::level::trace;
   // Page records carry their own target so the line tells where they came from.
   // log_msg only views its text, so the text must outlive it.
   const std::string& text = message->get_ref<const std::string&>();

@@ -14,8 +14,10 @@ Result<std::string> machine_uid() {
 bool MachineUidPlugin::invoke(App&, const std::string& op, Invocation& inv) {
   if (op != "get_machine_uid") return false;
   auto id = machine_uid();
-  if (id) inv.reply.ok(id.value());
-  else inv.reply.error(id.error());
+  if (id)
+    inv.reply.ok(id.value());
+  else
+    inv.reply.error(id.error());
   return true;
 }
 

@@ -33,8 +33,10 @@ bool OsPlugin::invoke(App&, const std::string& op, Invocation& inv) {
   } else if (op == "locale") {
     // A BCP 47 tag such as "en-US"; null when the system names none.
     const QString tag = QLocale::system().bcp47Name();
-    if (tag.isEmpty() || tag == "C") inv.reply.ok(nullptr);
-    else inv.reply.ok(tag.toStdString());
+    if (tag.isEmpty() || tag == "C")
+      inv.reply.ok(nullptr);
+    else
+      inv.reply.ok(tag.toStdString());
   } else if (op == "os_type" || op == "platform") {
     inv.reply.ok(os_type());
   } else if (op == "version") {

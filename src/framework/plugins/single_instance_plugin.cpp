@@ -62,8 +62,8 @@ QByteArray encode_second_start(const SecondStart& start) {
 
 std::optional<SecondStart> decode_second_start(const QByteArray& line) {
   const json message = json::parse(line.constBegin(), line.constEnd(), nullptr, false);
-  if (!message.is_object() || !message.contains("args") || !message["args"].is_array() ||
-      !message.contains("cwd") || !message["cwd"].is_string())
+  if (!message.is_object() || !message.contains("args") || !message["args"].is_array() || !message.contains("cwd") ||
+      !message["cwd"].is_string())
     return std::nullopt;
   SecondStart start;
   for (const auto& arg : message["args"]) {

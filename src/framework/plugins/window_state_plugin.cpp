@@ -81,9 +81,15 @@ std::optional<std::uint32_t> read_flags(const json& args) {
 nlohmann::ordered_json window_states_to_json(const WindowStates& states) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const auto& [label, s] : states) {
-    out[label] = {{"width", s.width},         {"height", s.height},   {"x", s.x},
-                  {"y", s.y},                 {"prev_x", s.prev_x},   {"prev_y", s.prev_y},
-                  {"maximized", s.maximized}, {"visible", s.visible}, {"decorated", s.decorated},
+    out[label] = {{"width", s.width},
+                  {"height", s.height},
+                  {"x", s.x},
+                  {"y", s.y},
+                  {"prev_x", s.prev_x},
+                  {"prev_y", s.prev_y},
+                  {"maximized", s.maximized},
+                  {"visible", s.visible},
+                  {"decorated", s.decorated},
                   {"fullscreen", s.fullscreen}};
   }
   return out;

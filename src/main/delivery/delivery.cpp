@@ -22,8 +22,7 @@ Result<void> run_keys(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd) {
   return sends(action) ? paste_and_send(keys, hwnd) : paste_into_window(keys, hwnd);
 }
 
-asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd,
-                                           std::string text) {
+asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd, std::string text) {
   const SplitText split = split_text_and_files(text);
   const std::string done = sends(action) ? "sent" : "pasted";
   const std::string handle = std::to_string(hwnd);

@@ -22,9 +22,9 @@ namespace velbrook::host {
 // and the lock that serialises deliveries.
 struct DeliveryEnv {
   platform::Platform& platform;
-  BlockingPause block;  // the pauses inside the key sequence
+  BlockingPause block;                                                   // the pauses inside the key sequence
   std::function<asio::awaitable<void>(std::chrono::milliseconds)> wait;  // the pauses between steps
-  std::function<void(const std::string&)> print;  // one line to standard output
+  std::function<void(const std::string&)> print;                         // one line to standard output
   AsyncLock& lock;
   UnfetchedPastes& unfetched;
 };
@@ -37,8 +37,7 @@ enum class KeyAction {
 Result<void> run_keys(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd);
 
 // send_text_to_window / paste_text_to_window.
-asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd,
-                                           std::string text);
+asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd, std::string text);
 // send_image_to_window / paste_image_to_window: the file when given, else the Base64 image.
 asio::awaitable<Result<void>> deliver_image(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd,
                                             std::optional<std::string> file_path,

@@ -32,8 +32,7 @@ asio::awaitable<CommandResult> run_file(framework::App& app, const CommandArgs& 
 
 using CopyStep = asio::awaitable<Result<void>> (*)(DeliveryEnv&, std::string);
 
-asio::awaitable<CommandResult> run_copy(framework::App& app, const CommandArgs& args, CopyStep step,
-                                        std::string key) {
+asio::awaitable<CommandResult> run_copy(framework::App& app, const CommandArgs& args, CopyStep step, std::string key) {
   DeliveryEnv env = host_delivery_env(app);
   co_return to_reply(co_await step(env, args.string(key)));
 }
@@ -48,14 +47,16 @@ AsyncCommand copy_command(CopyStep step, std::string key) {
   return [step, key](framework::App& app, const CommandArgs& args) { return run_copy(app, args, step, key); };
 }
 
-const std::vector<ArgSpec> kTextArgs = {
-    {"app_handle", ArgType::AppHandle}, {"hwnd", ArgType::Handle}, {"text", ArgType::String}};
+const std::vector<ArgSpec> kTextArgs = {{"app_handle", ArgType::AppHandle},
+                                        {"hwnd", ArgType::Handle},
+                                        {"text", ArgType::String}};
 const std::vector<ArgSpec> kImageArgs = {{"app_handle", ArgType::AppHandle},
                                          {"hwnd", ArgType::Handle},
                                          {"file_path", ArgType::OptionalString},
                                          {"base64_image", ArgType::OptionalString}};
-const std::vector<ArgSpec> kFileArgs = {
-    {"app_handle", ArgType::AppHandle}, {"hwnd", ArgType::Handle}, {"file_path", ArgType::String}};
+const std::vector<ArgSpec> kFileArgs = {{"app_handle", ArgType::AppHandle},
+                                        {"hwnd", ArgType::Handle},
+                                        {"file_path", ArgType::String}};
 
 std::vector<ArgSpec> copy_args(const std::string& key) {
   return {{"app_handle", ArgType::AppHandle}, {key, ArgType::String}};
@@ -71,8 +72,8 @@ void add_delivery_commands(CommandTable& table) {
   table.add({"send_file_to_window", kFileArgs, with_action(run_file, KeyAction::PasteAndSend)});
   table.add({"paste_file_to_window", kFileArgs, with_action(run_file, KeyAction::Paste)});
   table.add({"copy_to_clipboard", copy_args("text"), copy_command(copy_text, "text")});
-  table.add({"copy_image_base64_to_clipboard", copy_args("base64_image"),
-             copy_command(copy_image_base64, "base64_image")});
+  table.add(
+      {"copy_image_base64_to_clipboard", copy_args("base64_image"), copy_command(copy_image_base64, "base64_image")});
   table.add({"copy_image_file_to_clipboard", copy_args("file_path"), copy_command(copy_image_file, "file_path")});
   table.add({"copy_file_to_clipboard", copy_args("file_path"), copy_command(copy_file, "file_path")});
 }

@@ -71,12 +71,14 @@ Result<void> paste(const KeyEnv& env, std::uint64_t hwnd, bool send) {
 
   // A hotkey's own Shift or Ctrl, still held by the user, would turn the
   // paste or the Return into another combination.
-  if (auto e = keyboard.injector().release_held_modifiers()) return fail("Failed to release held modifiers: " + describe(*e));
+  if (auto e = keyboard.injector().release_held_modifiers())
+    return fail("Failed to release held modifiers: " + describe(*e));
   // Counted before the keys, so that only a fetch after Ctrl+V confirms it.
   const auto seen = clipboard.fetch_count();
   if (auto e = keyboard.key(Key::Control, KeyDirection::Press)) return fail("Failed to press Control: " + describe(*e));
   if (auto e = keyboard.key(Key::V, KeyDirection::Click)) return fail("Failed to press V: " + describe(*e));
-  if (auto e = keyboard.key(Key::Control, KeyDirection::Release)) return fail("Failed to release Control: " + describe(*e));
+  if (auto e = keyboard.key(Key::Control, KeyDirection::Release))
+    return fail("Failed to release Control: " + describe(*e));
   // The chat program reads the content only after the keys: a Return before
   // it has would send an empty line, and the next item would replace what it
   // has not read yet. Where the fetch cannot be seen, the fixed pause alone.

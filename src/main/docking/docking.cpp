@@ -23,7 +23,7 @@ ScreenPlace keep_inside(const MonitorArea& work_area, ScreenPoint wanted, Screen
   const ScreenSize fitted{std::min(size.width, work_area.width), std::min(size.height, work_area.height)};
   const std::int64_t left = work_area.x;
   const std::int64_t top = work_area.y;
-  const std::int64_t right = left + work_area.width - fitted.width;   // the last x that keeps it whole
+  const std::int64_t right = left + work_area.width - fitted.width;    // the last x that keeps it whole
   const std::int64_t bottom = top + work_area.height - fitted.height;  // the last y
   const auto x = std::clamp<std::int64_t>(wanted.x, left, right);
   const auto y = std::clamp<std::int64_t>(wanted.y, top, bottom);

@@ -154,7 +154,8 @@ CommandResult set_attach_to_browser(framework::App& app, const CommandArgs& args
 }  // namespace
 
 void add_docking_commands(CommandTable& table) {
-  table.add({"attach_to_window", {{"hwnd", ArgType::Handle}, {"app_handle", ArgType::AppHandle}},
+  table.add({"attach_to_window",
+             {{"hwnd", ArgType::Handle}, {"app_handle", ArgType::AppHandle}},
              AsyncCommand(attach_to_window)});
   table.add({"detach_from_window", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(detach_from_window)});
   table.add({"set_attach_to_browser",

@@ -38,8 +38,8 @@ constexpr Row kMaintenance = {
     "undergoing emergency maintenance, which is expected to take 1 hour. The service will be unavailable during this "
     "time. Please be patient."};
 // Each sample phrase fills two consecutive rows.
-constexpr std::array<const Row*, 6> kDataRows = {&kWelcome, &kWelcome, &kSuggestion, &kSuggestion, &kMaintenance,
-                                                 &kMaintenance};
+constexpr std::array<const Row*, 6> kDataRows = {&kWelcome,    &kWelcome,     &kSuggestion,
+                                                 &kSuggestion, &kMaintenance, &kMaintenance};
 
 constexpr const char* kChineseNote =
     "（为方便不同语言使用者理解，此示例文档采用中英双语展示，在实际创建并导入文档时，按您所需填写内容即可）";
@@ -143,9 +143,7 @@ Result<void> publish(const fs::path& temporary, const fs::path& path) {
 }  // namespace
 
 std::string template_row_height_error(lxw_error error) { return writer_error("Failed to set row height: ", error); }
-std::string template_column_width_error(lxw_error error) {
-  return writer_error("Failed to set column width: ", error);
-}
+std::string template_column_width_error(lxw_error error) { return writer_error("Failed to set column width: ", error); }
 std::string template_header_error(lxw_error error) { return writer_error("Failed to write header: ", error); }
 std::string template_data_error(lxw_error error) { return writer_error("Failed to write data: ", error); }
 std::string template_save_error(lxw_error error) { return writer_error("Failed to save template file: ", error); }

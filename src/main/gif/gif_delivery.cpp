@@ -29,7 +29,8 @@ asio::awaitable<Result<void>> deliver_gif(DeliveryEnv& env, framework::http::Htt
   if (std::filesystem::exists(file, error)) {
     env.print("File already exists, skipping download: " + file_name);
   } else {
-    if (auto downloaded = co_await download_gif(client, request.gif_url, file, limits); !downloaded) co_return downloaded;
+    if (auto downloaded = co_await download_gif(client, request.gif_url, file, limits); !downloaded)
+      co_return downloaded;
     env.print("Successfully downloaded GIF: " + file_name);
   }
 

@@ -22,10 +22,10 @@ namespace {
 struct Transfer {
   bool answered = false;  // a final status line and head arrived
   long status = 0;
-  Result<void> outcome;   // the client's verdict on the whole transfer
+  Result<void> outcome;  // the client's verdict on the whole transfer
   std::filesystem::path temporary;
-  std::ofstream file;     // open once a successful answer has arrived
-  int write_error = 0;    // errno of the first failed open or write
+  std::ofstream file;   // open once a successful answer has arrived
+  int write_error = 0;  // errno of the first failed open or write
 };
 
 std::string digest_hex(const std::string& text) {
@@ -42,7 +42,7 @@ std::string status_text(long status) {
   namespace beast_http = boost::beast::http;
   const auto known = beast_http::int_to_status(static_cast<unsigned>(status));
   const std::string reason = known == beast_http::status::unknown ? std::string("<unknown status code>")
-                                                                   : std::string(beast_http::obsolete_reason(known));
+                                                                  : std::string(beast_http::obsolete_reason(known));
   return std::to_string(status) + " " + reason;
 }
 
@@ -99,7 +99,7 @@ struct FetchOnClient {
         t->file.close();
         if (!t->file && !t->write_error) t->write_error = errno ? errno : EIO;
       }
-      asio::post(work, [shared]() mutable { std::move(*shared)(); });
+      asio::post(work, [shared]() mutable { std::move (*shared)(); });
     };
     client->start(std::move(request), std::move(handlers));
   }

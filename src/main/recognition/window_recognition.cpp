@@ -40,10 +40,10 @@ bool image_path_fits(const platform::ProcessImage& image) {
 }  // namespace
 
 const std::array<std::string_view, 20> kImProcessNames = {
-    "line.exe",     "skype.exe",  "telegram.exe", "whatsapp.exe",    "discord.exe",
-    "signal.exe",   "slack.exe",  "wechat.exe",   "qq.exe",          "weixin.exe",
-    "wxwork.exe",   "aliim.exe",  "aliworkbench.exe", "dingtalk.exe", "feishu.exe",
-    "douyin.exe",   "tiktok.exe", "Potato.exe",   "Zalo.exe",        "LetstalkApplication.exe",
+    "line.exe",   "skype.exe",  "telegram.exe",     "whatsapp.exe", "discord.exe",
+    "signal.exe", "slack.exe",  "wechat.exe",       "qq.exe",       "weixin.exe",
+    "wxwork.exe", "aliim.exe",  "aliworkbench.exe", "dingtalk.exe", "feishu.exe",
+    "douyin.exe", "tiktok.exe", "Potato.exe",       "Zalo.exe",     "LetstalkApplication.exe",
 };
 
 const std::array<std::string_view, 3> kBrowserProcessNames = {"chrome.exe", "firefox.exe", "edge.exe"};

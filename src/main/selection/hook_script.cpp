@@ -12,8 +12,8 @@ namespace {
 // (a JSON text is an expression since ES2019, U+2028 and U+2029 included).
 std::string hook_call(const char* hook, const nlohmann::ordered_json& data, HookTiming timing) {
   const std::string argument = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  const std::string call = std::string("if (typeof window.") + hook + " === 'function') {\n  window." + hook + "(" +
-                           argument + ");\n}";
+  const std::string call =
+      std::string("if (typeof window.") + hook + " === 'function') {\n  window." + hook + "(" + argument + ");\n}";
   if (timing == HookTiming::Now) return call;
   return "setTimeout(() => {\n" + call + "\n}, 100);";
 }

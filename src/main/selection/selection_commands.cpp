@@ -18,8 +18,8 @@ constexpr auto kDestructionBound = 3000ms;
 constexpr auto kPageLoadBound = 10000ms;
 
 const WindowStepTexts kToolbarTexts = {
-    "Failed to create toolbar window: ",        "Failed to set toolbar window shadow: ",
-    "Failed to set toolbar window position: ",  "Failed to show toolbar window: ",
+    "Failed to create toolbar window: ",       "Failed to set toolbar window shadow: ",
+    "Failed to set toolbar window position: ", "Failed to show toolbar window: ",
     "Failed to send data to toolbar window: ",
 };
 const WindowStepTexts kTranslationTexts = {

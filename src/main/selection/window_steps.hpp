@@ -37,8 +37,7 @@ asio::awaitable<Result<void>> close_and_wait_for_destruction(framework::App& app
 // corner to `point` (physical pixels) and shows it, one request per step.
 asio::awaitable<Result<QPointer<framework::WebWindow>>> build_and_show(framework::App& app,
                                                                        framework::WindowConfig config,
-                                                                       ScreenPoint point,
-                                                                       const WindowStepTexts& texts);
+                                                                       ScreenPoint point, const WindowStepTexts& texts);
 
 // The open window labelled `label` that is not closing, given `title`, shown
 // and focused (failures of these three are ignored); null when there is none.

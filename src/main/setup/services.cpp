@@ -48,8 +48,9 @@ void register_services(framework::AppBuilder& builder) {
   builder.plugin(std::make_unique<framework::ClipboardManagerPlugin>());
   builder.plugin(std::make_unique<framework::GlobalShortcutPlugin>());  // no host-side shortcut
   // The selection windows are built at their own size and place, hidden, each time.
-  builder.plugin(std::make_unique<framework::WindowStatePlugin>(
-      framework::state_flags::kAll, ".window-state.json", std::set<std::string>{kToolbarLabel, kTranslationLabel}));
+  builder.plugin(
+      std::make_unique<framework::WindowStatePlugin>(framework::state_flags::kAll, ".window-state.json",
+                                                     std::set<std::string>{kToolbarLabel, kTranslationLabel}));
   builder.plugin(std::make_unique<framework::MachineUidPlugin>());
   builder.plugin(std::make_unique<framework::HttpPlugin>());
   builder.plugin(std::make_unique<framework::OsPlugin>());

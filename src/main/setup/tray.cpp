@@ -11,8 +11,8 @@ using framework::TrayMenuEntry;
 Result<void> create_tray(framework::App& app) {
   framework::TrayIconOptions options;
   options.id = kTrayId;
-  options.menu = {TrayMenuEntry::item("show", "Show"), TrayMenuEntry::item("hide", "Hide"),
-                  TrayMenuEntry::separator(), TrayMenuEntry::item("quit", "Quit")};
+  options.menu = {TrayMenuEntry::item("show", "Show"), TrayMenuEntry::item("hide", "Hide"), TrayMenuEntry::separator(),
+                  TrayMenuEntry::item("quit", "Quit")};
   auto tray = framework::TrayIcon::create(app, std::move(options));
   if (!tray) return fail(tray.error());
   app.manage(tray.value());

@@ -84,7 +84,7 @@ class FakePlatform : public Platform {
   friend class Board;
   friend class Injector;
 
-  void append(const std::string& line);  // mutex held by the caller
+  void append(const std::string& line);   // mutex held by the caller
   FakeWindow* find(WindowHandle handle);  // mutex held by the caller
 
   mutable std::mutex mutex_;

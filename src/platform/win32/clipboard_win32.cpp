@@ -79,8 +79,9 @@ Result<void> set_bitmap(const std::string& bmp) {
   const auto* info = reinterpret_cast<const BITMAPV5HEADER*>(bmp.data() + sizeof file);
   HDC screen = GetDC(nullptr);
   if (!screen) return fail("Failed to get DC");
-  HBITMAP bitmap = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(info), CBM_INIT,
-                                  bmp.data() + file.bfOffBits, reinterpret_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS);
+  HBITMAP bitmap =
+      CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(info), CBM_INIT, bmp.data() + file.bfOffBits,
+                     reinterpret_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
   if (!bitmap) return fail("Failed to create DIB");
   if (!SetClipboardData(CF_BITMAP, bitmap)) {

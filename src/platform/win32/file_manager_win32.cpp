@@ -18,8 +18,8 @@ Result<void> start_explorer_on(const std::string& path) {
   if (length == 0 || length >= MAX_PATH) return fail(win32::system_error_text(GetLastError()));
   const std::wstring explorer = std::wstring(windows_dir) + L"\\explorer.exe";
   const std::u16string wide = utf8_to_utf16(path);
-  std::wstring command = win32::quote_argument(explorer) + L" /select, " +
-                         win32::quote_argument(std::wstring(wide.begin(), wide.end()));
+  std::wstring command =
+      win32::quote_argument(explorer) + L" /select, " + win32::quote_argument(std::wstring(wide.begin(), wide.end()));
 
   // Explorer outlives the request: give it the null device rather than our
   // standard streams, which it would otherwise keep open.

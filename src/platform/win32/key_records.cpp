@@ -24,9 +24,7 @@ std::vector<INPUT> by_direction(INPUT down, INPUT up, KeyDirection direction) {
 }
 }  // namespace
 
-HKL foreground_layout() {
-  return GetKeyboardLayout(GetWindowThreadProcessId(GetForegroundWindow(), nullptr));
-}
+HKL foreground_layout() { return GetKeyboardLayout(GetWindowThreadProcessId(GetForegroundWindow(), nullptr)); }
 
 std::variant<std::vector<INPUT>, KeyError> key_records(Key key, KeyDirection direction, HKL layout) {
   WORD vk = 0;
@@ -47,8 +45,7 @@ std::variant<std::vector<INPUT>, KeyError> key_records(Key key, KeyDirection dir
     }
   }
   const UINT scan = MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC_EX, layout);
-  if (scan > 0xFFFF)
-    return KeyError{"InvalidInput", "the scan code of the key does not fit in 16 bits"};
+  if (scan > 0xFFFF) return KeyError{"InvalidInput", "the scan code of the key does not fit in 16 bits"};
   const WORD scan16 = static_cast<WORD>(scan);
   // wVk is filled in for scan-code events too: Windows ignores it there, and
   // Wine needs it.

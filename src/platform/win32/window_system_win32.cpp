@@ -10,8 +10,8 @@
 namespace velbrook::platform::win32 {
 
 namespace {
-constexpr int kTitleUnits = 256;          // GetWindowTextW buffer, terminator included
-constexpr DWORD kImagePathUnits = 1024;   // QueryFullProcessImageNameW buffer
+constexpr int kTitleUnits = 256;         // GetWindowTextW buffer, terminator included
+constexpr DWORD kImagePathUnits = 1024;  // QueryFullProcessImageNameW buffer
 
 BOOL CALLBACK collect_window(HWND hwnd, LPARAM list) {
   reinterpret_cast<std::vector<WindowHandle>*>(list)->push_back(from_hwnd(hwnd));

@@ -51,11 +51,12 @@ KeySym keysym_for(const std::string& key) {
     return n >= 1 && n <= 24 ? XK_F1 + (n - 1) : NoSymbol;
   }
   static const std::map<std::string, KeySym> named = {
-      {"Space", XK_space},       {"Enter", XK_Return},         {"Tab", XK_Tab},         {"Escape", XK_Escape},
-      {"Backspace", XK_BackSpace}, {"Delete", XK_Delete},      {"Insert", XK_Insert},   {"Home", XK_Home},
-      {"End", XK_End},           {"PageUp", XK_Prior},         {"PageDown", XK_Next},   {"ArrowUp", XK_Up},
-      {"ArrowDown", XK_Down},    {"ArrowLeft", XK_Left},       {"ArrowRight", XK_Right}, {"PrintScreen", XK_Print},
-      {"Pause", XK_Pause},
+      {"Space", XK_space},       {"Enter", XK_Return},        {"Tab", XK_Tab},
+      {"Escape", XK_Escape},     {"Backspace", XK_BackSpace}, {"Delete", XK_Delete},
+      {"Insert", XK_Insert},     {"Home", XK_Home},           {"End", XK_End},
+      {"PageUp", XK_Prior},      {"PageDown", XK_Next},       {"ArrowUp", XK_Up},
+      {"ArrowDown", XK_Down},    {"ArrowLeft", XK_Left},      {"ArrowRight", XK_Right},
+      {"PrintScreen", XK_Print}, {"Pause", XK_Pause},
   };
   auto it = named.find(key);
   return it == named.end() ? NoSymbol : it->second;
@@ -64,7 +65,10 @@ KeySym keysym_for(const std::string& key) {
 class X11GlobalHotkeys : public GlobalHotkeys {
  public:
   X11GlobalHotkeys(Display* display, int wake_read, int wake_write, Listener listener)
-      : display_(display), root_(DefaultRootWindow(display)), wake_read_(wake_read), wake_write_(wake_write),
+      : display_(display),
+        root_(DefaultRootWindow(display)),
+        wake_read_(wake_read),
+        wake_write_(wake_write),
         listener_(std::move(listener)) {
     watch_errors(display_);
     {
@@ -164,7 +168,8 @@ class X11GlobalHotkeys : public GlobalHotkeys {
     const unsigned mask = mask_of(combo.modifiers);
 
     ErrorTrap trap(display_);
-    for (unsigned extra : lock_variants()) XGrabKey(display_, code, mask | extra, root_, False, GrabModeAsync, GrabModeAsync);
+    for (unsigned extra : lock_variants())
+      XGrabKey(display_, code, mask | extra, root_, False, GrabModeAsync, GrabModeAsync);
     if (const int error = trap.take_error()) {
       // Some variants may have been granted: let go of them all.
       for (unsigned extra : lock_variants()) XUngrabKey(display_, code, mask | extra, root_);

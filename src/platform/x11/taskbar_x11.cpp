@@ -16,8 +16,9 @@ namespace {
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
   const auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-      xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(connection, cookie,
+                                                                                             nullptr),
+                                                                       &std::free);
   return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
@@ -35,8 +36,9 @@ void hint_skip_taskbar(QWindow& window) {
   // Qt writes its own states when it maps the window and keeps those it
   // finds, so the hint is added to what is there.
   const auto cookie = xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024);
-  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(connection, cookie,
+                                                                                               nullptr),
+                                                                        &std::free);
   if (reply && reply->format == 32) {
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
     for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)

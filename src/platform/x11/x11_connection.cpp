@@ -12,8 +12,8 @@ Connection::Connection() {
   root_ = DefaultRootWindow(display_);
   XSetWindowAttributes attributes{};
   attributes.event_mask = PropertyChangeMask;
-  time_window_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
-                               CWEventMask, &attributes);
+  time_window_ = XCreateWindow(display_, root_, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
+                               &attributes);
 }
 
 Connection::~Connection() {

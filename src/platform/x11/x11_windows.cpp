@@ -24,7 +24,9 @@ namespace velbrook::platform::x11 {
 
 namespace {
 
-std::string errno_text(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
+std::string errno_text(int error) {
+  return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
+}
 
 class X11WindowSystem : public WindowSystem {
  public:
@@ -171,7 +173,8 @@ class X11WindowSystem : public WindowSystem {
     // A window that names nothing fails the selection: it is gone.
     for (bool gone = op.failed(); !gone;) {
       if ((holds = focused(w, op, window))) break;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       if (!XPending(d)) {
         pollfd fd{ConnectionNumber(d), POLLIN, 0};

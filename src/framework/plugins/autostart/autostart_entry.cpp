@@ -8,8 +8,10 @@ std::string quote_exec_argument(std::string_view argument) {
   constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
   std::string arg;
   for (char c : argument) {
-    if (c == '%') arg += "%%";  // field codes start with %
-    else arg += c;
+    if (c == '%')
+      arg += "%%";  // field codes start with %
+    else
+      arg += c;
   }
   std::string out = arg;
   if (arg.empty() || arg.find_first_of(kReserved) != std::string::npos) {
@@ -23,10 +25,14 @@ std::string quote_exec_argument(std::string_view argument) {
   // The Exec value is a string value as well, where a backslash is written twice.
   std::string escaped;
   for (char c : out) {
-    if (c == '\\') escaped += "\\\\";
-    else if (c == '\n') escaped += "\\n";
-    else if (c == '\t') escaped += "\\t";
-    else escaped += c;
+    if (c == '\\')
+      escaped += "\\\\";
+    else if (c == '\n')
+      escaped += "\\n";
+    else if (c == '\t')
+      escaped += "\\t";
+    else
+      escaped += c;
   }
   return escaped;
 }
@@ -40,8 +46,12 @@ std::string autostart_entry_text(const std::string& name, const std::string& exe
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + one_line_name + "\n"
-         "Exec=" + exec + "\n"
+         "Name=" +
+         one_line_name +
+         "\n"
+         "Exec=" +
+         exec +
+         "\n"
          "Terminal=false\n"
          "StartupNotify=false\n"
          "X-GNOME-Autostart-enabled=true\n";

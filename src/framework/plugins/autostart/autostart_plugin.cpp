@@ -38,8 +38,10 @@ bool AutostartPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
       inv.reply.ok();
   } else {
     fs::remove(entry, ec);  // an entry that is not there is disabled already
-    if (ec) inv.reply.error("Failed to disable autostart: " + ec.message());
-    else inv.reply.ok();
+    if (ec)
+      inv.reply.error("Failed to disable autostart: " + ec.message());
+    else
+      inv.reply.ok();
   }
   return true;
 }

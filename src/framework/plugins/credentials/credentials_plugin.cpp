@@ -54,7 +54,8 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
 
   if (operation == "set") {
     const auto value = inv.args.find("value");
-    if (value == inv.args.end() || !value->is_string() || value->get_ref<const std::string&>().size() > kMaxValueBytes) {
+    if (value == inv.args.end() || !value->is_string() ||
+        value->get_ref<const std::string&>().size() > kMaxValueBytes) {
       reply.error("invalid args `value` for command `set`: expected a string of at most 65536 bytes");
       return true;
     }

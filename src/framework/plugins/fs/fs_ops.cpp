@@ -47,7 +47,8 @@ namespace {
 // Adds to the end of the file in place, creating a missing one.
 Result<void> append_bytes(const fs::path& path, const std::string& bytes) {
   QFile file(qpath(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return failed("write file", path, file.errorString().toStdString());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    return failed("write file", path, file.errorString().toStdString());
   if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
     return failed("write file", path, file.errorString().toStdString());
   return {};
@@ -66,7 +67,8 @@ Result<void> write_bytes(const fs::path& path, const std::string& bytes, const W
   if (fs::is_directory(path, ec)) return failed("write file", path, "Is a directory");
   const bool present = fs::exists(path, ec);
   if (options.create_new && present) return failed("write file", path, "File exists");
-  if (!options.create && !options.create_new && !present) return failed("write file", path, "No such file or directory");
+  if (!options.create && !options.create_new && !present)
+    return failed("write file", path, "No such file or directory");
   return options.append ? append_bytes(path, bytes) : replace_bytes(path, bytes);
 }
 
@@ -80,8 +82,10 @@ Result<void> create(const fs::path& path) { return write_bytes(path, {}, WriteOp
 Result<void> remove(const fs::path& path, bool recursive) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return failed("remove", path, "No such file or directory");
-  if (recursive) fs::remove_all(path, ec);
-  else fs::remove(path, ec);
+  if (recursive)
+    fs::remove_all(path, ec);
+  else
+    fs::remove(path, ec);
   if (ec) return failed("remove", path, ec.message());
   return {};
 }

@@ -131,8 +131,10 @@ bool FsPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
     const fs::path resolved = entry_itself ? resolve_entry_for_scope(target) : resolve_for_scope(target);
     if (!scope || !scope->contains(resolved)) return reply.error("forbidden path: " + sent);
     auto result = work(resolved);
-    if (result) reply.ok(result.value());
-    else reply.error(result.error());
+    if (result)
+      reply.ok(result.value());
+    else
+      reply.error(result.error());
   });
   return true;
 }

@@ -32,8 +32,8 @@ class FsScope {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<std::filesystem::path> folders_;       // as configured; resolved at each check
-  std::set<std::filesystem::path> picked_files_;     // resolved
+  std::vector<std::filesystem::path> folders_;         // as configured; resolved at each check
+  std::set<std::filesystem::path> picked_files_;       // resolved
   std::vector<std::filesystem::path> picked_folders_;  // resolved
 };
 

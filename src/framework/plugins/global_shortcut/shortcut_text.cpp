@@ -19,12 +19,18 @@ std::string upper(std::string s) {
 
 std::optional<unsigned> modifier_of(const std::string& token) {
   static const std::map<std::string, unsigned> names = {
-      {"CTRL", platform::kHotkeyCtrl},    {"CONTROL", platform::kHotkeyCtrl},
-      {"COMMANDORCONTROL", platform::kHotkeyCtrl}, {"CMDORCTRL", platform::kHotkeyCtrl},
-      {"SHIFT", platform::kHotkeyShift},  {"ALT", platform::kHotkeyAlt},
-      {"OPTION", platform::kHotkeyAlt},   {"META", platform::kHotkeyMeta},
-      {"SUPER", platform::kHotkeyMeta},   {"CMD", platform::kHotkeyMeta},
-      {"COMMAND", platform::kHotkeyMeta}, {"WIN", platform::kHotkeyMeta},
+      {"CTRL", platform::kHotkeyCtrl},
+      {"CONTROL", platform::kHotkeyCtrl},
+      {"COMMANDORCONTROL", platform::kHotkeyCtrl},
+      {"CMDORCTRL", platform::kHotkeyCtrl},
+      {"SHIFT", platform::kHotkeyShift},
+      {"ALT", platform::kHotkeyAlt},
+      {"OPTION", platform::kHotkeyAlt},
+      {"META", platform::kHotkeyMeta},
+      {"SUPER", platform::kHotkeyMeta},
+      {"CMD", platform::kHotkeyMeta},
+      {"COMMAND", platform::kHotkeyMeta},
+      {"WIN", platform::kHotkeyMeta},
   };
   auto it = names.find(upper(token));
   if (it == names.end()) return std::nullopt;
@@ -40,18 +46,37 @@ std::optional<std::string> key_of(const std::string& token) {
     return std::nullopt;
   }
   const std::string name = upper(token);
-  if (name.size() <= 3 && name[0] == 'F' && std::all_of(name.begin() + 1, name.end(), [](unsigned char c) { return std::isdigit(c); })) {
+  if (name.size() <= 3 && name[0] == 'F' &&
+      std::all_of(name.begin() + 1, name.end(), [](unsigned char c) { return std::isdigit(c); })) {
     const int n = std::stoi(name.substr(1));
     if (n >= 1 && n <= 24) return "F" + std::to_string(n);
     return std::nullopt;
   }
   static const std::map<std::string, std::string> names = {
-      {"SPACE", "Space"},        {"ENTER", "Enter"},         {"RETURN", "Enter"},       {"TAB", "Tab"},
-      {"ESCAPE", "Escape"},      {"ESC", "Escape"},          {"BACKSPACE", "Backspace"}, {"DELETE", "Delete"},
-      {"DEL", "Delete"},         {"INSERT", "Insert"},       {"HOME", "Home"},          {"END", "End"},
-      {"PAGEUP", "PageUp"},      {"PAGEDOWN", "PageDown"},   {"ARROWUP", "ArrowUp"},    {"UP", "ArrowUp"},
-      {"ARROWDOWN", "ArrowDown"}, {"DOWN", "ArrowDown"},     {"ARROWLEFT", "ArrowLeft"}, {"LEFT", "ArrowLeft"},
-      {"ARROWRIGHT", "ArrowRight"}, {"RIGHT", "ArrowRight"}, {"PRINTSCREEN", "PrintScreen"}, {"PAUSE", "Pause"},
+      {"SPACE", "Space"},
+      {"ENTER", "Enter"},
+      {"RETURN", "Enter"},
+      {"TAB", "Tab"},
+      {"ESCAPE", "Escape"},
+      {"ESC", "Escape"},
+      {"BACKSPACE", "Backspace"},
+      {"DELETE", "Delete"},
+      {"DEL", "Delete"},
+      {"INSERT", "Insert"},
+      {"HOME", "Home"},
+      {"END", "End"},
+      {"PAGEUP", "PageUp"},
+      {"PAGEDOWN", "PageDown"},
+      {"ARROWUP", "ArrowUp"},
+      {"UP", "ArrowUp"},
+      {"ARROWDOWN", "ArrowDown"},
+      {"DOWN", "ArrowDown"},
+      {"ARROWLEFT", "ArrowLeft"},
+      {"LEFT", "ArrowLeft"},
+      {"ARROWRIGHT", "ArrowRight"},
+      {"RIGHT", "ArrowRight"},
+      {"PRINTSCREEN", "PrintScreen"},
+      {"PAUSE", "Pause"},
       {"PLUS", "+"},
   };
   auto it = names.find(name);

@@ -48,8 +48,9 @@ bool is_http_url(const std::string& url) {
 }
 
 // Headers that frame the message on the wire; the client sets them itself.
-constexpr std::array kHostOwnedHeaders = {"host", "content-length", "transfer-encoding", "connection",
-                                          "keep-alive", "upgrade", "te", "trailer"};
+constexpr std::array kHostOwnedHeaders = {"host",       "content-length", "transfer-encoding",
+                                          "connection", "keep-alive",     "upgrade",
+                                          "te",         "trailer"};
 
 }  // namespace
 
@@ -69,7 +70,8 @@ Result<Request> parse_fetch_args(const json& args, const Capability& capability)
     for (auto known : {"DELETE", "GET", "HEAD", "OPTIONS", "PATCH", "POST", "PUT"})
       if (iequals(request.method, known)) request.method = known;
     for (auto forbidden : {"CONNECT", "TRACE", "TRACK"})
-      if (iequals(request.method, forbidden)) return invalid("method", "the method " + request.method + " is not allowed");
+      if (iequals(request.method, forbidden))
+        return invalid("method", "the method " + request.method + " is not allowed");
   }
 
   if (auto headers = args.find("headers"); headers != args.end() && !headers->is_null()) {

@@ -33,8 +33,11 @@ namespace {
 json head_json(const http::ResponseHead& head) {
   json headers = json::array();
   for (const auto& [n, v] : head.headers) headers.push_back(json::array({n, v}));
-  return {{"status", head.status}, {"status_text", head.status_text}, {"headers", std::move(headers)},
-          {"url", head.url},       {"redirected", head.redirected}};
+  return {{"status", head.status},
+          {"status_text", head.status_text},
+          {"headers", std::move(headers)},
+          {"url", head.url},
+          {"redirected", head.redirected}};
 }
 
 json chunk_json(std::string& buffer, bool done) {

@@ -27,9 +27,11 @@ Result<std::string> existing_path(const Invocation& inv, const std::string& op) 
   if (!path) return path;
   if (path.value().find('\0') != std::string::npos)
     return op_args::invalid(op, "path", "a path must not contain a NUL character");
-  if (!std::filesystem::path(path.value()).is_absolute()) return op_args::invalid(op, "path", "expected an absolute path");
+  if (!std::filesystem::path(path.value()).is_absolute())
+    return op_args::invalid(op, "path", "expected an absolute path");
   std::error_code ec;
-  if (!std::filesystem::exists(path.value(), ec)) return fail("Failed to open " + path.value() + ": No such file or directory");
+  if (!std::filesystem::exists(path.value(), ec))
+    return fail("Failed to open " + path.value() + ": No such file or directory");
   return path;
 }
 
@@ -54,13 +56,16 @@ bool OpenerPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
     // The page names no program: the system's default one opens the path.
     auto with = op_args::optional_string(inv, op, "with");
     if (!with) return refuse(with.error());
-    if (with.value()) return refuse(op_args::invalid(op, "with", "opening with a named program is not supported").message);
+    if (with.value())
+      return refuse(op_args::invalid(op, "with", "opening with a named program is not supported").message);
     auto path = existing_path(inv, op);
     if (!path) return refuse(path.error());
     if (op == "reveal_item_in_dir") {
       platform::show_in_file_manager(path.value(), [reply = inv.reply](Result<void> done) {
-        if (done) reply.ok();
-        else reply.error(done.error());
+        if (done)
+          reply.ok();
+        else
+          reply.error(done.error());
       });
       return true;
     }

@@ -25,7 +25,8 @@ bool ShellPlugin::invoke(App&, const std::string& op, Invocation& inv) {
   if (!text) return refuse(text.error());
   auto with = op_args::optional_string(inv, op, "with");
   if (!with) return refuse(with.error());
-  if (with.value()) return refuse(op_args::invalid(op, "with", "opening with a named program is not supported").message);
+  if (with.value())
+    return refuse(op_args::invalid(op, "with", "opening with a named program is not supported").message);
   auto url = parse_external_url(text.value());
   if (!url) return refuse(op_args::invalid(op, "url", url.error()).message);
   if (!QDesktopServices::openUrl(url.value())) return refuse("Failed to open " + text.value());

@@ -13,8 +13,7 @@ bool all_digits(std::string_view s) {
 }
 
 bool identifier_chars(std::string_view s) {
-  return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
 }
 
 // A numeric part: digits without a leading zero.

@@ -14,7 +14,7 @@ namespace velbrook::framework::updater {
 struct Update {
   std::string version;
   std::string current_version;
-  std::string date;   // pub_date as the manifest gives it
+  std::string date;  // pub_date as the manifest gives it
   std::string notes;
   std::string url;        // of the package for this platform
   std::string signature;  // as the manifest gives it

@@ -159,8 +159,7 @@ void UpdaterPlugin::check_endpoint(App& app, Reply reply, size_t index, std::str
       std::lock_guard lock(mutex_);
       offered_.reset();
       return reply.ok(nullptr);
-    }
-    else if (answer->status < 200 || answer->status > 299)
+    } else if (answer->status < 200 || answer->status > 299)
       error = "Failed to check for updates: " + url + " answered with status " + std::to_string(answer->status);
     else if (answer->too_large)
       error = "Failed to check for updates: the manifest at " + url + " is too large";
@@ -242,8 +241,8 @@ void UpdaterPlugin::download(App& app, Invocation& inv, bool install_after) {
   http::TransferHandlers handlers;
   handlers.on_head = [d, emit](const http::ResponseHead& head) {
     if (head.status < 200 || head.status > 299) {
-      d->error = "Failed to download the update: " + d->update.url + " answered with status " +
-                 std::to_string(head.status);
+      d->error =
+          "Failed to download the update: " + d->update.url + " answered with status " + std::to_string(head.status);
       return;
     }
     emit("Started", {{"contentLength", head.content_length ? json(*head.content_length) : json(nullptr)}});

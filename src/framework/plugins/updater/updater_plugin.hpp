@@ -48,7 +48,7 @@ class UpdaterPlugin : public Plugin {
   std::vector<std::string> endpoints_;
   std::string pubkey_;
   std::mutex mutex_;
-  std::optional<updater::Update> offered_;         // found by the last check
+  std::optional<updater::Update> offered_;  // found by the last check
   bool downloading_ = false;
   std::optional<std::filesystem::path> verified_;  // downloaded and verified, not yet installed
 };
