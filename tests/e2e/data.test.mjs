@@ -13,6 +13,7 @@ import { rmSync } from 'node:fs'
 import { makeHome, startHost } from './harness.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { buildPageBundle } from '../fixtures/fake-service/page-bundle.mjs'
+import { storedRecords } from './support/stored-records.mjs'
 
 const ENTRY = `
 import { createGuidePhrases } from '@web/db/guidePhrases'
@@ -21,24 +22,10 @@ import { getAccessToken, removeTokens, storeTokens } from '@web/api/tokens'
 window.__velbrookData = { createGuidePhrases, getSyncService, getAccessToken, removeTokens, storeTokens }
 `
 
-// Reads a database with the bare IndexedDB API, without opening (and so
-// creating) one that does not exist.
-const SUMMARY = (name) => `(async () => {
-  const known = (await indexedDB.databases()).some((d) => d.name === ${JSON.stringify(name)})
-  if (!known) return null
-  const db = await new Promise((resolve, reject) => {
-    const request = indexedDB.open(${JSON.stringify(name)})
-    request.onsuccess = () => resolve(request.result)
-    request.onerror = () => reject(request.error)
-  })
-  const all = (store) => new Promise((resolve, reject) => {
-    const request = db.transaction(store).objectStore(store).getAll()
-    request.onsuccess = () => resolve(request.result)
-    request.onerror = () => reject(request.error)
-  })
-  const [categories, groups, phrases, status] = await Promise.all(
-    ['categories', 'groups', 'phrases', 'sync_status'].map(all))
-  db.close()
+// What a database holds; null where it does not exist (the read creates none).
+const SUMMARY = (name) => `${storedRecords(name, ['categories', 'groups', 'phrases', 'sync_status'])}.then((stored) => {
+  if (!stored) return null
+  const { categories, groups, phrases, sync_status: status } = stored
   return {
     categories: categories.map((c) => c.id).sort(),
     groups: groups.map((g) => g.name).sort(),
@@ -47,7 +34,7 @@ const SUMMARY = (name) => `(async () => {
     phraseGroups: [...new Set(phrases.map((p) => p.group_id))].length,
     status,
   }
-})()`
+})`
 
 let service
 let bundle

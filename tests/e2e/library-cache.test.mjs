@@ -15,6 +15,7 @@ import { rmSync } from 'node:fs';
 import { makeHome, startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import { signInWithTokens } from './support/sign-in.mjs';
+import { storedRecords } from './support/stored-records.mjs';
 
 const PASSWORD = 'Pw-cache-k1ll';
 const PAGE_SIZE = 50;
@@ -26,27 +27,16 @@ const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector
 const shownPhraseIds = `[...document.querySelectorAll('[data-phrase-id]')].map((e) => e.dataset.phraseId)`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// The user's cache read with the bare IndexedDB API.
-const CACHE = (name) => `(async () => {
-  const db = await new Promise((resolve, reject) => {
-    const request = indexedDB.open(${JSON.stringify(name)})
-    request.onsuccess = () => resolve(request.result)
-    request.onerror = () => reject(request.error)
-  })
-  const all = (store) => new Promise((resolve, reject) => {
-    const request = db.transaction(store).objectStore(store).getAll()
-    request.onsuccess = () => resolve(request.result)
-    request.onerror = () => reject(request.error)
-  })
-  const [categories, groups, phrases] = await Promise.all(['categories', 'groups', 'phrases'].map(all))
-  db.close()
+// The identifiers in the user's cache, and the groups its phrases point at.
+const CACHE = (name) => `${storedRecords(name, ['categories', 'groups', 'phrases'])}.then((stored) => {
+  const { categories = [], groups = [], phrases = [] } = stored ?? {}
   return {
     categories: categories.map((c) => c.id).sort(),
     groups: groups.map((g) => g.id).sort(),
     phrases: phrases.map((p) => p.id).sort(),
     phraseGroups: [...new Set(phrases.map((p) => p.group_id))],
   }
-})()`;
+})`;
 
 // A library on the service: one category, and groups in the default
 // category (the one the page opens with), each with its phrases; answers the

@@ -12,7 +12,7 @@ function hostTableNames(): string[] {
   for (const file of readdirSync(HOST_SOURCES, { recursive: true, encoding: 'utf8' })) {
     if (!file.endsWith('.cpp')) continue
     const source = readFileSync(join(HOST_SOURCES, file), 'utf8')
-    for (const match of source.matchAll(/table\.add\(\{\s*(?:\.name\s*=\s*)?"([^"]+)"/g)) names.push(match[1])
+    for (const match of source.matchAll(/table\.add\(\s*\{\s*(?:\.name\s*=\s*)?"([^"]+)"/g)) names.push(match[1])
   }
   return names
 }

@@ -20,7 +20,10 @@ type Pending = { resolve: (value: unknown) => void; reject: (reason: unknown) =>
 
 const pending = new Map<number, Pending>()
 const eventListeners = new Map<string, Set<(payload: unknown) => void>>()
-let nextId = 1
+// Every copy of this module in a page hears every reply on the channel (a
+// test's script bundle runs one beside the page's own): each copy numbers its
+// calls from a random start, so that two copies' numbers do not meet.
+let nextId = 1 + Math.floor(Math.random() * 2 ** 30)
 let wired: HostIpc | null = null
 
 function ipc(): HostIpc {
