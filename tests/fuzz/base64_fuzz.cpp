@@ -1,10 +1,12 @@
 // The strict Base64 decoder and the data-URL builder of get_image_base64.
 // Text that decodes is canonical, so its bytes encode back to exactly that
-// text; a data URL carries the file's bytes unchanged.
+// text; a data URL is made exactly for a file whose bytes are an image of the
+// type its name claims, and carries those bytes unchanged.
 #include "fuzz_check.hpp"
 
 #include "delivery/attachment_text.hpp"
 #include "files/image_data_url.hpp"
+#include "files/image_file.hpp"
 #include "framework/base64.hpp"
 
 #include <filesystem>
@@ -43,7 +45,7 @@ void check_data_url(std::string_view input) {
   const auto url = host::image_data_url(file.string());
   std::filesystem::remove(file);
   const auto type = host::image_media_type(host::lower_extension(file.string()));
-  FUZZ_CHECK(url.ok() == type.has_value());
+  FUZZ_CHECK(url.ok() == (type.has_value() && host::content_is(*type, content)));
   if (!url) return;
   const std::string prefix = "data:" + *type + ";base64,";
   FUZZ_CHECK(url.value().rfind(prefix, 0) == 0);
