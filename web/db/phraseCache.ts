@@ -7,7 +7,7 @@ import { STORES, type LocalDatabase } from './localDatabase'
 import { PhraseSearchIndex } from './phraseSearchIndex'
 
 export class PhraseCache {
-  // Read at each use: the database opens after the owner is built.
+  // Asked at each use: the database opens after this cache is made.
   private readonly database: () => LocalDatabase
   // The search index and the write count of the phrases store it matches.
   private search: { writes: number; index: PhraseSearchIndex } | null = null

@@ -26,11 +26,15 @@ export interface LibraryLists {
 export class SyncService {
   readonly userId: string | null
   db: LocalDatabase | null = null
+  // Every write of the phrases store goes through the cache, which keeps
+  // the search index in step with it.
   private readonly cache = new PhraseCache(() => this.database())
   // Number of syncAll calls under way; more than one runs when a forced call
   // overlaps another.
   private runningSyncs = 0
 
+  // Each change of a category, group or phrase: the service, then the local
+  // database.
   private readonly categories = writeThrough(categoryApi, {
     put: (category: Category) => this.database().put(STORES.CATEGORIES, category),
     remove: (id) => this.cache.remove((tx, removed) => removeCategory(tx, id, removed)),
