@@ -8,7 +8,7 @@ import { reactive } from 'vue'
 import { vi } from 'vitest'
 import type { Category, Group, Phrase, User } from '../api/types'
 import { i18n, setInterfaceLocale } from '../i18n'
-import { partLoaders } from './lazyParts'
+import { partLoaders } from '../shell/lazyParts'
 
 const actionNames = [
   'searchPhrases',

@@ -1,6 +1,6 @@
-// Keeps a user's local database in line with the library on the service.
-// Every change goes to the service first and to the local database after it;
-// the lists are read from the local cache when it holds any.
+// Keeps a user's local database in line with the library on the service:
+// the sync that replaces the local copy, the lists read from it when it holds
+// any, and the changes of the three kinds, each through the service first.
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import type {
   Category,
@@ -11,9 +11,11 @@ import type {
   PhraseInput,
   ReorderPair,
 } from '../api/types'
-import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
-import { PhraseSearchIndex } from './phraseSearchIndex'
 import { bySortOrder } from '../library/sortOrder'
+import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
+import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
+import { PhraseCache } from './phraseCache'
+import { writeThrough } from './writeThrough'
 
 export interface LibraryLists {
   categories?: Category[]
@@ -21,33 +23,36 @@ export interface LibraryLists {
   phrases?: Phrase[]
 }
 
-// Deletes the group and, found by their group_id index, its phrases, inside
-// the given transaction.
-function removeGroup(tx: IDBTransaction, groupId: IDBValidKey, removed: IDBValidKey[]): void {
-  tx.objectStore(STORES.GROUPS).delete(groupId)
-  const phrases = tx.objectStore(STORES.PHRASES)
-  const keys = phrases.index('group_id').getAllKeys(groupId)
-  keys.onsuccess = () => {
-    for (const key of keys.result) {
-      phrases.delete(key)
-      removed.push(key)
-    }
-  }
-}
-
 export class SyncService {
   readonly userId: string | null
   db: LocalDatabase | null = null
+  // Every write of the phrases store goes through the cache, which keeps
+  // the search index in step with it.
+  private readonly cache = new PhraseCache(() => this.database())
   // Number of syncAll calls under way; more than one runs when a forced call
   // overlaps another.
   private runningSyncs = 0
-  // The search index and the write count of the phrases store it matches.
-  private search: { writes: number; index: PhraseSearchIndex } | null = null
-  private searchPreparing = false
-  // The created phrases waiting for their local write, and the write before
-  // them, which theirs follows.
-  private nextPhraseBatch: { records: Phrase[]; written: Promise<void> } | null = null
-  private phraseBatchWrite: Promise<void> = Promise.resolve()
+
+  // Each change of a category, group or phrase: the service, then the local
+  // database.
+  private readonly categories = writeThrough(categoryApi, {
+    put: (category: Category) => this.database().put(STORES.CATEGORIES, category),
+    remove: (id) => this.cache.remove((tx, removed) => removeCategory(tx, id, removed)),
+    reorder: (pairs) => reorderStored(this.database(), STORES.CATEGORIES, pairs),
+  })
+
+  private readonly groups = writeThrough(groupApi, {
+    put: (group: Group) => this.database().put(STORES.GROUPS, group),
+    remove: (id) => this.cache.remove((tx, removed) => removeGroup(tx, id, removed)),
+    reorder: (pairs) => reorderStored(this.database(), STORES.GROUPS, pairs),
+  })
+
+  private readonly phrases = writeThrough(phraseApi, {
+    put: (phrase: Phrase) => this.cache.put([phrase]),
+    putCreated: (phrase) => this.cache.putCreated(phrase),
+    remove: (id) => this.cache.delete(id),
+    reorder: (pairs) => this.cache.reorder(pairs),
+  })
 
   constructor(userId: string | null) {
     this.userId = userId || null
@@ -137,7 +142,7 @@ export class SyncService {
       if (lists.phrases) given.push([STORES.PHRASES, lists.phrases])
       if (given.length > 0) {
         const phrases = lists.phrases
-        await this.writePhrases(
+        await this.cache.replace(
           () =>
             db.writeStores(
               given.map(([store]) => store),
@@ -149,8 +154,7 @@ export class SyncService {
                 }
               },
             ),
-          (index) => index.replaceAll(phrases ?? []),
-          true,
+          phrases ?? [],
         )
       }
       console.log('Local cache updated successfully')
@@ -191,234 +195,78 @@ export class SyncService {
 
   async getPhrases(useCache = true): Promise<Phrase[]> {
     const phrases = await this.getList(STORES.PHRASES, 'phrases', () => phraseApi.getAll(), useCache, (list) =>
-      this.putPhrases(list),
+      this.cache.put(list),
     )
-    this.prepareSearchWhenIdle()
+    this.cache.prepareSearchWhenIdle()
     return phrases
   }
 
-  // Without an index the first search reads the whole store while the user
-  // types; once the phrases have been listed, it is read when the page has
-  // nothing else to do. A failing read shows at the next search.
-  private prepareSearchWhenIdle(): void {
-    if (this.search || this.searchPreparing) return
-    this.searchPreparing = true
-    const prepare = () => {
-      this.searchPreparing = false
-      if (!this.search) this.searchIndex().catch(() => {})
-    }
-    if (typeof requestIdleCallback === 'function') requestIdleCallback(prepare, { timeout: 2000 })
-    else setTimeout(prepare)
+  createCategory(input: CategoryInput): Promise<Category> {
+    return this.categories.create(input)
   }
 
-  async createCategory(input: CategoryInput): Promise<Category> {
-    const category = await categoryApi.create(input)
-    await this.database().put(STORES.CATEGORIES, category)
-    return category
+  updateCategory(id: string, input: Partial<CategoryInput>): Promise<Category> {
+    return this.categories.update(id, input)
   }
 
-  async updateCategory(id: string, input: Partial<CategoryInput>): Promise<Category> {
-    const category = await categoryApi.update(id, input)
-    await this.database().put(STORES.CATEGORIES, category)
-    return category
+  deleteCategory(id: string): Promise<void> {
+    return this.categories.delete(id)
   }
 
-  // Removes the category with its groups and their phrases locally, in one
-  // transaction; groups of the default category (category_id null) are never
-  // touched.
-  async deleteCategory(id: string): Promise<void> {
-    await categoryApi.delete(id)
-    const removed: IDBValidKey[] = []
-    await this.removeLocally((tx) => {
-      tx.objectStore(STORES.CATEGORIES).delete(id)
-      const groups = tx.objectStore(STORES.GROUPS).index('category_id').getAllKeys(id)
-      groups.onsuccess = () => {
-        for (const groupId of groups.result) removeGroup(tx, groupId, removed)
-      }
-    }, removed)
+  reorderCategories(pairs: ReorderPair[]): Promise<void> {
+    return this.categories.reorder(pairs)
   }
 
-  async createGroup(input: GroupInput): Promise<Group> {
-    const group = await groupApi.create(input)
-    await this.database().put(STORES.GROUPS, group)
-    return group
+  createGroup(input: GroupInput): Promise<Group> {
+    return this.groups.create(input)
   }
 
-  async updateGroup(id: string, input: Partial<GroupInput>): Promise<Group> {
-    const group = await groupApi.update(id, input)
-    await this.database().put(STORES.GROUPS, group)
-    return group
+  updateGroup(id: string, input: Partial<GroupInput>): Promise<Group> {
+    return this.groups.update(id, input)
   }
 
-  async deleteGroup(id: string): Promise<void> {
-    await groupApi.delete(id)
-    const removed: IDBValidKey[] = []
-    await this.removeLocally((tx) => removeGroup(tx, id, removed), removed)
+  deleteGroup(id: string): Promise<void> {
+    return this.groups.delete(id)
   }
 
-  // One transaction over categories, groups and phrases; `removed` collects
-  // the keys of the phrases it deletes, which then leave the search index.
-  private removeLocally(issue: (tx: IDBTransaction) => void, removed: IDBValidKey[]): Promise<void> {
-    const db = this.database()
-    return this.writePhrases(
-      () => db.writeStores([STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES], issue),
-      (index) => index.delete(removed),
-    )
+  reorderGroups(pairs: ReorderPair[]): Promise<void> {
+    return this.groups.reorder(pairs)
   }
 
-  // Runs one write of the phrases store and applies the same change to the
-  // search index. The index takes it only when it matched the store before
-  // (or the write sets the whole store) and no other write came between;
-  // otherwise it is dropped, and the next search reads the store again.
-  private async writePhrases(
-    write: () => Promise<unknown>,
-    apply: (index: PhraseSearchIndex) => void,
-    setsWholeStore = false,
-  ): Promise<void> {
-    const db = this.database()
-    const before = db.writeCount(STORES.PHRASES)
-    await write()
-    const after = db.writeCount(STORES.PHRASES)
-    if (after === before) return
-    const index =
-      this.search?.writes === before ? this.search.index : setsWholeStore ? PhraseSearchIndex.fromStore([]) : null
-    if (index && after === before + 1) {
-      apply(index)
-      this.search = { writes: after, index }
-    } else {
-      this.search = null
-    }
+  createPhrase(input: PhraseInput): Promise<Phrase> {
+    return this.phrases.create(input)
   }
 
-  private putPhrases(phrases: Phrase[]): Promise<void> {
-    return this.writePhrases(
-      () => this.database().putBatch(STORES.PHRASES, phrases),
-      (index) => index.put(phrases),
-    )
+  updatePhrase(id: string, input: Partial<PhraseInput>): Promise<Phrase> {
+    return this.phrases.update(id, input)
   }
 
-  private async putPhrase(phrase: Phrase): Promise<Phrase> {
-    await this.putPhrases([phrase])
-    return phrase
+  deletePhrase(id: string): Promise<void> {
+    return this.phrases.delete(id)
   }
 
-  // Phrases created while the local write before them runs (an import keeps
-  // several creations in flight) are written together in the next
-  // transaction; each call settles once its own phrase is stored.
-  async createPhrase(input: PhraseInput): Promise<Phrase> {
-    const phrase = await phraseApi.create(input)
-    await this.storeCreatedPhrase(phrase)
-    return phrase
+  movePhrase(id: string, targetGroupId: string): Promise<Phrase> {
+    return this.phrases.through(() => phraseApi.move(id, targetGroupId))
   }
 
-  private storeCreatedPhrase(phrase: Phrase): Promise<void> {
-    if (!this.nextPhraseBatch) {
-      const records: Phrase[] = []
-      const written = this.phraseBatchWrite.then(() => {
-        this.nextPhraseBatch = null
-        return this.putPhrases(records)
-      })
-      this.phraseBatchWrite = written.catch(() => {})
-      this.nextPhraseBatch = { records, written }
-    }
-    this.nextPhraseBatch.records.push(phrase)
-    return this.nextPhraseBatch.written
+  copyPhrase(id: string, targetGroupId: string): Promise<Phrase> {
+    return this.phrases.through(() => phraseApi.copy(id, targetGroupId))
   }
 
-  async updatePhrase(id: string, input: Partial<PhraseInput>): Promise<Phrase> {
-    return this.putPhrase(await phraseApi.update(id, input))
+  reorderPhrases(pairs: ReorderPair[]): Promise<void> {
+    return this.phrases.reorder(pairs)
   }
 
-  async deletePhrase(id: string): Promise<void> {
-    await phraseApi.delete(id)
-    await this.writePhrases(
-      () => this.database().delete(STORES.PHRASES, id),
-      (index) => index.delete([id]),
-    )
-  }
-
-  async movePhrase(id: string, targetGroupId: string): Promise<Phrase> {
-    return this.putPhrase(await phraseApi.move(id, targetGroupId))
-  }
-
-  async copyPhrase(id: string, targetGroupId: string): Promise<Phrase> {
-    return this.putPhrase(await phraseApi.copy(id, targetGroupId))
-  }
-
-  // Sets the new numbers of the stored records in one transaction; a pair
-  // whose record is not stored is skipped. Answers the changed records.
-  private async reorderLocally<T extends { sort_order: number }>(store: StoreName, pairs: ReorderPair[]): Promise<T[]> {
-    const changed: T[] = []
-    await this.database().writeStores([store], (tx) => {
-      const objectStore = tx.objectStore(store)
-      for (const pair of pairs) {
-        const read = objectStore.get(pair.id)
-        read.onsuccess = () => {
-          const record = read.result as T | undefined
-          if (!record) return
-          record.sort_order = pair.sort_order
-          objectStore.put(record)
-          changed.push(record)
-        }
-      }
-    })
-    return changed
-  }
-
-  async reorderCategories(pairs: ReorderPair[]): Promise<void> {
-    await categoryApi.reorder(pairs)
-    await this.reorderLocally(STORES.CATEGORIES, pairs)
-  }
-
-  async reorderGroups(pairs: ReorderPair[]): Promise<void> {
-    await groupApi.reorder(pairs)
-    await this.reorderLocally(STORES.GROUPS, pairs)
-  }
-
-  async reorderPhrases(pairs: ReorderPair[]): Promise<void> {
-    await phraseApi.reorder(pairs)
-    let changed: Phrase[] = []
-    await this.writePhrases(
-      async () => (changed = await this.reorderLocally<Phrase>(STORES.PHRASES, pairs)),
-      (index) => index.put(changed),
-    )
-  }
-
-  // A search of the local cache only, attachment lines included, in store
-  // order. Reading every phrase is the slow part, so the index is read from
-  // the store once and then kept in step with this service's writes; a
-  // write that took another road makes the next search read it again.
-  async searchPhrases(text: string): Promise<Phrase[]> {
-    try {
-      return (await this.searchIndex()).search(text)
-    } catch (error) {
-      console.warn('Local search failed:', error)
-      return []
-    }
-  }
-
-  private async searchIndex(): Promise<PhraseSearchIndex> {
-    const db = this.database()
-    const writes = db.writeCount(STORES.PHRASES)
-    if (this.search && this.search.writes === writes) return this.search.index
-    const index = PhraseSearchIndex.fromStore(await db.getAll<Phrase>(STORES.PHRASES))
-    this.search = { writes, index }
-    return index
-  }
-
-  private clearStores(): Promise<void> {
-    return this.writePhrases(
-      () => this.database().clearAll(),
-      (index) => index.clear(),
-      true,
-    )
+  // A search of the local cache only; the service is not asked.
+  searchPhrases(text: string): Promise<Phrase[]> {
+    return this.cache.find(text)
   }
 
   async clearAllData(): Promise<void> {
     try {
       const answer = await userApi.clearData()
       console.log('Server data cleared:', answer)
-      await this.clearStores()
+      await this.cache.clearAll()
       console.log('All data cleared successfully')
     } catch (error) {
       console.error('Failed to clear data:', error)
@@ -428,7 +276,7 @@ export class SyncService {
 
   async clearLocalData(): Promise<void> {
     try {
-      await this.clearStores()
+      await this.cache.clearAll()
       console.log('Local data cleared successfully')
     } catch (error) {
       console.error('Failed to clear local data:', error)

@@ -4,11 +4,11 @@ import { defineAsyncComponent } from 'vue'
 
 export const partLoaders = {
   settings: () => import('../settings/SettingsTab.vue'),
-  gifPicker: () => import('./GiphyModal.vue'),
-  shareCode: () => import('./sharing/ShareCodeModal.vue'),
-  joinShare: () => import('./sharing/JoinShareModal.vue'),
-  members: () => import('./sharing/MembersModal.vue'),
-  phraseEditor: () => import('./PhraseModal.vue'),
+  gifPicker: () => import('../components/GiphyModal.vue'),
+  shareCode: () => import('../components/sharing/ShareCodeModal.vue'),
+  joinShare: () => import('../components/sharing/JoinShareModal.vue'),
+  members: () => import('../components/sharing/MembersModal.vue'),
+  phraseEditor: () => import('../components/PhraseModal.vue'),
   signIn: () => import('../account/LoginModal.vue'),
 }
 
