@@ -2,7 +2,8 @@
 // end-to-end tests call the host exactly as the front end does. The modules
 // are bundled with the esbuild that Vite brings and evaluated over DevTools;
 // they land on window.__hostModules. The test's copy of the bridge client
-// numbers its calls from 1e9, so its replies never meet the page's own calls.
+// numbers its calls from a random start of its own, as every copy does, so
+// its replies never meet the page's own calls.
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,17 +18,6 @@ let bundled;
 async function bundle() {
   if (bundled) return bundled;
   const esbuild = require('esbuild');
-  const separateIds = {
-    name: 'separate-call-ids',
-    setup(build) {
-      build.onLoad({ filter: /[\\/]host[\\/]core\.ts$/ }, async (args) => {
-        const { readFile } = await import('node:fs/promises');
-        const source = await readFile(args.path, 'utf8');
-        if (!source.includes('let nextId = 1\n')) throw new Error('web/host/core.ts: call numbering not found');
-        return { contents: source.replace('let nextId = 1\n', 'let nextId = 1e9\n'), loader: 'ts' };
-      });
-    },
-  };
   const result = await esbuild.build({
     stdin: {
       contents: modules.map((m) => `export * as ${m === 'process' ? 'processApi' : m} from './${m}'`).join('\n'),
@@ -39,7 +29,6 @@ async function bundle() {
     format: 'iife',
     globalName: '__hostModules',
     target: 'chrome102',
-    plugins: [separateIds],
   });
   bundled = result.outputFiles[0].text;
   return bundled;
