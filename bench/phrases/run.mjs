@@ -7,7 +7,8 @@
 //     frame with rows; the time from the click is given beside it;
 //   - search: per keystroke, from the key event into the search field to the
 //     painted filtered list, for a word typed letter by letter whose first
-//     letter matches (nearly) every phrase.
+//     letter matches (nearly) every phrase. The frames are watched from before
+//     the key is sent, so the first frame that shows the answer ends the time.
 // Prints medians and the worst keystroke as JSON. Nothing passes or fails.
 //
 // Run under an X display with a window manager, the host built:
@@ -31,6 +32,7 @@ window.__phrasesBench = {
   store() { return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('app') },
   painted: window.__benchPaint,
   hasRows() { return document.querySelector('[data-phrase-id]') !== null },
+  searchText() { return document.querySelector('[data-testid=search]').value },
   bannerCount() {
     const banner = document.querySelector('[data-testid=search-banner]')
     const match = banner && banner.textContent.match(/\\((\\d+)/)
@@ -129,14 +131,16 @@ try {
     for (let i = 0; i < WORD.length; i++) {
       const prefix = WORD.slice(0, i + 1)
       hits[prefix] = await page.evaluate(`window.__phrasesBench.expectedHits(${JSON.stringify(prefix)})`)
-      await page.evaluate(`document.querySelector('[data-testid=search]').addEventListener('keydown', (e) => (window.__keyAt = e.timeStamp), { once: true, capture: true })`)
+      // The text must be the new one too: from "ref" on, every letter keeps the same 1,000 hits.
+      await page.evaluate(`(() => {
+        const bench = window.__phrasesBench
+        document.querySelector('[data-testid=search]').addEventListener('keydown', (e) => (window.__keyAt = e.timeStamp), { once: true, capture: true })
+        window.__keystrokePainted = bench.painted(() => bench.searchText() === ${JSON.stringify(prefix)} && bench.bannerCount() === ${hits[prefix]})
+      })()`)
       const letter = WORD[i]
       await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: letter, text: letter, unmodifiedText: letter })
       await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: letter })
-      const end = await page.evaluate(
-        `window.__phrasesBench.painted(() => window.__phrasesBench.bannerCount() === ${hits[prefix]})`,
-        { timeoutMs: 60_000 },
-      )
+      const end = await page.evaluate('window.__keystrokePainted', { timeoutMs: 60_000 })
       keystrokes[prefix].push(end - (await page.evaluate('window.__keyAt')))
       await sleep(200)
     }

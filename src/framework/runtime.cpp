@@ -1,11 +1,11 @@
 #include "runtime.hpp"
 
-#include <algorithm>
-
 namespace velbrook::framework {
 
 Runtime::Runtime(unsigned threads) : work_(asio::make_work_guard(io_)) {
-  if (threads == 0) threads = std::max(4u, std::thread::hardware_concurrency());
+  // A small pool, whatever the machine: its tasks mostly wait, and only a
+  // key sequence blocks a worker for its short pauses.
+  if (threads == 0) threads = kDefaultThreads;
   for (unsigned i = 0; i < threads; ++i) {
     ++running_;
     threads_.emplace_back([this] {

@@ -16,6 +16,7 @@ namespace velbrook::framework {
 
 class Runtime {
  public:
+  static constexpr unsigned kDefaultThreads = 4;
   explicit Runtime(unsigned threads = 0);
   ~Runtime();
   Runtime(const Runtime&) = delete;

@@ -298,6 +298,22 @@ TEST(HttpClient, MarksOnlyTransfersWithoutAnAnswerAsUnreachable) {
   }
 }
 
+// The client sets itself up on its first request: before one, cancel and
+// resume have nothing to act on, and a shut-down client refuses new requests.
+TEST(HttpClient, ShutsDownBeforeItsFirstRequestAndRefusesLaterOnes) {
+  http::HttpClient client;
+  client.cancel(1);
+  client.resume(1);
+  client.shutdown();
+  std::string error;
+  http::TransferHandlers handlers;
+  handlers.on_done = [&error](const Result<void>& done) { error = done.ok() ? "ok" : done.error(); };
+  http::Request request;
+  request.url = "http://127.0.0.1:1/";
+  client.start(request, std::move(handlers));
+  EXPECT_EQ(error, "The HTTP client has stopped");
+}
+
 TEST(HttpClient, RefusesOtherProtocols) {
   http::HttpClient client;
   http::Request request;

@@ -1,20 +1,27 @@
 // Large libraries are drawn as far as the user can scroll soon: the first
-// frame holds the visible rows and about a screenful more, and further rows
-// are added a step per frame while the end of the drawn list is less than a
-// screen below the visible part. A new view (another category, new search
-// results) starts again from the first rows, so it paints at once and a
-// keystroke leaves no rows to be drawn after it.
+// frame holds the rows that fill the list's visible part, and a screenful
+// more is added per frame, after that frame is painted, while the end of the
+// drawn list is less than a screen below the visible part. A new view
+// (another category, new search results) starts again from the first rows,
+// so a keystroke's frame draws no more than the user sees.
 import { onBeforeUnmount, onMounted, ref, watch, type Ref, type WatchSource } from 'vue'
 
-export const FIRST_FRAME_ROWS = 40
-export const ROWS_PER_STEP = 40
 const SCREENS_AHEAD = 1
+// No phrase row or group header is lower than this.
+const MIN_ROW_HEIGHT_PX = 32
+
+// Rows enough to fill the list's visible part; before the list is laid out
+// the window's height stands in for it.
+function screenfulOfRows(scroller: HTMLElement | null): number {
+  const height = scroller?.clientHeight || window.innerHeight
+  return Math.ceil(height / MIN_ROW_HEIGHT_PX)
+}
 
 /** The performance mark set when a phrase page is created; the page benchmark reads it. */
 export const PHRASE_PAGE_MARK = 'velbrook:phrase-page-created'
 
 export function useRenderBudget(totalRows: () => number, newView: WatchSource, scroller: Ref<HTMLElement | null>) {
-  const budget = ref(FIRST_FRAME_ROWS)
+  const budget = ref(screenfulOfRows(scroller.value))
   let frame: number | null = null
   let task: ReturnType<typeof setTimeout> | null = null
 
@@ -27,7 +34,7 @@ export function useRenderBudget(totalRows: () => number, newView: WatchSource, s
   function grow() {
     task = null
     if (budget.value >= totalRows() || !endIsNear()) return
-    budget.value += ROWS_PER_STEP
+    budget.value += screenfulOfRows(scroller.value)
     schedule()
   }
 
@@ -41,7 +48,7 @@ export function useRenderBudget(totalRows: () => number, newView: WatchSource, s
   }
 
   watch(newView, () => {
-    budget.value = FIRST_FRAME_ROWS
+    budget.value = screenfulOfRows(scroller.value)
     schedule()
   })
   watch(totalRows, schedule)

@@ -143,11 +143,7 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient() {
-  global_init();
-  multi_ = curl_multi_init();
-  thread_ = std::thread([this] { run(); });
-}
+HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() { shutdown(); }
 
@@ -161,6 +157,7 @@ HttpClient::TransferId HttpClient::start(Request request, TransferHandlers handl
     id = next_id_++;
     transfer->id = id;
     if (!stopping_) {
+      start_thread_locked();
       commands_.push_back(Command{Command::Kind::Start, id, std::move(transfer)});
       curl_multi_wakeup(static_cast<CURLM*>(multi_));
       return id;
@@ -173,9 +170,18 @@ HttpClient::TransferId HttpClient::start(Request request, TransferHandlers handl
 void HttpClient::cancel(TransferId id) { post(Command{Command::Kind::Cancel, id, nullptr}); }
 void HttpClient::resume(TransferId id) { post(Command{Command::Kind::Resume, id, nullptr}); }
 
+// The TLS libraries' set-up and the thread wait for the first request, so a
+// start of the program that sends none does not pay for them.
+void HttpClient::start_thread_locked() {
+  if (multi_) return;
+  global_init();
+  multi_ = curl_multi_init();
+  thread_ = std::thread([this] { run(); });
+}
+
 void HttpClient::post(Command command) {
   std::lock_guard lock(mutex_);
-  if (stopping_) return;
+  if (stopping_ || !multi_) return;  // nothing was started, so nothing to cancel or resume
   commands_.push_back(std::move(command));
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }

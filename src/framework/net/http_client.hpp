@@ -90,6 +90,7 @@ class HttpClient {
     std::unique_ptr<Transfer> transfer;
   };
 
+  void start_thread_locked();  // mutex_ held
   void run();
   void post(Command command);
   void apply(Command& command);

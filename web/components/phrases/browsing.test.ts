@@ -311,6 +311,15 @@ describe('account header', () => {
 })
 
 describe('large lists', () => {
+  // A window 640 px high: before the list is laid out its first frame holds
+  // 20 rows, the group header and 19 phrases; a list 500 px high shows 16,
+  // and it grows by that many.
+  const ownHeight = Object.getOwnPropertyDescriptor(window, 'innerHeight')
+  beforeEach(() => Object.defineProperty(window, 'innerHeight', { value: 640, configurable: true }))
+  afterEach(() => {
+    if (ownHeight) Object.defineProperty(window, 'innerHeight', ownHeight)
+    else Reflect.deleteProperty(window, 'innerHeight')
+  })
   function manyPhrases(count: number) {
     store.groups = [group('g1', { category_id: null })]
     store.phrases = Array.from({ length: count }, (_, i) => phrase(`p${i}`, { group_id: 'g1', text: `text ${i}` }))
@@ -331,12 +340,12 @@ describe('large lists', () => {
     vi.useFakeTimers()
     manyPhrases(400)
     browser = await mountBrowser(store)
-    expect(drawn()).toBe(39)
+    expect(drawn()).toBe(19)
     expect(browser.wrapper.get('[data-testid=group-count]').text()).toBe('(400)')
     const scroller = pretendLayout(100)
     scroller.dispatchEvent(new Event('scroll'))
     await vi.advanceTimersByTimeAsync(500)
-    expect(drawn()).toBe(119)
+    expect(drawn()).toBe(115)
     Object.defineProperty(scroller, 'scrollTop', { value: 4200, configurable: true })
     scroller.dispatchEvent(new Event('scroll'))
     await vi.advanceTimersByTimeAsync(1000)
@@ -355,7 +364,7 @@ describe('large lists', () => {
     expect(drawn()).toBe(400)
     await browser.wrapper.get('[data-testid=search]').setValue('text')
     await flushPromises()
-    expect(drawn()).toBe(39)
+    expect(drawn()).toBe(15)
     expect(browser.wrapper.get('[data-testid=search-banner]').text()).toContain('(300 results)')
     vi.useRealTimers()
   })

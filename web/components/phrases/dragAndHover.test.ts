@@ -10,7 +10,9 @@ vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
 let store: ScriptedStore
 let browser: Browser
 
+// The drag lists exist only in sort mode, as the user can drag only there.
 const lists = () => browser.wrapper.findAllComponents(VueDraggable)
+const enterSortMode = () => browser.wrapper.get('[data-testid=toggle-sort]').trigger('click')
 // A drop as the drag list reports it: the model update with the new order, then the end event.
 async function drop(listIndex: number, from: number, to: number) {
   const list = lists()[listIndex]
@@ -53,8 +55,8 @@ describe('sort mode', () => {
   it('shows handles only in sort mode and never for groups of shared categories', async () => {
     browser = await mountBrowser(store)
     expect(browser.wrapper.find('.drag-handle').exists()).toBe(false)
-    expect(lists().every((l) => l.props('disabled') === true)).toBe(true)
-    await browser.wrapper.get('[data-testid=toggle-sort]').trigger('click')
+    expect(lists()).toHaveLength(0)
+    await enterSortMode()
     expect(browser.wrapper.get('[data-testid=toggle-sort]').text()).toBe('Exit Sort Mode')
     expect(browser.wrapper.findAll('.group-drag-handle')).toHaveLength(3)
     expect(browser.section('g1').findAll('.drag-handle')).toHaveLength(5)
@@ -69,12 +71,14 @@ describe('sort mode', () => {
   it('dragging the first of three phrases to the end sends positions 1, 2, 3', async () => {
     store.phrases = store.phrases.slice(0, 3)
     browser = await mountBrowser(store)
+    await enterSortMode()
     await drop(PHRASES_OF_FIRST_GROUP, 0, 2)
     expect(store.reorderPhrases.mock.calls).toEqual([[pairs('b', 'c', 'a')]])
   })
 
   it('a drop at the same place sends nothing', async () => {
     browser = await mountBrowser(store)
+    await enterSortMode()
     await drop(PHRASES_OF_FIRST_GROUP, 1, 1)
     await drop(0, 0, 0)
     expect(store.reorderPhrases).not.toHaveBeenCalled()
@@ -84,6 +88,7 @@ describe('sort mode', () => {
   it('a refused phrase reorder reports it and reloads the phrases', async () => {
     store.reorderPhrases.mockRejectedValue(new Error('请先登录'))
     browser = await mountBrowser(store)
+    await enterSortMode()
     await drop(PHRASES_OF_FIRST_GROUP, 0, 1)
     expect(browser.errors()).toEqual(['Failed to reorder. Please try again.'])
     expect(browser.logLines()).toEqual(['Failed to reorder phrases:'])
@@ -92,6 +97,7 @@ describe('sort mode', () => {
 
   it('groups: numbered in their new order; a refusal reloads', async () => {
     browser = await mountBrowser(store)
+    await enterSortMode()
     await drop(0, 2, 0)
     expect(store.reorderGroups.mock.calls).toEqual([[pairs('g3', 'g1', 'g2')]])
     store.reorderGroups.mockRejectedValue(new Error('503'))
@@ -103,6 +109,7 @@ describe('sort mode', () => {
 
   it('categories: the owned chips are numbered in their new order; a refusal reloads', async () => {
     browser = await mountBrowser(store)
+    await enterSortMode()
     await browser.wrapper.get('[data-testid=category-header]').trigger('click')
     expect((lists()[0].props('modelValue') as { id: string }[]).map((c) => c.id)).toEqual(['c1', 'c2'])
     await drop(0, 1, 0)
@@ -115,6 +122,7 @@ describe('sort mode', () => {
 
   it('a drag start closes the group and phrase menus', async () => {
     browser = await mountBrowser(store)
+    await enterSortMode()
     browser.row('a').element.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))
     await flushPromises()
     expect(browser.wrapper.find('[data-testid=phrase-menu]').exists()).toBe(true)
@@ -137,6 +145,7 @@ describe('sorting while searching renumbers whole sibling lists', () => {
 
   it('a phrase dragged before a shown sibling goes just before it among all siblings', async () => {
     browser = await mountBrowser(store)
+    await enterSortMode()
     await startSearch()
     await drop(1, 1, 0)
     expect(store.reorderPhrases.mock.calls).toEqual([[pairs('a', 'd', 'b', 'c', 'e')]])
@@ -144,6 +153,7 @@ describe('sorting while searching renumbers whole sibling lists', () => {
 
   it('a phrase dragged to the end goes after the last shown sibling', async () => {
     browser = await mountBrowser(store)
+    await enterSortMode()
     await startSearch()
     await drop(1, 0, 1)
     expect(store.reorderPhrases.mock.calls).toEqual([[pairs('a', 'c', 'd', 'b', 'e')]])
@@ -158,6 +168,7 @@ describe('sorting while searching renumbers whole sibling lists', () => {
     ]
     store.searchPhrases.mockResolvedValue(store.phrases)
     browser = await mountBrowser(store)
+    await enterSortMode()
     await startSearch()
     const shown = (lists()[0].props('modelValue') as { groupId: string }[]).map((e) => e.groupId)
     expect(shown).toEqual(['g1', 'h1', 'g3'])
