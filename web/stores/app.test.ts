@@ -7,6 +7,7 @@ vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit'))
 vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 
+import { isProxy, toRaw } from 'vue'
 import type { Phrase } from '../api/types'
 import { useAppStore } from './app'
 import { globalShortcutService } from './globalShortcutService'
@@ -148,6 +149,27 @@ describe('list order', () => {
     expect(store.categories.map((c) => c.id)).toEqual(['c2'])
     expect(store.groups.map((g) => g.id)).toEqual(['g2'])
     expect(store.phrases.map((p) => p.id)).toEqual(['p2', 'p3'])
+  })
+})
+
+// Lists are rebuilt from their stored records, not from reactive reads:
+// a list of proxies would make every later pass over it (an import's order
+// check per added phrase) a hundred times slower.
+describe('rebuilt lists hold plain records', () => {
+  const cases: [string, (s: ReturnType<typeof useAppStore>) => Promise<unknown>][] = [
+    ['reorderPhrases', (s) => s.reorderPhrases([{ id: 'p2', sort_order: 0 }])],
+    ['pinPhraseToTop', (s) => s.pinPhraseToTop('p2')],
+    ['addPhrase', (s) => s.addPhrase({ text: 'n', group_id: 'g1' })],
+    ['deletePhrase', (s) => s.deletePhrase('p1')],
+    ['deleteGroup', (s) => s.deleteGroup('g9')],
+    ['deleteCategory', (s) => s.deleteCategory('c9')],
+  ]
+  it.each(cases)('after %s', async (_name, act) => {
+    const store = signedIn()
+    store.phrases = [phrase('p1', { sort_order: 1 }), phrase('p2', { sort_order: 2 }), phrase('p3', { sort_order: 3 })]
+    await act(store)
+    expect(store.phrases.length).toBeGreaterThan(1)
+    expect((toRaw(store.phrases) as unknown[]).filter((record) => isProxy(record))).toEqual([])
   })
 })
 

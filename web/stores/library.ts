@@ -28,6 +28,14 @@ export interface LibraryContext {
   registerAllPhraseShortcuts: () => Promise<void>
 }
 
+// A list's records as stored. Lists are always rebuilt from these, never from
+// reads through the reactive list, whose records are proxies: a list of
+// proxies would keep every later pass over it (the order check of each of an
+// import's thousand adds) a hundred times slower.
+function plain<T>(list: Ref<T[]>): T[] {
+  return toRaw(list.value) as T[]
+}
+
 function replaceById<T extends { id: string }>(list: T[], record: T): void {
   const index = list.findIndex((item) => item.id === record.id)
   if (index !== -1) list[index] = record
@@ -39,7 +47,7 @@ function applyOrder<T extends { id: string; sort_order: number }>(list: Ref<T[]>
     const order = orders.get(record.id)
     if (order !== undefined) record.sort_order = order
   }
-  list.value = bySortOrder(list.value)
+  list.value = bySortOrder(plain(list))
 }
 
 // Runs an action; its failure is logged with the action's text and passed on.
@@ -99,7 +107,7 @@ export function useLibrary(ctx: LibraryContext) {
   // A guest's guide group in the interface language goes before the other
   // four; the records keep their sort_order.
   function putGuideFirst(): void {
-    if (!ctx.isLoggedIn.value) groups.value = withGuideFirst(groups.value, phrases.value, ctx.locale())
+    if (!ctx.isLoggedIn.value) groups.value = withGuideFirst(plain(groups), plain(phrases), ctx.locale())
   }
 
   async function searchPhrases(text: string): Promise<Phrase[]> {
@@ -113,7 +121,7 @@ export function useLibrary(ctx: LibraryContext) {
   }
 
   function append<T extends { sort_order?: number }>(list: Ref<T[]>, record: T): T {
-    list.value = withRecordAdded(toRaw(list.value) as T[], record)
+    list.value = withRecordAdded(plain(list), record)
     return record
   }
 
@@ -133,7 +141,7 @@ export function useLibrary(ctx: LibraryContext) {
   const deletePhrase = (id: string) =>
     change('Failed to delete phrase:', async (s) => {
       await s.deletePhrase(id)
-      phrases.value = phrases.value.filter((p) => p.id !== id)
+      phrases.value = plain(phrases).filter((p) => p.id !== id)
       await ctx.registerAllPhraseShortcuts()
     })
 
@@ -181,8 +189,8 @@ export function useLibrary(ctx: LibraryContext) {
   const deleteGroup = (id: string) =>
     change('Failed to delete group:', async (s) => {
       await s.deleteGroup(id)
-      groups.value = groups.value.filter((g) => g.id !== id)
-      phrases.value = phrases.value.filter((p) => p.group_id !== id)
+      groups.value = plain(groups).filter((g) => g.id !== id)
+      phrases.value = plain(phrases).filter((p) => p.group_id !== id)
       await ctx.registerAllPhraseShortcuts()
     })
 
@@ -203,10 +211,10 @@ export function useLibrary(ctx: LibraryContext) {
   const deleteCategory = (id: string) =>
     change('Failed to delete category:', async (s) => {
       await s.deleteCategory(id)
-      categories.value = categories.value.filter((c) => c.id !== id)
+      categories.value = plain(categories).filter((c) => c.id !== id)
       const removedGroups = new Set(groups.value.filter((g) => g.category_id === id).map((g) => g.id))
-      groups.value = groups.value.filter((g) => !removedGroups.has(g.id))
-      phrases.value = phrases.value.filter((p) => p.group_id === null || !removedGroups.has(p.group_id))
+      groups.value = plain(groups).filter((g) => !removedGroups.has(g.id))
+      phrases.value = plain(phrases).filter((p) => p.group_id === null || !removedGroups.has(p.group_id))
       await ctx.registerAllPhraseShortcuts()
     })
 
