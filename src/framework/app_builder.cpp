@@ -3,6 +3,7 @@
 #include "asset_scheme.hpp"
 #include "core_plugins.hpp"
 #include "quit_signals.hpp"
+#include "start_up_memory.hpp"
 #include "web_window.hpp"
 
 #include <QApplication>
@@ -88,7 +89,10 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   } else {
     for (const auto& config : app.context().windows) {
       if (!config.create) continue;
-      if (auto created = app.create_window(config); !created) std::cerr << created.error() << std::endl;
+      if (auto created = app.create_window(config); !created)
+        std::cerr << created.error() << std::endl;
+      else
+        release_start_up_memory_after_load(*created.value());
     }
     if (auto done = setup_ ? setup_(app) : Result<void>{}; !done) {
       std::cerr << done.error() << std::endl;
