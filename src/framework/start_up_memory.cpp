@@ -19,8 +19,8 @@ constexpr std::chrono::milliseconds kAfterLoad{1000};
 void release_start_up_memory_after_load(WebWindow& window) {
 #if defined(__GLIBC__)
   QObject::connect(
-      &window, &WebWindow::page_load_finished, &window,
-      [] { QTimer::singleShot(kAfterLoad, [] { malloc_trim(0); }); }, Qt::SingleShotConnection);
+      &window, &WebWindow::page_load_finished, &window, [] { QTimer::singleShot(kAfterLoad, [] { malloc_trim(0); }); },
+      Qt::SingleShotConnection);
 #else
   (void)window;
 #endif

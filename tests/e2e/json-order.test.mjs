@@ -54,10 +54,11 @@ test('the "auth-success" event carries its keys in order', async (t) => {
   if (!/Auth callback server listening on http:\/\/127\.0\.0\.1:1430/.test(host.stdout()))
     return t.skip('port 1430 is held by another program');
 
-  const event = host.evaluate(`new Promise((resolve) => {
+  // The listener is in place before the callback is asked for, so the event cannot come first.
+  await host.evaluate(`void (window.__authSuccessText = new Promise((resolve) => {
     window.__velbrook_ipc.onEvent((name, payload) => { if (name === 'auth-success') resolve(payload); });
-  })`);
+  }))`);
   const res = await fetch('http://127.0.0.1:1430/auth/callback?token=tok%201&refresh=ref-2&provider=google');
   assert.equal(res.status, 200);
-  assert.equal(await event, '{"access_token":"tok 1","refresh_token":"ref-2","provider":"google"}');
+  assert.equal(await host.evaluate('window.__authSuccessText'), '{"access_token":"tok 1","refresh_token":"ref-2","provider":"google"}');
 });
