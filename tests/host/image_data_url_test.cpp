@@ -96,6 +96,7 @@ TEST_F(ImageDataUrl, RefusesWhatIsNotTheImageItsNameClaims) {
            Case{file("short.gif", "GIF8"), "File content is not a valid image of type GIF"},
            Case{file("riff.webp", std::string("RIFF\0\0\0\0WAVE", 12)),
                 "File content is not a valid image of type WEBP"},
+           Case{file("short.webp", "RIFF"), "File content is not a valid image of type WEBP"},
            Case{file("empty.bmp", ""), "File content is not a valid image of type BMP"},
            Case{file("page.svg", "<html><body>hi</body></html>"), "File content is not a valid image of type SVG"},
            Case{file("words.svg", "an <svg> in words"), "File content is not a valid image of type SVG"},

@@ -38,7 +38,8 @@ bool content_is(std::string_view media_type, std::string_view bytes) {
   if (media_type == "image/png") return starts_with(bytes, "\x89PNG\r\n\x1A\n");
   if (media_type == "image/jpeg") return starts_with(bytes, "\xFF\xD8\xFF");
   if (media_type == "image/gif") return starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a");
-  if (media_type == "image/webp") return starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP";
+  if (media_type == "image/webp")
+    return bytes.size() >= 12 && starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP";
   if (media_type == "image/bmp") return starts_with(bytes, "BM");
   if (media_type == "image/svg+xml") return looks_like_svg(bytes);
   return false;
