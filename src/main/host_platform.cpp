@@ -1,6 +1,7 @@
 #include "host_platform.hpp"
 
 #include "docking/browser_attach_settings.hpp"
+#include "docking/chat_window_events.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -28,6 +29,11 @@ UnfetchedPastes& unfetched_pastes() {
   return pastes;
 }
 
+KnownWindows& known_windows() {
+  static KnownWindows known;
+  return known;
+}
+
 asio::awaitable<void> wait_for(std::chrono::milliseconds duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);
   co_await timer.async_wait(asio::use_awaitable);
@@ -36,7 +42,22 @@ asio::awaitable<void> wait_for(std::chrono::milliseconds duration) {
 }  // namespace
 
 void install_host_platform(framework::App& app) {
-  app.manage<platform::Platform>(std::shared_ptr<platform::Platform>(platform::create_platform()));
+  std::shared_ptr<platform::Platform> platform(platform::create_platform());
+  app.manage<platform::Platform>(platform);
+  auto events = std::make_shared<ChatWindowEvents>(app, *platform, known_windows());
+  app.manage<ChatWindowEvents>(events);
+  // The watch's thread posts to the windows: it ends before they go.
+  app.on_quit([events] { events->stop(); });
+}
+
+void remember_window(framework::App& app, std::uint64_t hwnd) {
+  const auto identity = read_identity(host_platform(app).windows(), hwnd);
+  if (!identity) return;
+  const auto dropped = known_windows().record(*identity);
+  if (auto events = app.state<ChatWindowEvents>()) {
+    events->watch(hwnd);
+    if (dropped) events->unwatch(*dropped);
+  }
 }
 
 platform::Platform& host_platform(framework::App& app) {
@@ -60,6 +81,8 @@ DeliveryEnv host_delivery_env(framework::App& app) {
       print_line,
       delivery_lock(),
       unfetched_pastes(),
+      known_windows(),
+      [](const std::string& line) { spdlog::warn("{}", line); },
   };
 }
 

@@ -9,6 +9,7 @@
 #include "clipboard.hpp"
 #include "keyboard.hpp"
 #include "window_system.hpp"
+#include "window_watch.hpp"
 
 #include "core/result.hpp"
 
@@ -23,6 +24,9 @@ class Platform {
   virtual Clipboard& clipboard() = 0;
   // A fresh keyboard simulator; the error is the cause text.
   virtual Result<std::unique_ptr<KeyInjector>> create_key_injector() = 0;
+  // A watch on the window manager that calls `listener` on a thread of its
+  // own; none where the platform gives no such news (or has no display).
+  virtual std::unique_ptr<WindowWatch> watch_windows(WindowWatch::Listener listener) = 0;
 };
 
 // The backend of the platform this program was built for.

@@ -46,6 +46,9 @@ class WindowSystem {
   // The title in UTF-16 units as the platform holds it; empty when there is none.
   virtual std::u16string title(WindowHandle window) = 0;
   virtual ProcessImage process_image(WindowHandle window) = 0;
+  // The id of the process that owns the window; none when the window names
+  // no process or the handle names no window.
+  virtual std::optional<std::uint64_t> process_id(WindowHandle window) = 0;
   // None when no window is in front.
   virtual std::optional<WindowHandle> foreground_window() = 0;
   // None when the handle names no window.
@@ -60,6 +63,10 @@ class WindowSystem {
   // is gone, or `bound` has gone by; true in the first case. It asks nothing
   // of the window manager itself: it waits for its answer to bring_to_front.
   virtual bool wait_for_input_focus(WindowHandle window, std::chrono::milliseconds bound) = 0;
+  // Keeps our own top-level window `own` stacked above `chat` (none: no
+  // longer), through the window manager's stacking rules, without moving the
+  // focus. False where the platform cannot.
+  virtual bool keep_above(WindowHandle own, std::optional<WindowHandle> chat) = 0;
 };
 
 }  // namespace velbrook::platform

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace velbrook;
 using namespace velbrook::host;
@@ -108,12 +110,88 @@ TEST_F(Delivery, FirstFailureStopsAndKeepsWhatWasDelivered) {
 }
 
 TEST_F(Delivery, NoKeysWithoutTheTargetInFront) {
-  // A closed window: the activation request is refused.
-  auto closed = run_task(deliver_text(f_.env, KeyAction::PasteAndSend, 99, "Hi"));
-  ASSERT_FALSE(closed);
-  EXPECT_EQ(closed.error(), "Failed to set foreground window");
+  // Another program keeps the focus: the activation request is refused.
+  f_.platform.refuse_activation(true);
+  auto refused = run_task(deliver_text(f_.env, KeyAction::PasteAndSend, kChat, "Hi"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Failed to set foreground window");
   EXPECT_EQ(log(), (std::vector<std::string>{"print text_content: Hi", "print file_paths: []", "clipboard text 'Hi'",
-                                             "front 99 refused"}));
+                                             "front 42 refused"}));
+}
+
+// A handle is the attached window only with the process it had when it was
+// recorded: a closed window, or its id taken by another program's window,
+// gets no key, and the delivery says the chat window was closed.
+TEST_F(Delivery, KeysOnlyIntoTheWindowThatWasAttached) {
+  const std::string closed = "The chat window was closed. Bring the chat window to the front and try again.";
+  struct Case {
+    std::string name;
+    std::function<void(FakeDeliveryEnv&)> arrange;
+    bool delivered;
+  };
+  auto reopen = [](FakeDeliveryEnv& f, std::uint64_t pid, std::u16string image) {
+    f.platform.close_window(kChat);
+    auto w = app_window(kChat, u"Other", std::move(image));
+    w.pid = pid;
+    f.platform.add_window(w);
+  };
+  const std::vector<Case> cases = {
+      {"recorded and unchanged", [](FakeDeliveryEnv&) {}, true},
+      {"closed", [](FakeDeliveryEnv& f) { f.platform.close_window(kChat); }, false},
+      {"id taken by another program", [&](FakeDeliveryEnv& f) { reopen(f, 5000, u"/usr/bin/bash"); }, false},
+      {"id taken by a new process of the same program", [&](FakeDeliveryEnv& f) { reopen(f, 5000, u"/opt/Telegram.exe"); },
+       false},
+      {"id taken by another image of the same process", [&](FakeDeliveryEnv& f) { reopen(f, 1000 + kChat, u"/bin/sh"); },
+       false},
+      {"reported destroyed by the window manager",
+       [](FakeDeliveryEnv& f) { f.known.mark_gone(kChat); }, false},
+  };
+  for (const Case& c : cases) {
+    FakeDeliveryEnv f;
+    f.platform.add_window(app_window(kChat, u"Chat", u"/opt/Telegram.exe"));
+    const auto identity = read_identity(f.platform.windows(), kChat);
+    ASSERT_TRUE(identity) << c.name;
+    f.known.record(*identity);
+    c.arrange(f);
+    auto r = run_task(deliver_text(f.env, KeyAction::PasteAndSend, kChat, "Hi"));
+    const auto lines = f.platform.log();
+    const bool any_key = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("key ", 0) == 0 || l.rfind("front ", 0) == 0 || l == "release modifiers";
+    });
+    EXPECT_EQ(static_cast<bool>(r), c.delivered) << c.name;
+    EXPECT_EQ(any_key, c.delivered) << c.name;
+    if (c.delivered) continue;
+    EXPECT_EQ(r.error(), closed) << c.name;
+    EXPECT_EQ(lines.back(), "log delivery: window 42 is gone or now belongs to another process; no key was sent to it")
+        << c.name;
+  }
+}
+
+// A handle the pages were never given still has to name a window whose
+// process can be read (a closed window, one without a process id).
+TEST_F(Delivery, UnrecordedWindowsNeedAReadableIdentity) {
+  auto no_pid = app_window(8, u"Chat", u"/opt/Telegram.exe");
+  no_pid.pid.reset();
+  f_.platform.add_window(no_pid);
+  for (std::uint64_t hwnd : {std::uint64_t{8}, std::uint64_t{99}}) {
+    f_.platform.clear_log();
+    auto r = run_task(deliver_file(f_.env, KeyAction::Paste, hwnd, pdf_));
+    ASSERT_FALSE(r) << hwnd;
+    EXPECT_EQ(r.error(), "The chat window was closed. Bring the chat window to the front and try again.");
+    const auto lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("key ", 0) == 0; }), 0);
+  }
+  // kChat was never recorded either, and is a readable window: delivered.
+  EXPECT_TRUE(run_task(deliver_file(f_.env, KeyAction::Paste, kChat, pdf_)));
+}
+
+// The most recent windows are kept; the oldest is dropped to make room, and
+// its handle is answered so that its watch can end.
+TEST(KnownWindows, KeepTheMostRecentAndSayWhichWasDropped) {
+  KnownWindows known;
+  for (std::uint64_t h = 1; h <= KnownWindows::kCapacity; ++h) EXPECT_FALSE(known.record({h, h, u"/a"}));
+  EXPECT_FALSE(known.record({1, 1, u"/a"}));  // recorded again: now the newest
+  EXPECT_EQ(known.record({100, 100, u"/a"}), std::optional<std::uint64_t>(2));
 }
 
 // The window manager's answer is awaited after each activation request; a
@@ -200,18 +278,20 @@ TEST_F(Delivery, ReturnFollowsTheFetchOrTheFixedPause) {
 }
 
 // A window closed while it takes the paste: the focus went to the window
-// below, and the Return goes nowhere.
+// below, and the Return goes nowhere, not even into that window.
 TEST_F(Delivery, WindowClosedAfterThePasteGetsNoReturn) {
   auto window = app_window(7, u"Chat", u"/opt/Telegram.exe");
   window.closes_after_paste = true;
   f_.platform.add_window(window);
   auto r = run_task(deliver_text(f_.env, KeyAction::PasteAndSend, 7, "Hi"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Failed to set foreground window");
+  EXPECT_EQ(r.error(), "The chat window was closed. Bring the chat window to the front and try again.");
   EXPECT_EQ(f_.platform.foreground(), kChat);
   const auto lines = log();
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{"fetch wait 1000 answered", "block 100", "front 7 refused"}));
+            (std::vector<std::string>{"fetch wait 1000 answered", "block 100",
+                                      "log delivery: window 7 is gone or now belongs to another process; no key was "
+                                      "sent to it"}));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "key Return click"), 0);
 }
 

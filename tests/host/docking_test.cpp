@@ -1,6 +1,7 @@
 // Docking arithmetic: where the main window goes when it attaches, when the
 // docking loop moves it, and when it detaches.
 #include "docking/docking.hpp"
+#include "docking/window_change_batch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,50 @@ TEST(Docking, KeepsTheWholeWindowInsideTheWorkArea) {
     EXPECT_EQ(p.size.width, c.place.size.width) << c.what;
     EXPECT_EQ(p.size.height, c.place.size.height) << c.what;
   }
+}
+
+// Beside the chat window where there is room for the whole width: the right
+// side first, then the left; with room on neither, over its right edge.
+TEST(Docking, DocksOnTheSideWithRoomElseOverTheRightEdge) {
+  struct Case {
+    const char* what;
+    WindowRect chat;
+    DockSide side;
+    ScreenPoint at;
+  };
+  const MonitorArea screen{0, 0, 1280, 900};
+  const ScreenSize size{350, 600};
+  for (const Case& c : {
+           Case{"room at the right", {100, 50, 900, 750}, DockSide::Right, {900, 50}},
+           Case{"just room at the right", {100, 50, 930, 750}, DockSide::Right, {930, 50}},
+           Case{"at the right edge, room at the left", {500, 40, 1280, 640}, DockSide::Left, {150, 40}},
+           Case{"just room at the left", {350, 40, 1000, 640}, DockSide::Left, {0, 40}},
+           Case{"maximised", {-8, -8, 1288, 908}, DockSide::Over, {930, 0}},
+           Case{"wide, room on neither side", {300, 100, 1100, 700}, DockSide::Over, {930, 100}},
+       }) {
+    const DockPlace d = dock_beside(screen, c.chat, size);
+    EXPECT_EQ(d.side, c.side) << c.what;
+    EXPECT_EQ(d.place.position.x, c.at.x) << c.what;
+    EXPECT_EQ(d.place.position.y, c.at.y) << c.what;
+    EXPECT_EQ(d.place.size.width, size.width) << c.what;
+  }
+}
+
+// However many changes come between two deliveries, the page hears of each
+// window once, and of a closed window only that it is gone.
+TEST(WindowChanges, CoalesceIntoOnePayloadPerDelivery) {
+  using platform::WindowChange;
+  using Kind = WindowChange::Kind;
+  WindowChangeBatch batch;
+  EXPECT_TRUE(batch.add({Kind::Moved, 7}));
+  for (int i = 0; i < 500; ++i) EXPECT_FALSE(batch.add({Kind::Moved, 7}));  // a drag
+  EXPECT_FALSE(batch.add({Kind::Moved, 9}));
+  EXPECT_FALSE(batch.add({Kind::FrontChanged, 9}));
+  EXPECT_FALSE(batch.add({Kind::Gone, 9}));
+  EXPECT_EQ(batch.take().dump(), R"({"front_changed":true,"moved":[7],"gone":[9]})");
+  // Taken: empty, and the next change asks for a delivery again.
+  EXPECT_TRUE(batch.add({Kind::FrontChanged, 0}));
+  EXPECT_EQ(batch.take().dump(), R"({"front_changed":true,"moved":[],"gone":[]})");
 }
 
 }  // namespace

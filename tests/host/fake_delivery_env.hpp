@@ -17,6 +17,7 @@ struct FakeDeliveryEnv {
   platform::fake::FakePlatform platform;
   host::AsyncLock lock;
   host::UnfetchedPastes unfetched{[this](const std::string& line) { platform.note("log " + line); }};
+  host::KnownWindows known;
   host::DeliveryEnv env{
       platform,
       [this](std::chrono::milliseconds d) { platform.note("block " + std::to_string(d.count())); },
@@ -27,6 +28,8 @@ struct FakeDeliveryEnv {
       [this](const std::string& line) { platform.note("print " + line); },
       lock,
       unfetched,
+      known,
+      [this](const std::string& line) { platform.note("log " + line); },
   };
 };
 

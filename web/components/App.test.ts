@@ -132,13 +132,20 @@ describe('the create-toolbar listener', () => {
 
 describe('the phrase send hook', () => {
   it.each([
-    ['no window attached', null, ok(), ['error', 'No window attached. Please attach to a window first.'], []],
+    ['no window attached', null, ok(), ['error', 'No window attached. Bring a chat window to the front to attach to it.'], []],
     ['a send', { title: 'c', process_name: 'Telegram.exe', hwnd: 7 }, ok(), ['success', 'Phrase sent'], ['send_text_to_window']],
     [
       'a refused send',
       { title: 'c', process_name: 'Telegram.exe', hwnd: 7 },
       refuse('Window not found'),
       ['error', 'Failed to send phrase'],
+      ['send_text_to_window'],
+    ],
+    [
+      'a send into a closed window',
+      { title: 'c', process_name: 'Telegram.exe', hwnd: 7 },
+      refuse('The chat window was closed. Bring the chat window to the front and try again.'),
+      ['error', 'The chat window was closed. Bring the chat window to the front and try again.'],
       ['send_text_to_window'],
     ],
   ])('after %s shows its toast', async (_name, attached, answer, shown, sent) => {

@@ -37,7 +37,8 @@ export const attachToWindow = command<{ hwnd: number }>('attach_to_window')
 export const detachFromWindow = command<void>('detach_from_window')
 export const setAttachToBrowser = command<{ include_browsers: boolean }>('set_attach_to_browser')
 export const getAttachToBrowser = command<void, boolean>('get_attach_to_browser')
-export const setCurrentWindowPosition = command<{ x: number; y: number; width: number; height: number }>(
+// With `hwnd`, the host docks beside that chat window's own rectangle (either side, or over it).
+export const setCurrentWindowPosition = command<{ x: number; y: number; width: number; height: number; hwnd?: number }>(
   'set_current_window_position',
 )
 

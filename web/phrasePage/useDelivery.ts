@@ -5,6 +5,7 @@ import { useI18n } from 'vue-i18n'
 import type { Phrase } from '../api/types'
 import { translateApi } from '../api/translateApi'
 import { useAppStore } from '../stores/app'
+import { isChatWindowClosed } from '../stores/attachment'
 import { messageText, type Attachment } from '../library/attachments'
 import { useTimerSlot } from '../composables/useTimerSlot'
 
@@ -52,9 +53,14 @@ export function useDelivery(reports: DeliveryReports) {
     }
     try {
       await store.sendTextToApp(phrase.text ?? '')
-    } catch {
-      reports.error(t('phrases.phraseSendFailed'))
+    } catch (error) {
+      reports.error(sendFailure(error))
     }
+  }
+
+  // A closed chat window says how to go on; other failures are logged by the store.
+  function sendFailure(error: unknown): string {
+    return t(isChatWindowClosed(error) ? 'phrases.chatWindowClosed' : 'phrases.phraseSendFailed')
   }
 
   function hwnd(): number | null {
@@ -70,8 +76,9 @@ export function useDelivery(reports: DeliveryReports) {
     try {
       await store.deliverFileToApp(attachment, mode)
       reports.success(t(mode === 'paste' ? 'phrases.filePasted' : 'phrases.fileSent', { fileName }))
-    } catch {
-      reports.error(t(mode === 'paste' ? 'phrases.failedToPasteFile' : 'phrases.failedToSendFile', { fileName }))
+    } catch (error) {
+      if (isChatWindowClosed(error)) reports.error(t('phrases.chatWindowClosed'))
+      else reports.error(t(mode === 'paste' ? 'phrases.failedToPasteFile' : 'phrases.failedToSendFile', { fileName }))
     }
   }
 
@@ -116,8 +123,8 @@ export function useDelivery(reports: DeliveryReports) {
       }
       try {
         await store.sendTextToApp(translated)
-      } catch {
-        reports.error(t('phrases.phraseSendFailed'))
+      } catch (error) {
+        reports.error(sendFailure(error))
         return
       }
       reports.success(t('phrases.translateAndSent'))

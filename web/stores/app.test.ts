@@ -284,7 +284,7 @@ describe('init', () => {
     await store.init()
     expect(calls).toEqual(['createGuidePhrases', 'guestdb:categories', 'guestdb:groups', 'guestdb:phrases'])
     expect(guideModule.createGuidePhrases).toHaveBeenCalledWith('ja')
-    expect(host.sent()).toEqual(['get_attach_to_browser', 'plugin:window|is_always_on_top'])
+    expect(host.sent()).toEqual(['get_attach_to_browser', 'plugin:window|is_always_on_top', 'plugin:event|listen'])
     expect(store.startupLoaded).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
     expect(host.sent().at(-1)).toBe('get_active_im_window')

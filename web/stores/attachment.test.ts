@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
-import { POLL_INTERVAL_MS } from './attachment'
+import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, TRACK_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './attachment'
 import { useAppStore } from './app'
 
 const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
@@ -27,14 +27,20 @@ beforeEach(() => {
 })
 
 afterEach(() => {
+  // The page's event listeners outlive a test's fake host: end them with the store.
+  useAppStore().stopTimers()
   vi.useRealTimers()
   vi.restoreAllMocks()
 })
 
 const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
 
-// Drives the poll and the tracker on a fake clock: each poll is taken alone,
-// then a 200 ms stretch without a poll shows whether tracking runs.
+// What the host says when the window manager did something.
+const changed = (change: { front_changed?: boolean; moved?: number[]; gone?: number[] }) =>
+  host.ipc.pushEvent(WINDOWS_CHANGED_EVENT, { front_changed: false, moved: [], gone: [], ...change })
+
+// Drives the poll on a fake clock: each poll is taken alone; then both
+// chat windows "move", which shows whether tracking runs (and for which).
 function loop() {
   const store = useAppStore()
   let now = 0
@@ -46,10 +52,12 @@ function loop() {
     now += ms
   }
 
-  // The commands of the 200 ms that follow, with the hwnd each one named.
+  // The commands that follow a move of both windows, with the hwnd each one named.
   async function sample(): Promise<string[]> {
+    await advance(10) // the event registration is answered
     host.clear()
-    await advance(200)
+    changed({ moved: [W1.hwnd, W2.hwnd] })
+    await advance(10)
     return host.ipc.requests.map((r) => `${r.name}${r.args.hwnd === undefined ? '' : ` ${r.args.hwnd}`}`)
   }
 
@@ -65,7 +73,7 @@ function loop() {
 
   // Tracking of `hwnd` runs: its three commands and nothing else.
   const tracked = (commands: string[], hwnd: number) => {
-    const due = [`is_window_active ${hwnd}`, `get_window_rect ${hwnd}`, 'set_current_window_position']
+    const due = [`is_window_active ${hwnd}`, `get_window_rect ${hwnd}`, `set_current_window_position ${hwnd}`]
     return commands.length > 0 && commands.every((c) => due.includes(c))
   }
 
@@ -121,7 +129,7 @@ describe('attachment loop', () => {
     expect(await poll(W2)).toEqual(['get_active_im_window'])
     expect(tracked(await sample(), 202)).toBe(true)
 
-    // the browser switch forgets the window; tracking ends at its next tick
+    // the browser switch forgets the window; nothing follows it any more
     await store.toggleAttachToBrowser()
     expect(store.attachedApp).toBeNull()
     expect(await sample()).toEqual([])
@@ -135,7 +143,7 @@ describe('attachment loop', () => {
     await poll(W1)
     await sample()
     const moves = host.ipc.requests.filter((r) => r.name === 'set_current_window_position')
-    expect(moves.at(-1)?.args).toEqual({ x: 900, y: 50, width: 0, height: 700 })
+    expect(moves.at(-1)?.args).toEqual({ x: 900, y: 50, width: 0, height: 700, hwnd: 101 })
   })
 
   it('leaves the main window where it is while the chat window is not in front', async () => {
@@ -165,7 +173,7 @@ describe('attachment loop', () => {
       () => {
         delete window.__velbrook_ipc
       },
-      ['Auto attach error:'],
+      ['Failed to listen for window changes:', 'Auto attach error:'],
     ],
   ])('logs %s only when the bridge failed', async (_name, arrange, logged) => {
     const store = useAppStore()
@@ -174,6 +182,128 @@ describe('attachment loop', () => {
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
     expect(store.attachedApp).toBeNull()
     expect(loggedTexts()).toEqual(logged)
+  })
+})
+
+describe('following the window manager', () => {
+  // A started loop with W1 attached and docked.
+  async function docked() {
+    const store = useAppStore()
+    store.startAutoAttach()
+    host.commands.set('get_active_im_window', ok(W1))
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    expect(store.attachedApp).toEqual(W1)
+    host.clear()
+    return store
+  }
+
+  it('runs the attachment step as soon as the front window changes', async () => {
+    const store = useAppStore()
+    store.startAutoAttach()
+    await vi.advanceTimersByTimeAsync(10)
+    host.commands.set('get_active_im_window', ok(W2))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toEqual(W2)
+    // attached, then docked at once (the chat window is in front)
+    expect(host.sent()).toEqual(['plugin:event|listen', 'get_active_im_window', 'attach_to_window', ...TRACKING])
+  })
+
+  it('follows a move of the attached window only, and only while tracking', async () => {
+    const store = await docked()
+    changed({ moved: [W2.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual([])
+    changed({ moved: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(TRACKING)
+    host.clear()
+    store.toggleAutoAttach()
+    changed({ moved: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual([])
+  })
+
+  it('drops the attachment when the attached window is gone, and only then', async () => {
+    const store = await docked()
+    changed({ gone: [W2.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toEqual(W1)
+    changed({ gone: [W1.hwnd], moved: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toBeNull()
+    // nothing follows the closed window, not even the safety net
+    host.commands.set('get_active_im_window', refuse('No IM window found'))
+    host.clear()
+    await vi.advanceTimersByTimeAsync(TRACK_INTERVAL_MS)
+    expect(host.sent()).toEqual(['get_active_im_window'])
+  })
+
+  it('keeps the safety net where no event comes: the poll attaches, the tracker docks', async () => {
+    await docked()
+    await vi.advanceTimersByTimeAsync(TRACK_INTERVAL_MS)
+    expect(host.sent().filter((n) => TRACKING.includes(n))).toEqual(TRACKING)
+  })
+
+  it('takes a window under a known handle but of another program as a new window', async () => {
+    const store = await docked()
+    const reused = { title: 'Terminal', process_name: 'Slack.exe', hwnd: W1.hwnd }
+    host.commands.set('get_active_im_window', ok(reused))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toEqual(reused)
+    expect(host.sent()).toContain('attach_to_window')
+  })
+
+  it('keeps only the latest answer when two attachment steps overlap', async () => {
+    const store = await docked()
+    let answerFirst: (answer: ReturnType<typeof ok>) => void = () => {}
+    host.commands.set('get_active_im_window', () => new Promise((resolve) => (answerFirst = resolve)))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    host.commands.set('get_active_im_window', ok(W1))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    answerFirst(ok(W2)) // the older answer comes last
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toEqual(W1)
+    expect(host.sent()).not.toContain('attach_to_window')
+  })
+
+  it('attaches nothing while a delivery runs, and catches up after it', async () => {
+    const store = await docked()
+    let finishSend: (answer: ReturnType<typeof ok>) => void = () => {}
+    host.commands.set('send_text_to_window', () => new Promise((resolve) => (finishSend = resolve)))
+    const sending = store.sendTextToApp('hello')
+    host.commands.set('get_active_im_window', ok(W2))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    expect(host.sent().filter((n) => n === 'get_active_im_window' || n === 'attach_to_window')).toEqual([])
+    finishSend(ok())
+    await sending
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toEqual(W2)
+    expect(host.sent()).toContain('attach_to_window')
+  })
+
+  it.each([
+    ['sendTextToApp', 'send_text_to_window', (s: ReturnType<typeof useAppStore>) => s.sendTextToApp('hi')],
+    ['pasteTextToApp', 'paste_text_to_window', (s: ReturnType<typeof useAppStore>) => s.pasteTextToApp('hi')],
+    [
+      'deliverFileToApp',
+      'send_file_to_window',
+      (s: ReturnType<typeof useAppStore>) => s.deliverFileToApp({ path: '/a.pdf', isImage: false }, 'send'),
+    ],
+  ] as const)('%s into a closed window drops the attachment at once', async (_name, command, deliver) => {
+    const store = await docked()
+    host.commands.set(command, refuse(CHAT_WINDOW_CLOSED))
+    await deliver(store).catch(() => {})
+    expect(store.attachedApp).toBeNull()
+    // any other refusal keeps it
+    store.attachedApp = W1
+    host.commands.set(command, refuse('Failed to set foreground window'))
+    await deliver(store).catch(() => {})
+    expect(store.attachedApp).toEqual(W1)
   })
 })
 

@@ -1,12 +1,16 @@
-// The main window follows the chat window the user works in: a poll every
-// 2,000 ms asks the host which recognised chat window is in front and
-// remembers it; while auto-attach is on, the main window docks to that
-// window's right edge and a 50 ms tracker keeps it there while the chat
-// window is the foreground window. Texts, files, images and GIFs are
-// delivered to that window (or the clipboard). Part of the application store.
+// The main window follows the chat window the user works in. The host tells
+// the page what the window manager did (the front window changed, the
+// attached window moved or closed), and the page acts on it at once: the
+// attachment step asks which recognised chat window is in front and
+// remembers it; while auto-attach is on, the main window docks beside it and
+// the position step keeps it there while the chat window is in front. Both
+// steps also run every 2,000 ms, for a window manager that tells nothing.
+// Texts, files, images and GIFs are delivered to that window (or the
+// clipboard). Part of the application store.
 import { ref } from 'vue'
 import { getCurrentWindow } from '../host'
 import * as host from '../host/commands'
+import { listen, type UnlistenFn } from '../host/event'
 import type { WindowInfo } from '../host/commands'
 import type { GifItem } from '../api/gifApi'
 import { readStoredFlag, storeFlag } from './storage'
@@ -15,12 +19,26 @@ export type { WindowInfo, WindowRect } from '../host/commands'
 
 export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } | { kind: 'failed' }
 
+// The safety net behind the host's events.
 export const POLL_INTERVAL_MS = 2000
-export const TRACK_INTERVAL_MS = 50
+export const TRACK_INTERVAL_MS = 2000
 
 export const AUTO_ATTACH_KEY = 'autoAttachEnabled'
 export const ATTACH_TO_BROWSER_KEY = 'attachToBrowser'
 export const ALWAYS_ON_TOP_KEY = 'alwaysOnTop'
+
+// What the host says once per frame at most when the window manager did something.
+export const WINDOWS_CHANGED_EVENT = 'chat-window://changed'
+export interface WindowsChanged {
+  front_changed: boolean
+  moved: number[]
+  gone: number[]
+}
+
+// The host's refusal of a delivery into a window that closed, or whose
+// handle now names another program's window.
+export const CHAT_WINDOW_CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'
+export const isChatWindowClosed = (error: unknown) => error === CHAT_WINDOW_CLOSED
 
 // The host refuses with a text (no chat window in front, a closed window);
 // only an Error comes from the bridge itself.
@@ -34,13 +52,26 @@ export function useAttachment() {
 
   let pollTimer: ReturnType<typeof setInterval> | null = null
   let trackTimer: ReturnType<typeof setInterval> | null = null
+  let unlistenChanges: UnlistenFn | null = null
+  let listening = false
+  // Only the latest attachment step's answer counts: answers may come out of order.
+  let attachRound = 0
+  // While a delivery runs, the attachment step waits: an attach would bring
+  // the main window to the front while the delivery waits for the chat window.
+  let deliveries = 0
+  let attachAfterDelivery = false
 
   function stopTracking(): void {
     if (trackTimer !== null) clearInterval(trackTimer)
     trackTimer = null
   }
 
-  async function trackTick(): Promise<void> {
+  function dropAttachment(): void {
+    attachedApp.value = null
+    stopTracking()
+  }
+
+  async function positionStep(): Promise<void> {
     const target = attachedApp.value
     if (!target) {
       stopTracking()
@@ -56,6 +87,7 @@ export function useAttachment() {
         y: rect.top,
         width: 0,
         height: rect.bottom - rect.top,
+        hwnd,
       })
     } catch (error) {
       console.error('Position tracking error:', error)
@@ -66,10 +98,17 @@ export function useAttachment() {
   function startTracking(): void {
     stopTracking()
     if (!attachedApp.value) return
-    trackTimer = setInterval(() => void trackTick(), TRACK_INTERVAL_MS)
+    trackTimer = setInterval(() => void positionStep(), TRACK_INTERVAL_MS)
   }
 
-  async function pollTick(): Promise<void> {
+  const sameWindow = (a: WindowInfo | null, b: WindowInfo) => a?.hwnd === b.hwnd && a.process_name === b.process_name
+
+  async function attachStep(): Promise<void> {
+    if (deliveries > 0) {
+      attachAfterDelivery = true
+      return
+    }
+    const round = ++attachRound
     let found: WindowInfo | null
     try {
       found = await host.getActiveImWindow()
@@ -77,8 +116,9 @@ export function useAttachment() {
       if (isBridgeFailure(error)) console.error('Auto attach error:', error)
       return
     }
+    if (round !== attachRound) return
     if (!found || !found.hwnd) return
-    if (attachedApp.value?.hwnd !== found.hwnd) {
+    if (!sameWindow(attachedApp.value, found)) {
       attachedApp.value = found
       if (!autoAttachEnabled.value) return
       try {
@@ -89,20 +129,68 @@ export function useAttachment() {
       }
       return
     }
+    // The same window, maybe under a new title.
+    if (attachedApp.value?.title !== found.title) attachedApp.value = found
     if (autoAttachEnabled.value && trackTimer === null) startTracking()
     else if (!autoAttachEnabled.value && trackTimer !== null) stopTracking()
   }
 
-  function startAutoAttach(): void {
-    if (pollTimer !== null) clearInterval(pollTimer)
-    pollTimer = setInterval(() => void pollTick(), POLL_INTERVAL_MS)
+  function onWindowsChanged(change: WindowsChanged): void {
+    const hwnd = attachedApp.value?.hwnd
+    if (hwnd !== undefined && change.gone.includes(hwnd)) dropAttachment()
+    if (change.front_changed) {
+      // Back in front, the chat window may have moved meanwhile.
+      void attachStep().then(() => (trackTimer !== null ? positionStep() : undefined))
+    } else if (hwnd !== undefined && trackTimer !== null && change.moved.includes(hwnd)) {
+      void positionStep()
+    }
   }
 
-  // Ends the poll and the tracking, so that nothing runs on after the page.
+  async function listenForChanges(): Promise<void> {
+    if (listening) return
+    listening = true
+    try {
+      const unlisten = await listen<WindowsChanged>(WINDOWS_CHANGED_EVENT, (event) => onWindowsChanged(event.payload))
+      if (listening) unlistenChanges = unlisten
+      else unlisten()
+    } catch (error) {
+      listening = false
+      console.error('Failed to listen for window changes:', error)
+    }
+  }
+
+  function startAutoAttach(): void {
+    if (pollTimer !== null) clearInterval(pollTimer)
+    pollTimer = setInterval(() => void attachStep(), POLL_INTERVAL_MS)
+    void listenForChanges()
+  }
+
+  // Ends the poll, the tracking and the listening, so that nothing runs on after the page.
   function stopAutoAttach(): void {
     if (pollTimer !== null) clearInterval(pollTimer)
     pollTimer = null
     stopTracking()
+    listening = false
+    unlistenChanges?.()
+    unlistenChanges = null
+  }
+
+  // Every delivery into the chat window runs through here: the attachment
+  // step waits for its end, and a window found closed is dropped at once.
+  async function delivering<T>(deliver: () => Promise<T>): Promise<T> {
+    deliveries++
+    try {
+      return await deliver()
+    } catch (error) {
+      if (isChatWindowClosed(error)) dropAttachment()
+      throw error
+    } finally {
+      deliveries--
+      if (deliveries === 0 && attachAfterDelivery) {
+        attachAfterDelivery = false
+        void attachStep()
+      }
+    }
   }
 
   function toggleAutoAttach(): void {
@@ -143,7 +231,7 @@ export function useAttachment() {
     const target = attachedApp.value
     if (!target) return
     try {
-      await host.sendTextToWindow({ hwnd: target.hwnd, text })
+      await delivering(() => host.sendTextToWindow({ hwnd: target.hwnd, text }))
     } catch (error) {
       console.error('Failed to send text:', error)
       throw error
@@ -154,7 +242,7 @@ export function useAttachment() {
     const target = attachedApp.value
     if (!target) return
     try {
-      await host.pasteTextToWindow({ hwnd: target.hwnd, text })
+      await delivering(() => host.pasteTextToWindow({ hwnd: target.hwnd, text }))
     } catch (error) {
       console.error('Failed to paste text:', error)
     }
@@ -176,13 +264,14 @@ export function useAttachment() {
     if (!target) return
     const hwnd = target.hwnd
     try {
-      if (file.isImage) {
-        const args = { hwnd, file_path: file.path, base64_image: null }
-        await (mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args))
-      } else {
+      await delivering(() => {
+        if (file.isImage) {
+          const args = { hwnd, file_path: file.path, base64_image: null }
+          return mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args)
+        }
         const args = { hwnd, file_path: file.path }
-        await (mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args))
-      }
+        return mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args)
+      })
     } catch (error) {
       console.error(mode === 'paste' ? 'Failed to paste file to window:' : 'Failed to send file to window:', error)
       throw error
@@ -194,11 +283,13 @@ export function useAttachment() {
   async function sendGif(gif: GifItem): Promise<GifOutcome> {
     const target = attachedApp.value?.hwnd ? attachedApp.value : null
     try {
-      await host.downloadAndCopyGif({
-        gif_url: gif.images.original.url,
-        gif_title: gif.title || 'gif',
-        target_hwnd: target ? target.hwnd : null,
-      })
+      await delivering(() =>
+        host.downloadAndCopyGif({
+          gif_url: gif.images.original.url,
+          gif_title: gif.title || 'gif',
+          target_hwnd: target ? target.hwnd : null,
+        }),
+      )
       return target ? { kind: 'sent', appName: target.title } : { kind: 'copied' }
     } catch (error) {
       console.error('Failed to download and copy GIF:', error)

@@ -18,7 +18,7 @@ bool sends(KeyAction action) { return action == KeyAction::PasteAndSend; }
 }  // namespace
 
 Result<void> run_keys(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd) {
-  const KeyEnv keys{env.platform, env.block, env.unfetched};
+  const KeyEnv keys{env.platform, env.block, env.unfetched, env.known, env.log};
   return sends(action) ? paste_and_send(keys, hwnd) : paste_into_window(keys, hwnd);
 }
 

@@ -27,6 +27,8 @@ struct DeliveryEnv {
   std::function<void(const std::string&)> print;                         // one line to standard output
   AsyncLock& lock;
   UnfetchedPastes& unfetched;
+  const KnownWindows& known;                     // the identities of the attached windows
+  std::function<void(const std::string&)> log;  // one line to the log service (a warning)
 };
 
 enum class KeyAction {

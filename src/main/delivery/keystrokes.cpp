@@ -60,14 +60,27 @@ Result<void> bring_to_front(platform::WindowSystem& windows, std::uint64_t hwnd,
   return fail("Failed to set foreground window");
 }
 
+// The window the keys are meant for is still there and still the one that
+// was attached; else nothing more goes to its handle.
+Result<void> same_window(const KeyEnv& env, std::uint64_t hwnd) {
+  auto same = env.known.check(env.platform.windows(), hwnd);
+  if (!same)
+    env.log("delivery: window " + std::to_string(hwnd) +
+            " is gone or now belongs to another process; no key was sent to it");
+  return same;
+}
+
 Result<void> paste(const KeyEnv& env, std::uint64_t hwnd, bool send) {
   platform::WindowSystem& windows = env.platform.windows();
   platform::Clipboard& clipboard = env.platform.clipboard();
+  if (auto same = same_window(env, hwnd); !same) return same;
   if (auto front = bring_to_front(windows, hwnd, env.pause); !front) return front;
 
   auto injector = env.platform.create_key_injector();
   if (!injector) return fail("Failed to create the keyboard simulator: " + injector.error());
   Keyboard keyboard(std::move(injector.value()));
+  // The window may have closed while it was asked to the front.
+  if (auto same = same_window(env, hwnd); !same) return same;
 
   // A hotkey's own Shift or Ctrl, still held by the user, would turn the
   // paste or the Return into another combination.
@@ -86,6 +99,7 @@ Result<void> paste(const KeyEnv& env, std::uint64_t hwnd, bool send) {
   if (!send) return {};
   env.pause(kReturnPause);
   // The window may have closed, or lost the focus, while it took the paste.
+  if (auto same = same_window(env, hwnd); !same) return same;
   if (!windows.has_input_focus(hwnd)) {
     if (auto front = bring_to_front(windows, hwnd, env.pause); !front) return front;
   }

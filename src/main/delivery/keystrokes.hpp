@@ -5,6 +5,7 @@
 // thread.
 #include "core/result.hpp"
 #include "platform/platform.hpp"
+#include "recognition/window_identity.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -36,8 +37,14 @@ struct KeyEnv {
   platform::Platform& platform;
   const BlockingPause& pause;
   UnfetchedPastes& unfetched;
+  const KnownWindows& known;
+  const std::function<void(const std::string&)>& log;  // one line to the log service
 };
 
+// Each key operation checks the target's identity (KnownWindows) before it
+// asks for the focus, before the first key and before Return: a window that
+// is gone, or whose handle now names another process's window, gets nothing,
+// and the operation fails with kChatWindowClosed.
 // Focus, Ctrl+V, the fetch, 100 ms, Return.
 Result<void> paste_and_send(const KeyEnv& env, std::uint64_t hwnd);
 // Focus, Ctrl+V, the fetch.

@@ -30,4 +30,17 @@ ScreenPlace keep_inside(const MonitorArea& work_area, ScreenPoint wanted, Screen
   return {{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}, fitted};
 }
 
+DockPlace dock_beside(const MonitorArea& work_area, const WindowRect& chat, ScreenSize size) {
+  const std::int64_t width = std::min(size.width, work_area.width);
+  const std::int64_t area_left = work_area.x;
+  const std::int64_t area_right = area_left + work_area.width;
+  if (chat.right + width <= area_right)
+    return {keep_inside(work_area, {chat.right, chat.top}, size), DockSide::Right};
+  if (chat.left - width >= area_left) {
+    const ScreenPoint left{static_cast<std::int32_t>(chat.left - width), chat.top};
+    return {keep_inside(work_area, left, size), DockSide::Left};
+  }
+  return {keep_inside(work_area, {chat.right, chat.top}, size), DockSide::Over};
+}
+
 }  // namespace velbrook::host

@@ -43,4 +43,19 @@ struct ScreenPlace {
 // right it stands at the area's right edge, over the chat window.
 ScreenPlace keep_inside(const MonitorArea& work_area, ScreenPoint wanted, ScreenSize size);
 
+enum class DockSide {
+  Right,  // beside the chat window's right edge
+  Left,   // beside its left edge: no room on the right
+  Over,   // no room on either side: inside the area, over its right edge
+};
+struct DockPlace {
+  ScreenPlace place;
+  DockSide side = DockSide::Right;
+};
+// Where the docked window of `size` goes beside `chat`, top level with the
+// chat window's top: at its right edge where the work area has room for the
+// whole width, else at its left edge where it has room there, else over the
+// chat window's right edge, kept whole inside the area.
+DockPlace dock_beside(const MonitorArea& work_area, const WindowRect& chat, ScreenSize size);
+
 }  // namespace velbrook::host

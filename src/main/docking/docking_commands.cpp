@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 namespace velbrook::host {
@@ -64,13 +65,7 @@ const QScreen* screen_near(std::int64_t x, std::int64_t y) {
   return nearest;
 }
 
-// Places the main window at `wanted`, the chat window's top-right corner,
-// with `size`, kept whole inside the work area of the chat window's screen
-// (the one that holds the chat window's top-right pixel).
-void dock(QWidget& window, ScreenPoint wanted, ScreenSize size) {
-  ScreenPlace place{wanted, size};
-  if (const QScreen* screen = screen_near(std::int64_t{wanted.x} - 1, wanted.y))
-    place = keep_inside(physical_area(*screen, screen->availableGeometry()), wanted, size);
+void place_window(QWidget& window, const ScreenPlace& place) {
   window.move(to_logical(window, place.position));
   // The main window is frameless: its outer size is the size that is set.
   const ScreenSize current = outer_size(window);
@@ -78,15 +73,46 @@ void dock(QWidget& window, ScreenPoint wanted, ScreenSize size) {
     window.resize(to_logical(window, place.size));
 }
 
+// The work area of the screen that holds the physical point, else the one
+// nearest to it; none without a screen.
+std::optional<MonitorArea> work_area_near(std::int64_t x, std::int64_t y) {
+  const QScreen* screen = screen_near(x, y);
+  if (!screen) return std::nullopt;
+  return physical_area(*screen, screen->availableGeometry());
+}
+
+// Tells the window manager to keep the main window above the chat window
+// while it stands over it, and lets go of that once it stands beside it
+// again. Event-loop thread; a hint is changed only when it changes.
+void keep_in_sight(framework::App& app, QWidget& window, std::optional<std::uint64_t> over) {
+  static std::optional<std::uint64_t> kept_above;
+  if (kept_above == over) return;
+  kept_above = over;
+  host_platform(app).windows().keep_above(static_cast<std::uint64_t>(window.winId()), over);
+}
+
+// Docks the main window with `size` beside the chat window `hwnd` whose
+// rectangle is `chat`, within the work area of the chat window's screen (the
+// one that holds its top-right pixel). Answers where it went.
+ScreenPoint dock(framework::App& app, QWidget& window, std::uint64_t hwnd, const WindowRect& chat, ScreenSize size) {
+  DockPlace dock{{attach_position(chat), size}, DockSide::Right};
+  if (auto area = work_area_near(std::int64_t{chat.right} - 1, chat.top)) dock = dock_beside(*area, chat, size);
+  place_window(window, dock.place);
+  keep_in_sight(app, window, dock.side == DockSide::Over ? std::optional(hwnd) : std::nullopt);
+  return dock.place.position;
+}
+
 asio::awaitable<CommandResult> attach_to_window(framework::App& app, const CommandArgs& args) {
   const std::uint64_t hwnd = args.handle("hwnd");
   auto rect = window_rect(host_platform(app).windows(), hwnd);
   if (!rect) co_return fail(rect.error());
-  const ScreenPoint position = attach_position(rect.value());
-  const bool found = co_await framework::on_main_thread(app, [&app, position] {
+  remember_window(app, hwnd);
+  const WindowRect chat = rect.value();
+  ScreenPoint position{};
+  const bool found = co_await framework::on_main_thread(app, [&app, &position, hwnd, chat] {
     framework::WebWindow* window = app.window(kMainWindowLabel);
     if (!window) return false;
-    dock(*window, position, outer_size(*window));
+    position = dock(app, *window, hwnd, chat, outer_size(*window));
     window->show();
     window->raise();
     window->activateWindow();
@@ -98,13 +124,24 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   co_return nlohmann::ordered_json(nullptr);
 }
 
-// The docking loop's move, every 50 ms: on the event-loop thread, where the
-// window lives.
+// The docking loop's move: on the event-loop thread, where the window lives.
+// With the chat window's handle, the main window docks beside that window's
+// own rectangle (either side, or over it); without it, at (x, y), the chat
+// window's top-right corner.
 CommandResult set_current_window_position(framework::App& app, const CommandArgs& args) {
   framework::WebWindow* window = app.window(kMainWindowLabel);
   if (!window) return fail("Failed to get main window");
-  dock(*window, ScreenPoint{args.int32("x"), args.int32("y")},
-       docked_size(outer_size(*window), args.int32("width"), args.int32("height")));
+  const ScreenSize size = docked_size(outer_size(*window), args.int32("width"), args.int32("height"));
+  if (const auto hwnd = args.optional_handle("hwnd")) {
+    auto chat = window_rect(host_platform(app).windows(), *hwnd);
+    if (!chat) return fail(chat.error());
+    (void)dock(app, *window, *hwnd, chat.value(), size);
+    return nlohmann::ordered_json(nullptr);
+  }
+  const ScreenPoint wanted{args.int32("x"), args.int32("y")};
+  ScreenPlace place{wanted, size};
+  if (auto area = work_area_near(std::int64_t{wanted.x} - 1, wanted.y)) place = keep_inside(*area, wanted, size);
+  place_window(*window, place);
   return nlohmann::ordered_json(nullptr);
 }
 
@@ -115,6 +152,7 @@ asio::awaitable<CommandResult> detach_from_window(framework::App& app, const Com
     const QScreen* screen = window->screen();
     if (!screen) return "No monitor found";
     window->move(to_logical(*window, centred_position(monitor_area(*screen), outer_size(*window))));
+    keep_in_sight(app, *window, std::nullopt);
     return {};
   });
   if (!outcome.empty()) co_return fail(outcome);
@@ -167,7 +205,8 @@ void add_docking_commands(CommandTable& table) {
               {"x", ArgType::Int32},
               {"y", ArgType::Int32},
               {"width", ArgType::Int32},
-              {"height", ArgType::Int32}},
+              {"height", ArgType::Int32},
+              {"hwnd", ArgType::OptionalHandle}},
              MainThreadCommand(set_current_window_position)});
 }
 

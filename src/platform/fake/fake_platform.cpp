@@ -28,6 +28,7 @@ FakeWindow app_window(WindowHandle handle, std::u16string title, std::u16string 
   w.title = std::move(title);
   w.image.status = ProcessImage::Outcome::Ok;
   w.image.path = std::move(path);
+  w.pid = 1000 + handle;
   return w;
 }
 
@@ -69,6 +70,16 @@ class FakePlatform::Windows : public WindowSystem {
     image.status = ProcessImage::Outcome::OpenFailed;
     image.open_error = "Invalid window handle.";
     return image;
+  }
+  std::optional<std::uint64_t> process_id(WindowHandle h) override {
+    std::lock_guard lock(p_.mutex_);
+    auto* w = p_.find(h);
+    return w ? w->pid : std::nullopt;
+  }
+  bool keep_above(WindowHandle own, std::optional<WindowHandle> chat) override {
+    std::lock_guard lock(p_.mutex_);
+    p_.append("keep above " + std::to_string(own) + " " + (chat ? std::to_string(*chat) : "none"));
+    return true;
   }
   std::optional<WindowHandle> foreground_window() override {
     std::lock_guard lock(p_.mutex_);

@@ -21,6 +21,7 @@ struct FakeWindow {
   std::optional<WindowHandle> owner;
   std::u16string title;
   ProcessImage image;
+  std::optional<std::uint64_t> pid;
   std::optional<ScreenRect> rect = ScreenRect{0, 0, 800, 600};
   // False: an activation request is accepted but the window never comes to
   // the front (another program keeps the focus).
@@ -36,7 +37,8 @@ struct FakeWindow {
   bool closes_after_paste = false;
 };
 
-// A visible, unowned, titled 800 x 600 window of the process image `path`.
+// A visible, unowned, titled 800 x 600 window of the process image `path`,
+// owned by process 1000 + handle.
 FakeWindow app_window(WindowHandle handle, std::u16string title, std::u16string path);
 
 class FakePlatform : public Platform {
@@ -47,6 +49,8 @@ class FakePlatform : public Platform {
   WindowSystem& windows() override;
   Clipboard& clipboard() override;
   Result<std::unique_ptr<KeyInjector>> create_key_injector() override;
+  // The fake gives no news: tests call the watch's users themselves.
+  std::unique_ptr<WindowWatch> watch_windows(WindowWatch::Listener) override { return nullptr; }
 
   // --- the log ---
   std::vector<std::string> log() const;

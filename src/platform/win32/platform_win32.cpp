@@ -14,6 +14,9 @@ class Win32Platform : public Platform {
   Result<std::unique_ptr<KeyInjector>> create_key_injector() override {
     return std::unique_ptr<KeyInjector>(std::make_unique<win32::Win32KeyInjector>());
   }
+  // Foreground changes reach another process only through an event hook with
+  // a message loop of its own: the pages look for themselves from time to time.
+  std::unique_ptr<WindowWatch> watch_windows(WindowWatch::Listener) override { return nullptr; }
 
  private:
   win32::Win32WindowSystem windows_;

@@ -70,6 +70,13 @@ ProcessImage Win32WindowSystem::process_image(WindowHandle window) {
   return image;
 }
 
+std::optional<std::uint64_t> Win32WindowSystem::process_id(WindowHandle window) {
+  DWORD pid = 0;
+  // A handle that names no window has no thread.
+  if (GetWindowThreadProcessId(to_hwnd(window), &pid) == 0 || pid == 0) return std::nullopt;
+  return pid;
+}
+
 std::optional<WindowHandle> Win32WindowSystem::foreground_window() {
   HWND foreground = GetForegroundWindow();
   if (!foreground) return std::nullopt;
@@ -105,5 +112,9 @@ bool Win32WindowSystem::wait_for_input_focus(WindowHandle window, std::chrono::m
     Sleep(10);
   }
 }
+
+// Owning another process's window would tie the two input queues together;
+// the docked window keeps its own place in the Z order here.
+bool Win32WindowSystem::keep_above(WindowHandle, std::optional<WindowHandle>) { return false; }
 
 }  // namespace velbrook::platform::win32

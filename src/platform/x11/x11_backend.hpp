@@ -15,6 +15,8 @@ class Connection;
 std::shared_ptr<Connection> open_connection();
 std::unique_ptr<WindowSystem> make_window_system(std::shared_ptr<Connection> connection);
 Result<std::unique_ptr<KeyInjector>> make_key_injector(const std::shared_ptr<Connection>& connection);
+// The window manager's news, on a connection of its own; none without a display.
+std::unique_ptr<WindowWatch> make_window_watch(WindowWatch::Listener listener);
 // The host's Qt clipboard, written on the application's main thread.
 std::unique_ptr<Clipboard> make_qt_clipboard();
 

@@ -71,6 +71,11 @@ Time Connection::server_time() {
   return event.xproperty.time;
 }
 
+int Connection::queued_events() {
+  std::lock_guard lock(mutex_);
+  return XEventsQueued(display_, QueuedAlready);
+}
+
 std::shared_ptr<Connection> open_connection() { return std::make_shared<Connection>(); }
 
 }  // namespace velbrook::platform::x11

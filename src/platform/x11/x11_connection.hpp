@@ -47,6 +47,10 @@ class Connection {
   // The server's current time, for requests that want a real timestamp.
   Time server_time();
 
+  // Events already read from the server and not yet taken; takes the lock
+  // itself and makes no request.
+  int queued_events();
+
  private:
   template <class Use>
   void read_property(Window window, const char* name, Atom type, int wanted_format, Use use);

@@ -15,6 +15,9 @@ class X11Platform : public Platform {
   WindowSystem& windows() override { return *windows_; }
   Clipboard& clipboard() override { return *clipboard_; }
   Result<std::unique_ptr<KeyInjector>> create_key_injector() override { return x11::make_key_injector(connection_); }
+  std::unique_ptr<WindowWatch> watch_windows(WindowWatch::Listener listener) override {
+    return x11::make_window_watch(std::move(listener));
+  }
 
  private:
   std::shared_ptr<x11::Connection> connection_;

@@ -105,6 +105,27 @@ class X11WindowSystem : public WindowSystem {
     return image;
   }
 
+  std::optional<std::uint64_t> process_id(WindowHandle window) override {
+    if (!c_->display()) return std::nullopt;
+    Connection::Operation op(*c_);
+    const auto pid = c_->property32(window, "_NET_WM_PID", XA_CARDINAL);
+    if (op.failed() || pid.empty() || pid.front() == 0) return std::nullopt;
+    return pid.front();
+  }
+
+  // WM_TRANSIENT_FOR: the window manager keeps a transient window above the
+  // window it belongs to, also when that one is raised or clicked, and
+  // hands it no focus for that.
+  bool keep_above(WindowHandle own, std::optional<WindowHandle> chat) override {
+    if (!c_->display()) return false;
+    Connection::Operation op(*c_);
+    if (chat)
+      XSetTransientForHint(c_->display(), own, *chat);
+    else
+      XDeleteProperty(c_->display(), own, XA_WM_TRANSIENT_FOR);
+    return !op.failed();
+  }
+
   std::optional<WindowHandle> foreground_window() override {
     if (!c_->display()) return std::nullopt;
     Connection::Operation op(*c_);

@@ -3,6 +3,8 @@ import { flushPromises } from '@vue/test-utils'
 import { group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
 
+const CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'
+
 const scripted = vi.hoisted(() => ({ store: null as unknown, translate: vi.fn() }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
 vi.mock('../../api/translateApi', () => ({ translateApi: { translateText: scripted.translate } }))
@@ -92,6 +94,14 @@ describe('phrase clicks', () => {
     expect(browser.successes()).toEqual([])
   })
 
+  it('a send into a closed chat window says how to go on', async () => {
+    store.sendTextToApp.mockRejectedValue(CLOSED)
+    await open()
+    await browser.row('p2').trigger('dblclick')
+    await flushPromises()
+    expect(browser.errors()).toEqual([CLOSED])
+  })
+
   it.each([
     { name: 'a double click', send: () => browser.row('p2').trigger('dblclick') },
     { name: 'the send button', send: () => browser.row('p2').get('[data-testid=send]').trigger('click') },
@@ -100,7 +110,7 @@ describe('phrase clicks', () => {
     await open()
     await send()
     await vi.advanceTimersByTimeAsync(300)
-    expect(browser.errors()).toEqual(['No window attached. Please attach to a window first.'])
+    expect(browser.errors()).toEqual(['No window attached. Bring a chat window to the front to attach to it.'])
     expect(store.sendTextToApp).not.toHaveBeenCalled()
     expect(store.copyToClipboard).not.toHaveBeenCalled()
   })
@@ -173,10 +183,11 @@ describe('attachment chips', () => {
   })
 
   it.each([
-    { event: 'click', delay: 250, failure: 'Failed to paste file report.pdf' },
-    { event: 'dblclick', delay: 0, failure: 'Failed to send file report.pdf' },
-  ])('a refused $event shows its failure', async ({ event, delay, failure }) => {
-    store.deliverFileToApp.mockRejectedValue('Failed to set file to clipboard: gone')
+    { event: 'click', delay: 250, refusal: 'Failed to set file to clipboard: gone', failure: 'Failed to paste file report.pdf' },
+    { event: 'dblclick', delay: 0, refusal: 'Failed to set file to clipboard: gone', failure: 'Failed to send file report.pdf' },
+    { event: 'dblclick', delay: 0, refusal: CLOSED, failure: CLOSED },
+  ])('a refused $event shows its failure', async ({ event, delay, refusal, failure }) => {
+    store.deliverFileToApp.mockRejectedValue(refusal)
     await open()
     await chips()[1].trigger(event)
     await vi.advanceTimersByTimeAsync(delay)
@@ -196,7 +207,7 @@ describe('attachment chips', () => {
       expect(browser.errors()).toEqual([])
       await vi.advanceTimersByTimeAsync(1)
     }
-    expect(browser.errors()).toEqual(['No window attached. Please attach to a window first.'])
+    expect(browser.errors()).toEqual(['No window attached. Bring a chat window to the front to attach to it.'])
     expect(deliveries()).toEqual([])
   })
 })
@@ -219,7 +230,7 @@ describe('translate and send', () => {
       window: null,
       call: null,
       shown: ['Translating...'],
-      errors: ['No window attached. Please attach to a window first.'],
+      errors: ['No window attached. Bring a chat window to the front to attach to it.'],
     },
     {
       name: 'paste when a window is attached',

@@ -1,0 +1,57 @@
+#include "docking/chat_window_events.hpp"
+
+#include "main_window_label.hpp"
+
+#include <QTimer>
+
+#include <chrono>
+
+namespace velbrook::host {
+
+namespace {
+// One display frame: the page hears at most once in this time.
+constexpr std::chrono::milliseconds kFrame{16};
+}  // namespace
+
+ChatWindowEvents::ChatWindowEvents(framework::App& app, platform::Platform& platform, KnownWindows& known)
+    : app_(app), known_(known) {
+  watch_ = platform.watch_windows([this](const platform::WindowChange& change) { changed(change); });
+}
+
+ChatWindowEvents::~ChatWindowEvents() { watch_.reset(); }
+
+void ChatWindowEvents::watch(std::uint64_t hwnd) {
+  if (watch_) watch_->watch(hwnd);
+}
+
+void ChatWindowEvents::unwatch(std::uint64_t hwnd) {
+  if (watch_) watch_->unwatch(hwnd);
+}
+
+void ChatWindowEvents::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  watch_.reset();  // joins the watch's thread
+}
+
+void ChatWindowEvents::changed(const platform::WindowChange& change) {
+  if (change.kind == platform::WindowChange::Kind::Gone) known_.mark_gone(change.window);
+  std::lock_guard lock(mutex_);
+  if (stopped_ || !batch_.add(change)) return;
+  // The first change of a frame schedules the frame's one delivery.
+  app_.post_to_main([this] { QTimer::singleShot(kFrame, [this] { deliver(); }); });
+}
+
+void ChatWindowEvents::deliver() {
+  nlohmann::ordered_json payload;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    payload = batch_.take();
+  }
+  app_.emit_to(kMainWindowLabel, kWindowsChangedEvent, payload);
+}
+
+}  // namespace velbrook::host
