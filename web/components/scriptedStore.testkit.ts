@@ -49,6 +49,7 @@ export interface ScriptedState {
   groups: Group[]
   phrases: Phrase[]
   attachedApp: { title: string; process_name: string; hwnd: number } | null
+  attachedWindowClosed: boolean
   translateSettings: { targetLanguage: string; sendAfterTranslate: boolean }
   startupLoaded: boolean
 }
@@ -65,6 +66,7 @@ export function scriptedStore(state: Partial<ScriptedState> = {}): ScriptedStore
     groups: [],
     phrases: [],
     attachedApp: null,
+    attachedWindowClosed: false,
     translateSettings: { targetLanguage: 'en', sendAfterTranslate: true },
     startupLoaded: true,
     ...state,

@@ -45,10 +45,15 @@ export function useDelivery(reports: DeliveryReports) {
     void send(phrase)
   }
 
+  /** Without a chat window: how to attach one, or that the attached one closed. */
+  function reportNoWindow() {
+    reports.error(t(store.attachedWindowClosed ? 'phrases.chatWindowClosed' : 'phrases.noWindowAttached'))
+  }
+
   /** Every send answers: without a chat window, or when it fails, the user is told (the store logs the cause). */
   async function send(phrase: Phrase) {
     if (hwnd() === null) {
-      reports.error(t('phrases.noWindowAttached'))
+      reportNoWindow()
       return
     }
     try {
@@ -69,7 +74,7 @@ export function useDelivery(reports: DeliveryReports) {
 
   async function deliverFile(attachment: Attachment, mode: 'paste' | 'send') {
     if (hwnd() === null) {
-      reports.error(t('phrases.noWindowAttached'))
+      reportNoWindow()
       return
     }
     const fileName = attachment.fileName
@@ -118,7 +123,7 @@ export function useDelivery(reports: DeliveryReports) {
   async function deliverTranslation(translated: string) {
     if (store.translateSettings.sendAfterTranslate) {
       if (hwnd() === null) {
-        reports.error(t('phrases.noWindowAttached'))
+        reportNoWindow()
         return
       }
       try {

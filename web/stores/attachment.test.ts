@@ -232,11 +232,17 @@ describe('following the window manager', () => {
     changed({ gone: [W1.hwnd], moved: [W1.hwnd] })
     await vi.advanceTimersByTimeAsync(10)
     expect(store.attachedApp).toBeNull()
+    expect(store.attachedWindowClosed).toBe(true)
     // nothing follows the closed window, not even the safety net
     host.commands.set('get_active_im_window', refuse('No IM window found'))
     host.clear()
     await vi.advanceTimersByTimeAsync(TRACK_INTERVAL_MS)
     expect(host.sent()).toEqual(['get_active_im_window'])
+    // another chat window attached: no longer "closed"
+    host.commands.set('get_active_im_window', ok(W2))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    expect([store.attachedApp, store.attachedWindowClosed]).toEqual([W2, false])
   })
 
   it('keeps the safety net where no event comes: the poll attaches, the tracker docks', async () => {
@@ -299,6 +305,7 @@ describe('following the window manager', () => {
     host.commands.set(command, refuse(CHAT_WINDOW_CLOSED))
     await deliver(store).catch(() => {})
     expect(store.attachedApp).toBeNull()
+    expect(store.attachedWindowClosed).toBe(true)
     // any other refusal keeps it
     store.attachedApp = W1
     host.commands.set(command, refuse('Failed to set foreground window'))

@@ -46,6 +46,8 @@ const isBridgeFailure = (error: unknown) => error instanceof Error
 
 export function useAttachment() {
   const attachedApp = ref<WindowInfo | null>(null)
+  // The attached window closed and no other one was attached since.
+  const attachedWindowClosed = ref(false)
   const autoAttachEnabled = ref(true)
   const attachToBrowser = ref(false)
   const alwaysOnTop = ref(false)
@@ -66,8 +68,9 @@ export function useAttachment() {
     trackTimer = null
   }
 
-  function dropAttachment(): void {
+  function dropClosedWindow(): void {
     attachedApp.value = null
+    attachedWindowClosed.value = true
     stopTracking()
   }
 
@@ -120,6 +123,7 @@ export function useAttachment() {
     if (!found || !found.hwnd) return
     if (!sameWindow(attachedApp.value, found)) {
       attachedApp.value = found
+      attachedWindowClosed.value = false
       if (!autoAttachEnabled.value) return
       try {
         await host.attachToWindow({ hwnd: found.hwnd })
@@ -137,7 +141,7 @@ export function useAttachment() {
 
   function onWindowsChanged(change: WindowsChanged): void {
     const hwnd = attachedApp.value?.hwnd
-    if (hwnd !== undefined && change.gone.includes(hwnd)) dropAttachment()
+    if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
     if (change.front_changed) {
       // Back in front, the chat window may have moved meanwhile.
       void attachStep().then(() => (trackTimer !== null ? positionStep() : undefined))
@@ -182,7 +186,7 @@ export function useAttachment() {
     try {
       return await deliver()
     } catch (error) {
-      if (isChatWindowClosed(error)) dropAttachment()
+      if (isChatWindowClosed(error)) dropClosedWindow()
       throw error
     } finally {
       deliveries--
@@ -341,6 +345,7 @@ export function useAttachment() {
   // `members` are the store's; the start-up steps run inside its init.
   const members = {
     attachedApp,
+    attachedWindowClosed,
     autoAttachEnabled,
     attachToBrowser,
     alwaysOnTop,

@@ -94,12 +94,18 @@ describe('phrase clicks', () => {
     expect(browser.successes()).toEqual([])
   })
 
-  it('a send into a closed chat window says how to go on', async () => {
+  it('a send into a closed chat window, or after it closed, says how to go on', async () => {
     store.sendTextToApp.mockRejectedValue(CLOSED)
     await open()
     await browser.row('p2').trigger('dblclick')
     await flushPromises()
     expect(browser.errors()).toEqual([CLOSED])
+    store.attachedApp = null
+    store.attachedWindowClosed = true
+    await browser.row('p2').trigger('dblclick')
+    await flushPromises()
+    expect(browser.errors()).toEqual([CLOSED, CLOSED])
+    expect(store.sendTextToApp).toHaveBeenCalledTimes(1)
   })
 
   it.each([
