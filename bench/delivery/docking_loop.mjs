@@ -1,48 +1,84 @@
-// The docking loop's cost: CPU time of the host and its web engine processes
-// while the page calls is_window_active, get_window_rect and
-// set_current_window_position every 50 ms, beside the same time idle; and the
-// same for the bare QWebChannel echo (bench/ipc) answering the same three
-// calls every 50 ms, in the same run. Rounds alternate host and echo; the
-// summary is the median of the rounds.
-//   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds, default 30] [rounds, default 3]
+// The docking loop's cost and speed in the real program: the page's own
+// attachment and position steps (auto-attach on) with the test chat window
+// attached and in front. Per round, CPU time of the host's process group
+// (the host and its web engine processes) while nothing moves, then while
+// the chat window is dragged (moved by a few pixels every 20 ms), and the
+// follow latency: from a move of the chat window until the main window
+// stands at its new right edge (read with xwininfo, a few ms per look).
+// Beside it in the same run, the bare QWebChannel echo (bench/ipc) idle and
+// answering the three calls of a 50 ms docking tick, the transport's own
+// cost of a timer-driven loop. Rounds alternate host and echo; the summary
+// is the median of the rounds.
+//   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds, default 10] [rounds, default 7]
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { defaultBinary, startHost } from '../../tests/e2e/harness.mjs';
-import { activate, bareDockingLoop, groupCpuByProcess, groupCpuSeconds, median, sleep, startChat, STOP_BARE_DOCKING_LOOP } from './common.mjs';
+import { activate, bareDockingLoop, groupCpuSeconds, median, sleep, startChat, STOP_BARE_DOCKING_LOOP } from './common.mjs';
 
-const SECONDS = Number(process.argv[2] || 30);
-const ROUNDS = Number(process.argv[3] || 3);
+const SECONDS = Number(process.argv[2] || 10);
+const ROUNDS = Number(process.argv[3] || 7);
+const MOVES = 15; // latency samples per round
 const hostBinary = defaultBinary();
 const echoBinary = path.join(path.dirname(hostBinary), '..', '..', 'bench', 'bench_qwebchannel_echo');
 
-// Idle, then looping, each for SECONDS: CPU seconds of the process group.
-async function measure(program, hwnd) {
-  await sleep(2000); // let start-up work settle
-  let before = groupCpuSeconds(program.pid);
-  await sleep(SECONDS * 1000);
-  const idle = groupCpuSeconds(program.pid) - before;
+const xdotool = (...args) => execFileSync('xdotool', args.map(String)).toString().trim();
+const xOf = (id) => Number(execFileSync('xwininfo', ['-id', String(id)]).toString().match(/Absolute upper-left X:\s+(-?\d+)/)[1]);
+const rightOf = (id) => {
+  const out = execFileSync('xwininfo', ['-id', String(id)]).toString();
+  const value = (label) => Number(out.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+  return value('Absolute upper-left X') + value('Width');
+};
 
-  await program.evaluate(bareDockingLoop(hwnd));
-  const perProcessBefore = groupCpuByProcess(program.pid);
-  before = groupCpuSeconds(program.pid);
-  await sleep(SECONDS * 1000);
-  const looping = groupCpuSeconds(program.pid) - before;
-  const perProcessAfter = groupCpuByProcess(program.pid);
-  const { ticks, calls } = await program.evaluate(STOP_BARE_DOCKING_LOOP);
-  const perProcess = Object.fromEntries(
-    Object.entries(perProcessAfter).map(([p, cpu]) => [p, cpu - (perProcessBefore[p] ?? 0)]),
-  );
-  return { idle, looping, above: looping - idle, ticks, calls, perProcess };
+async function cpuOver(pgid, work) {
+  const before = groupCpuSeconds(pgid);
+  await work();
+  return groupCpuSeconds(pgid) - before;
+}
+
+// Moves the chat window back and forth by 4 px every 20 ms for SECONDS.
+async function drag(chatId) {
+  const end = Date.now() + SECONDS * 1000;
+  for (let step = 0; Date.now() < end; step++) {
+    xdotool('windowmove', chatId, 100 + (step % 25) * 4, 60);
+    await sleep(20);
+  }
+}
+
+// Milliseconds from each move of the chat window until the main window follows.
+async function followLatencies(chatId, mainId) {
+  const samples = [];
+  for (let i = 0; i < MOVES; i++) {
+    xdotool('windowmove', '--sync', chatId, 80 + (i % 2) * 60, 60);
+    const moved = Date.now();
+    let followed = null;
+    while (Date.now() - moved < 3000) {
+      // The main window is frameless; the chat window's frame is the window manager's.
+      if (Math.abs(xOf(mainId) - rightOf(chatId)) <= 12) {
+        followed = Date.now() - moved;
+        break;
+      }
+    }
+    samples.push(followed ?? 3000);
+    await sleep(100);
+  }
+  return samples;
 }
 
 async function measureHost(chat) {
   const host = await startHost({ binary: hostBinary });
   try {
-    // The page's own docking loop (auto-attach) would run beside this one: off.
     await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
-    await host.click('[data-testid=auto-attach-button]');
-    await host.invoke('attach_to_window', { hwnd: chat.id });
-    activate(chat.id); // docked: the chat window is in front
-    return await measure(host, chat.id);
+    const mainId = Number(xdotool('search', '--onlyvisible', '--pid', host.pid, '--name', '^Velbrook$').split('\n')[0]);
+    activate(chat.id);
+    // The page's own attachment step docks the main window beside it.
+    for (let i = 0; i < 200 && Math.abs(xOf(mainId) - rightOf(chat.id)) > 12; i++) await sleep(50);
+    activate(chat.id);
+    await sleep(3000); // let start-up work settle
+    const idle = await cpuOver(host.pid, () => sleep(SECONDS * 1000));
+    const dragging = await cpuOver(host.pid, () => drag(chat.id));
+    await sleep(500);
+    const latencies = await followLatencies(chat.id, mainId);
+    return { idle, dragging, latency: median(latencies), worst: Math.max(...latencies) };
   } finally {
     await host.stop();
   }
@@ -51,39 +87,42 @@ async function measureHost(chat) {
 async function measureEcho() {
   const echo = await startHost({ binary: echoBinary, page: 'data:' });
   try {
-    return await measure(echo, 1);
+    await sleep(2000);
+    const idle = await cpuOver(echo.pid, () => sleep(SECONDS * 1000));
+    await echo.evaluate(bareDockingLoop(1));
+    const looping = await cpuOver(echo.pid, () => sleep(SECONDS * 1000));
+    await echo.evaluate(STOP_BARE_DOCKING_LOOP);
+    return { idle, looping };
   } finally {
     await echo.stop();
   }
 }
 
 const percent = (cpu) => ((100 * cpu) / SECONDS).toFixed(2);
-const report = (name, m) => {
-  console.log(`  ${name}: ${m.ticks} ticks, ${m.calls} calls; idle ${percent(m.idle)} %, looping ${percent(m.looping)} %, ` +
-    `above idle ${percent(m.above)} % of one core`);
-  for (const [p, cpu] of Object.entries(m.perProcess)) console.log(`      ${p}: ${cpu.toFixed(2)} CPU s`);
-};
 
-console.log(`docking loop: ${SECONDS} s idle and ${SECONDS} s looping per side, ${ROUNDS} rounds`);
+console.log(`docking loop: ${SECONDS} s per phase, ${ROUNDS} rounds, ${MOVES} follow samples per round`);
 console.log(`host: ${hostBinary}`);
 console.log(`bare transport: ${echoBinary}`);
 const chat = await startChat();
 const rounds = [];
 try {
+  xdotool('windowsize', '--sync', chat.id, 500, 620);
   for (let r = 0; r < ROUNDS; r++) {
     const host = await measureHost(chat);
     const echo = await measureEcho();
     rounds.push({ host, echo });
-    console.log(`round ${r + 1}: ratio ${(host.above / echo.above).toFixed(2)}`);
-    report('host', host);
-    report('echo', echo);
+    console.log(
+      `round ${r + 1}: host idle ${percent(host.idle)} %, dragging ${percent(host.dragging)} %, follow ` +
+        `median ${host.latency} ms (worst ${host.worst} ms); echo idle ${percent(echo.idle)} %, ` +
+        `50 ms three-call loop ${percent(echo.looping)} % of one core`,
+    );
   }
 } finally {
   chat.stop();
 }
-const hostAbove = median(rounds.map((r) => r.host.above));
-const echoAbove = median(rounds.map((r) => r.echo.above));
+const med = (pick) => median(rounds.map(pick));
 console.log('median of the rounds:');
-console.log(`  host above idle: ${percent(hostAbove)} % of one core (goal: under 2 %)`);
-console.log(`  bare transport above idle: ${percent(echoAbove)} % of one core`);
-console.log(`ratio to bare transport: ${(hostAbove / echoAbove).toFixed(2)}`);
+console.log(`  host docked, idle: ${percent(med((r) => r.host.idle))} % of one core (goal: under 0.5 %)`);
+console.log(`  host docked, chat window dragged: ${percent(med((r) => r.host.dragging))} % of one core (goal: under 2 %)`);
+console.log(`  follow latency: ${med((r) => r.host.latency)} ms (worst of all: ${Math.max(...rounds.map((r) => r.host.worst))} ms)`);
+console.log(`  bare transport idle: ${percent(med((r) => r.echo.idle))} %, with a 50 ms three-call loop: ${percent(med((r) => r.echo.looping))} % of one core`);

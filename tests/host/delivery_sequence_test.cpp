@@ -139,12 +139,11 @@ TEST_F(Delivery, KeysOnlyIntoTheWindowThatWasAttached) {
       {"recorded and unchanged", [](FakeDeliveryEnv&) {}, true},
       {"closed", [](FakeDeliveryEnv& f) { f.platform.close_window(kChat); }, false},
       {"id taken by another program", [&](FakeDeliveryEnv& f) { reopen(f, 5000, u"/usr/bin/bash"); }, false},
-      {"id taken by a new process of the same program", [&](FakeDeliveryEnv& f) { reopen(f, 5000, u"/opt/Telegram.exe"); },
-       false},
-      {"id taken by another image of the same process", [&](FakeDeliveryEnv& f) { reopen(f, 1000 + kChat, u"/bin/sh"); },
-       false},
-      {"reported destroyed by the window manager",
-       [](FakeDeliveryEnv& f) { f.known.mark_gone(kChat); }, false},
+      {"id taken by a new process of the same program",
+       [&](FakeDeliveryEnv& f) { reopen(f, 5000, u"/opt/Telegram.exe"); }, false},
+      {"id taken by another image of the same process",
+       [&](FakeDeliveryEnv& f) { reopen(f, 1000 + kChat, u"/bin/sh"); }, false},
+      {"reported destroyed by the window manager", [](FakeDeliveryEnv& f) { f.known.mark_gone(kChat); }, false},
   };
   for (const Case& c : cases) {
     FakeDeliveryEnv f;
@@ -179,7 +178,8 @@ TEST_F(Delivery, UnrecordedWindowsNeedAReadableIdentity) {
     ASSERT_FALSE(r) << hwnd;
     EXPECT_EQ(r.error(), "The chat window was closed. Bring the chat window to the front and try again.");
     const auto lines = log();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("key ", 0) == 0; }), 0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("key ", 0) == 0; }),
+              0);
   }
   // kChat was never recorded either, and is a readable window: delivered.
   EXPECT_TRUE(run_task(deliver_file(f_.env, KeyAction::Paste, kChat, pdf_)));

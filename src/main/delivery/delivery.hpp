@@ -27,7 +27,7 @@ struct DeliveryEnv {
   std::function<void(const std::string&)> print;                         // one line to standard output
   AsyncLock& lock;
   UnfetchedPastes& unfetched;
-  const KnownWindows& known;                     // the identities of the attached windows
+  const KnownWindows& known;                    // the identities of the attached windows
   std::function<void(const std::string&)> log;  // one line to the log service (a warning)
 };
 

@@ -34,8 +34,7 @@ DockPlace dock_beside(const MonitorArea& work_area, const WindowRect& chat, Scre
   const std::int64_t width = std::min(size.width, work_area.width);
   const std::int64_t area_left = work_area.x;
   const std::int64_t area_right = area_left + work_area.width;
-  if (chat.right + width <= area_right)
-    return {keep_inside(work_area, {chat.right, chat.top}, size), DockSide::Right};
+  if (chat.right + width <= area_right) return {keep_inside(work_area, {chat.right, chat.top}, size), DockSide::Right};
   if (chat.left - width >= area_left) {
     const ScreenPoint left{static_cast<std::int32_t>(chat.left - width), chat.top};
     return {keep_inside(work_area, left, size), DockSide::Left};

@@ -22,9 +22,9 @@ bool WindowChangeBatch::add(const platform::WindowChange& change) {
 }
 
 nlohmann::ordered_json WindowChangeBatch::take() {
-  std::erase_if(moved_, [this](std::uint64_t hwnd) { return std::find(gone_.begin(), gone_.end(), hwnd) != gone_.end(); });
-  nlohmann::ordered_json payload = {
-      {"front_changed", front_changed_}, {"moved", moved_}, {"gone", gone_}};
+  std::erase_if(moved_,
+                [this](std::uint64_t hwnd) { return std::find(gone_.begin(), gone_.end(), hwnd) != gone_.end(); });
+  nlohmann::ordered_json payload = {{"front_changed", front_changed_}, {"moved", moved_}, {"gone", gone_}};
   front_changed_ = false;
   moved_.clear();
   gone_.clear();

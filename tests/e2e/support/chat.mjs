@@ -13,15 +13,19 @@ export const chatBinary = () =>
   path.join(path.dirname(defaultBinary()), '..', '..', 'tests', 'fixtures', 'delivery', 'velbrook_test_chat');
 
 // Starts a copy in `folder`; resolves once it printed its window id.
-// `pasteDelayMs`: the window takes in a paste that long after Ctrl+V.
+// `pasteDelayMs`: the window takes in a paste that long after Ctrl+V;
+// `maximized`: it opens maximised; `imageName`: the copy's file name (one
+// that names no chat program makes it some other program's window).
 // The returned chat: id, out (all it printed), waitFor(pattern, ms, from), stop().
-export async function startChat(folder, title, { pasteDelayMs = 0 } = {}) {
+export async function startChat(folder, title, { pasteDelayMs = 0, maximized = false, imageName = 'Telegram.exe' } = {}) {
   const dir = path.join(folder, `chat-${title.replace(/\W/g, '')}`);
   mkdirSync(dir, { recursive: true });
-  const image = path.join(dir, 'Telegram.exe');
+  const image = path.join(dir, imageName);
   copyFileSync(chatBinary(), image);
   chmodSync(image, 0o755);
-  const args = pasteDelayMs > 0 ? [title, '--paste-delay-ms', String(pasteDelayMs)] : [title];
+  const args = [title];
+  if (pasteDelayMs > 0) args.push('--paste-delay-ms', String(pasteDelayMs));
+  if (maximized) args.push('--maximized');
   const child = spawn(image, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const chat = { child, out: '', exited: false };
   child.stdout.on('data', (d) => (chat.out += d));
@@ -92,3 +96,12 @@ export async function until(check, ms, what) {
   }
   throw new Error(`${what}: not within ${ms} ms (last: ${JSON.stringify(last)})`);
 }
+
+// The window manager's client windows, bottom to top (_NET_CLIENT_LIST_STACKING).
+export function stackingOrder() {
+  const out = execFileSync('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']).toString();
+  return (out.split('#')[1] ?? '').split(',').map((id) => Number.parseInt(id.trim(), 16)).filter(Number.isFinite);
+}
+
+// A left click of the X pointer at a screen position, as a user's.
+export const clickAt = (x, y) => xdotool('mousemove', '--sync', x, y, 'click', 1);
