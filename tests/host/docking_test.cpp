@@ -118,7 +118,7 @@ TEST(Docking, DocksOnTheSideWithRoomElseOverTheRightEdge) {
 // However many changes come between two deliveries, the page hears of each
 // window once, and of a closed window only that it is gone.
 TEST(WindowChanges, CoalesceIntoOnePayloadPerDelivery) {
-  using platform::WindowChange;
+  using velbrook::platform::WindowChange;
   using Kind = WindowChange::Kind;
   WindowChangeBatch batch;
   EXPECT_TRUE(batch.add({Kind::Moved, 7}));

@@ -230,7 +230,7 @@ TEST_F(GifDelivery, CacheFolderErrors) {
 TEST_F(GifDelivery, SendFailureLeavesTheGifOnTheClipboard) {
   auto r = gif(server_.url("/a.gif"), 99);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Failed to set foreground window");
+  EXPECT_EQ(r.error(), "The chat window was closed. Bring the chat window to the front and try again.");
   EXPECT_TRUE(f_.platform.clipboard_content().starts_with("clipboard files ["));
 }
 
