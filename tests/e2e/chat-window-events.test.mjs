@@ -141,9 +141,9 @@ async function assertInSight(chat, when) {
 }
 
 for (const { name, options, place } of [
-  { name: 'maximised', options: { maximized: true }, place: () => {} },
+  { name: 'maximised chat window', options: { maximized: true }, place: () => {} },
   {
-    name: 'at the right edge of the screen',
+    name: 'chat window at the right edge of the screen',
     options: {},
     place: (chat) => {
       resizeWindow(chat.id, 600, 700);
@@ -151,11 +151,12 @@ for (const { name, options, place } of [
     },
   },
 ]) {
-  test(`the docked window stays in sight of a ${name} chat window, before and after a send and a click into the chat`, async () => {
-    const chat = await openChat(`Sight chat ${name}`, options);
+  test(`the docked window stays in sight of a ${name}, before and after a send and a click into the chat`, async () => {
+    const title = `Sight ${name}`;
+    const chat = await openChat(title, options);
     place(chat);
     activate(chat.id);
-    await until(() => attachedTo(`Sight chat ${name}`), 5000, 'chat window attached');
+    await until(() => attachedTo(title), 5000, 'chat window attached');
     activate(chat.id);
     await until(async () => {
       try {
@@ -172,7 +173,7 @@ for (const { name, options, place } of [
     await assertInSight(chat, 'after a send');
     const c = frameOf(chat.id);
     clickAt(c.x + 40, c.y + Math.floor(c.height / 2));
-    await until(() => windowsOf(chat.child.pid, `Sight chat ${name}`).length > 0, 2000, 'chat window shown');
+    await until(() => windowsOf(chat.child.pid, title).length > 0, 2000, 'chat window shown');
     await sleep(300);
     await assertInSight(chat, 'after a click into the chat');
     await closeChat(chat);

@@ -83,6 +83,7 @@ TEST_F(Windows, TwoWindowsOfOneProcessAreBothListedWithTheProcessImage) {
     ASSERT_EQ(image.status, ProcessImage::Outcome::Ok);
     EXPECT_TRUE(image.path.size() > 4 && image.path.substr(image.path.size() - 4) == u".exe");
     EXPECT_NE(image.path.find(u"window_system_test.exe"), std::u16string::npos);
+    EXPECT_EQ(system.process_id(from_hwnd(h)), std::optional<std::uint64_t>(GetCurrentProcessId()));
   }
 }
 
@@ -106,6 +107,9 @@ TEST_F(Windows, AClosedWindowHasNoRectangleAndCannotBeBroughtToTheFront) {
   EXPECT_FALSE(system.bring_to_front(0));
   EXPECT_FALSE(system.has_input_focus(handle));
   EXPECT_FALSE(system.wait_for_input_focus(handle, std::chrono::seconds(10)));
+  // A closed window has no process: its handle names nobody's window now.
+  EXPECT_EQ(system.process_id(handle), std::nullopt);
+  EXPECT_EQ(system.process_id(0), std::nullopt);
 }
 
 TEST_F(Windows, AChatProgramIsSeenUnderItsImageNameAndComesToTheFront) {
@@ -116,6 +120,7 @@ TEST_F(Windows, AChatProgramIsSeenUnderItsImageNameAndComesToTheFront) {
   ASSERT_EQ(image.status, ProcessImage::Outcome::Ok);
   const auto name = image.path.substr(image.path.rfind(u'\\') + 1);
   EXPECT_EQ(name, u"Telegram.exe");
+  EXPECT_EQ(system.process_id(handle), std::optional<std::uint64_t>(GetProcessId(chat.child->info.hProcess)));
   EXPECT_EQ(utf16_to_utf8(system.title(handle)), "Chat \xC3\xA9t\xC3\xA9");
 
   ASSERT_TRUE(system.bring_to_front(handle));
