@@ -166,13 +166,13 @@ test('paste_text_to_window pastes without Return', async () => {
   await chat.waitFor(/sent only pasted\n/, 3000, from);
 });
 
-test('a closed window fails with "Failed to set foreground window" and receives nothing', async () => {
+test('a closed window fails with the closed-window text and receives nothing', async () => {
   const closed = await startChat('Closed chat');
   await closed.stop();
   activate(chat.id);
   const from = chat.out.length;
   const reply = await host.invoke('send_text_to_window', { hwnd: closed.id, text: 'must not arrive' });
-  assert.deepEqual(reply.value, 'Failed to set foreground window');
+  assert.deepEqual(reply.value, 'The chat window was closed. Bring the chat window to the front and try again.');
   await sleep(400);
   assert.equal(chat.out.slice(from), '');
   assert.ok(!host.stdout().includes("Successfully sent text 'must not arrive'"));

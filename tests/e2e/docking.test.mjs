@@ -112,9 +112,10 @@ test('a chat window at the right edge of the screen leaves the main window whole
   }
   assert.equal(last.height, frameOf(chat.id).height, 'still as tall as the chat window');
 
-  // A chat window taller than the screen: the main window no taller than the screen.
+  // A chat window taller than the screen, at its right edge: the main window
+  // no taller than the screen, beside the chat window's left edge, where there is room.
   moveWindow(chat.id, 900, 0);
   resizeWindow(chat.id, 380, 1000);
-  await until(() => onScreen(frameOf(main)) && frameOf(main).x + frameOf(main).width === SCREEN.width, 4000,
-    `main window on the screen beside a tall chat window (main ${JSON.stringify(frameOf(main))})`);
+  await until(() => onScreen(frameOf(main)) && frameOf(main).x + frameOf(main).width === frameOf(chat.id).x, 4000,
+    `main window on the screen left of a tall chat window (main ${JSON.stringify(frameOf(main))})`);
 });
