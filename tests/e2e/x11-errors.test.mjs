@@ -30,17 +30,18 @@ const holders = [];
 // The commands that touch X with a window handle, and what each answers for a
 // handle that names no window.
 const noWindowRect = { ok: false, value: 'Failed to get window rectangle' };
-const noForeground = { ok: false, value: 'Failed to set foreground window' };
+// A delivery checks first that the handle still names the window it named.
+const closedWindow = { ok: false, value: 'The chat window was closed. Bring the chat window to the front and try again.' };
 const commands = [
   { name: 'get_window_rect', args: {}, gone: noWindowRect },
   { name: 'is_window_active', args: {}, gone: { ok: true, value: false } },
   { name: 'attach_to_window', args: {}, gone: noWindowRect },
-  { name: 'send_text_to_window', args: { text: 'sent text' }, gone: noForeground, delivers: true },
-  { name: 'paste_text_to_window', args: { text: 'pasted text' }, gone: noForeground, delivers: true },
-  { name: 'send_image_to_window', args: { base64_image: PNG_BASE64 }, gone: noForeground, delivers: true },
-  { name: 'paste_image_to_window', args: { base64_image: PNG_BASE64 }, gone: noForeground, delivers: true },
-  { name: 'send_file_to_window', args: { file_path: attachment }, gone: noForeground, delivers: true },
-  { name: 'paste_file_to_window', args: { file_path: attachment }, gone: noForeground, delivers: true },
+  { name: 'send_text_to_window', args: { text: 'sent text' }, gone: closedWindow, delivers: true },
+  { name: 'paste_text_to_window', args: { text: 'pasted text' }, gone: closedWindow, delivers: true },
+  { name: 'send_image_to_window', args: { base64_image: PNG_BASE64 }, gone: closedWindow, delivers: true },
+  { name: 'paste_image_to_window', args: { base64_image: PNG_BASE64 }, gone: closedWindow, delivers: true },
+  { name: 'send_file_to_window', args: { file_path: attachment }, gone: closedWindow, delivers: true },
+  { name: 'paste_file_to_window', args: { file_path: attachment }, gone: closedWindow, delivers: true },
 ];
 
 // Every command above and get_active_im_window, on the live chat window.

@@ -108,6 +108,10 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   if (!rect) co_return fail(rect.error());
   remember_window(app, hwnd);
   const WindowRect chat = rect.value();
+  // Raising the main window while a delivery waits for the chat window's
+  // focus would take that focus away: the attach waits for the delivery.
+  DeliveryEnv delivery = host_delivery_env(app);
+  auto no_delivery = co_await delivery.lock.acquire();
   ScreenPoint position{};
   const bool found = co_await framework::on_main_thread(app, [&app, &position, hwnd, chat] {
     framework::WebWindow* window = app.window(kMainWindowLabel);
