@@ -10,7 +10,7 @@
 // cost of a timer-driven loop. Rounds alternate host and echo; the summary
 // is the median of the rounds.
 //   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds, default 10] [rounds, default 7]
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import path from 'node:path';
 import { defaultBinary, startHost } from '../../tests/e2e/harness.mjs';
 import { activate, bareDockingLoop, groupCpuSeconds, median, sleep, startChat, STOP_BARE_DOCKING_LOOP } from './common.mjs';
@@ -44,24 +44,41 @@ async function drag(chatId) {
   }
 }
 
-// Milliseconds from each move of the chat window until the main window follows.
+// The arrival times of a window's ConfigureNotify events, as xev reports them.
+function configureTimes(id) {
+  const child = spawn('xev', ['-id', String(id), '-event', 'structure'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  const times = [];
+  child.stdout.on('data', (d) => {
+    const now = performance.now();
+    for (const line of d.toString().split('\n')) if (line.startsWith('ConfigureNotify')) times.push(now);
+  });
+  return { times, stop: () => child.kill() };
+}
+
+// Milliseconds from each move of the chat window (its ConfigureNotify) until
+// the main window moved after it, and whether it then stood at its new right edge.
 async function followLatencies(chatId, mainId) {
+  const chatEvents = configureTimes(chatId);
+  const mainEvents = configureTimes(mainId);
+  await sleep(500);
   const samples = [];
+  let misplaced = 0;
   for (let i = 0; i < MOVES; i++) {
-    xdotool('windowmove', '--sync', chatId, 80 + (i % 2) * 60, 60);
-    const moved = Date.now();
-    let followed = null;
-    while (Date.now() - moved < 3000) {
-      // The main window is frameless; the chat window's frame is the window manager's.
-      if (Math.abs(xOf(mainId) - rightOf(chatId)) <= 12) {
-        followed = Date.now() - moved;
-        break;
-      }
-    }
-    samples.push(followed ?? 3000);
-    await sleep(100);
+    const seenChat = chatEvents.times.length;
+    const seenMain = mainEvents.times.length;
+    xdotool('windowmove', chatId, 80 + (i % 2) * 60, 60);
+    const start = performance.now();
+    while (performance.now() - start < 3000 && (chatEvents.times.length === seenChat || mainEvents.times.length === seenMain))
+      await sleep(1);
+    if (chatEvents.times.length > seenChat && mainEvents.times.length > seenMain)
+      samples.push(Math.round(mainEvents.times[seenMain] - chatEvents.times[seenChat]));
+    else samples.push(3000);
+    await sleep(300);
+    if (Math.abs(xOf(mainId) - rightOf(chatId)) > 12) misplaced++;
   }
-  return samples;
+  chatEvents.stop();
+  mainEvents.stop();
+  return { samples, misplaced };
 }
 
 async function measureHost(chat) {
@@ -77,8 +94,8 @@ async function measureHost(chat) {
     const idle = await cpuOver(host.pid, () => sleep(SECONDS * 1000));
     const dragging = await cpuOver(host.pid, () => drag(chat.id));
     await sleep(500);
-    const latencies = await followLatencies(chat.id, mainId);
-    return { idle, dragging, latency: median(latencies), worst: Math.max(...latencies) };
+    const { samples, misplaced } = await followLatencies(chat.id, mainId);
+    return { idle, dragging, latency: median(samples), worst: Math.max(...samples), misplaced };
   } finally {
     await host.stop();
   }
@@ -113,7 +130,7 @@ try {
     rounds.push({ host, echo });
     console.log(
       `round ${r + 1}: host idle ${percent(host.idle)} %, dragging ${percent(host.dragging)} %, follow ` +
-        `median ${host.latency} ms (worst ${host.worst} ms); echo idle ${percent(echo.idle)} %, ` +
+        `median ${host.latency} ms (worst ${host.worst} ms, ${host.misplaced} of ${MOVES} not at the edge after 300 ms); echo idle ${percent(echo.idle)} %, ` +
         `50 ms three-call loop ${percent(echo.looping)} % of one core`,
     );
   }
