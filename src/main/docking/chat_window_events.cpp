@@ -18,7 +18,7 @@ ChatWindowEvents::ChatWindowEvents(framework::App& app, platform::Platform& plat
   watch_ = platform.watch_windows([this](const platform::WindowChange& change) { changed(change); });
 }
 
-ChatWindowEvents::~ChatWindowEvents() { watch_.reset(); }
+ChatWindowEvents::~ChatWindowEvents() { stop(); }
 
 void ChatWindowEvents::watch(std::uint64_t hwnd) {
   if (watch_) watch_->watch(hwnd);
