@@ -40,8 +40,12 @@ void ChatWindowEvents::changed(const platform::WindowChange& change) {
   if (change.kind == platform::WindowChange::Kind::Gone) known_.mark_gone(change.window);
   std::lock_guard lock(mutex_);
   if (stopped_ || !batch_.add(change)) return;
-  // The first change of a frame schedules the frame's one delivery.
-  app_.post_to_main([this] { QTimer::singleShot(kFrame, [this] { deliver(); }); });
+  // The first change after a quiet frame goes at once; later ones wait for
+  // the end of the frame of the last delivery and go with it.
+  const auto since =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_delivery_);
+  const std::chrono::milliseconds wait = since < kFrame ? kFrame - since : std::chrono::milliseconds(0);
+  app_.post_to_main([this, wait] { QTimer::singleShot(wait, [this] { deliver(); }); });
 }
 
 void ChatWindowEvents::deliver() {
@@ -50,6 +54,7 @@ void ChatWindowEvents::deliver() {
     std::lock_guard lock(mutex_);
     if (stopped_) return;
     payload = batch_.take();
+    last_delivery_ = std::chrono::steady_clock::now();
   }
   app_.emit_to(kMainWindowLabel, kWindowsChangedEvent, payload);
 }

@@ -10,6 +10,7 @@
 #include "framework/app.hpp"
 #include "platform/platform.hpp"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -36,8 +37,9 @@ class ChatWindowEvents {
   framework::App& app_;
   KnownWindows& known_;
   std::mutex mutex_;
-  WindowChangeBatch batch_;  // under mutex_
-  bool stopped_ = false;     // under mutex_
+  WindowChangeBatch batch_;                              // under mutex_
+  bool stopped_ = false;                                 // under mutex_
+  std::chrono::steady_clock::time_point last_delivery_;  // under mutex_
   std::unique_ptr<platform::WindowWatch> watch_;
 };
 
