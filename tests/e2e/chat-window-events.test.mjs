@@ -88,7 +88,7 @@ test('a double-click 300 ms after switching chat windows lands in the window in 
   await closeChat(b);
 });
 
-test('a closed chat window whose id another program took gets nothing, and the page says it closed', async () => {
+test('a closed chat window whose id another program took gets nothing, and the page says it closed', async (t) => {
   let notes = null;
   for (let attempt = 1; attempt <= 8 && !notes; attempt++) {
     const chat = await openChat(`Reused chat ${attempt}`);
@@ -110,6 +110,7 @@ test('a closed chat window whose id another program took gets nothing, and the p
     const other = await openChat(`Notes ${attempt}`, { imageName: 'notes' });
     const detachedAt = await until(() => host.evaluate('window.__detachedAt'), 5000, 'attachment cleared');
     assert.ok(detachedAt - closedAt <= 100, `the attachment went ${detachedAt - closedAt} ms after the close`);
+    t.diagnostic(`try ${attempt}: attachment cleared ${detachedAt - closedAt} ms after the close; id ${other.id === chat.id ? '' : 'not '}reused`);
     if (other.id === chat.id) notes = other;
     else await closeChat(other); // the id was not reused this time: again
   }
