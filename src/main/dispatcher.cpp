@@ -1,5 +1,7 @@
 #include "dispatcher.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <exception>
 #include <map>
 
@@ -7,11 +9,15 @@ namespace velbrook::host {
 
 namespace {
 
-void send(const framework::Reply& reply, const CommandResult& result) {
-  if (result.ok())
+// A refusal is logged with the command's name and its text; the arguments
+// stay out of the log.
+void send(const std::string& name, const framework::Reply& reply, const CommandResult& result) {
+  if (result.ok()) {
     reply.ok(result.value());
-  else
-    reply.error(result.error());
+    return;
+  }
+  spdlog::warn("Command {} refused: {}", name, result.error());
+  reply.error(result.error());
 }
 
 asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, framework::Invocation invocation) {
@@ -26,7 +32,7 @@ asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, frame
   } catch (const std::exception& e) {
     result = fail(def.name + " failed: " + e.what());
   }
-  send(invocation.reply, result);
+  send(def.name, invocation.reply, result);
 }
 
 // One strand per in-order command and application. Only the event-loop
@@ -54,7 +60,7 @@ bool dispatch_command(framework::App& app, framework::Invocation& invocation, co
 
   if (const auto* on_main = std::get_if<MainThreadCommand>(&def->body)) {
     auto args = read_command_args(def->name, def->args, invocation);
-    send(invocation.reply, args ? (*on_main)(app, args.value()) : CommandResult(fail(args.error())));
+    send(def->name, invocation.reply, args ? (*on_main)(app, args.value()) : CommandResult(fail(args.error())));
     return true;
   }
   if (def->in_call_order)
