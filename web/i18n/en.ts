@@ -128,6 +128,7 @@ const en = {
     translateAndSent: 'Translation completed and sent',
     translateCopied: 'Translation completed and copied to clipboard',
     translatePasted: 'Translation completed and pasted to attached window',
+    translatePasteFailed: 'Translated, but pasting into the attached window failed',
     translateFailed: 'Translation failed',
     translateLoginRequired: 'Please login first to use the translation feature',
     translateNoContent: 'No content to translate after filtering file paths',

@@ -127,6 +127,7 @@ const ja: MessageSchema = {
     translateAndSent: '翻訳して送信しました',
     translateCopied: '翻訳してクリップボードにコピーしました',
     translatePasted: '翻訳してアタッチ先のウィンドウに貼り付けました',
+    translatePasteFailed: '翻訳しましたが、アタッチ先のウィンドウへの貼り付けに失敗しました',
     translateFailed: '翻訳に失敗しました',
     translateLoginRequired: '翻訳機能を使用するには先にログインしてください',
     translateNoContent: 'ファイルパスを除くと翻訳する内容がありません',

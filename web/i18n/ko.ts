@@ -127,6 +127,7 @@ const ko: MessageSchema = {
     translateAndSent: '번역을 완료하고 전송했습니다',
     translateCopied: '번역을 완료하고 클립보드에 복사했습니다',
     translatePasted: '번역을 완료하고 부착된 창에 붙여넣었습니다',
+    translatePasteFailed: '번역했지만 부착된 창에 붙여넣지 못했습니다',
     translateFailed: '번역에 실패했습니다',
     translateLoginRequired: '번역 기능을 사용하려면 먼저 로그인하세요',
     translateNoContent: '파일 경로를 제외하면 번역할 내용이 없습니다',

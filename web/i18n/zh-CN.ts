@@ -128,6 +128,7 @@ const zhCN: MessageSchema = {
     translateAndSent: '翻译完成并已发送',
     translateCopied: '翻译完成并已复制到剪贴板',
     translatePasted: '翻译完成并已粘贴到吸附窗口',
+    translatePasteFailed: '翻译完成，但粘贴到吸附窗口失败',
     translateFailed: '翻译失败',
     translateLoginRequired: '请先登录以使用翻译功能',
     translateNoContent: '过滤文件路径后没有可翻译的内容',

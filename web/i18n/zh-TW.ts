@@ -127,6 +127,7 @@ const zhTW: MessageSchema = {
     translateAndSent: '翻譯完成並已傳送',
     translateCopied: '翻譯完成並已複製到剪貼簿',
     translatePasted: '翻譯完成並已貼上到吸附視窗',
+    translatePasteFailed: '翻譯完成，但貼上到吸附視窗失敗',
     translateFailed: '翻譯失敗',
     translateLoginRequired: '請先登入以使用翻譯功能',
     translateNoContent: '過濾檔案路徑後沒有可翻譯的內容',

@@ -157,6 +157,7 @@ export function useAttachment() {
       await host.pasteTextToWindow({ hwnd: target.hwnd, text })
     } catch (error) {
       console.error('Failed to paste text:', error)
+      throw error
     }
   }
 
