@@ -465,6 +465,7 @@ const en = {
     copy: 'Copy',
   },
   translationWindow: {
+    aiReplyFailed: 'AI reply failed',
     title: {
       aiReply: 'AI Reply',
       translate: 'Translate',

@@ -459,6 +459,7 @@ const ja: MessageSchema = {
     copy: 'コピー',
   },
   translationWindow: {
+    aiReplyFailed: 'AI返信の生成に失敗しました',
     title: {
       aiReply: 'AI 返信',
       translate: '翻訳',

@@ -459,6 +459,7 @@ const ko: MessageSchema = {
     copy: '복사',
   },
   translationWindow: {
+    aiReplyFailed: 'AI 답장 생성에 실패했습니다',
     title: {
       aiReply: 'AI 답변',
       translate: '번역',

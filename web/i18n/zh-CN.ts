@@ -459,6 +459,7 @@ const zhCN: MessageSchema = {
     copy: '复制',
   },
   translationWindow: {
+    aiReplyFailed: 'AI回复生成失败',
     title: {
       aiReply: 'AI 回复',
       translate: '翻译',

@@ -458,6 +458,7 @@ const zhTW: MessageSchema = {
     copy: '複製',
   },
   translationWindow: {
+    aiReplyFailed: 'AI回覆生成失敗',
     title: {
       aiReply: 'AI 回覆',
       translate: '翻譯',
