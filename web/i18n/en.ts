@@ -18,6 +18,8 @@ const en = {
     loading: 'Logging in...',
     loginButton: 'Login',
     googleError: 'Google login failed, please try again',
+    googleTimedOut: 'The browser sign-in was cancelled or timed out. Please try again.',
+    googleRefused: 'The service refused the Google sign-in: {message}',
   },
   emailAuth: {
     login: 'Email Login',

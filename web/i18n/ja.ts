@@ -18,6 +18,8 @@ const ja: MessageSchema = {
     loading: 'ログイン中...',
     loginButton: 'ログイン',
     googleError: 'Google ログインに失敗しました。もう一度お試しください',
+    googleTimedOut: 'ブラウザでのサインインがキャンセルされたか、タイムアウトしました。もう一度お試しください。',
+    googleRefused: 'サービスが Google サインインを拒否しました：{message}',
   },
   emailAuth: {
     login: 'メールでログイン',

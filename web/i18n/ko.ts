@@ -18,6 +18,8 @@ const ko: MessageSchema = {
     loading: '로그인 중...',
     loginButton: '로그인',
     googleError: 'Google 로그인에 실패했습니다. 다시 시도해 주세요',
+    googleTimedOut: '브라우저 로그인이 취소되었거나 시간이 초과되었습니다. 다시 시도하세요.',
+    googleRefused: '서비스가 Google 로그인을 거부했습니다: {message}',
   },
   emailAuth: {
     login: '이메일 로그인',

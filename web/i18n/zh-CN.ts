@@ -19,6 +19,8 @@ const zhCN: MessageSchema = {
     loading: '登录中...',
     loginButton: '登录',
     googleError: 'Google 登录失败，请重试',
+    googleTimedOut: '浏览器登录已取消或超时，请重试。',
+    googleRefused: '服务拒绝了 Google 登录：{message}',
   },
   emailAuth: {
     login: '邮箱登录',

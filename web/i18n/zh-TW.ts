@@ -18,6 +18,8 @@ const zhTW: MessageSchema = {
     loading: '登入中...',
     loginButton: '登入',
     googleError: 'Google 登入失敗，請重試',
+    googleTimedOut: '瀏覽器登入已取消或逾時，請再試一次。',
+    googleRefused: '服務拒絕了 Google 登入：{message}',
   },
   emailAuth: {
     login: '郵箱登入',
