@@ -103,7 +103,7 @@ type Step = ['success' | 'error', Record<string, unknown>] | ['wait', number]
 interface WaitCase {
   name: string
   steps: Step[]
-  outcome: { user: typeof USER } | { failure: string }
+  outcome: { user: typeof USER } | { failure: string; kind: 'timedOut' | 'refused'; serviceMessage: string }
   tokens: { access: string | null; refresh: string | null }
 }
 
