@@ -91,12 +91,9 @@ bool listed(const std::array<std::string_view, N>& keys, const std::string& key)
 
 std::string why_unreadable(const platform::BoundedRead& read) {
   switch (read.refusal) {
-    case platform::ReadRefusal::NotRegular:
-      return "is not a regular file";
-    case platform::ReadRefusal::TooLarge:
-      return "is larger than 1 MiB";
-    default:
-      return "cannot be read (" + std::generic_category().message(read.error_number) + ")";
+    case platform::ReadRefusal::NotRegular: return "is not a regular file";
+    case platform::ReadRefusal::TooLarge: return "is larger than 1 MiB";
+    default: return "cannot be read (" + std::generic_category().message(read.error_number) + ")";
   }
 }
 

@@ -20,15 +20,23 @@ void send(const std::string& name, const framework::Reply& reply, const CommandR
   reply.error(result.error());
 }
 
+// An argument's refusal names the key and then describes the value it got;
+// the log keeps the words up to the key's name only.
+void send_argument_refusal(const std::string& name, const framework::Reply& reply, const std::string& refusal) {
+  const std::size_t cause = refusal.find("`: ");
+  spdlog::warn("Command {} refused: {}", name, refusal.substr(0, cause == std::string::npos ? cause : cause + 1));
+  reply.error(refusal);
+}
+
 asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, framework::Invocation invocation) {
   CommandResult result = fail("Command " + def.name + " failed");
   try {
     auto args = read_command_args(def.name, def.args, invocation);
     if (!args) {
-      result = fail(args.error());
-    } else {
-      result = co_await std::get<AsyncCommand>(def.body)(app, args.value());
+      send_argument_refusal(def.name, invocation.reply, args.error());
+      co_return;
     }
+    result = co_await std::get<AsyncCommand>(def.body)(app, args.value());
   } catch (const std::exception& e) {
     result = fail(def.name + " failed: " + e.what());
   }
@@ -60,7 +68,10 @@ bool dispatch_command(framework::App& app, framework::Invocation& invocation, co
 
   if (const auto* on_main = std::get_if<MainThreadCommand>(&def->body)) {
     auto args = read_command_args(def->name, def->args, invocation);
-    send(def->name, invocation.reply, args ? (*on_main)(app, args.value()) : CommandResult(fail(args.error())));
+    if (!args)
+      send_argument_refusal(def->name, invocation.reply, args.error());
+    else
+      send(def->name, invocation.reply, (*on_main)(app, args.value()));
     return true;
   }
   if (def->in_call_order)

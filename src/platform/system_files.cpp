@@ -82,7 +82,8 @@ BoundedRead read_regular_file(const std::filesystem::path& path, std::uint64_t l
   // A head to judge is read on its own first, so a refused file costs no more.
   const std::uint64_t most = limit + 1;
   const std::uint64_t whole =
-      std::min<std::uint64_t>(most, std::max<std::uint64_t>(static_cast<std::uint64_t>(status.st_size) + 1, kFirstBuffer));
+      std::min<std::uint64_t>(most,
+                              std::max<std::uint64_t>(static_cast<std::uint64_t>(status.st_size) + 1, kFirstBuffer));
   const std::size_t head = head_check ? std::max<std::size_t>(head_size, 1) : 0;
   std::string bytes(head ? std::min<std::size_t>(head, static_cast<std::size_t>(most)) : std::size_t(whole), '\0');
   std::size_t used = 0;

@@ -141,7 +141,7 @@ TEST(UserSettings, OnlyARegularFileOfOneJsonObjectIsRead) {
     EXPECT_NE(settings.warnings[0].find(c.says), std::string::npos) << settings.warnings[0];
   }
   // One byte less is read.
-  const auto fits = read_user_settings(write_file("fits", padded.substr(1)));
+  const auto fits = read_user_settings(write_file("fits", "{" + padded.substr(2)));
   EXPECT_EQ(fits.accepted, json::parse(valid));
 }
 
@@ -178,8 +178,7 @@ TEST(UserSettings, KeyNamesInLogLinesAreEscapedAndCut) {
   const std::string long_key(200, 'k');
   const auto settings = read_user_settings(write_file("keys", json{{forged, "v"}, {long_key, "v"}}.dump()));
   ASSERT_EQ(settings.warnings.size(), 2u);
-  for (const auto& line : settings.warnings)
-    EXPECT_EQ(line.find_first_of("\n\r\x7f"), std::string::npos) << line;
+  for (const auto& line : settings.warnings) EXPECT_EQ(line.find_first_of("\n\r\x7f"), std::string::npos) << line;
   // The keys come in name order: the long one first.
   const auto& cut = settings.warnings[0];
   const auto& escaped = settings.warnings[1];

@@ -2,7 +2,6 @@
 
 #include "files/local_files.hpp"
 
-
 namespace velbrook::host {
 
 namespace {

@@ -25,16 +25,11 @@ LocalRead read_local_file(const std::string& path, const ReadLimit& limit, std::
                           const platform::HeadCheck& head_check) {
   auto read = platform::read_regular_file(utf8_path(path), limit.bytes, head_size, head_check);
   switch (read.refusal) {
-    case platform::ReadRefusal::None:
-      return {std::move(read.bytes)};
-    case platform::ReadRefusal::NotRegular:
-      return {fail("Not a regular file")};
-    case platform::ReadRefusal::TooLarge:
-      return {fail("File is too large: " + path + " (limit " + limit.shown + ")")};
-    case platform::ReadRefusal::Content:
-      return {fail("File content refused"), true};
-    case platform::ReadRefusal::System:
-      break;
+    case platform::ReadRefusal::None: return {std::move(read.bytes)};
+    case platform::ReadRefusal::NotRegular: return {fail("Not a regular file")};
+    case platform::ReadRefusal::TooLarge: return {fail("File is too large: " + path + " (limit " + limit.shown + ")")};
+    case platform::ReadRefusal::Content: return {fail("File content refused"), true};
+    case platform::ReadRefusal::System: break;
   }
   return {fail(system_error_text(read.error_number))};
 }

@@ -36,15 +36,12 @@ Result<std::string> read_bytes(const fs::path& path, std::uint64_t limit) {
   limit = std::min(limit, kMaxReadBytes);
   auto read = platform::read_regular_file(path, limit);
   switch (read.refusal) {
-    case platform::ReadRefusal::None:
-      return std::move(read.bytes);
-    case platform::ReadRefusal::NotRegular:
-      return failed("read file", path, "Not a regular file");
+    case platform::ReadRefusal::None: return std::move(read.bytes);
+    case platform::ReadRefusal::NotRegular: return failed("read file", path, "Not a regular file");
     case platform::ReadRefusal::TooLarge:
       return failed("read file", path, "File is too large (limit " + shown_size(limit) + ")");
     case platform::ReadRefusal::Content:
-    case platform::ReadRefusal::System:
-      break;
+    case platform::ReadRefusal::System: break;
   }
   return failed("read file", path, std::generic_category().message(read.error_number));
 }
