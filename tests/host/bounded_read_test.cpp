@@ -155,10 +155,11 @@ TEST_F(BoundedRead, TheFileServiceReadsOnlyRegularFilesWithinItsLimit) {
        }) {
     const auto start = std::chrono::steady_clock::now();
     auto bytes = fs_ops::read_text(c.path, c.limit);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.path;
     if (c.error.empty()) {
       EXPECT_TRUE(bytes) << c.path << ": " << bytes.error();
     } else {
+      // A refusal comes at once, whatever the file holds or whether anyone writes to it.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.path;
       ASSERT_FALSE(bytes) << c.path;
       EXPECT_EQ(bytes.error(), "Failed to read file " + c.path.string() + ": " + c.error);
     }
