@@ -407,7 +407,9 @@ describe('importing into a signed-in library', () => {
     }
     assert.equal(creations(), before);
     const log = readFileSync(path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
-    for (const file of [zero, pipe]) assert.ok(log.includes(`Failed to read file ${file}: Not a regular file`), file);
+    // The page's line names the cause (the path as the file service resolved it).
+    const refusals = log.split('\n').filter((line) => line.includes('JSON导入失败:') && line.endsWith(': Not a regular file'));
+    assert.equal(refusals.length, 2, log.split('\n').filter((line) => line.includes('JSON导入失败')).join('\n'));
   });
 
   test('a 15 MB backup imports every phrase, in the order of the file', async () => {
