@@ -103,6 +103,7 @@ test('with the service port closed, the translation window says so in the main w
   const page = await host.connectPage(isTranslation);
   const unavailable = 'サービスは一時的に利用できません。しばらくしてからもう一度お試しください';
   await page.waitFor(`document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(unavailable)}`, { timeoutMs: 15000 });
+  if (SHOTS) await page.screenshot(path.join(SHOTS, 'ai-reply-unavailable-dark-ja.png'));
 });
 
 test('with the interface in English, the refused changes, links and counts show no Chinese', async (t) => {
