@@ -14,14 +14,6 @@
 
 namespace velbrook::platform {
 
-std::FILE* open_for_reading(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rb");
-#endif
-}
-
 namespace {
 
 #ifdef _WIN32

@@ -1,17 +1,12 @@
 #pragma once
 // Files and sockets as the system hands them out.
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace velbrook::platform {
-
-// Opens the file for reading bytes; null with errno set when it cannot.
-// The path may hold any character the file system allows.
-std::FILE* open_for_reading(const std::filesystem::path& path);
 
 // Why a bounded read gave no bytes.
 enum class ReadRefusal {
@@ -32,7 +27,8 @@ struct BoundedRead {
 // shorter file) before the rest is read.
 using HeadCheck = std::function<bool(std::string_view head)>;
 
-// Reads a regular file of at most `limit` bytes. The file is opened without
+// Reads a regular file of at most `limit` bytes; the path may hold any
+// character the file system allows. The file is opened without
 // waiting (a pipe's open would wait for a writer), its kind and size are
 // taken from the open descriptor, and at most limit + 1 bytes are read, so a
 // file that grows or is replaced after the check is refused too. With a
