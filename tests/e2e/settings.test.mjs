@@ -400,7 +400,8 @@ describe('importing into a signed-in library', () => {
       await host.click(byTestId('import'));
       await answerFileDialog(host, mainWindow, file);
       const closed = Date.now();
-      await toasts.until('JSON import failed', 5000);
+      // The last of its two toasts ("JSON import failed", then this one).
+      await toasts.until('Import failed', 5000);
       const took = Date.now() - closed;
       assert.ok(took < 1000, `${file}: refused after ${took} ms`);
       await host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`, { timeoutMs: 1000 });
