@@ -14,7 +14,29 @@ const noBridge = [
   { group: ['**/host/core'], message: 'Call host commands through host/commands.' },
   { regex: '(^|/)host(/index)?$', importNames: ['invoke'], message: 'Call host commands through host/commands.' },
 ]
-const restrict = (...patterns) => ({ 'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }] })
+// The page logs with console.error and console.warn, which the shell's
+// logger forwards with every argument; a direct host log call would bypass
+// that one path and its rules.
+const LOG_THROUGH_CONSOLE = 'Log with console.error or console.warn: the shell forwards every argument to the host log.'
+const noHostLog = [
+  { regex: '(^|/)host(/index)?$', importNames: ['log'], message: LOG_THROUGH_CONSOLE },
+  {
+    regex: '(^|/)host/log$',
+    importNames: ['log', 'trace', 'debug', 'info', 'warn', 'error'],
+    message: LOG_THROUGH_CONSOLE,
+  },
+]
+const viewPatterns = [
+  { group: ['**/host/core', '**/host/commands'], message: 'Components reach host commands through the stores.' },
+  {
+    regex: '(^|/)host(/index)?$',
+    importNames: ['invoke', 'onHostEvent'],
+    message: 'Components reach host commands through the stores.',
+  },
+  { group: ['**/db', '**/db/*'], message: 'Components reach the local database through the stores.' },
+]
+const restrictedImports = (...patterns) => ({ 'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }] })
+const restrict = (...patterns) => restrictedImports(...noHostLog, ...patterns)
 
 export default tseslint.config(
   { ignores: ['node_modules/', 'dist/', 'dist-e2e/'] },
@@ -61,15 +83,12 @@ export default tseslint.config(
     // and the local database are the stores' to use.
     files: ['{components,composables,dialogs,phraseEditor,phrasePage,sharing,shell}/**/*.{ts,vue}'],
     ignores: TESTS,
-    rules: restrict(
-      { group: ['**/host/core', '**/host/commands'], message: 'Components reach host commands through the stores.' },
-      {
-        regex: '(^|/)host(/index)?$',
-        importNames: ['invoke', 'onHostEvent'],
-        message: 'Components reach host commands through the stores.',
-      },
-      { group: ['**/db', '**/db/*'], message: 'Components reach the local database through the stores.' },
-    ),
+    rules: restrict(...viewPatterns),
+  },
+  {
+    // The one forwarder of console lines to the host log.
+    files: ['shell/logger.ts'],
+    rules: restrictedImports(...viewPatterns),
   },
   {
     files: ['stores/**/*.ts'],

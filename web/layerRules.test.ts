@@ -22,6 +22,9 @@ describe('layer rules', () => {
     ['selection/x.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
     ['api/x.ts', "import { installFakeIpc } from '../host/fakeIpc.testkit'", 'Test kits are for tests only'],
     ['stores/x.ts', "import { installFakeHost } from './fakeHost.testkit'", 'Test kits are for tests only'],
+    ['stores/x.ts', "import { log } from '../host'", 'Log with console.error or console.warn'],
+    ['phrasePage/useX.ts', "import { error } from '../host/log'", 'Log with console.error or console.warn'],
+    ['settings/x.ts', "import { warn } from '../host/log'", 'Log with console.error or console.warn'],
   ])('%s: %s', async (path, source, message) => {
     expect(await importFindings(path, `${source}\n`)).toEqual([expect.stringContaining(message)])
   })
@@ -31,6 +34,8 @@ describe('layer rules', () => {
     ['stores/x.ts', "import * as host from '../host/commands'\nimport { getLocalDatabase } from '../db/localDatabase'"],
     ['host/x.ts', "import { invoke } from './core'"],
     ['stores/x.test.ts', "import { installFakeHost } from './fakeHost.testkit'"],
+    ['shell/logger.ts', "import { log as hostLog } from '../host'\nimport { LogLevel } from '../host/log'"],
+    ['stores/x.ts', "import { LogLevel, onLogRecord } from '../host/log'"],
   ])('%s may: %s', async (path, source) => {
     expect(await importFindings(path, `${source}\n`)).toEqual([])
   })

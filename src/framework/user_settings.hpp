@@ -30,9 +30,15 @@ struct UserSettings {
   std::vector<std::string> warnings;                   // one line per refused file or value, for the log
 };
 
-// A missing file gives nothing and no warning. A file that cannot be read or
-// is not a JSON object is refused whole; a refused value leaves its built-in
-// value in force.
+// A missing file gives nothing and no warning. A file that is no regular
+// file, is larger than 1 MiB, cannot be read, holds a NUL byte or is not one
+// JSON object is refused whole; a refused value leaves its built-in value in
+// force. Addresses are https, or http to this computer (localhost,
+// 127.x.y.z, [::1]), without user names or control characters.
 UserSettings read_user_settings(const std::filesystem::path& file);
+
+// A key name as a log line shows it: control characters as \uXXXX, cut
+// after 64 characters.
+std::string shown_key(std::string_view key);
 
 }  // namespace velbrook::framework

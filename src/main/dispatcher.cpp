@@ -1,5 +1,7 @@
 #include "dispatcher.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <exception>
 #include <map>
 
@@ -7,11 +9,23 @@ namespace velbrook::host {
 
 namespace {
 
-void send(const framework::Reply& reply, const CommandResult& result) {
-  if (result.ok())
+// A refusal is logged with the command's name and its text; the arguments
+// stay out of the log.
+void send(const std::string& name, const framework::Reply& reply, const CommandResult& result) {
+  if (result.ok()) {
     reply.ok(result.value());
-  else
-    reply.error(result.error());
+    return;
+  }
+  spdlog::warn("Command {} refused: {}", name, result.error());
+  reply.error(result.error());
+}
+
+// An argument's refusal names the key and then describes the value it got;
+// the log keeps the words up to the key's name only.
+void send_argument_refusal(const std::string& name, const framework::Reply& reply, const std::string& refusal) {
+  const std::size_t cause = refusal.find("`: ");
+  spdlog::warn("Command {} refused: {}", name, refusal.substr(0, cause == std::string::npos ? cause : cause + 1));
+  reply.error(refusal);
 }
 
 asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, framework::Invocation invocation) {
@@ -19,14 +33,14 @@ asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, frame
   try {
     auto args = read_command_args(def.name, def.args, invocation);
     if (!args) {
-      result = fail(args.error());
-    } else {
-      result = co_await std::get<AsyncCommand>(def.body)(app, args.value());
+      send_argument_refusal(def.name, invocation.reply, args.error());
+      co_return;
     }
+    result = co_await std::get<AsyncCommand>(def.body)(app, args.value());
   } catch (const std::exception& e) {
     result = fail(def.name + " failed: " + e.what());
   }
-  send(invocation.reply, result);
+  send(def.name, invocation.reply, result);
 }
 
 // One strand per in-order command and application. Only the event-loop
@@ -54,7 +68,10 @@ bool dispatch_command(framework::App& app, framework::Invocation& invocation, co
 
   if (const auto* on_main = std::get_if<MainThreadCommand>(&def->body)) {
     auto args = read_command_args(def->name, def->args, invocation);
-    send(invocation.reply, args ? (*on_main)(app, args.value()) : CommandResult(fail(args.error())));
+    if (!args)
+      send_argument_refusal(def->name, invocation.reply, args.error());
+    else
+      send(def->name, invocation.reply, (*on_main)(app, args.value()));
     return true;
   }
   if (def->in_call_order)

@@ -6,7 +6,7 @@
 // and what the stand-in opener was asked to open.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
@@ -106,6 +106,31 @@ test('an image chosen in the file dialog is saved and delivered after the messag
   await host.dblclick(`${rowOf(stored.id)} [data-testid=text]`);
   await chat.waitFor(/pasted image image\/png \d+\nsent \n/, 8000, from);
   assert.deepEqual(chatLines(from), ['pasted text Picture follows', 'sent Picture follows', 'pasted image image/png', 'sent ']);
+});
+
+test('a picture that is no image any more fails its delivery, and the log line names the cause', async () => {
+  const stored = storedWith(`Picture follows\nfile://${PNG}`);
+  assert.ok(stored, 'the phrase of the test before');
+  const picture = readFileSync(PNG);
+  writeFileSync(PNG, 'just text now');
+  try {
+    await attach();
+    const from = chat.out.length;
+    await host.dblclick(`${rowOf(stored.id)} [data-testid=text]`);
+    const log = path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log');
+    const refusal = 'Failed to set clipboard image from file: The image format could not be determined';
+    const failures = () => readFileSync(log, 'utf8').split('\n').filter((line) => line.includes('Failed'));
+    // The page's line and the host's, each with the cause.
+    const logged = () =>
+      failures().some((line) => line.endsWith(`[webview] Failed to send text: ${refusal}`)) &&
+      failures().some((line) => line.endsWith(`Command send_text_to_window refused: ${refusal}`));
+    await until(logged, 8000, 'the log lines with their cause').catch((error) => {
+      throw new Error(`${error.message}; the log's failure lines: ${JSON.stringify(failures())}`);
+    });
+    assert.ok(!chat.out.slice(from).includes('pasted image'), 'no image reaches the chat window');
+  } finally {
+    writeFileSync(PNG, picture);
+  }
 });
 
 test('a hotkey recorded in the editor sends its phrase when pressed anywhere', async () => {

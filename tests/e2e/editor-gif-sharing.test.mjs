@@ -89,6 +89,31 @@ test('a malformed GIF answer shows the failure view, and Retry recovers', async 
   await host.waitFor(`${count('[data-testid=gif-tile]')} === 20`, { timeoutMs: 15000 });
 });
 
+// The picker says why a page did not come: the key refused, another status,
+// or no service at all; Retry stays offered.
+test('a failed GIF page says whether the key was refused, the service answered otherwise or was out of reach', async (t) => {
+  const closed = await startFakeGifService();
+  await closed.stop();
+  const cases = [
+    { url: gifs.baseUrl, arrange: () => gifs.failNext(1, 401), text: 'The GIF service refused the key' },
+    { url: gifs.baseUrl, arrange: () => gifs.failNext(1, 503), text: 'The GIF service answered with status 503' },
+    { url: closed.baseUrl, arrange: () => {}, text: 'Cannot reach the GIF service' },
+  ];
+  for (const [index, c] of cases.entries()) {
+    c.arrange();
+    const host = await startHost({ fakeService: service, settings: { gif_service_url: c.url } });
+    try {
+      await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 });
+      await host.click('[data-testid=giphy]');
+      await host.waitFor(`${textOf('[data-testid=giphy-failure-text]')} === ${JSON.stringify(c.text)}`, { timeoutMs: 15000 });
+      assert.equal(await host.evaluate(exists('[data-testid=giphy-retry]')), true);
+      if (SHOTS) await host.screenshot(path.join(SHOTS, `gif-failure-${index}.png`));
+    } finally {
+      await host.stop();
+    }
+  }
+});
+
 // The page has run a frame's scroll events, and the tasks they queued.
 const afterFrames = (host) => host.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r))))');
 

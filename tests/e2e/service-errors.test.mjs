@@ -4,7 +4,8 @@
 // the pages send there is refused at once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
@@ -97,6 +98,12 @@ test('with the service port closed, the translation window says so in the main w
     await page.waitFor(`document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(NETWORK[language])}`, { timeoutMs: 15000 });
     if (SHOTS) await page.screenshot(path.join(SHOTS, `translation-unreachable-${theme}-${language}.png`));
   }
+  // The AI reply offline: the service's unavailable text, in Japanese too.
+  await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'ai-reply' });
+  const page = await host.connectPage(isTranslation);
+  const unavailable = 'サービスは一時的に利用できません。しばらくしてからもう一度お試しください';
+  await page.waitFor(`document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(unavailable)}`, { timeoutMs: 15000 });
+  if (SHOTS) await page.screenshot(path.join(SHOTS, 'ai-reply-unavailable-dark-ja.png'));
 });
 
 test('with the interface in English, the refused changes, links and counts show no Chinese', async (t) => {
@@ -144,4 +151,59 @@ test("a settings file in the configuration folder moves the test build to anothe
   assert.match(log, /`website` is refused \(only https addresses/);
   assert.match(log, /`updater_pubkey` cannot be set here; ignored/);
   assert.doesNotMatch(log, /website\.example\.org/);
+});
+
+// A settings file that is no file, no clean JSON object, or a key that would
+// forge a log line: the program starts as usual, writes one escaped line, and
+// signs in at the built-in service.
+test('a bad settings file is refused with one log line and the built-in service stays in force', async (t) => {
+  const built = await startFakeService();
+  t.after(() => built.stop());
+  const { user } = built.signIn({ email: 'built@example.test', password: 'secret12', display_name: 'Built-in User' });
+  const valid = JSON.stringify({ service_origin: 'https://elsewhere.example.org' });
+  const cases = [
+    { name: 'a link to /dev/zero', make: (file) => symlinkSync('/dev/zero', file), line: /settings\.json is not a regular file/ },
+    { name: 'a FIFO', make: (file) => execFileSync('mkfifo', [file]), line: /settings\.json is not a regular file/ },
+    {
+      name: 'a loopback look-alike',
+      make: (file) => writeFileSync(file, JSON.stringify({ service_origin: 'http://127.0.0.1.evil.example' })),
+      line: /`service_origin` is refused \(only https addresses/,
+    },
+    {
+      name: 'a NUL inside an address',
+      make: (file) => writeFileSync(file, JSON.stringify({ service_origin: 'http://localhost\u0000@10.77.0.1:8081' })),
+      line: /`service_origin` is refused \(control characters are not allowed\)/,
+    },
+    { name: 'NUL bytes after the object', make: (file) => writeFileSync(file, `${valid}\0\0`), line: /settings\.json is not a JSON object/ },
+    {
+      name: 'a key with a line break',
+      make: (file) => writeFileSync(file, JSON.stringify({ 'x\nforged: line': 'v' })),
+      line: /`x\\u000Aforged: line` cannot be set here; ignored/,
+    },
+  ];
+  for (const c of cases) {
+    const home = makeHome();
+    const folder = path.join(home, '.config', 'tw.kestrune.velbrook');
+    mkdirSync(folder, { recursive: true });
+    c.make(path.join(folder, 'settings.json'));
+    const host = await startHost({ home, fakeService: built });
+    try {
+      await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
+      const logins = built.requestsTo('POST', '/auth/login').length;
+      await openEmailDialog(host, 'email-login');
+      await host.fill('#auth-email', user.email);
+      await host.fill('#auth-password', 'secret12');
+      await host.click('[data-testid=email-submit]');
+      await host.waitFor(`${textOf('[data-testid=display-name]')} === 'Built-in User'`, { timeoutMs: 15000 });
+      assert.equal(built.requestsTo('POST', '/auth/login').length, logins + 1, `${c.name}: the built-in service signs in`);
+    } finally {
+      await host.stop();
+    }
+    const log = readFileSync(path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
+    const lines = log.split('\n').filter((line) => line.includes('Settings file'));
+    assert.equal(lines.length, 1, `${c.name}: ${JSON.stringify(lines)}`);
+    assert.match(lines[0], c.line, c.name);
+    assert.ok(!log.split('\n').some((line) => line.startsWith('forged')), `${c.name}: no forged line`);
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
 });

@@ -10,7 +10,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
@@ -388,6 +388,29 @@ describe('importing into a signed-in library', () => {
     await importFile(big, 'The file is larger than 20 MB and cannot be imported');
     await importFile(sheet, 'The file holds 200,001 phrases; at most 10,000 can be imported at once');
     assert.equal(creations(), before);
+  });
+
+  test('a link to a device and a pipe named .json are refused at once, and Import works again', async () => {
+    const zero = path.join(out, 'zero.json');
+    symlinkSync('/dev/zero', zero);
+    const pipe = path.join(out, 'pipe.json');
+    run('mkfifo', pipe);
+    const before = creations();
+    for (const file of [zero, pipe]) {
+      await host.click(byTestId('import'));
+      await answerFileDialog(host, mainWindow, file);
+      const closed = Date.now();
+      // The last of its two toasts ("JSON import failed", then this one).
+      await toasts.until('Import failed', 5000);
+      const took = Date.now() - closed;
+      assert.ok(took < 1000, `${file}: refused after ${took} ms`);
+      await host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`, { timeoutMs: 1000 });
+    }
+    assert.equal(creations(), before);
+    const log = readFileSync(path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
+    // The page's line names the cause (the path as the file service resolved it).
+    const refusals = log.split('\n').filter((line) => line.includes('JSON导入失败:') && line.endsWith(': Not a regular file'));
+    assert.equal(refusals.length, 2, log.split('\n').filter((line) => line.includes('JSON导入失败')).join('\n'));
   });
 
   test('a 15 MB backup imports every phrase, in the order of the file', async () => {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -482,6 +485,36 @@ TEST_F(DispatcherTest, FailingAndThrowingBodiesAnswerOnceWithTheirText) {
   EXPECT_EQ(thrown.payload, json("throws failed: boom"));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(replies.load(), 1);
+}
+
+// A refusal leaves one log line with the command's name and its text, and
+// none of the values it was called with; an answered command leaves none.
+TEST_F(DispatcherTest, RefusedCommandsAreLoggedWithoutTheirArguments) {
+  table_.add({"send_secret",
+              {{"text", ArgType::String}},
+              AsyncCommand([](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+                co_return fail("Window 7 is gone");
+              })});
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  sink->set_pattern("%v");
+  auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("dispatcher-test", sink));
+
+  EXPECT_FALSE(call("send_secret", {{"text", "my password 123"}}).ok);
+  const Answer wrong_type = call("set_attach_to_browser", {{"include_browsers", "my password 456"}});
+  EXPECT_EQ(wrong_type.payload,
+            "invalid args `include_browsers` for command `set_attach_to_browser`: invalid type: string \"my password "
+            "456\", expected a boolean");
+  EXPECT_TRUE(call("detach_from_window", json::object()).ok);
+  const auto lines = sink->last_formatted();
+  spdlog::set_default_logger(previous);
+
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Command send_secret refused: Window 7 is gone\n");
+  EXPECT_EQ(lines[1],
+            "Command set_attach_to_browser refused: invalid args `include_browsers` for command "
+            "`set_attach_to_browser`\n");
+  for (const auto& line : lines) EXPECT_EQ(line.find("my password"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 // get_image_base64: the extension rules, the data URL form and the errors.
 #include "files/image_data_url.hpp"
+#include "files/image_preview.hpp"
+#include "framework/base64.hpp"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <random>
 
 #include <filesystem>
 #include <fstream>
@@ -113,6 +120,35 @@ TEST_F(ImageDataUrl, RefusesWhatIsNotTheImageItsNameClaims) {
       EXPECT_EQ(r.error(), c.error) << c.path;
     }
   }
+}
+
+// A picture too big to send as it is comes as a PNG that fits the preview
+// box, with its proportions.
+TEST_F(ImageDataUrl, ABigPictureIsScaledDownOnTheHost) {
+  QImage noise(1600, 1200, QImage::Format_RGB32);
+  std::mt19937 random(7);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, random() & 0xFFFFFF);
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(noise.save(&out, "PNG"));
+  ASSERT_GT(std::size_t(png.size()), kPreviewAsIsBytes);
+
+  auto url = image_data_url(file("big.png", png.toStdString()));
+  ASSERT_TRUE(url) << url.error();
+  const std::string prefix = "data:image/png;base64,";
+  ASSERT_EQ(url.value().rfind(prefix, 0), 0u);
+  const auto bytes = velbrook::decode_base64(url.value().substr(prefix.size()));
+  ASSERT_TRUE(bytes);
+  QImage preview;
+  ASSERT_TRUE(preview.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), int(bytes->size()), "PNG"));
+  EXPECT_EQ(preview.size(), QSize(kPreviewSide, kPreviewSide * 3 / 4));
+
+  // Bytes that begin as a PNG but decode as none are refused with the decoder's word.
+  auto broken = image_data_url(file("broken.png", kPng + std::string(kPreviewAsIsBytes, 'x')));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().rfind("Failed to decode image file: ", 0), 0u) << broken.error();
 }
 
 }  // namespace

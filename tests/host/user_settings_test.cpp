@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 using nlohmann::json;
@@ -104,6 +106,86 @@ TEST(UserSettings, TheAppContextUsesTheOverridesButNeverTheUpdateKey) {
   EXPECT_EQ(built_in.plugin_settings.at("updater").at("pubkey"), plain.plugin_settings.at("updater").at("pubkey"));
   EXPECT_TRUE(plain.user_settings.empty());
   EXPECT_TRUE(plain.settings_warnings.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// What the file is, not only what it says: a device, a pipe, a file too big,
+// NUL bytes and trailing text are refused whole, each with one line.
+TEST(UserSettings, OnlyARegularFileOfOneJsonObjectIsRead) {
+  const auto dir = test_files::fresh_dir("user-settings", "kinds");
+  const auto zero = dir / "zero.json";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const auto pipe = dir / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string valid = json{{"service_origin", "https://a.example"}}.dump();
+  // Valid JSON of 1 MiB + 1 byte: padded with blanks inside the object.
+  const std::string padded = "{" + std::string(1024 * 1024 + 1 - valid.size(), ' ') + valid.substr(1);
+  struct Case {
+    std::filesystem::path file;
+    std::string says;
+  };
+  for (const Case& c : {
+           Case{zero, "is not a regular file"},
+           Case{pipe, "is not a regular file"},
+           Case{write_file("big", padded), "is larger than 1 MiB"},
+           Case{write_file("nul-after", valid + std::string("\0\0junk", 6)), "is not a JSON object"},
+           Case{write_file("nul-inside", "{\"service_origin\": \"https://a.example\"\0}"), "is not a JSON object"},
+           Case{write_file("trailing", valid + " {}"), "is not a JSON object"},
+       }) {
+    const auto settings = read_user_settings(c.file);
+    EXPECT_TRUE(settings.accepted.empty()) << c.file;
+    ASSERT_EQ(settings.warnings.size(), 1u) << c.file;
+    EXPECT_NE(settings.warnings[0].find(c.says), std::string::npos) << settings.warnings[0];
+  }
+  // One byte less is read.
+  const auto fits = read_user_settings(write_file("fits", "{" + padded.substr(2)));
+  EXPECT_EQ(fits.accepted, json::parse(valid));
+}
+
+// Plain http goes only to this computer: localhost, 127.x.y.z in four
+// numbers, [::1]; a name that merely starts like one is elsewhere.
+TEST(UserSettings, ThisComputerIsExactlyTheLoopbackAddresses) {
+  struct Case {
+    std::string address;
+    bool accepted;
+  };
+  for (const Case& c : {
+           Case{"http://127.0.0.1:8081", true},
+           Case{"http://127.255.3.4/", true},
+           Case{"http://LOCALHOST:3000", true},
+           Case{"http://[::1]:9000/", true},
+           Case{"http://127.0.0.1.evil.example", false},
+           Case{"http://127.evil.example/", false},
+           Case{"http://localhost.evil.example/", false},
+           Case{"http://128.0.0.1/", false},
+           Case{"http://[::2]/", false},
+           Case{std::string("http://localhost\0@10.77.0.1:8081", 32), false},
+           Case{"http://localhost\n.evil.example", false},
+           Case{"http://:pw@localhost/", false},
+           Case{"https://a.example:99999/", false},
+       }) {
+    const auto settings = read_user_settings(write_file("loopback", json{{"service_origin", c.address}}.dump()));
+    EXPECT_EQ(settings.accepted.contains("service_origin"), c.accepted) << c.address;
+    EXPECT_EQ(settings.warnings.size(), c.accepted ? 0u : 1u) << c.address;
+  }
+}
+
+TEST(UserSettings, KeyNamesInLogLinesAreEscapedAndCut) {
+  const std::string forged = "x\nwarn: forged line\x7f";
+  const std::string long_key(200, 'k');
+  const auto settings = read_user_settings(write_file("keys", json{{forged, "v"}, {long_key, "v"}}.dump()));
+  ASSERT_EQ(settings.warnings.size(), 2u);
+  for (const auto& line : settings.warnings) EXPECT_EQ(line.find_first_of("\n\r\x7f"), std::string::npos) << line;
+  // The keys come in name order: the long one first.
+  const auto& cut = settings.warnings[0];
+  const auto& escaped = settings.warnings[1];
+  EXPECT_NE(escaped.find("`x\\u000Awarn: forged line\\u007F`"), std::string::npos) << escaped;
+  EXPECT_NE(cut.find("`" + std::string(64, 'k') + "...`"), std::string::npos) << cut;
+  EXPECT_EQ(cut.find(std::string(65, 'k')), std::string::npos) << cut;
+  EXPECT_EQ(velbrook::framework::shown_key("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ import { secrets } from '../api/fakeHostServices.testkit'
 import { ServiceUnreachableError } from '../api/serviceFailure'
 import LoginModal from './LoginModal.vue'
 import { flush, mountWithTexts } from './dialogs.testkit'
-import { OAuthService, type OAuthOutcome } from './oauthService'
+import { GoogleSignInError, OAuthService, type OAuthOutcome } from './oauthService'
 
 const USER = { id: 'g1', email: 'g@example.test', display_name: 'G', avatar_url: '' }
 const FALLBACK = { access_token: 'ev-a', refresh_token: 'ev-r', provider: 'google', user: null, error: 'Failed to get user information' }
@@ -62,19 +62,21 @@ describe('Google', () => {
     expect(find('login-error').exists()).toBe(false)
   })
 
+  const refused = new GoogleSignInError('Google OAuth authentication failed', 'refused', 'access_denied by the user')
   it.each([
-    { name: 'a time-out', outcome: () => Promise.reject(new Error('Authentication timeout')), tokensLeft: 2 },
-    { name: 'an auth-error', outcome: () => Promise.reject(new Error('Google OAuth authentication failed')), tokensLeft: 2 },
-    { name: 'a browser that cannot open', outcome: () => Promise.reject('No browser'), tokensLeft: 2 },
+    { name: 'a time-out', outcome: () => Promise.reject(new GoogleSignInError('Authentication timeout', 'timedOut')), tokensLeft: 2, text: 'The browser sign-in was cancelled or timed out. Please try again.' },
+    { name: 'an auth-error', outcome: () => Promise.reject(refused), tokensLeft: 2, text: 'The service refused the Google sign-in: access_denied by the user' },
+    { name: 'an auth-error without a message', outcome: () => Promise.reject(new GoogleSignInError('x', 'refused')), tokensLeft: 2, text: 'Google login failed, please try again' },
+    { name: 'a browser that cannot open', outcome: () => Promise.reject('No browser'), tokensLeft: 2, text: 'Google login failed, please try again' },
     // Tokens without a user: the dialog removes them.
-    { name: 'the fallback record', outcome: () => Promise.resolve(FALLBACK), tokensLeft: 0 },
-  ])('$name: the fixed error, no sign-in; $tokensLeft stored tokens left', async ({ outcome, tokensLeft }) => {
+    { name: 'the fallback record', outcome: () => Promise.resolve(FALLBACK), tokensLeft: 0, text: 'Google login failed, please try again' },
+  ])('$name: "$text", no sign-in; $tokensLeft stored tokens left', async ({ outcome, tokensLeft, text }) => {
     secrets.set('access_token', 'ev-a')
     secrets.set('refresh_token', 'ev-r')
     loginWithGoogle.mockImplementation(outcome as () => Promise<OAuthOutcome>)
     await find('google-login').trigger('click')
     await flush(20)
-    expect(find('login-error').text()).toBe('Google login failed, please try again')
+    expect(find('login-error').text()).toBe(text)
     expect(wrapper.emitted('login-success')).toBeUndefined()
     expect(store.setUser).not.toHaveBeenCalled()
     expect(consoleLines.some((line) => line.startsWith('"Google login failed:"'))).toBe(true)

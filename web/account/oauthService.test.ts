@@ -103,7 +103,7 @@ type Step = ['success' | 'error', Record<string, unknown>] | ['wait', number]
 interface WaitCase {
   name: string
   steps: Step[]
-  outcome: { user: typeof USER } | { failure: string }
+  outcome: { user: typeof USER } | { failure: string; kind: 'timedOut' | 'refused'; serviceMessage: string }
   tokens: { access: string | null; refresh: string | null }
 }
 
@@ -119,11 +119,11 @@ const WAITS: WaitCase[] = [
     outcome: { user: USER },
     tokens: { access: 'ev-access', refresh: 'ev-refresh' },
   },
-  { name: 'a google error fails the sign-in', steps: [['error', { message: 'denied', provider: 'google' }]], outcome: { failure: 'Google OAuth authentication failed' }, tokens: { access: null, refresh: null } },
+  { name: 'a google error fails the sign-in', steps: [['error', { message: 'denied', provider: 'google' }]], outcome: { failure: 'Google OAuth authentication failed', kind: 'refused', serviceMessage: 'denied' }, tokens: { access: null, refresh: null } },
   {
     name: 'no google event within the time-out fails it',
     steps: [['success', { ...GOOGLE_TOKENS, provider: 'github' }], ['wait', OAUTH_TIMEOUT]],
-    outcome: { failure: 'Authentication timeout' },
+    outcome: { failure: 'Authentication timeout', kind: 'timedOut', serviceMessage: '' },
     tokens: { access: null, refresh: null },
   },
   { name: 'an event just inside the time-out still counts', steps: [['wait', OAUTH_TIMEOUT - 1], ['success', GOOGLE_TOKENS]], outcome: { user: USER }, tokens: { access: 'ev-access', refresh: 'ev-refresh' } },
@@ -138,7 +138,7 @@ describe('the wait', () => {
       await settle()
     }
     if ('user' in outcome) await expect(signIn).resolves.toEqual(outcome.user)
-    else await expect(signIn).rejects.toThrow(new Error(outcome.failure))
+    else await expect(signIn).rejects.toMatchObject({ message: outcome.failure, kind: outcome.kind, serviceMessage: outcome.serviceMessage })
     expect(stored()).toEqual(tokens)
     expect(consoleLines.join('\n')).not.toMatch(/ev-access|ev-refresh|fb-a|fb-r/)
   })

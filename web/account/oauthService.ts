@@ -27,6 +27,20 @@ export interface OAuthFallbackRecord {
 
 export type OAuthOutcome = User | OAuthFallbackRecord
 
+// A browser sign-in that ended without tokens: no answer in time
+// ("timedOut"), or the service's error page ("refused", with its message).
+// The error's message is the error language's text, for the log.
+export class GoogleSignInError extends Error {
+  constructor(
+    message: string,
+    readonly kind: 'timedOut' | 'refused',
+    readonly serviceMessage = '',
+  ) {
+    super(message)
+    this.name = 'GoogleSignInError'
+  }
+}
+
 export function isFallbackRecord(outcome: OAuthOutcome): outcome is OAuthFallbackRecord {
   return typeof (outcome as OAuthFallbackRecord).error === 'string'
 }
@@ -84,11 +98,11 @@ function waitForGoogle(): Promise<OAuthOutcome> {
     const onError = (payload: AuthErrorPayload) => {
       if (payload?.provider !== 'google') return
       end()
-      reject(new Error(ErrorMessages.oauthGoogleFailed()))
+      reject(new GoogleSignInError(ErrorMessages.oauthGoogleFailed(), 'refused', String(payload.message ?? '')))
     }
     const timer = setTimeout(() => {
       end()
-      reject(new Error(ErrorMessages.oauthTimeout()))
+      reject(new GoogleSignInError(ErrorMessages.oauthTimeout(), 'timedOut'))
     }, OAUTH_TIMEOUT)
     server.onAuthSuccess(onSuccess)
     server.onAuthError(onError)

@@ -4,6 +4,7 @@
 import { API_BASE_URL } from './config'
 import { ErrorMessages } from './errorMessages'
 import { RequestTimeoutError, sendServiceRequest, type RequestInit, type ServiceResponse } from './request'
+import { KeyedError } from './serviceFailure'
 import { removeTokens } from './tokens'
 
 export const AI_TIMEOUT = 60_000
@@ -60,9 +61,9 @@ async function postToAi(path: string, body: Record<string, unknown>, failureLabe
     return result as AiResult
   } catch (error) {
     console.error(failureLabel, error)
-    throw new Error(
-      error instanceof RequestTimeoutError ? ErrorMessages.apiTimeout() : ErrorMessages.apiServiceUnavailable(),
-    )
+    throw error instanceof RequestTimeoutError
+      ? new KeyedError(ErrorMessages.apiTimeout(), 'errors.api.timeout')
+      : new KeyedError(ErrorMessages.apiServiceUnavailable(), 'errors.api.serviceUnavailable')
   }
 }
 

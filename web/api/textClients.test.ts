@@ -57,7 +57,7 @@ describe('translateText', () => {
     ['a body that is not an object', { status: 200, body: [true] }],
   ])('fails with the translation failure text on %s', async (_label, fault) => {
     service.addFault({ path: '/translate', ...fault })
-    await expect(translateApi.translateText('x', 'en')).rejects.toThrow(new Error(FAILED))
+    await expect(translateApi.translateText('x', 'en')).rejects.toMatchObject({ message: FAILED, messageKey: 'errors.translate.failed' })
     expect(secrets.size).toBe(2)
     expect(console.error).toHaveBeenCalledWith('Translation error:', expect.any(Error))
   })
@@ -122,14 +122,14 @@ describe('AI editing and replies', () => {
     ['a body that is not JSON', { status: 200, body: '<html>' }],
   ])('fails with the unavailable text on %s', async (_label, fault) => {
     service.addFault({ path: '/ai/rewrite', ...fault })
-    await expect(AI_EDIT_ACTIONS.rewrite('t')).rejects.toThrow(new Error(UNAVAILABLE))
+    await expect(AI_EDIT_ACTIONS.rewrite('t')).rejects.toMatchObject({ message: UNAVAILABLE, messageKey: 'errors.api.serviceUnavailable' })
     expect(console.error).toHaveBeenCalledWith('AI编辑请求失败 (/rewrite):', expect.any(Error))
     expect(secrets.size).toBe(2)
   })
 
   it('on status 401 removes both tokens, keeps the user and fails with the unavailable text', async () => {
     service.accounts.expireAccessTokens()
-    await expect(generateAiReply('m')).rejects.toThrow(new Error(UNAVAILABLE))
+    await expect(generateAiReply('m')).rejects.toMatchObject({ message: UNAVAILABLE, messageKey: 'errors.api.serviceUnavailable' })
     expect(console.error).toHaveBeenCalledWith('AI回复请求失败:', expect.any(Error))
     expect(secrets.size).toBe(0)
     expect(localStorage.getItem('user')).toBe('{"id":"u"}')
@@ -141,6 +141,6 @@ describe('AI editing and replies', () => {
     const result = AI_EDIT_ACTIONS.correct('t')
     result.catch(() => {})
     await vi.advanceTimersByTimeAsync(60_000)
-    await expect(result).rejects.toThrow(new Error('Request timeout, please try again later'))
+    await expect(result).rejects.toMatchObject({ message: 'Request timeout, please try again later', messageKey: 'errors.api.timeout' })
   })
 })

@@ -3,6 +3,7 @@
 import { API_BASE_URL } from './config'
 import { ErrorMessages } from './errorMessages'
 import { sendServiceRequest, type RequestInit, type ServiceResponse } from './request'
+import { KeyedError } from './serviceFailure'
 
 export const TRANSLATE_TIMEOUT = 15_000
 
@@ -40,6 +41,10 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
 }
 
+// A refused translation: its message is the error language's text; the
+// pages show it by its key, in the interface language.
+const refused = () => new KeyedError(ErrorMessages.translateFailed(), 'errors.translate.failed')
+
 class TranslateApi {
   async translateText(text: string, targetLang: string, sourceLang = 'auto'): Promise<TranslationResult> {
     try {
@@ -47,9 +52,9 @@ class TranslateApi {
         method: 'POST',
         body: JSON.stringify({ text, source_lang: sourceLang, target_lang: targetLang }),
       })
-      if (!response.ok) throw new Error(ErrorMessages.translateFailed())
+      if (!response.ok) throw refused()
       const body = await response.json()
-      if (!isObject(body) || body.success !== true) throw new Error(ErrorMessages.translateFailed())
+      if (!isObject(body) || body.success !== true) throw refused()
       return body.data as TranslationResult
     } catch (error) {
       console.error('Translation error:', error)

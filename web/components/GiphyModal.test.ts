@@ -5,6 +5,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { getLocalDatabase, LocalDatabase, STORES } from '../db/localDatabase'
 import { scriptedStore, withTexts, type ScriptedStore } from './scriptedStore.testkit'
 import GiphyModal from './GiphyModal.vue'
+import { FetchError } from '@giphy/js-fetch-api'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn()}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
@@ -70,6 +71,22 @@ describe('trending pages', () => {
     await wrapper.get('[data-testid=giphy-retry]').trigger('click')
     await flushPromises()
     expect([has('giphy-failed'), tiles().length, scripted.trending.mock.calls.at(-1)]).toEqual([false, 1, [0]])
+  })
+
+  it.each([
+    ['no answer at all', new FetchError('Failed to fetch', 'http://gif/x'), 'Cannot reach the GIF service'],
+    ['a refused key (401)', new FetchError('GIPHY API Error: Unauthorized', 'http://gif/x', 401), 'The GIF service refused the key'],
+    ['a refused key (403)', new FetchError('GIPHY API Error: Forbidden', 'http://gif/x', 403), 'The GIF service refused the key'],
+    ['another status', new FetchError('GIPHY API Error: busy', 'http://gif/x', 503), 'The GIF service answered with status 503'],
+    ['an answer that is no service answer', new FetchError('synthetic response', 'http://gif/x'), 'Loading failed'],
+    ['a malformed page', new Error('Malformed GIF answer'), 'Loading failed'],
+  ])('%s: the picker says why, with Retry', async (_, failure, text) => {
+    scripted.trending.mockRejectedValueOnce(failure).mockResolvedValueOnce(page(['a'], 1))
+    await open()
+    expect(wrapper.get('[data-testid=giphy-failure-text]').text()).toBe(text)
+    await wrapper.get('[data-testid=giphy-retry]').trigger('click')
+    await flushPromises()
+    expect([has('giphy-failed'), tiles().length]).toEqual([false, 1])
   })
 
   it('debounces the search; a search typed while a page loads replaces it, and the late answer is dropped', async () => {

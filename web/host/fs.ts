@@ -50,20 +50,31 @@ function writeFlags(options?: WriteFileOptions): Record<string, unknown> {
 // not overflow the argument list of String.fromCharCode.
 export { bytesToBase64, base64ToBytes } from './base64'
 
-export async function readFile(path: string, options?: FsOptions): Promise<Uint8Array> {
+// Reads take only a regular file (a device or a pipe is refused), and at
+// most `maxBytes` of it: a larger file is refused, however it grew.
+export interface ReadFileOptions extends FsOptions {
+  maxBytes?: number
+}
+
+function readArgs(path: string, options?: ReadFileOptions): Record<string, unknown> {
+  const args = target(path, options)
+  return options?.maxBytes !== undefined ? { ...args, max_bytes: options.maxBytes } : args
+}
+
+export async function readFile(path: string, options?: ReadFileOptions): Promise<Uint8Array> {
   return base64ToBytes(await readFileAsBase64(path, options))
 }
 
 // The file's bytes as the Base64 text they cross the bridge in, for a reader
 // that decodes them elsewhere (in a worker).
-export function readFileAsBase64(path: string, options?: FsOptions): Promise<string> {
-  return call<string>('read_file', target(path, options))
+export function readFileAsBase64(path: string, options?: ReadFileOptions): Promise<string> {
+  return call<string>('read_file', readArgs(path, options))
 }
 
 // The file's bytes as UTF-8 text: a leading byte-order mark is dropped and
 // invalid sequences become U+FFFD.
-export function readTextFile(path: string, options?: FsOptions): Promise<string> {
-  return call<string>('read_text_file', target(path, options))
+export function readTextFile(path: string, options?: ReadFileOptions): Promise<string> {
+  return call<string>('read_text_file', readArgs(path, options))
 }
 
 export function writeFile(path: string, data: Uint8Array, options?: WriteFileOptions): Promise<void> {

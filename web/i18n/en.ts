@@ -20,6 +20,8 @@ const en = {
     loading: 'Logging in...',
     loginButton: 'Login',
     googleError: 'Google login failed, please try again',
+    googleTimedOut: 'The browser sign-in was cancelled or timed out. Please try again.',
+    googleRefused: 'The service refused the Google sign-in: {message}',
   },
   emailAuth: {
     login: 'Email Login',
@@ -131,6 +133,7 @@ const en = {
     translateAndSent: 'Translation completed and sent',
     translateCopied: 'Translation completed and copied to clipboard',
     translatePasted: 'Translation completed and pasted to attached window',
+    translatePasteFailed: 'Translated, but pasting into the attached window failed',
     translateFailed: 'Translation failed',
     translateLoginRequired: 'Please login first to use the translation feature',
     translateNoContent: 'No content to translate after filtering file paths',
@@ -290,6 +293,9 @@ const en = {
     clearSearch: 'Clear Search',
     loading: 'Loading...',
     loadingFailed: 'Loading failed',
+    unreachable: 'Cannot reach the GIF service',
+    keyRefused: 'The GIF service refused the key',
+    serviceStatus: 'The GIF service answered with status {status}',
     retry: 'Retry',
     noResults: 'No GIFs found',
     noResultsHint: 'Try different keywords',
@@ -467,6 +473,7 @@ const en = {
     copy: 'Copy',
   },
   translationWindow: {
+    aiReplyFailed: 'AI reply failed',
     title: {
       aiReply: 'AI Reply',
       translate: 'Translate',

@@ -20,6 +20,8 @@ const ja: MessageSchema = {
     loading: 'ログイン中...',
     loginButton: 'ログイン',
     googleError: 'Google ログインに失敗しました。もう一度お試しください',
+    googleTimedOut: 'ブラウザでのサインインがキャンセルされたか、タイムアウトしました。もう一度お試しください。',
+    googleRefused: 'サービスが Google サインインを拒否しました：{message}',
   },
   emailAuth: {
     login: 'メールでログイン',
@@ -130,6 +132,7 @@ const ja: MessageSchema = {
     translateAndSent: '翻訳して送信しました',
     translateCopied: '翻訳してクリップボードにコピーしました',
     translatePasted: '翻訳してアタッチ先のウィンドウに貼り付けました',
+    translatePasteFailed: '翻訳しましたが、アタッチ先のウィンドウへの貼り付けに失敗しました',
     translateFailed: '翻訳に失敗しました',
     translateLoginRequired: '翻訳機能を使用するには先にログインしてください',
     translateNoContent: 'ファイルパスを除くと翻訳する内容がありません',
@@ -286,6 +289,9 @@ const ja: MessageSchema = {
     clearSearch: '検索をクリア',
     loading: '読み込み中...',
     loadingFailed: '読み込みに失敗しました',
+    unreachable: 'GIF サービスに接続できません',
+    keyRefused: 'GIF サービスがキーを拒否しました',
+    serviceStatus: 'GIF サービスがステータス {status} で応答しました',
     retry: '再試行',
     noResults: 'GIF が見つかりません',
     noResultsHint: '別のキーワードをお試しください',
@@ -461,6 +467,7 @@ const ja: MessageSchema = {
     copy: 'コピー',
   },
   translationWindow: {
+    aiReplyFailed: 'AI返信の生成に失敗しました',
     title: {
       aiReply: 'AI 返信',
       translate: '翻訳',

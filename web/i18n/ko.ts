@@ -20,6 +20,8 @@ const ko: MessageSchema = {
     loading: '로그인 중...',
     loginButton: '로그인',
     googleError: 'Google 로그인에 실패했습니다. 다시 시도해 주세요',
+    googleTimedOut: '브라우저 로그인이 취소되었거나 시간이 초과되었습니다. 다시 시도하세요.',
+    googleRefused: '서비스가 Google 로그인을 거부했습니다: {message}',
   },
   emailAuth: {
     login: '이메일 로그인',
@@ -130,6 +132,7 @@ const ko: MessageSchema = {
     translateAndSent: '번역을 완료하고 전송했습니다',
     translateCopied: '번역을 완료하고 클립보드에 복사했습니다',
     translatePasted: '번역을 완료하고 부착된 창에 붙여넣었습니다',
+    translatePasteFailed: '번역했지만 부착된 창에 붙여넣지 못했습니다',
     translateFailed: '번역에 실패했습니다',
     translateLoginRequired: '번역 기능을 사용하려면 먼저 로그인하세요',
     translateNoContent: '파일 경로를 제외하면 번역할 내용이 없습니다',
@@ -286,6 +289,9 @@ const ko: MessageSchema = {
     clearSearch: '검색 지우기',
     loading: '불러오는 중...',
     loadingFailed: '불러오기에 실패했습니다',
+    unreachable: 'GIF 서비스에 연결할 수 없습니다',
+    keyRefused: 'GIF 서비스가 키를 거부했습니다',
+    serviceStatus: 'GIF 서비스가 상태 {status}(으)로 응답했습니다',
     retry: '다시 시도',
     noResults: 'GIF를 찾을 수 없습니다',
     noResultsHint: '다른 키워드로 검색해 보세요',
@@ -461,6 +467,7 @@ const ko: MessageSchema = {
     copy: '복사',
   },
   translationWindow: {
+    aiReplyFailed: 'AI 답장 생성에 실패했습니다',
     title: {
       aiReply: 'AI 답변',
       translate: '번역',

@@ -21,6 +21,8 @@ const zhCN: MessageSchema = {
     loading: '登录中...',
     loginButton: '登录',
     googleError: 'Google 登录失败，请重试',
+    googleTimedOut: '浏览器登录已取消或超时，请重试。',
+    googleRefused: '服务拒绝了 Google 登录：{message}',
   },
   emailAuth: {
     login: '邮箱登录',
@@ -131,6 +133,7 @@ const zhCN: MessageSchema = {
     translateAndSent: '翻译完成并已发送',
     translateCopied: '翻译完成并已复制到剪贴板',
     translatePasted: '翻译完成并已粘贴到吸附窗口',
+    translatePasteFailed: '翻译完成，但粘贴到吸附窗口失败',
     translateFailed: '翻译失败',
     translateLoginRequired: '请先登录以使用翻译功能',
     translateNoContent: '过滤文件路径后没有可翻译的内容',
@@ -286,6 +289,9 @@ const zhCN: MessageSchema = {
     clearSearch: '清除搜索',
     loading: '加载中...',
     loadingFailed: '加载失败',
+    unreachable: '无法连接到 GIF 服务',
+    keyRefused: 'GIF 服务拒绝了密钥',
+    serviceStatus: 'GIF 服务返回了状态 {status}',
     retry: '重试',
     noResults: '未找到 GIF',
     noResultsHint: '试试其他关键词',
@@ -461,6 +467,7 @@ const zhCN: MessageSchema = {
     copy: '复制',
   },
   translationWindow: {
+    aiReplyFailed: 'AI回复生成失败',
     title: {
       aiReply: 'AI 回复',
       translate: '翻译',

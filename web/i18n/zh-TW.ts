@@ -20,6 +20,8 @@ const zhTW: MessageSchema = {
     loading: '登入中...',
     loginButton: '登入',
     googleError: 'Google 登入失敗，請重試',
+    googleTimedOut: '瀏覽器登入已取消或逾時，請再試一次。',
+    googleRefused: '服務拒絕了 Google 登入：{message}',
   },
   emailAuth: {
     login: '郵箱登入',
@@ -130,6 +132,7 @@ const zhTW: MessageSchema = {
     translateAndSent: '翻譯完成並已傳送',
     translateCopied: '翻譯完成並已複製到剪貼簿',
     translatePasted: '翻譯完成並已貼上到吸附視窗',
+    translatePasteFailed: '翻譯完成，但貼上到吸附視窗失敗',
     translateFailed: '翻譯失敗',
     translateLoginRequired: '請先登入以使用翻譯功能',
     translateNoContent: '過濾檔案路徑後沒有可翻譯的內容',
@@ -285,6 +288,9 @@ const zhTW: MessageSchema = {
     clearSearch: '清除搜尋',
     loading: '載入中...',
     loadingFailed: '載入失敗',
+    unreachable: '無法連線到 GIF 服務',
+    keyRefused: 'GIF 服務拒絕了金鑰',
+    serviceStatus: 'GIF 服務回應了狀態 {status}',
     retry: '重試',
     noResults: '找不到 GIF',
     noResultsHint: '試試其他關鍵字',
@@ -460,6 +466,7 @@ const zhTW: MessageSchema = {
     copy: '複製',
   },
   translationWindow: {
+    aiReplyFailed: 'AI回覆生成失敗',
     title: {
       aiReply: 'AI 回覆',
       translate: '翻譯',

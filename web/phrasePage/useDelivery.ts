@@ -134,7 +134,12 @@ export function useDelivery(reports: DeliveryReports) {
       }
       reports.success(t('phrases.translateAndSent'))
     } else if (hwnd() !== null) {
-      void store.pasteTextToApp(translated)
+      try {
+        await store.pasteTextToApp(translated)
+      } catch {
+        reports.error(t('phrases.translatePasteFailed'))
+        return
+      }
       reports.success(t('phrases.translatePasted'))
     } else {
       await store.copyToClipboard(translated)

@@ -6,6 +6,7 @@ import { createTextI18n } from '../i18n'
 import TranslationWindow from './TranslationWindow.vue'
 import { startingTargetLanguage } from './useTranslationRun'
 import { RequestTimeoutError } from '../api/request'
+import { KeyedError } from '../api/serviceFailure'
 
 const services = vi.hoisted(() => ({
   translateText: vi.fn(),
@@ -198,12 +199,12 @@ describe('translation runs', () => {
   })
 
   it.each([
-    { name: 'no data', mode: 'translate', answer: undefined, text: '翻译结果为空' },
-    { name: 'no translated_text', mode: 'translate', answer: { other: 'x' }, text: '翻译结果为空' },
-    { name: 'an empty translated_text', mode: 'translate', answer: translated(''), text: '翻译结果为空' },
-    { name: 'success false', mode: 'ai-reply', answer: { success: false, data: { output_text: 'x' } }, text: 'AI回复生成失败' },
-    { name: 'no output_text', mode: 'ai-reply', answer: { success: true, data: {} }, text: 'AI回复生成失败' },
-    { name: 'no data', mode: 'ai-reply', answer: { success: true }, text: 'AI回复生成失败' },
+    { name: 'no data', mode: 'translate', answer: undefined, text: 'Translation failed' },
+    { name: 'no translated_text', mode: 'translate', answer: { other: 'x' }, text: 'Translation failed' },
+    { name: 'an empty translated_text', mode: 'translate', answer: translated(''), text: 'Translation failed' },
+    { name: 'success false', mode: 'ai-reply', answer: { success: false, data: { output_text: 'x' } }, text: 'AI reply failed' },
+    { name: 'no output_text', mode: 'ai-reply', answer: { success: true, data: {} }, text: 'AI reply failed' },
+    { name: 'no data', mode: 'ai-reply', answer: { success: true }, text: 'AI reply failed' },
   ])('a $mode answer with $name shows "$text"', async ({ mode, answer, text }) => {
     services.translateText.mockResolvedValue(answer)
     services.generateAiReply.mockResolvedValue(answer)
@@ -212,50 +213,44 @@ describe('translation runs', () => {
     expect(find('copy').attributes('disabled')).toBeDefined()
   })
 
+  // The clients' failures carry the error language's texts (here Korean, for
+  // the log); the page shows each kind in its own language.
+  const unreachable = 'Failed to fetch https://svc/api/x: the server cannot be reached (Could not resolve host: svc)'
   it.each([
-    {
-      mode: 'translate',
-      failure: new Error('Translation request timeout, please try again later'),
-      text: 'Translation request timeout, please try again later',
-      line: 'Translation failed:',
-    },
-    { mode: 'translate', failure: new Error(''), text: '翻译失败', line: 'Translation failed:' },
-    { mode: 'translate', failure: undefined, text: '翻译失败', line: 'Translation failed:' },
+    { mode: 'translate', failure: new RequestTimeoutError('번역 요청 시간 초과'), text: 'Translation request timeout, please try again later' },
+    { mode: 'translate', failure: new KeyedError('번역 실패', 'errors.translate.failed'), text: 'Translation failed' },
+    { mode: 'translate', failure: new Error('번역 실패'), text: 'Translation failed' },
+    { mode: 'translate', failure: undefined, text: 'Translation failed' },
+    { mode: 'translate', failure: unreachable, text: 'Cannot reach the service. Check your connection and try again.' },
+    { mode: 'ai-reply', failure: new KeyedError('요청 시간 초과', 'errors.api.timeout'), text: 'Request timeout, please try again later' },
     {
       mode: 'ai-reply',
-      failure: new Error('Request timeout, please try again later'),
-      text: 'Request timeout, please try again later',
-      line: 'AI reply failed:',
-    },
-    {
-      mode: 'ai-reply',
-      failure: new Error('Service temporarily unavailable, please try again later'),
+      failure: new KeyedError('서비스를 일시적으로 사용할 수 없습니다', 'errors.api.serviceUnavailable'),
       text: 'Service temporarily unavailable, please try again later',
-      line: 'AI reply failed:',
     },
-    { mode: 'ai-reply', failure: new Error(''), text: 'AI回复生成失败', line: 'AI reply failed:' },
-    {
-      mode: 'translate',
-      failure: new RequestTimeoutError('Translation request timeout, please try again later'),
-      text: 'Cannot reach the service. Check your connection and try again.',
-      line: 'Translation failed:',
-    },
-    {
-      mode: 'ai-reply',
-      failure: 'Failed to fetch https://svc/api/ai/x: the server cannot be reached (Could not resolve host: svc)',
-      text: 'Cannot reach the service. Check your connection and try again.',
-      line: 'AI reply failed:',
-    },
-  ])('a failed $mode run shows "$text", and Regenerate retries', async ({ mode, failure, text, line }) => {
+    { mode: 'ai-reply', failure: new Error(''), text: 'AI reply failed' },
+    { mode: 'ai-reply', failure: unreachable, text: 'Cannot reach the service. Check your connection and try again.' },
+  ])('a failed $mode run shows "$text", and Regenerate retries', async ({ mode, failure, text }) => {
     services.translateText.mockRejectedValueOnce(failure)
     services.generateAiReply.mockRejectedValueOnce(failure)
     await opened({ text: 'source', mode })
     expect(shown()).toEqual(['error', text])
-    expect(logged.mock.calls).toEqual([[line, failure]])
+    expect(logged.mock.calls).toEqual([[mode === 'translate' ? 'Translation failed:' : 'AI reply failed:', failure]])
 
     await find('regenerate').trigger('click')
     await flushPromises()
     expect(shown()).toEqual(['result', mode === 'translate' ? 'default translation' : 'default reply'])
+  })
+
+  it.each([
+    { mode: 'translate', failure: new RequestTimeoutError('timeout'), text: '翻訳リクエストがタイムアウトしました。しばらくしてからもう一度お試しください' },
+    { mode: 'ai-reply', failure: new Error(''), text: 'AI返信の生成に失敗しました' },
+  ])('a failed $mode run shows its text in the page language', async ({ mode, failure, text }) => {
+    services.translateText.mockRejectedValueOnce(failure)
+    services.generateAiReply.mockRejectedValueOnce(failure)
+    mountPage([{ text: 'source', mode }], 'ja')
+    await flushPromises()
+    expect(shown()).toEqual(['error', text])
   })
 })
 

@@ -7,7 +7,8 @@ import { computed, ref, watch } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { AuthApi } from '../account/authApi'
 import { generateAiReply } from '../api/aiApi'
-import { isServiceUnreachable, UNREACHABLE_KEY } from '../api/serviceFailure'
+import { RequestTimeoutError } from '../api/request'
+import { isServiceUnreachable, KeyedError, UNREACHABLE_KEY } from '../api/serviceFailure'
 import { translateApi } from '../api/translateApi'
 import { DEFAULT_TRANSLATE_SETTINGS, readStoredTranslateSettings } from '../stores/translateSettings'
 import { TRANSLATE_MODE, type TranslationData } from './selectionData'
@@ -15,10 +16,9 @@ import { TRANSLATE_MODE, type TranslationData } from './selectionData'
 /** The target languages of the list, in its order. */
 export const TARGET_LANGUAGES = ['zh', 'en', 'ko', 'ja', 'ru', 'vi', 'th', 'hi'] as const
 
-// The page's own failure texts, the same in every interface language.
-export const EMPTY_TRANSLATION = '翻译结果为空'
-export const TRANSLATION_FAILED = '翻译失败'
-export const AI_REPLY_FAILED = 'AI回复生成失败'
+// The page's own failure texts for the log.
+const EMPTY_TRANSLATION = '翻译结果为空'
+const AI_REPLY_FAILED = 'AI回复生成失败'
 
 export type ResultView = 'loading' | 'error' | 'result' | 'hint'
 
@@ -27,11 +27,6 @@ export type ResultView = 'loading' | 'error' | 'result' | 'hint'
 export function startingTargetLanguage(): string {
   const chosen = readStoredTranslateSettings().targetLanguage ?? DEFAULT_TRANSLATE_SETTINGS.targetLanguage
   return (TARGET_LANGUAGES as readonly string[]).includes(chosen) ? chosen : TARGET_LANGUAGES[0]
-}
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message
-  return typeof error === 'string' ? error : ''
 }
 
 async function translate(text: string, targetLanguage: string): Promise<string> {
@@ -50,6 +45,16 @@ async function reply(text: string): Promise<string> {
 
 export function useTranslationRun() {
   const { t } = useI18n()
+
+  // A failure as the user reads it, in the interface language: the time-out,
+  // the service out of reach, a client's keyed refusal, else the mode's own text.
+  function failureText(failure: unknown, translating: boolean): string {
+    if (failure instanceof RequestTimeoutError) return t(translating ? 'errors.translate.timeout' : 'errors.api.timeout')
+    if (isServiceUnreachable(failure)) return t(UNREACHABLE_KEY)
+    if (failure instanceof KeyedError) return t(failure.messageKey)
+    return t(translating ? 'errors.translate.failed' : 'translationWindow.aiReplyFailed')
+  }
+
   const text = ref('')
   const mode = ref(TRANSLATE_MODE)
   const targetLanguage = ref<string>(startingTargetLanguage())
@@ -84,8 +89,7 @@ export function useTranslationRun() {
     } catch (failure) {
       console.error(translating ? 'Translation failed:' : 'AI reply failed:', failure)
       if (!isLatest()) return
-      if (isServiceUnreachable(failure)) error.value = t(UNREACHABLE_KEY)
-      else error.value = messageOf(failure) || (translating ? TRANSLATION_FAILED : AI_REPLY_FAILED)
+      error.value = failureText(failure, translating)
     } finally {
       if (isLatest()) loading.value = false
     }

@@ -1,6 +1,6 @@
-// Console error lines of the settings page. The main window forwards only the
-// first console argument to the host's log, so the cause is written into the
-// same text, after the fixed words that say what failed.
+// Console error lines of the settings page: the cause is written into the
+// same text, after the fixed words that say what failed, so that the console
+// shows the line as the host's log does.
 export function causeText(error: unknown): string {
   if (error instanceof Error) return error.message
   if (typeof error === 'string') return error

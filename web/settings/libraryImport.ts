@@ -41,7 +41,7 @@ const withOneHotkeyRegistration = <T>(library: LibraryTarget, work: () => Promis
 
 export async function importBackupFile(path: string, context: ImportContext): Promise<void> {
   try {
-    const { data, phraseCount } = await parseBackupText(await fs.readTextFile(path))
+    const { data, phraseCount } = await parseBackupText(await fs.readTextFile(path, { maxBytes: MAX_IMPORT_BYTES }))
     if (phraseCount > MAX_IMPORT_PHRASES) throw tooManyPhrases(phraseCount)
     const validation = validateBackupFile(data)
     if (!validation.valid) throw new BackupValidationError(validation.message)
@@ -58,7 +58,7 @@ export async function importBackupFile(path: string, context: ImportContext): Pr
 export async function importPhraseSheet(path: string, context: ImportContext): Promise<void> {
   let rows
   try {
-    const sheet = await parseSheetBase64(await fs.readFileAsBase64(path), MAX_IMPORT_PHRASES)
+    const sheet = await parseSheetBase64(await fs.readFileAsBase64(path, { maxBytes: MAX_IMPORT_BYTES }), MAX_IMPORT_PHRASES)
     if (sheet.dataRows > MAX_IMPORT_PHRASES) throw tooManyPhrases(sheet.dataRows)
     rows = sheet.rows
   } catch (error) {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { LogLevel } from '../host/log'
-import { forwardConsole, initLogger } from './logger'
+import { forwardConsole, initLogger, MAX_OBJECT_TEXT } from './logger'
 
 let original: typeof console.error
 let printed: unknown[][]
@@ -18,17 +18,30 @@ afterEach(() => {
 })
 
 describe('console error forwarding', () => {
+  const cyclic: Record<string, unknown> = { name: 'loop' }
+  cyclic.self = cyclic
   it.each([
-    ['a log text with its error object', ['Failed to load phrases:', new Error('disk full')], 'Failed to load phrases:'],
-    ['an error object alone', [new Error('boom')], 'Error: boom'],
-    ['a number', [42], '42'],
-    ['nothing', [], 'undefined'],
-  ])('prints and sends only the first argument: %s', async (_name, args, text) => {
+    ['a log text with its error', ['Failed to load phrases:', new Error('disk full')], 'Failed to load phrases: disk full'],
+    ['an error alone', [new Error('boom')], 'boom'],
+    ['a host refusal text', ['Failed to send text:', 'Window 42 is gone'], 'Failed to send text: Window 42 is gone'],
+    ['an object as compact JSON', ['Sync failed:', { status: 503, body: { code: 'busy' } }], 'Sync failed: {"status":503,"body":{"code":"busy"}}'],
+    ['numbers and nothing', ['count', 42, undefined, null], 'count 42 undefined null'],
+    ['an object without JSON', ['Failed:', cyclic], 'Failed: [object Object]'],
+    ['no arguments', [], ''],
+  ])('prints every argument and sends them as one line: %s', async (_name, args, text) => {
     const sent: [LogLevel, string][] = []
     forwardConsole(LogLevel.Error, async (level, message) => void sent.push([level, message]))
     ;(console.error as (...a: unknown[]) => void)(...args)
-    expect(printed).toEqual([[args[0]]])
+    expect(printed).toEqual([args])
     expect(sent).toEqual([[LogLevel.Error, text]])
+  })
+
+  it('cuts a large object at 2 KiB', () => {
+    const sent: string[] = []
+    forwardConsole(LogLevel.Error, async (_level, message) => void sent.push(message))
+    console.error('Failed:', { data: 'x'.repeat(10_000) })
+    expect(sent[0].length).toBe('Failed: '.length + MAX_OBJECT_TEXT + 1)
+    expect(sent[0].startsWith('Failed: {"data":"xxx')).toBe(true)
   })
 
   it('drops a failing log call without logging it again', async () => {
@@ -47,8 +60,17 @@ describe('console error forwarding', () => {
     expect(locations[0]).toMatch(/logger\.test\.ts/)
   })
 
-  it('announces itself on the information output', () => {
-    initLogger(async () => {})
-    expect(console.info).toHaveBeenCalledWith('Logger initialized successfully')
+  it('announces itself on the information output and forwards warnings too', () => {
+    const originalWarn = console.warn
+    const sent: [LogLevel, string][] = []
+    try {
+      console.warn = () => {}
+      initLogger(async (level, message) => void sent.push([level, message]))
+      expect(console.info).toHaveBeenCalledWith('Logger initialized successfully')
+      console.warn('Cache stale:', new Error('version 3'))
+      expect(sent).toEqual([[LogLevel.Warn, 'Cache stale: version 3']])
+    } finally {
+      console.warn = originalWarn
+    }
   })
 })

@@ -317,7 +317,7 @@ describe('following the window manager', () => {
 describe('sending, pasting and copying', () => {
   it.each([
     ['sendTextToApp', 'send_text_to_window', true, 'Failed to send text:'],
-    ['pasteTextToApp', 'paste_text_to_window', false, 'Failed to paste text:'],
+    ['pasteTextToApp', 'paste_text_to_window', true, 'Failed to paste text:'],
   ] as const)('%s goes to the attached window only, and a refusal %s', async (action, command, passesOn, logText) => {
     const store = useAppStore()
     await store[action]('hello')

@@ -249,6 +249,7 @@ export function useAttachment() {
       await delivering(() => host.pasteTextToWindow({ hwnd: target.hwnd, text }))
     } catch (error) {
       console.error('Failed to paste text:', error)
+      throw error
     }
   }
 

@@ -1,7 +1,8 @@
 // The GIF picker's state: the trending or searched pages, the search timer,
 // the recent list, and what a pick records before it is handed on.
-import { ref } from 'vue'
+import { computed, ref } from 'vue'
 import { GIF_PAGE_SIZE, searchGifs, trendingGifs, type GifItem } from '../api/gifApi'
+import { gifFailure, type GifFailure } from '../api/gifFailure'
 import type { RecentGif } from '../db/localDatabase'
 import { gifFromRecent, loadRecentGifs, recordGifPick, touchRecentGif } from '../db/recentGifs'
 
@@ -15,7 +16,9 @@ export function useGifPicker(userId: () => string | null) {
   const search = ref('')
   const gifs = ref<GifItem[]>([])
   const loading = ref(false)
-  const failed = ref(false)
+  // Why the last page did not load, as the picker says it; none after a load.
+  const failure = ref<GifFailure | null>(null)
+  const failed = computed(() => failure.value !== null)
   const recent = ref<RecentGif[]>([])
   const recentLoading = ref(false)
   // The grid's results: the query they answer ('' for trending), how many
@@ -37,7 +40,7 @@ export function useGifPicker(userId: () => string | null) {
     const query = reset ? search.value.trim() : shownQuery
     const from = reset ? 0 : offset
     loading.value = true
-    failed.value = false
+    failure.value = null
     try {
       const page = query ? await searchGifs(query, from) : await trendingGifs(from)
       if (request !== latestRequest) return
@@ -49,7 +52,7 @@ export function useGifPicker(userId: () => string | null) {
     } catch (error) {
       if (request !== latestRequest) return
       console.error(query ? 'Error searching GIFs:' : 'Error loading trending GIFs:', error)
-      failed.value = true
+      failure.value = gifFailure(error)
     } finally {
       if (request === latestRequest) loading.value = false
     }
@@ -80,7 +83,7 @@ export function useGifPicker(userId: () => string | null) {
     shownQuery = ''
     offset = 0
     more = true
-    failed.value = false
+    failure.value = null
     void loadPage(true)
     void loadRecent()
   }
@@ -100,7 +103,7 @@ export function useGifPicker(userId: () => string | null) {
   }
 
   function retry() {
-    failed.value = false
+    failure.value = null
     return restart()
   }
 
@@ -132,5 +135,5 @@ export function useGifPicker(userId: () => string | null) {
     if (searchTimer) clearTimeout(searchTimer)
   }
 
-  return { tab, search, gifs, loading, failed, firstPages, recent, recentLoading, open, onSearchInput, clearSearch, retry, onScroll, showRecent, pickTrending, pickRecent, dispose }
+  return { tab, search, gifs, loading, failed, failure, firstPages, recent, recentLoading, open, onSearchInput, clearSearch, retry, onScroll, showRecent, pickTrending, pickRecent, dispose }
 }

@@ -4,14 +4,15 @@
 #include "framework/save_file.hpp"
 #include "framework/web_window.hpp"
 #include "platform/folders.hpp"
+#include "platform/system_files.hpp"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -104,10 +105,12 @@ WindowStates window_states_from_json(const json& value) {
 }
 
 WindowStates read_window_state_file(const fs::path& path) {
-  QFile file(QString::fromStdString(path.string()));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return window_states_from_json(json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false));
+  // The program writes a few hundred bytes here; anything far larger, or no
+  // regular file, is not its own.
+  constexpr std::uint64_t kMaxStateBytes = 1024 * 1024;
+  const auto read = platform::read_regular_file(path, kMaxStateBytes);
+  if (read.refusal != platform::ReadRefusal::None) return {};
+  return window_states_from_json(json::parse(read.bytes, nullptr, false));
 }
 
 Result<void> write_window_state_file(const fs::path& path, const WindowStates& states) {

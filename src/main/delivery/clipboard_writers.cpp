@@ -77,8 +77,11 @@ Result<void> set_clipboard_image_base64(platform::Clipboard& clipboard, const st
 
 Result<void> set_clipboard_image_file(platform::Clipboard& clipboard, const std::string& path) {
   if (!file_exists(path)) return fail("Image file does not exist: " + path);
-  auto bytes = read_regular_file(path);
-  if (!bytes) return fail("Failed to read image file: " + bytes.error());
+  // Bytes that begin as no image are refused before the rest is read, with
+  // the decoder's own words.
+  auto bytes = read_image_file(path, content_is_image,
+                               "Failed to set clipboard image from file: The image format could not be determined");
+  if (!bytes) return fail(bytes.error());
   auto written = clipboard.write_image(bytes.value());
   if (!written) return fail("Failed to set clipboard image from file: " + written.error());
   return {};

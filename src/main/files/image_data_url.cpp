@@ -1,6 +1,7 @@
 #include "files/image_data_url.hpp"
 
 #include "files/image_file.hpp"
+#include "files/image_preview.hpp"
 #include "files/local_files.hpp"
 
 #include "core/text.hpp"
@@ -41,10 +42,17 @@ Result<std::string> image_data_url(const std::string& file_path) {
   if (!file_exists(file_path)) return fail("File does not exist: " + file_path);
   const auto type = image_media_type(lower_extension(file_path));
   if (!type) return fail("File is not a supported image format");
-  auto bytes = read_regular_file(file_path);
-  if (!bytes) return fail("Failed to read image file: " + bytes.error());
-  // The name alone says nothing: a text file or a link named *.png is no image.
-  if (!content_is(*type, bytes.value())) return fail("File content is not a valid image of type " + type_name(*type));
+  // The name alone says nothing: a text file or a link named *.png is no
+  // image, and it is refused from its first bytes.
+  auto bytes = read_image_file(
+      file_path, [&](std::string_view head) { return content_is(*type, head); },
+      "File content is not a valid image of type " + type_name(*type));
+  if (!bytes) return fail(bytes.error());
+  if (bytes.value().size() > kPreviewAsIsBytes) {
+    auto png = scaled_preview_png(bytes.value());
+    if (!png) return fail(png.error());
+    return "data:image/png;base64," + encode_base64(png.value());
+  }
   return "data:" + *type + ";base64," + encode_base64(bytes.value());
 }
 

@@ -2,9 +2,6 @@
 
 #include "files/local_files.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 namespace velbrook::host {
 
 namespace {
@@ -23,15 +20,12 @@ bool looks_like_svg(std::string_view bytes) {
 
 }  // namespace
 
-Result<std::string> read_regular_file(const std::string& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(utf8_path(path), error);
-  // Only a regular file is read: a device or a pipe behind an image's name
-  // could block the read or never end it.
-  if (!error && status.type() != std::filesystem::file_type::regular &&
-      status.type() != std::filesystem::file_type::directory)
-    return fail("Not a regular file");
-  return read_whole_file(path);
+Result<std::string> read_image_file(const std::string& path, const std::function<bool(std::string_view)>& is_image,
+                                    const std::string& not_image) {
+  auto read = read_local_file(path, kImageFileLimit, kImageHeadBytes, is_image);
+  if (read.content_refused) return fail(not_image);
+  if (!read.bytes) return fail("Failed to read image file: " + read.bytes.error());
+  return std::move(read.bytes.value());
 }
 
 bool content_is(std::string_view media_type, std::string_view bytes) {
@@ -42,6 +36,12 @@ bool content_is(std::string_view media_type, std::string_view bytes) {
     return bytes.size() >= 12 && starts_with(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP";
   if (media_type == "image/bmp") return starts_with(bytes, "BM");
   if (media_type == "image/svg+xml") return looks_like_svg(bytes);
+  return false;
+}
+
+bool content_is_image(std::string_view bytes) {
+  for (std::string_view type : {"image/png", "image/jpeg", "image/gif", "image/webp", "image/bmp", "image/svg+xml"})
+    if (content_is(type, bytes)) return true;
   return false;
 }
 

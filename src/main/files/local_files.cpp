@@ -1,10 +1,5 @@
 #include "files/local_files.hpp"
 
-#include "platform/system_files.hpp"
-
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 namespace velbrook::host {
@@ -26,22 +21,17 @@ std::string system_error_text(const std::error_code& error) {
   return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
-Result<std::string> read_whole_file(const std::string& path) {
-  const auto native = utf8_path(path);
-  std::error_code error;
-  if (std::filesystem::is_directory(native, error)) return fail(system_error_text(EISDIR));
-  errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::open_for_reading(native), &std::fclose);
-  if (!file) return fail(system_error_text(errno ? errno : EIO));
-  std::string bytes;
-  char buffer[64 * 1024];
-  while (true) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
+LocalRead read_local_file(const std::string& path, const ReadLimit& limit, std::size_t head_size,
+                          const platform::HeadCheck& head_check) {
+  auto read = platform::read_regular_file(utf8_path(path), limit.bytes, head_size, head_check);
+  switch (read.refusal) {
+    case platform::ReadRefusal::None: return {std::move(read.bytes)};
+    case platform::ReadRefusal::NotRegular: return {fail("Not a regular file")};
+    case platform::ReadRefusal::TooLarge: return {fail("File is too large: " + path + " (limit " + limit.shown + ")")};
+    case platform::ReadRefusal::Content: return {fail("File content refused"), true};
+    case platform::ReadRefusal::System: break;
   }
-  if (std::ferror(file.get())) return fail(system_error_text(errno ? errno : EIO));
-  return bytes;
+  return {fail(system_error_text(read.error_number))};
 }
 
 }  // namespace velbrook::host

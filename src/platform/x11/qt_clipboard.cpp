@@ -109,15 +109,17 @@ class QtClipboard : public Clipboard {
   }
 
   Result<void> write_image(const std::string& encoded) override {
-    // Decoded here, before the clipboard is touched, and by content alone.
-    QByteArray bytes(encoded.data(), static_cast<qsizetype>(encoded.size()));
+    // Decoded here, before the clipboard is touched, and by content alone:
+    // from the caller's bytes in place and converted in place, so that no
+    // more than the file and the decoded image are held.
+    QByteArray bytes = QByteArray::fromRawData(encoded.data(), static_cast<qsizetype>(encoded.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    const QImage decoded = reader.read();
-    if (decoded.isNull()) return fail(reader.errorString().toStdString());
-    const QImage rgba = decoded.convertToFormat(QImage::Format_RGBA8888);
+    QImage rgba = reader.read();
+    if (rgba.isNull()) return fail(reader.errorString().toStdString());
+    rgba.convertTo(QImage::Format_RGBA8888);
     const QByteArray png = encode(rgba, "PNG");
     const QByteArray bmp = encode(rgba, "BMP");
     if (png.isEmpty() || bmp.isEmpty()) return fail("the image could not be encoded");

@@ -270,15 +270,20 @@ describe('translate and send', () => {
     expect(browser.errors()).toEqual(errors)
   })
 
-  it('a refused send after translation reports the failed send, not a success', async () => {
+  it.each([
+    { action: 'sendTextToApp', sendAfterTranslate: true, error: 'Failed to send phrase' },
+    { action: 'pasteTextToApp', sendAfterTranslate: false, error: 'Translated, but pasting into the attached window failed' },
+  ] as const)('a refused $action after translation reports the failure, not a success', async ({ action, sendAfterTranslate, error }) => {
     store.isLoggedIn = true
-    store.sendTextToApp.mockRejectedValue('Failed to press V')
+    store.attachedApp = WINDOW
+    store.translateSettings = { targetLanguage: 'ja', sendAfterTranslate }
+    store[action].mockRejectedValue('Failed to press V')
     scripted.translate.mockResolvedValue({ translated_text: 'Hi' })
     await open()
     await translateButton().trigger('click')
     await flushPromises()
     expect(browser.successes()).toEqual(['Translating...'])
-    expect(browser.errors()).toEqual(['Failed to send phrase'])
+    expect(browser.errors()).toEqual([error])
   })
 
   it.each([

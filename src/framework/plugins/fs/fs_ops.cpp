@@ -1,6 +1,7 @@
 #include "fs_ops.hpp"
 
 #include "framework/save_file.hpp"
+#include "platform/system_files.hpp"
 
 #include <QFile>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace velbrook::framework::fs_ops {
 
@@ -22,20 +24,30 @@ Error failed(const std::string& what, const fs::path& path, const std::string& c
 QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 }  // namespace
 
-Result<std::string> read_bytes(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return failed("read file", path, "Is a directory");
-  QFile file(qpath(path));
-  if (!file.open(QIODevice::ReadOnly)) return failed("read file", path, file.errorString().toStdString());
-  if (file.size() > qint64(kMaxReadBytes))
-    return failed("read file", path, "larger than the limit of " + std::to_string(kMaxReadBytes) + " bytes");
-  const QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) return failed("read file", path, file.errorString().toStdString());
-  return data.toStdString();
+namespace {
+// "20 MiB" for whole mebibytes, else the bytes.
+std::string shown_size(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+}  // namespace
+
+Result<std::string> read_bytes(const fs::path& path, std::uint64_t limit) {
+  limit = std::min(limit, kMaxReadBytes);
+  auto read = platform::read_regular_file(path, limit);
+  switch (read.refusal) {
+    case platform::ReadRefusal::None: return std::move(read.bytes);
+    case platform::ReadRefusal::NotRegular: return failed("read file", path, "Not a regular file");
+    case platform::ReadRefusal::TooLarge:
+      return failed("read file", path, "File is too large (limit " + shown_size(limit) + ")");
+    case platform::ReadRefusal::Content:
+    case platform::ReadRefusal::System: break;
+  }
+  return failed("read file", path, std::generic_category().message(read.error_number));
 }
 
-Result<std::string> read_text(const fs::path& path) {
-  auto bytes = read_bytes(path);
+Result<std::string> read_text(const fs::path& path, std::uint64_t limit) {
+  auto bytes = read_bytes(path, limit);
   if (!bytes) return bytes;
   QString text = QString::fromUtf8(bytes.value().data(), qsizetype(bytes.value().size()));
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);

@@ -20,10 +20,12 @@ struct WriteOptions {
   bool create_new = false;  // fail when the file exists already
 };
 
-Result<std::string> read_bytes(const std::filesystem::path& path);
+// A regular file's bytes (links followed), of at most `limit` bytes (never
+// more than kMaxReadBytes); a device or a pipe is "Not a regular file".
+Result<std::string> read_bytes(const std::filesystem::path& path, std::uint64_t limit = kMaxReadBytes);
 // The file's bytes as UTF-8 text: a leading byte-order mark is dropped and
 // invalid sequences become U+FFFD.
-Result<std::string> read_text(const std::filesystem::path& path);
+Result<std::string> read_text(const std::filesystem::path& path, std::uint64_t limit = kMaxReadBytes);
 Result<void> write_bytes(const std::filesystem::path& path, const std::string& bytes, const WriteOptions& options);
 bool exists(const std::filesystem::path& path);
 // Creates an empty file, or empties an existing one.

@@ -6,7 +6,10 @@
 #include "framework/app.hpp"
 #include "framework/op_args.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace velbrook::framework {
@@ -35,6 +38,15 @@ Result<fs_ops::WriteOptions> write_options(const Invocation& inv, const std::str
   return fs_ops::WriteOptions{append.value(), create.value(), create_new.value()};
 }
 
+// The most bytes a read may return: `max_bytes` when the page names a
+// smaller bound than the service's own.
+Result<std::uint64_t> read_limit(const Invocation& inv, const std::string& op) {
+  auto max_bytes = op_args::optional_int32(inv, op, "max_bytes", std::numeric_limits<std::int32_t>::max());
+  if (!max_bytes) return Error{max_bytes.error()};
+  if (max_bytes.value() < 0) return op_args::invalid(op, "max_bytes", "expected a size in bytes");
+  return std::min<std::uint64_t>(std::uint64_t(max_bytes.value()), fs_ops::kMaxReadBytes);
+}
+
 // The bytes to write: `data` as Base64 for write_file, `contents` as text for write_text_file.
 Result<std::string> bytes_to_write(const Invocation& inv, const std::string& op) {
   if (op == "write_text_file") return op_args::string(inv, op, "contents");
@@ -47,18 +59,21 @@ Result<std::string> bytes_to_write(const Invocation& inv, const std::string& op)
 
 // The operation's work on its (checked) path; fails for malformed arguments.
 Result<Work> work_for(const Invocation& inv, const std::string& op) {
-  if (op == "read_file")
-    return Work([](const fs::path& p) -> Result<json> {
-      auto bytes = fs_ops::read_bytes(p);
-      if (!bytes) return Error{bytes.error()};
-      return json(velbrook::encode_base64(bytes.value()));
-    });
-  if (op == "read_text_file")
-    return Work([](const fs::path& p) -> Result<json> {
-      auto text = fs_ops::read_text(p);
+  if (op == "read_file" || op == "read_text_file") {
+    auto limit = read_limit(inv, op);
+    if (!limit) return Error{limit.error()};
+    if (op == "read_file")
+      return Work([limit = limit.value()](const fs::path& p) -> Result<json> {
+        auto bytes = fs_ops::read_bytes(p, limit);
+        if (!bytes) return Error{bytes.error()};
+        return json(velbrook::encode_base64(bytes.value()));
+      });
+    return Work([limit = limit.value()](const fs::path& p) -> Result<json> {
+      auto text = fs_ops::read_text(p, limit);
       if (!text) return Error{text.error()};
       return json(text.value());
     });
+  }
   if (op == "write_file" || op == "write_text_file") {
     auto options = write_options(inv, op);
     if (!options) return Error{options.error()};

@@ -1,0 +1,20 @@
+// What the GIF picker tells the user about a page that did not load: the
+// service out of reach, its refusal of the key, another status it answered,
+// or an answer that was no page of GIFs.
+import { FetchError } from '@giphy/js-fetch-api'
+
+export interface GifFailure {
+  key: string
+  params?: Record<string, unknown>
+}
+
+// The fetch library's mark of a 200 answer that is no real service answer.
+const SYNTHETIC_ANSWER = 'synthetic response'
+
+export function gifFailure(error: unknown): GifFailure {
+  if (!(error instanceof FetchError)) return { key: 'giphy.loadingFailed' }
+  // The library gives status 0 when no answer came at all.
+  if (error.status === 0) return { key: error.message === SYNTHETIC_ANSWER ? 'giphy.loadingFailed' : 'giphy.unreachable' }
+  if (error.status === 401 || error.status === 403) return { key: 'giphy.keyRefused' }
+  return { key: 'giphy.serviceStatus', params: { status: error.status } }
+}
