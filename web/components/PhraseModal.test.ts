@@ -119,7 +119,7 @@ describe('group combobox', () => {
     await get('text').setValue('x')
     await wrapper.get('form').trigger('submit')
     const emitted = wrapper.emitted('save')?.at(-1)
-    expect(emitted?.[0]?.group_id).toBe(id)
+    expect((emitted?.[0] as { group_id?: unknown } | undefined)?.group_id).toBe(id)
     expect(emitted?.[1]).toEqual(newGroup)
   })
 

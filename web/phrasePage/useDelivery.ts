@@ -11,6 +11,9 @@ import { useTimerSlot } from '../composables/useTimerSlot'
 export const PHRASE_CLICK_DELAY_MS = 300
 export const FILE_CLICK_DELAY_MS = 250
 export const COPIED_PILL_MS = 2000
+// The row's "Sent" mark: how long it shows, and the least time between two.
+export const SENT_MARK_MS = 1500
+export const SENT_MARK_GAP_MS = 1000
 
 export interface DeliveryReports {
   success: (message: string) => void
@@ -25,6 +28,19 @@ export function useDelivery(reports: DeliveryReports) {
   const phraseClick = useTimerSlot()
   const fileClick = useTimerSlot({ cancelOnUnmount: false })
   const copiedVisible = ref(false)
+  const sentPhraseId = ref<string | null>(null)
+  const sentMarkEnd = useTimerSlot()
+  let lastSentMark = -Infinity
+
+  // A delivered phrase marks its row, at most once a second; timestamps,
+  // not timers, keep the gap, as a hidden page's timers run late.
+  function markSent(phrase: Phrase) {
+    const now = performance.now()
+    if (now - lastSentMark < SENT_MARK_GAP_MS) return
+    lastSentMark = now
+    sentPhraseId.value = phrase.id
+    sentMarkEnd.start(SENT_MARK_MS, () => (sentPhraseId.value = null))
+  }
 
   function copyOnClick(phrase: Phrase) {
     phraseClick.start(PHRASE_CLICK_DELAY_MS, async () => {
@@ -54,7 +70,9 @@ export function useDelivery(reports: DeliveryReports) {
       await store.sendTextToApp(phrase.text ?? '')
     } catch {
       reports.error(t('phrases.phraseSendFailed'))
+      return
     }
+    markSent(phrase)
   }
 
   function hwnd(): number | null {
@@ -100,18 +118,20 @@ export function useDelivery(reports: DeliveryReports) {
       const answer = await translateApi.translateText(message, store.translateSettings.targetLanguage)
       const translated = answer?.translated_text
       if (typeof translated !== 'string' || translated === '') throw new Error('No translated text')
-      await deliverTranslation(translated)
+      await deliverTranslation(phrase, translated)
     } catch (error) {
       console.error('Translation failed:', error)
       reports.error(t('phrases.translateFailed'))
     }
   }
 
-  // Only a send that really happened is reported as sent.
-  async function deliverTranslation(translated: string) {
+  // Only a send that really happened is reported as sent; with no chat
+  // window the translation is not lost but copied.
+  async function deliverTranslation(phrase: Phrase, translated: string) {
     if (store.translateSettings.sendAfterTranslate) {
       if (hwnd() === null) {
-        reports.error(t('phrases.noWindowAttached'))
+        await store.copyToClipboard(translated)
+        reports.success(t('phrases.translateCopiedNoWindow'))
         return
       }
       try {
@@ -120,6 +140,7 @@ export function useDelivery(reports: DeliveryReports) {
         reports.error(t('phrases.phraseSendFailed'))
         return
       }
+      markSent(phrase)
       reports.success(t('phrases.translateAndSent'))
     } else if (hwnd() !== null) {
       void store.pasteTextToApp(translated)
@@ -132,6 +153,7 @@ export function useDelivery(reports: DeliveryReports) {
 
   return {
     copiedVisible,
+    isSent: (id: string) => sentPhraseId.value === id,
     copyOnClick,
     sendOnDoubleClick,
     send,

@@ -78,6 +78,27 @@ describe('phrase clicks', () => {
     expect(store.copyToClipboard).not.toHaveBeenCalled()
   })
 
+  it('a delivered send marks its row for a moment, at most once a second; a refused one never', async () => {
+    const mark = (id: string) => browser.row(id).find('[data-testid=sent-mark]').exists()
+    await open()
+    await browser.row('p1').trigger('dblclick')
+    await flushPromises()
+    expect(mark('p1')).toBe(true)
+    await browser.row('p2').get('[data-testid=send]').trigger('click')
+    await flushPromises()
+    expect([mark('p1'), mark('p2')]).toEqual([true, false])
+    await vi.advanceTimersByTimeAsync(1500)
+    expect(mark('p1')).toBe(false)
+    await browser.row('p2').get('[data-testid=send]').trigger('click')
+    await flushPromises()
+    expect(mark('p2')).toBe(true)
+    store.sendTextToApp.mockRejectedValue('Failed to set foreground window')
+    await vi.advanceTimersByTimeAsync(1500)
+    await browser.row('p1').trigger('dblclick')
+    await flushPromises()
+    expect([mark('p1'), mark('p2')]).toEqual([false, false])
+  })
+
   it('a failing copy is only logged; a refused send says the phrase was not sent', async () => {
     store.copyToClipboard.mockRejectedValue(new Error('clipboard busy'))
     store.sendTextToApp.mockRejectedValue('Failed to set foreground window')
@@ -214,12 +235,12 @@ describe('translate and send', () => {
       errors: [],
     },
     {
-      name: 'send after translate, no window',
+      name: 'send after translate, no window: copied',
       settings: { sendAfterTranslate: true },
       window: null,
-      call: null,
-      shown: ['Translating...'],
-      errors: ['No window attached. Please attach to a window first.'],
+      call: 'copyToClipboard',
+      shown: ['Translating...', 'Translated and copied — no chat window attached'],
+      errors: [],
     },
     {
       name: 'paste when a window is attached',
