@@ -7,6 +7,7 @@ import { translateApi } from '../api/translateApi'
 import { useAppStore } from '../stores/app'
 import { messageText, type Attachment } from '../library/attachments'
 import { useTimerSlot } from '../composables/useTimerSlot'
+import { nextStackOrder } from '../shell/messageStack'
 
 export const PHRASE_CLICK_DELAY_MS = 300
 export const FILE_CLICK_DELAY_MS = 250
@@ -28,6 +29,7 @@ export function useDelivery(reports: DeliveryReports) {
   const phraseClick = useTimerSlot()
   const fileClick = useTimerSlot({ cancelOnUnmount: false })
   const copiedVisible = ref(false)
+  const copiedOrder = ref(0)
   const sentPhraseId = ref<string | null>(null)
   const sentMarkEnd = useTimerSlot()
   let lastSentMark = -Infinity
@@ -46,6 +48,7 @@ export function useDelivery(reports: DeliveryReports) {
     phraseClick.start(PHRASE_CLICK_DELAY_MS, async () => {
       try {
         await store.copyToClipboard(messageText(phrase.text))
+        if (!copiedVisible.value) copiedOrder.value = nextStackOrder()
         copiedVisible.value = true
         setTimeout(() => (copiedVisible.value = false), COPIED_PILL_MS)
       } catch (error) {
@@ -153,6 +156,7 @@ export function useDelivery(reports: DeliveryReports) {
 
   return {
     copiedVisible,
+    copiedOrder,
     isSent: (id: string) => sentPhraseId.value === id,
     copyOnClick,
     sendOnDoubleClick,

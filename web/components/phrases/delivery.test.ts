@@ -45,9 +45,9 @@ describe('phrase clicks', () => {
     expect(store.copyToClipboard).not.toHaveBeenCalled()
     await vi.advanceTimersByTimeAsync(1)
     expect(store.copyToClipboard).toHaveBeenCalledWith('Hello there')
-    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(true)
+    expect(browser.copiedShown()).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
-    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(false)
+    expect(browser.copiedShown()).toBe(false)
   })
 
   it('two clicks and the double-click event send the whole text once and copy nothing', async () => {
@@ -108,7 +108,7 @@ describe('phrase clicks', () => {
     await browser.row('p2').trigger('dblclick')
     await flushPromises()
     expect(browser.logLines()).toEqual(['Failed to copy phrase:'])
-    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(false)
+    expect(browser.copiedShown()).toBe(false)
     expect(browser.errors()).toEqual(['Failed to send phrase'])
     expect(browser.successes()).toEqual([])
   })
