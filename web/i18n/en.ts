@@ -514,7 +514,7 @@ const en = {
   },
   teamSharing: {
     shareCode: 'Share Code',
-    shareCodePlaceholder: 'Enter 8-digit share code',
+    shareCodePlaceholder: 'Enter the 8-character share code',
     joinShare: 'Join Shared Category',
     join: 'Join',
     joinHint: 'Enter the share code you received to join the shared category and use its phrases.',

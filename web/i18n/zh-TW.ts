@@ -507,7 +507,7 @@ const zhTW: MessageSchema = {
   },
   teamSharing: {
     shareCode: '分享碼',
-    shareCodePlaceholder: '請輸入 8 位數分享碼',
+    shareCodePlaceholder: '請輸入 8 個字元的分享碼',
     joinShare: '加入共享類別',
     join: '加入',
     joinHint: '輸入收到的分享碼，即可加入共享類別並使用其中的話術。',
