@@ -114,6 +114,7 @@ const en = {
     createGroupOption: 'Create group “{name}”',
     groupRequired: 'Choose a group, or type the name of a new one.',
     textRequired: 'Enter the phrase text, or add an image or attachment.',
+    signInToEditGuide: 'Sign in to edit the guide',
     viewOnly: 'View only',
     viewOnlyTarget: 'You can only view “{category}”: nothing was saved there.',
     groupCreatedPhraseFailed: 'Group “{name}” was created, but the phrase was not saved. Please try again.',

@@ -113,6 +113,7 @@ const ja: MessageSchema = {
     createGroupOption: 'グループ「{name}」を作成',
     groupRequired: 'グループを選ぶか、新しいグループの名前を入力してください。',
     textRequired: 'フレーズの本文を入力するか、画像か添付ファイルを追加してください。',
+    signInToEditGuide: 'ガイドを編集するにはサインインしてください',
     viewOnly: '閲覧のみ',
     viewOnlyTarget: '「{category}」は閲覧のみです。何も保存されていません。',
     groupCreatedPhraseFailed: 'グループ「{name}」は作成されましたが、フレーズは保存されていません。もう一度お試しください。',

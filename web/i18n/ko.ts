@@ -113,6 +113,7 @@ const ko: MessageSchema = {
     createGroupOption: '그룹 “{name}” 만들기',
     groupRequired: '그룹을 선택하거나 새 그룹의 이름을 입력하세요.',
     textRequired: '문구 내용을 입력하거나 이미지 또는 첨부 파일을 추가하세요.',
+    signInToEditGuide: '가이드를 편집하려면 로그인하세요',
     viewOnly: '보기 전용',
     viewOnlyTarget: '“{category}”은(는) 보기만 할 수 있습니다. 아무것도 저장되지 않았습니다.',
     groupCreatedPhraseFailed: '그룹 “{name}”이(가) 만들어졌지만 문구는 저장되지 않았습니다. 다시 시도해 주세요.',

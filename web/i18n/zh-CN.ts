@@ -114,6 +114,7 @@ const zhCN: MessageSchema = {
     createGroupOption: '创建分组“{name}”',
     groupRequired: '请选择一个分组，或输入新分组的名称。',
     textRequired: '请输入话术内容，或添加图片或附件。',
+    signInToEditGuide: '登录后即可编辑指南',
     viewOnly: '仅查看',
     viewOnlyTarget: '您对“{category}”只有查看权限：未保存任何内容。',
     groupCreatedPhraseFailed: '分组“{name}”已创建，但话术未保存，请重试。',

@@ -113,6 +113,7 @@ const zhTW: MessageSchema = {
     createGroupOption: '建立分組「{name}」',
     groupRequired: '請選擇一個分組，或輸入新分組的名稱。',
     textRequired: '請輸入話術內容，或新增圖片或附件。',
+    signInToEditGuide: '登入後即可編輯指南',
     viewOnly: '僅檢視',
     viewOnlyTarget: '您對「{category}」只有檢視權限：未儲存任何內容。',
     groupCreatedPhraseFailed: '分組「{name}」已建立，但話術未儲存，請重試。',
