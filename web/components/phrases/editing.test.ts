@@ -125,6 +125,18 @@ describe('menus', () => {
   })
 })
 
+describe('delete confirmations', () => {
+  it.each([
+    { name: 'a phrase by its message', open: () => rightClick(browser.row('p2')).then(() => choose('phrase', 'delete')), message: 'Delete the phrase “second”? This cannot be undone.' },
+    { name: 'a group with its phrases', open: () => rightClick(header('g1')).then(() => choose('group', 'deleteGroup')), message: 'Delete group “One”? Its 3 phrases are deleted with it. This cannot be undone.' },
+    { name: 'a group of one phrase', open: () => rightClick(header('g2')).then(() => choose('group', 'deleteGroup')), message: 'Delete group “Two”? Its 1 phrase is deleted with it. This cannot be undone.' },
+  ])('name $name', async ({ open, message }) => {
+    browser = await mountBrowser(store)
+    await open()
+    expect(get('[data-testid=message]').text()).toBe(message)
+  })
+})
+
 describe('failures and successes of the editing actions', () => {
   // Each row opens its dialog or runs its entry, makes the store action fail
   // (here as for a guest) and checks the message, the log line and whether
