@@ -101,13 +101,14 @@ describe('a guest', () => {
     const boxes = await host.evaluate(`(() => {
       const box = (s) => { const r = document.querySelector(s).getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top, bottom: r.bottom }; };
       const whole = (s) => { const r = document.querySelector(s).getBoundingClientRect(); const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2); return !!e && document.querySelector(s).contains(e); };
-      return { toast: box('[data-testid=toast]'), pill: box('[data-testid=copied]'), toastShown: whole('[data-testid=toast]'), pillShown: whole('[data-testid=copied]'), width: innerWidth, height: innerHeight };
+      return { toast: box('[data-testid=toast]'), pill: box('[data-testid=copied]'), toastShown: whole('[data-testid=toast]'), width: innerWidth, height: innerHeight };
     })()`);
     await shot(host, 'first-steps-toast-and-pill');
     const { toast, pill } = boxes;
     const apart = toast.bottom <= pill.top || pill.bottom <= toast.top || toast.right <= pill.left || pill.right <= toast.left;
     assert.ok(apart, `toast ${JSON.stringify(toast)} and pill ${JSON.stringify(pill)} overlap`);
-    assert.ok(boxes.toastShown && boxes.pillShown, 'both on top at their centres');
+    // The pill lets clicks through, so only the toast can be hit-tested.
+    assert.ok(boxes.toastShown, 'the toast on top at its centre');
     assert.ok(toast.right - toast.left <= boxes.width - 24, `toast ${toast.right - toast.left} px wide in a ${boxes.width} px window`);
     for (const b of [toast, pill]) assert.ok(b.left >= 0 && b.right <= boxes.width && b.bottom <= boxes.height, 'inside the window');
   });
@@ -276,6 +277,7 @@ describe('a signed-in user', () => {
       if (top > 9000 && height > 18000) break;
       await host.wheel(scroller, 600);
     }
+    await host.evaluate('new Promise((r) => setTimeout(r, 500))');
     const firstVisible = `(() => {
       const s = document.querySelector('.phrase-scroll'); const top = s.getBoundingClientRect().top;
       const row = [...s.querySelectorAll('[data-phrase-id]')].find((r) => r.getBoundingClientRect().bottom > top + 40);
