@@ -515,7 +515,7 @@ const ja: MessageSchema = {
   },
   teamSharing: {
     shareCode: '共有コード',
-    shareCodePlaceholder: '8文字の共有コード（英数字）を入力してください',
+    shareCodePlaceholder: '8文字の共有コードを入力',
     joinShare: '共有カテゴリに参加',
     join: '参加',
     joinHint: '受け取った共有コードを入力すると、共有カテゴリに参加してそのフレーズを使用できます。',

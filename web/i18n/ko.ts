@@ -515,7 +515,7 @@ const ko: MessageSchema = {
   },
   teamSharing: {
     shareCode: '공유 코드',
-    shareCodePlaceholder: '8자 공유 코드(문자 또는 숫자)를 입력하세요',
+    shareCodePlaceholder: '8자 공유 코드를 입력하세요',
     joinShare: '공유 카테고리 참여',
     join: '참여',
     joinHint: '받은 공유 코드를 입력하면 공유 카테고리에 참여하여 문구를 사용할 수 있습니다.',

@@ -515,7 +515,7 @@ const zhCN: MessageSchema = {
   },
   teamSharing: {
     shareCode: '分享码',
-    shareCodePlaceholder: '请输入 8 位分享码（字母或数字）',
+    shareCodePlaceholder: '输入 8 位字母或数字的分享码',
     joinShare: '加入共享类别',
     join: '加入',
     joinHint: '输入收到的分享码，即可加入共享类别并使用其中的话术。',
