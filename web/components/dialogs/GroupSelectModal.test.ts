@@ -25,6 +25,7 @@ async function open(groupId = 'g1', props: Record<string, unknown> = {}) {
 beforeEach(() => {
   vi.useFakeTimers()
   scripted.store = scriptedStore({
+    isLoggedIn: true,
     categories: [category('c1', { name: 'Work' })],
     groups: [
       group('g1', { name: 'Mine', category_id: 'c1' }),
@@ -47,10 +48,12 @@ describe('GroupSelectModal candidates and filter', () => {
   })
 
   it.each([
-    { role: 'viewer', shown: ['Default Category - Loose'] },
-    { role: 'editor', shown: ['Default Category - Loose', 'Team - Shared'] },
-  ])('a category shared as $role offers $shown', async ({ role, shown }) => {
+    { role: 'viewer', signedIn: true, shown: ['Default Category - Loose'] },
+    { role: 'editor', signedIn: true, shown: ['Default Category - Loose', 'Team - Shared'] },
+    { role: 'editor', signedIn: false, shown: [] },
+  ])('a category shared as $role offers $shown, signed in $signedIn', async ({ role, signedIn, shown }) => {
     scripted.store = scriptedStore({
+      isLoggedIn: signedIn,
       categories: [category('c2', { name: 'Team', source: 'shared', role })],
       groups: [group('g1'), group('g5', { name: 'Shared', category_id: 'c2' }), group('g3', { name: 'Loose' })],
     })
