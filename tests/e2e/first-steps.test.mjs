@@ -81,6 +81,7 @@ describe('a guest', () => {
     await host.click('[data-testid=add-phrase]');
     await host.waitFor(exists('[data-testid=phrase-modal]'));
     assert.equal(await host.evaluate(textOf('[data-testid=editor-sign-in] [data-testid=sign-in-text]')), 'Adding phrases needs a signed-in account.');
+    await shot(host, 'first-steps-guest-editor');
     await host.click('[data-testid=phrase-modal] [data-testid=submit]');
     assert.deepEqual(await host.evaluate(validationMessages('[data-testid=phrase-modal]')), []);
     assert.equal(await host.evaluate(textOf('[data-testid=group-error]')), 'Choose a group, or type the name of a new one.');
@@ -130,6 +131,7 @@ describe('a signed-in user', () => {
     await host.type('My replies');
     await host.waitFor(exists('[data-testid=create-group-option]'));
     assert.equal(await host.evaluate(textOf('[data-testid=create-group-option]')), 'Create group “My replies”');
+    await shot(host, 'first-steps-create-group');
     await host.click('[data-testid=text]');
     await host.type('Thanks, I will get back to you today.');
     await host.click('[data-testid=phrase-modal] [data-testid=submit]');
@@ -226,6 +228,7 @@ describe('a signed-in user', () => {
     service.library.setMemberRole(`${user.id}-team`, user.id, 'viewer');
     await host.click('[data-testid=phrase-modal] [data-testid=submit]');
     await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'You can only view “Team”: nothing was saved there.'`, { timeoutMs: 10000 });
+    await shot(host, 'first-steps-role-refusal');
     assert.equal(await host.evaluate(exists('[data-testid=phrase-modal]')), true, 'the editor keeps what was typed');
     assert.equal([...service.library.phrases.values()].some((p) => p.text === 'Not for viewers'), false);
   });
@@ -258,6 +261,7 @@ describe('a signed-in user', () => {
     const markAt = await host.evaluate('window.__sentMarkAt');
     assert.ok(markAt - deliveredAt <= 300, `the mark came ${markAt - deliveredAt} ms after the delivery`);
     assert.equal(await host.evaluate(textOf(`${row} [data-testid=sent-mark]`)), 'Sent');
+    await shot(host, 'first-steps-sent-mark');
   });
 
   test('sort mode on and off keeps the phrase at the top of the view in its place', async (t) => {
