@@ -235,20 +235,33 @@ describe('the verification code button', () => {
 })
 
 describe('the message timers', () => {
-  it('a message clears 3,000 ms after it was set; a replacement counts from its own setting', async () => {
+  it('an error stays until a field changes or the form is sent again; a success clears after 3,000 ms', async () => {
     await open('login')
     await fill({ email: 'bad' })
     await submit()
-    await vi.advanceTimersByTimeAsync(2000)
+    await vi.advanceTimersByTimeAsync(10_000)
     expect(text('email-error-box')).toBe('Please enter a valid email address')
-    service.on('/auth/login', refused)
-    await fill({ email: 'me@example.test', password: 'x' })
-    await submit()
-    expect(text('email-error-box')).toBe('Login failed, please check your email and password')
-    await vi.advanceTimersByTimeAsync(2999)
-    expect(text('email-error-box')).toBe('Login failed, please check your email and password')
-    await vi.advanceTimersByTimeAsync(1)
+    await fill({ email: 'me@example.test' })
     expect(text('email-error-box')).toBeNull()
+    await submit()
+    expect(text('email-error-box')).toBe('Please enter your password')
+    service.on('/auth/login', refused)
+    await fill({ password: 'x' })
+    await submit()
+    await vi.advanceTimersByTimeAsync(10_000)
+    expect(text('email-error-box')).toBe('Login failed, please check your email and password')
+  })
+
+  it.each([
+    { fields: { email: 'new@example.test', password: 'secret12', displayName: '  ', code: '1' }, shown: 'Please enter your display name' },
+    { fields: { email: 'new@example.test', password: 'secret12', displayName: 'N', code: '' }, shown: 'Please enter the verification code' },
+  ])('registration refuses an empty field with its own message: $shown', async ({ fields, shown }) => {
+    await open('register')
+    await fill(fields)
+    await submit()
+    expect(text('email-error-box')).toBe(shown)
+    expect(service.to('/auth/register')).toEqual([])
+    expect(find('email-form').attributes('novalidate')).toBeDefined()
   })
 })
 
@@ -455,10 +468,16 @@ describe('the remembered sign-in', () => {
 })
 
 describe('switching modes', () => {
-  it('empties the form and the flags; back in login mode the remembered sign-in is filled again', async () => {
+  it('keeps the typed e-mail and empties the rest; the remembered sign-in fills an empty or matching address', async () => {
     remember('me@example.test', 'secret12')
     await open('register')
     await fill({ email: 'new@example.test', password: 'abc', displayName: 'N', code: '9' })
+    await find('switch-mode').trigger('click')
+    await settle()
+    expect([value('#auth-email'), value('#auth-password')]).toEqual(['new@example.test', ''])
+    await find('switch-mode').trigger('click')
+    await settle()
+    await fill({ email: '', password: 'abc', displayName: 'N', code: '9' })
     await find('send-code').trigger('click')
     await settle()
     await find('switch-mode').trigger('click')
@@ -470,7 +489,12 @@ describe('switching modes', () => {
     await find('switch-mode').trigger('click')
     await settle()
     expect(wrapper.attributes('data-mode')).toBe('register')
-    expect([value('#auth-email'), value('#auth-password'), value('#auth-display-name'), value('#auth-code')]).toEqual(['', '', '', ''])
+    expect([value('#auth-email'), value('#auth-password'), value('#auth-display-name'), value('#auth-code')]).toEqual([
+      'me@example.test',
+      '',
+      '',
+      '',
+    ])
     expect(find('send-code').text()).toBe('Send Code')
     expect(find('email-available').exists()).toBe(false)
   })

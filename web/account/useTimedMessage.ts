@@ -1,6 +1,7 @@
 // A message that clears itself: a new text cancels the pending clear and
-// shows at once; a non-empty text is cleared `durationMs` later; an empty
-// text hides it at once. The timer ends with the component.
+// shows at once; a non-empty text is cleared `durationMs` later (never for a
+// duration of 0: it stays until cleared); an empty text hides it at once.
+// The timer ends with the component.
 import { onBeforeUnmount, ref } from 'vue'
 
 export const MESSAGE_DURATION_MS = 3000
@@ -17,7 +18,7 @@ export function useTimedMessage(durationMs = MESSAGE_DURATION_MS) {
   function show(message: string): void {
     cancel()
     text.value = message
-    if (message) timer = setTimeout(() => {
+    if (message && durationMs > 0) timer = setTimeout(() => {
       timer = null
       text.value = ''
     }, durationMs)

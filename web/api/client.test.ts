@@ -5,7 +5,7 @@ vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit'))
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { nodeFetch } from '../../tests/fixtures/fake-service/node-fetch.mjs'
-import { apiRequest, handleApiResponse } from './client'
+import { apiRequest, handleApiResponse, isRefusedRight } from './client'
 import { SERVICE_ORIGIN } from './config'
 import { hostHttp, routeToFakeService, secrets } from './fakeHostServices.testkit'
 
@@ -48,7 +48,17 @@ describe('handleApiResponse', () => {
     ['a 200 whose body is a JSON list', { status: 200, body: [1] }, 'API request failed'],
   ])('fails on %s', async (_label, fault, text) => {
     service.addFault({ path: '/probe', ...fault })
-    await expect(request()).rejects.toThrow(new Error(text))
+    await expect(request()).rejects.toMatchObject({ message: text })
+  })
+
+  it.each([
+    [403, { success: false, message: 'Permission denied' }, true],
+    [404, { success: false }, false],
+    [200, { success: false, message: 'Permission denied' }, false],
+  ])('a %i answer %o is a refused right: %s', async (status, body, refused) => {
+    service.addFault({ path: '/probe', status, body })
+    const error = await request().catch((e: unknown) => e)
+    expect(isRefusedRight(error)).toBe(refused)
   })
 
   it('passes the JSON reader failure on for a 2xx body that is not JSON', async () => {

@@ -22,6 +22,19 @@ async function dataRequestUnauthorized(): Promise<never> {
   throw new Error(ErrorMessages.authExpired())
 }
 
+// A refusal by the service; `status` tells a refused right (403) from other failures.
+export class ServiceAnswerError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message)
+    this.name = 'ServiceAnswerError'
+  }
+}
+
+export const isRefusedRight = (error: unknown) => error instanceof ServiceAnswerError && error.status === 403
+
 // path begins with "/" and carries its query string.
 export function apiRequest(path: string, init: RequestInit = {}): Promise<ServiceResponse> {
   const url = API_BASE_URL + path
@@ -44,7 +57,7 @@ export async function handleApiResponse<T = unknown>(response: ServiceResponse):
       // an unreadable error body counts as an empty one
     }
     const message = typeof body.message === 'string' && body.message ? body.message : ''
-    throw new Error(message || `HTTP Error: ${response.status}`)
+    throw new ServiceAnswerError(message || `HTTP Error: ${response.status}`, response.status)
   }
   const body = await response.json()
   console.log('API Response Data:', body)

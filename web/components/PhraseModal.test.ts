@@ -87,25 +87,30 @@ describe('opening and saving', () => {
 
 describe('group combobox', () => {
   it.each([
-    ['ArrowDown twice then Enter', ['ArrowDown', 'ArrowDown', 'Enter'], 'g2', 'Default Category - Replies'],
-    ['ArrowDown past the end stays on the last', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'g2', 'Default Category - Replies'],
+    ['ArrowDown twice then Enter', ['ArrowDown', 'ArrowDown', 'Enter'], 'g1', 'Work - Greetings'],
+    ['ArrowDown past the end stays on the last', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'g1', 'Work - Greetings'],
     ['ArrowUp back to none chooses nothing', ['ArrowDown', 'ArrowUp', 'Enter'], null, ''],
     ['Escape closes', ['ArrowDown', 'Escape', 'Enter'], null, ''],
   ])('%s', async (_, keys, id, label) => {
     open()
     await get('group').trigger('focus')
     for (const key of keys) await get('group').trigger('keydown', { key })
+    await get('text').setValue('x')
     await wrapper.get('form').trigger('submit')
     expect((get('group').element as HTMLInputElement).value).toBe(label)
     if (id) expect(saved()?.group_id).toBe(id)
   })
 
+  // Signed in, a name that matches no group becomes a new group; a guest gets the field's message.
   it.each([
-    ['name in another case', 'greetings', 'g1', false],
-    ['full label', 'work - greetings', 'g1', false],
-    ['unknown name', 'Nothing', null, true],
-  ])('leaving the field with %s', async (_, typed, id, error) => {
-    open()
+    ['name in another case', 'greetings', true, 'g1', null, false],
+    ['name with blanks around it', '  GREETINGS ', true, 'g1', null, false],
+    ['full label', 'work - greetings', true, 'g1', null, false],
+    ['unknown name, signed in', ' My replies ', true, null, { name: 'My replies', category_id: 'c1' }, false],
+    ['unknown name, guest', 'Nothing', false, undefined, undefined, true],
+  ])('leaving the field with %s', async (_, typed, signedIn, id, newGroup, error) => {
+    store.isLoggedIn = signedIn
+    open({ newGroupCategoryId: 'c1' })
     await get('group').setValue(typed)
     await get('group').trigger('blur')
     vi.advanceTimersByTime(150)
@@ -113,7 +118,54 @@ describe('group combobox', () => {
     expect(has('group-error')).toBe(error)
     await get('text').setValue('x')
     await wrapper.get('form').trigger('submit')
-    expect(saved()?.group_id).toBe(id ?? undefined)
+    const emitted = wrapper.emitted('save')?.at(-1)
+    expect((emitted?.[0] as { group_id?: unknown } | undefined)?.group_id).toBe(id)
+    expect(emitted?.[1]).toEqual(newGroup)
+  })
+
+  it('offers to create a typed name only when no group has it, and takes the offer with the keys', async () => {
+    open()
+    await get('group').setValue('greet')
+    expect(wrapper.findAll('[data-testid=group-option]').map((o) => o.text())).toEqual(['Work - Greetings'])
+    expect(get('create-group-option').text()).toBe('Create group “greet”')
+    await get('group').setValue('Greetings')
+    expect(has('create-group-option')).toBe(false)
+    await get('group').setValue('Fresh')
+    await get('group').trigger('keydown', { key: 'ArrowDown' })
+    await get('group').trigger('keydown', { key: 'Enter' })
+    expect(has('group-list')).toBe(false)
+    await get('text').setValue('x')
+    await wrapper.get('form').trigger('submit')
+    expect(wrapper.emitted('save')?.at(-1)?.[1]).toEqual({ name: 'Fresh', category_id: null })
+  })
+
+  it("lists no group of a category shared for viewing", async () => {
+    store.categories = [category('c2', { name: 'Team', source: 'shared', role: 'viewer' })]
+    store.groups = [group('g1', { name: 'Mine' }), group('g5', { name: 'Shared', category_id: 'c2' })]
+    open()
+    await get('group').trigger('focus')
+    expect(wrapper.findAll('[data-testid=group-option]').map((o) => o.text())).toEqual(['Default Category - Mine'])
+  })
+
+  it('an empty group and an empty text get their own messages, and nothing is saved', async () => {
+    open()
+    await wrapper.get('form').trigger('submit')
+    expect(get('group-error').text()).toBe('Choose a group, or type the name of a new one.')
+    expect(get('text-error').text()).toBe('Enter the phrase text, or add an image or attachment.')
+    expect(wrapper.emitted('save')).toBeUndefined()
+    expect(wrapper.find('form').attributes('novalidate')).toBeDefined()
+    for (const field of wrapper.findAll('input, textarea')) expect(field.attributes('required')).toBeUndefined()
+    await get('text').setValue('x')
+    expect(has('text-error')).toBe(false)
+  })
+
+  it('tells a guest at once that adding needs a sign-in, with the Login button', async () => {
+    store.isLoggedIn = false
+    open()
+    expect(get('editor-sign-in').text()).toContain('Adding phrases needs a signed-in account.')
+    await get('sign-in-login').trigger('click')
+    expect(wrapper.emitted('login')).toHaveLength(1)
+    store.isLoggedIn = true
   })
 
   it('chooses a group created with the add button; a refusal keeps the dialog', async () => {

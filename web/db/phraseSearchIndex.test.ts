@@ -78,3 +78,17 @@ describe('PhraseSearchIndex.search while the user types', () => {
     expect(index.search('refund w').map((p) => p.title)).toEqual(['Refund'])
   })
 })
+
+describe('PhraseSearchIndex.search folds case', () => {
+  it.each([
+    { typed: 'istanbul', found: ['t1', 't2'] },
+    { typed: 'İSTANBUL', found: ['t1', 't2'] },
+    { typed: 'ıstanbul', found: [] },
+  ])('"$typed" finds $found', ({ typed, found }) => {
+    const index = PhraseSearchIndex.fromStore([
+      { id: 't1', title: 'İstanbul office', text: '' },
+      { id: 't2', title: null, text: 'Flights to istanbul' },
+    ] as Phrase[])
+    expect(index.search(typed).map((p) => p.id)).toEqual(found)
+  })
+})

@@ -14,7 +14,11 @@ interface SearchEntry {
   text: string | null
 }
 
-const lowered = (value: unknown) => (typeof value === 'string' ? value.toLowerCase() : null)
+// Case folding for search: lower case, and the dot that lower-casing leaves
+// on a dotted capital I (İ gives i and U+0307) dropped, so that "istanbul"
+// finds "İstanbul". Both the texts and the search text fold the same way.
+export const folded = (value: string) => value.toLowerCase().replace(/i\u0307/g, 'i')
+const lowered = (value: unknown) => (typeof value === 'string' ? folded(value) : null)
 
 // The store's own key order. Phrase keys are strings, whose order is that of
 // their UTF-16 code units, as in JavaScript's own comparison.
@@ -127,7 +131,7 @@ export class PhraseSearchIndex {
   // each hit took most of such a search. Typing on narrows the last search's
   // hits, which keep the store's order.
   search(text: string): Phrase[] {
-    const needle = text.toLowerCase()
+    const needle = folded(text)
     const candidates = this.last && needle.includes(this.last.needle) ? this.last.hits : this.entries
     const hits = candidates.filter((entry) => entry.title?.includes(needle) || entry.text?.includes(needle))
     this.last = { needle, hits }

@@ -27,3 +27,9 @@ export interface MoveAnswer {
 export function textField(value: unknown): string {
   return typeof value === 'string' ? value : ''
 }
+
+/** A group that the phrase editor's save creates before the phrase. */
+export interface NewGroup {
+  name: string
+  category_id: string | null
+}

@@ -64,6 +64,8 @@ export const i18n: TextI18n = createTextI18n(MAIN_WINDOW_LOCALE, MAIN_WINDOW_LOC
 /** Switches every text of the main window at once; any code is accepted. */
 export function setInterfaceLocale(locale: string): void {
   i18n.global.locale.value = locale
+  // The page's language: line breaking follows it (Korean keeps words whole).
+  document.documentElement.lang = locale
 }
 
 export function getInterfaceLocale(): string {

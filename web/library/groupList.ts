@@ -1,5 +1,6 @@
 // Which groups the browser shows, in which order, with which phrases.
 import type { Category, Group, Phrase } from '../api/types'
+import { canWriteToCategory, canWriteToGroup } from './roles'
 import { bySortOrder } from './sortOrder'
 
 /** Key of the pseudo-group that holds search results without a group. */
@@ -66,4 +67,25 @@ export function sharedCategories(categories: readonly Category[]): Category[] {
 export function isInSharedCategory(group: Group | undefined, categories: readonly Category[]): boolean {
   if (!group?.category_id) return false
   return categories.some((c) => c.id === group.category_id && c.source === 'shared')
+}
+
+/** The categories in the category bar's order: the owned ones, then the shared ones. */
+export function categoriesInLibraryOrder(categories: readonly Category[]): Category[] {
+  return [...ownedCategories(categories), ...sharedCategories(categories)]
+}
+
+/** The categories a new group may go into, in the library's order. */
+export function writableCategories(categories: readonly Category[]): Category[] {
+  return categoriesInLibraryOrder(categories).filter(canWriteToCategory)
+}
+
+/**
+ * The groups a phrase may be put into, in the library's order: the default
+ * category's groups first, then each category's in the category bar's order,
+ * each by its sort order. Groups of an unknown category come last.
+ */
+export function writableGroups(groups: readonly Group[], categories: readonly Category[]): Group[] {
+  const rank = new Map(categoriesInLibraryOrder(categories).map((c, index) => [c.id, index + 1]))
+  const rankOf = (group: Group) => (group.category_id ? (rank.get(group.category_id) ?? rank.size + 1) : 0)
+  return bySortOrder(groups.filter((g) => canWriteToGroup(g, categories))).sort((a, b) => rankOf(a) - rankOf(b))
 }

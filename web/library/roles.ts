@@ -39,6 +39,26 @@ export function isCategoryCreator(category: CategoryLike): boolean {
   return category.role === ROLES.CREATOR
 }
 
+/**
+ * Whether the user may add or change groups and phrases in the category: an
+ * own category always, a shared one as editor or above. No category (null)
+ * is the user's default category.
+ */
+export function canWriteToCategory(category: CategoryLike): boolean {
+  if (!category || category.source !== 'shared') return true
+  return hasRoleAtLeast(category.role, ROLES.EDITOR)
+}
+
+/**
+ * Whether the user may put phrases into the group: by its category's role;
+ * a group whose category is not known keeps the rights the service gave it.
+ */
+export function canWriteToGroup(group: Pick<Group, 'category_id' | 'permissions'>, categories: readonly Category[]): boolean {
+  if (!group.category_id) return true
+  const category = categories.find((c) => c.id === group.category_id)
+  return category ? canWriteToCategory(category) : recordRights(group).canEdit
+}
+
 export interface MenuEntry<K extends string> {
   key: K
   enabled: boolean

@@ -1,5 +1,7 @@
 // The editor's group field: a text field with a filtered drop-down of the
-// store's groups, chosen by click or keys, and checked when the field is left.
+// groups the user may write to, chosen by click or keys, and checked when the
+// field is left. A signed-in user may type a new group's name: the list then
+// offers to create it, and the name is kept for the save to create.
 import { computed, ref, type Ref } from 'vue'
 import type { Group } from '../api/types'
 import { NO_ENTRY, useCombobox } from '../composables/useCombobox'
@@ -8,6 +10,11 @@ export interface GroupComboboxOptions {
   groups: () => Group[]
   label: (group: Group) => string
   notExistsMessage: () => string
+  requiredMessage: () => string
+  /** Whether a typed name that matches no group may become a new group. */
+  canCreate: () => boolean
+  /** The category a new group goes into; a typed name prefers its groups. */
+  categoryId: () => string | null
   groupId: Ref<string | null>
 }
 
@@ -17,13 +24,32 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
   const text = ref('')
   const error = ref('')
   const filtered = ref<Group[]>([])
+  // The trimmed name of the group that the save creates; empty for none.
+  const newGroupName = ref('')
+
+  // The group a typed text names: by label or by name, trimmed and in any
+  // case, one of the new group's category first.
+  function named(typed: string): Group | undefined {
+    const needle = typed.trim().toLowerCase()
+    if (!needle) return undefined
+    const matches = options.groups().filter((g) => lower(options.label(g)) === needle || lower(g.name).trim() === needle)
+    return matches.find((g) => (g.category_id ?? null) === options.categoryId()) ?? matches[0]
+  }
+
+  // The name the list offers to create: the typed text when it names no group.
+  const createOffer = computed(() => {
+    const typed = text.value.trim()
+    return typed && options.canCreate() && !options.groupId.value && !named(typed) ? typed : ''
+  })
+  const entryCount = () => filtered.value.length + (createOffer.value ? 1 : 0)
+
   const { open, highlight, close, onKeydown, onBlur, onFocus } = useCombobox({
-    count: () => filtered.value.length,
-    choose: (index) => select(filtered.value[index]),
+    count: entryCount,
+    choose: (index) => (index < filtered.value.length ? select(filtered.value[index]) : chooseNew()),
     afterBlur: () => validate(),
   })
 
-  const listShown = computed(() => open.value && filtered.value.length > 0)
+  const listShown = computed(() => open.value && entryCount() > 0)
 
   function applyFilter() {
     const needle = text.value.trim() === '' ? '' : lower(text.value)
@@ -34,6 +60,14 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
   function select(group: Group) {
     text.value = options.label(group)
     options.groupId.value = group.id
+    newGroupName.value = ''
+    error.value = ''
+    close()
+  }
+
+  function chooseNew() {
+    newGroupName.value = createOffer.value
+    text.value = newGroupName.value
     error.value = ''
     close()
   }
@@ -42,22 +76,49 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
     applyFilter()
     open.value = true
     options.groupId.value = null
+    newGroupName.value = ''
     error.value = ''
   }
 
-  /** True when the field is blank, a group is chosen, or the text names one. */
+  /** True when a group is chosen, the text names one, or it names a group to create. */
   function validate(): boolean {
     error.value = ''
-    const typed = text.value.trim().toLowerCase()
-    if (!typed || options.groupId.value) return true
-    const match = options.groups().find((g) => lower(options.label(g)) === typed || lower(g.name) === typed)
+    newGroupName.value = ''
+    const typed = text.value.trim()
+    if (!typed) {
+      error.value = options.requiredMessage()
+      return false
+    }
+    if (options.groupId.value) return true
+    const match = named(typed)
     if (match) {
       options.groupId.value = match.id
+      return true
+    }
+    if (options.canCreate()) {
+      newGroupName.value = typed
       return true
     }
     error.value = options.notExistsMessage()
     return false
   }
 
-  return { text, open, highlight, error, filtered, listShown, applyFilter, select, onInput, onKeydown, onBlur, validate, onFocus }
+  return {
+    text,
+    open,
+    highlight,
+    error,
+    filtered,
+    listShown,
+    createOffer,
+    newGroupName,
+    applyFilter,
+    select,
+    chooseNew,
+    onInput,
+    onKeydown,
+    onBlur,
+    validate,
+    onFocus,
+  }
 }

@@ -13,6 +13,8 @@ export interface BrowserContext {
   translate(phrase: Phrase): void
   toggleSelected(id: string): void
   isSelected(id: string): boolean
+  /** The phrase was delivered a moment ago: its row shows the "Sent" mark. */
+  isSent(id: string): boolean
   fileClick(attachment: Attachment): void
   fileDoubleClick(attachment: Attachment): void
   enterText(phrase: Phrase, element: Element): void

@@ -17,6 +17,8 @@ export interface MenuItem {
   tone?: 'danger' | 'warning'
   /** A separator line above this entry. */
   separated?: boolean
+  /** Why a disabled entry is disabled, shown on hover. */
+  hint?: string
 }
 
 type Translate = (key: string) => string
@@ -57,10 +59,15 @@ export function categoryMenuItems(category: Category | undefined, signedIn: bool
   )
 }
 
-export function groupMenuItems(group: Group | undefined, t: Translate): MenuItem[] {
-  return items(groupMenuEntries(group), GROUP_LABELS, t)
+// A guest may change nothing, the guide included; a signed-in user is refused
+// only where the record's rights allow viewing alone.
+const withHints = (list: MenuItem[], signedIn: boolean, t: Translate) =>
+  list.map((item) => (item.enabled ? item : { ...item, hint: t(signedIn ? 'phrases.viewOnly' : 'phrases.signInToEditGuide') }))
+
+export function groupMenuItems(group: Group | undefined, signedIn: boolean, t: Translate): MenuItem[] {
+  return withHints(items(groupMenuEntries(group), GROUP_LABELS, t), signedIn, t)
 }
 
-export function phraseMenuItems(phrase: Phrase | undefined, t: Translate): MenuItem[] {
-  return items(phraseMenuEntries(phrase), PHRASE_LABELS, t)
+export function phraseMenuItems(phrase: Phrase | undefined, signedIn: boolean, t: Translate): MenuItem[] {
+  return withHints(items(phraseMenuEntries(phrase), PHRASE_LABELS, t), signedIn, t)
 }

@@ -8,10 +8,14 @@ import { useAppStore } from '../stores/app'
 import { isChatWindowClosed } from '../stores/attachment'
 import { messageText, type Attachment } from '../library/attachments'
 import { useTimerSlot } from '../composables/useTimerSlot'
+import { nextStackOrder } from '../shell/messageStack'
 
 export const PHRASE_CLICK_DELAY_MS = 300
 export const FILE_CLICK_DELAY_MS = 250
 export const COPIED_PILL_MS = 2000
+// The row's "Sent" mark: how long it shows, and the least time between two.
+export const SENT_MARK_MS = 1500
+export const SENT_MARK_GAP_MS = 1000
 
 export interface DeliveryReports {
   success: (message: string) => void
@@ -26,11 +30,26 @@ export function useDelivery(reports: DeliveryReports) {
   const phraseClick = useTimerSlot()
   const fileClick = useTimerSlot({ cancelOnUnmount: false })
   const copiedVisible = ref(false)
+  const copiedOrder = ref(0)
+  const sentPhraseId = ref<string | null>(null)
+  const sentMarkEnd = useTimerSlot()
+  let lastSentMark = -Infinity
+
+  // A delivered phrase marks its row, at most once a second; timestamps,
+  // not timers, keep the gap, as a hidden page's timers run late.
+  function markSent(phrase: Phrase) {
+    const now = performance.now()
+    if (now - lastSentMark < SENT_MARK_GAP_MS) return
+    lastSentMark = now
+    sentPhraseId.value = phrase.id
+    sentMarkEnd.start(SENT_MARK_MS, () => (sentPhraseId.value = null))
+  }
 
   function copyOnClick(phrase: Phrase) {
     phraseClick.start(PHRASE_CLICK_DELAY_MS, async () => {
       try {
         await store.copyToClipboard(messageText(phrase.text))
+        if (!copiedVisible.value) copiedOrder.value = nextStackOrder()
         copiedVisible.value = true
         setTimeout(() => (copiedVisible.value = false), COPIED_PILL_MS)
       } catch (error) {
@@ -60,7 +79,9 @@ export function useDelivery(reports: DeliveryReports) {
       await store.sendTextToApp(phrase.text ?? '')
     } catch (error) {
       reports.error(sendFailure(error))
+      return
     }
+    markSent(phrase)
   }
 
   // A closed chat window says how to go on; other failures are logged by the store.
@@ -112,18 +133,20 @@ export function useDelivery(reports: DeliveryReports) {
       const answer = await translateApi.translateText(message, store.translateSettings.targetLanguage)
       const translated = answer?.translated_text
       if (typeof translated !== 'string' || translated === '') throw new Error('No translated text')
-      await deliverTranslation(translated)
+      await deliverTranslation(phrase, translated)
     } catch (error) {
       console.error('Translation failed:', error)
       reports.error(t('phrases.translateFailed'))
     }
   }
 
-  // Only a send that really happened is reported as sent.
-  async function deliverTranslation(translated: string) {
+  // Only a send that really happened is reported as sent; with no chat
+  // window the translation is not lost but copied.
+  async function deliverTranslation(phrase: Phrase, translated: string) {
     if (store.translateSettings.sendAfterTranslate) {
       if (hwnd() === null) {
-        reportNoWindow()
+        await store.copyToClipboard(translated)
+        reports.success(t('phrases.translateCopiedNoWindow'))
         return
       }
       try {
@@ -132,6 +155,7 @@ export function useDelivery(reports: DeliveryReports) {
         reports.error(sendFailure(error))
         return
       }
+      markSent(phrase)
       reports.success(t('phrases.translateAndSent'))
     } else if (hwnd() !== null) {
       try {
@@ -149,6 +173,8 @@ export function useDelivery(reports: DeliveryReports) {
 
   return {
     copiedVisible,
+    copiedOrder,
+    isSent: (id: string) => sentPhraseId.value === id,
     copyOnClick,
     sendOnDoubleClick,
     send,

@@ -6,7 +6,9 @@ import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Category, Group, Phrase, PhraseInput } from '../api/types'
 import { useAppStore } from '../stores/app'
-import type { CategoryForm, GroupForm, MoveAnswer } from '../dialogs/forms'
+import { isRefusedRight } from '../api/client'
+import { textField, type CategoryForm, type GroupForm, type MoveAnswer, type NewGroup } from '../dialogs/forms'
+import { canWriteToCategory } from '../library/roles'
 
 interface Reports {
   success: (message: string) => void
@@ -26,15 +28,48 @@ export function useLibraryEditing(reports: Reports) {
   const phraseToMove = ref<Phrase | null>(null)
   const phraseToCopy = ref<Phrase | null>(null)
 
-  async function savePhrase(data: PhraseInput) {
+  // The category the user may only view, if the write goes into one.
+  function viewOnlyCategory(categoryId: string | null | undefined): Category | undefined {
+    const category = categoryId ? store.categories.find((c) => c.id === categoryId) : undefined
+    return category && !canWriteToCategory(category) ? category : undefined
+  }
+  const categoryOfGroup = (groupId: string | null | undefined) => store.groups.find((g) => g.id === groupId)?.category_id ?? null
+
+  // A write the service refused for a right: the categories are read again,
+  // and when the role now allows only viewing, the message names it.
+  async function roleRefusal(error: unknown, categoryId: () => string | null): Promise<string | null> {
+    if (!isRefusedRight(error)) return null
+    await store.loadCategories(false)
+    const category = viewOnlyCategory(categoryId())
+    return category ? t('phrases.viewOnlyTarget', { category: textField(category.name) }) : null
+  }
+
+  // A typed new group is created first; when the phrase then fails, the
+  // group stays (the editor finds it by its name at the next save) and the
+  // message says so. Nothing is written into a category the user may only view.
+  async function savePhrase(data: PhraseInput, newGroup: NewGroup | null = null) {
     const editing = phraseEditor.value?.phrase
+    const targetCategory = () => (newGroup ? newGroup.category_id : categoryOfGroup(data.group_id))
+    const refused = viewOnlyCategory(targetCategory())
+    if (refused) {
+      reports.error(t('phrases.viewOnlyTarget', { category: textField(refused.name) }))
+      return
+    }
+    let created: Group | null = null
     try {
+      if (newGroup) {
+        created = (await store.addGroup({ name: newGroup.name, category_id: newGroup.category_id })) as Group
+        data = { ...data, group_id: created.id }
+      }
       if (editing) await store.updatePhrase(editing.id, data)
       else await store.addPhrase(data)
       phraseEditor.value = null
     } catch (error) {
-      console.error('Failed to save phrase:', error)
-      reports.error(t('phrases.saveFailed'))
+      console.error(created || !newGroup ? 'Failed to save phrase:' : 'Failed to add group:', error)
+      const byRole = await roleRefusal(error, targetCategory)
+      if (byRole) reports.error(byRole)
+      else if (created) reports.error(t('phrases.groupCreatedPhraseFailed', { name: textField(created.name) }))
+      else reports.error(t(newGroup ? 'groups.createFailed' : 'phrases.saveFailed'))
     }
   }
 

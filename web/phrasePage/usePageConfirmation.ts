@@ -2,8 +2,14 @@
 // the deletions, first asked first.
 import { computed, type Ref } from 'vue'
 import { useI18n } from 'vue-i18n'
+import { textField } from '../dialogs/forms'
+import { messageText } from '../library/attachments'
+import { useAppStore } from '../stores/app'
 import type { useLibraryEditing } from './useLibraryEditing'
 import type { useSelection } from './useSelection'
+
+// A phrase without a title is named by the start of its message.
+const NAME_SHOWN_MAX = 40
 
 export interface PageConfirmationOptions {
   logoutOpen: Ref<boolean>
@@ -14,25 +20,42 @@ export interface PageConfirmationOptions {
 
 export function usePageConfirmation({ logoutOpen, confirmLogout, editing, selection }: PageConfirmationOptions) {
   const { t } = useI18n()
-  const ask = (titleKey: string, messageKey: string, confirm: () => unknown, cancel: () => unknown, confirmKey = 'common.delete') => ({
-    title: t(titleKey),
-    message: t(messageKey),
+  const store = useAppStore()
+  const ask = (title: string, message: string, confirm: () => unknown, cancel: () => unknown, confirmKey = 'common.delete') => ({
+    title,
+    message,
     confirmText: t(confirmKey),
     confirm,
     cancel,
   })
+  // A deletion names what it deletes and how many phrases go with it.
+  const deletion = (question: string) => `${question} ${t('common.cannotUndo')}`
+  const phrasesIn = (groupIds: Set<string>) => store.phrases.filter((p) => !!p.group_id && groupIds.has(p.group_id)).length
+  const named = (key: string, name: unknown) => t(key, { name: textField(name) })
+  const withPhrases = (question: string, n: number) => deletion(`${question} ${t('phrases.deletedWithItCount', { n }, n)}`)
 
   return computed(() => {
     if (logoutOpen.value)
-      return ask('user.logoutConfirm', 'user.logoutMessage', confirmLogout, () => (logoutOpen.value = false), 'user.logout')
-    if (editing.phraseToDelete.value)
-      return ask('phrases.deleteConfirm', 'phrases.deleteMessage', editing.deletePhrase, () => (editing.phraseToDelete.value = null))
-    if (editing.groupToDelete.value)
-      return ask('groups.deleteConfirm', 'groups.deleteMessage', editing.deleteGroup, () => (editing.groupToDelete.value = null))
-    if (editing.categoryToDelete.value)
-      return ask('categories.delete', 'categories.deleteConfirm', editing.deleteCategory, () => (editing.categoryToDelete.value = null))
-    if (selection.confirming.value)
-      return ask('groups.deleteSelectedConfirm', 'groups.deleteSelectedMessage', selection.confirmDelete, selection.end)
+      return ask(t('user.logoutConfirm'), t('user.logoutMessage'), confirmLogout, () => (logoutOpen.value = false), 'user.logout')
+    const phrase = editing.phraseToDelete.value
+    if (phrase) {
+      const name = textField(phrase.title) || messageText(phrase.text).slice(0, NAME_SHOWN_MAX)
+      return ask(t('phrases.deleteConfirm'), deletion(named('phrases.deleteNamedPhrase', name)), editing.deletePhrase, () => (editing.phraseToDelete.value = null))
+    }
+    const group = editing.groupToDelete.value
+    if (group) {
+      const count = phrasesIn(new Set([group.id]))
+      return ask(t('groups.deleteConfirm'), withPhrases(named('phrases.deleteNamedGroup', group.name), count), editing.deleteGroup, () => (editing.groupToDelete.value = null))
+    }
+    const category = editing.categoryToDelete.value
+    if (category) {
+      const count = phrasesIn(new Set(store.groups.filter((g) => g.category_id === category.id).map((g) => g.id)))
+      return ask(t('categories.delete'), withPhrases(named('phrases.deleteNamedCategory', category.name), count), editing.deleteCategory, () => (editing.categoryToDelete.value = null))
+    }
+    if (selection.confirming.value) {
+      const count = selection.count.value
+      return ask(t('groups.deleteSelectedConfirm'), deletion(t('phrases.deleteSelectedCount', { n: count }, count)), selection.confirmDelete, selection.end)
+    }
     return null
   })
 }

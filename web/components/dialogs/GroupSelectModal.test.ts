@@ -25,6 +25,7 @@ async function open(groupId = 'g1', props: Record<string, unknown> = {}) {
 beforeEach(() => {
   vi.useFakeTimers()
   scripted.store = scriptedStore({
+    isLoggedIn: true,
     categories: [category('c1', { name: 'Work' })],
     groups: [
       group('g1', { name: 'Mine', category_id: 'c1' }),
@@ -40,17 +41,31 @@ afterEach(() => {
 })
 
 describe('GroupSelectModal candidates and filter', () => {
-  it('focuses its field at once and lists every other group by its label', async () => {
+  it('focuses its field at once and lists every other group by its label, in the library order', async () => {
     await open()
     expect(document.activeElement).toBe(field().element)
-    expect(labels()).toEqual(['Work - Replies', 'Default Category - Loose', 'Default Category - Orphan'])
+    expect(labels()).toEqual(['Default Category - Loose', 'Work - Replies', 'Default Category - Orphan'])
+  })
+
+  it.each([
+    { role: 'viewer', signedIn: true, shown: ['Default Category - Loose'] },
+    { role: 'editor', signedIn: true, shown: ['Default Category - Loose', 'Team - Shared'] },
+    { role: 'editor', signedIn: false, shown: [] },
+  ])('a category shared as $role offers $shown, signed in $signedIn', async ({ role, signedIn, shown }) => {
+    scripted.store = scriptedStore({
+      isLoggedIn: signedIn,
+      categories: [category('c2', { name: 'Team', source: 'shared', role })],
+      groups: [group('g1'), group('g5', { name: 'Shared', category_id: 'c2' }), group('g3', { name: 'Loose' })],
+    })
+    await open()
+    expect(labels()).toEqual(shown)
   })
 
   it.each([
     { typed: 'work', shown: ['Work - Replies'] },
     { typed: 'DEFAULT', shown: ['Default Category - Loose', 'Default Category - Orphan'] },
     { typed: 'orph', shown: ['Default Category - Orphan'] },
-    { typed: '   ', shown: ['Work - Replies', 'Default Category - Loose', 'Default Category - Orphan'] },
+    { typed: '   ', shown: ['Default Category - Loose', 'Work - Replies', 'Default Category - Orphan'] },
     { typed: 'nothing', shown: [] },
   ])('"$typed" shows $shown', async ({ typed, shown }) => {
     await open()
@@ -100,6 +115,7 @@ describe('GroupSelectModal keys and choice', () => {
     await field().trigger('keydown', { key: 'Enter' })
     expect(submit().attributes('disabled')).toBeDefined()
     await field().trigger('keydown', { key: 'ArrowDown' })
+    await field().trigger('keydown', { key: 'ArrowDown' })
     await field().trigger('keydown', { key: 'Enter' })
     expect((field().element as HTMLInputElement).value).toBe('Work - Replies')
     expect(wrapper.find('[data-testid=chosen-mark]').exists()).toBe(true)
@@ -115,7 +131,7 @@ describe('GroupSelectModal keys and choice', () => {
     await open()
     await wrapper.findAll('[data-testid=group-option]')[1].trigger('mousedown')
     expect(document.activeElement).toBe(field().element)
-    expect((field().element as HTMLInputElement).value).toBe('Default Category - Loose')
+    expect((field().element as HTMLInputElement).value).toBe('Work - Replies')
     expect(wrapper.find('[data-testid=group-list]').exists()).toBe(false)
   })
 

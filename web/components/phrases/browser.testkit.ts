@@ -6,6 +6,7 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { vi } from 'vitest'
 import { installFakeIpc, type Responder } from '../../host/fakeIpc.testkit'
+import { MESSAGE_STACK_ID } from '../../shell/messageStack'
 import PhrasesTab from '../PhrasesTab.vue'
 import { loadLazyParts, withTexts, type ScriptedStore } from '../scriptedStore.testkit'
 
@@ -15,6 +16,9 @@ export async function mountBrowser(store: ScriptedStore, host: HostResponder = (
   await loadLazyParts()
   const ipc = installFakeIpc(host)
   const logged = vi.spyOn(console, 'error').mockImplementation(() => undefined)
+  // The shell's message stack, into which the page puts its copied pill.
+  const stack = document.body.appendChild(document.createElement('div'))
+  stack.id = MESSAGE_STACK_ID
   const wrapper = mount(PhrasesTab, { attachTo: document.body, ...withTexts() })
   await flushPromises()
   return {
@@ -24,10 +28,12 @@ export async function mountBrowser(store: ScriptedStore, host: HostResponder = (
     logLines: () => logged.mock.calls.map((call) => call[0]),
     successes: () => (wrapper.emitted('show-success') ?? []).map((e) => e[0]),
     errors: () => (wrapper.emitted('show-error') ?? []).map((e) => e[0]),
+    copiedShown: () => stack.querySelector('[data-testid=copied]') !== null,
     row: (id: string) => wrapper.get(`[data-phrase-id="${id}"]`),
     section: (groupId: string) => wrapper.get(`[data-group-id="${groupId}"]`),
     unmount: () => {
       wrapper.unmount()
+      stack.remove()
       logged.mockRestore()
     },
   }

@@ -47,9 +47,9 @@ describe('phrase clicks', () => {
     expect(store.copyToClipboard).not.toHaveBeenCalled()
     await vi.advanceTimersByTimeAsync(1)
     expect(store.copyToClipboard).toHaveBeenCalledWith('Hello there')
-    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(true)
+    expect(browser.copiedShown()).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
-    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(false)
+    expect(browser.copiedShown()).toBe(false)
   })
 
   it('two clicks and the double-click event send the whole text once and copy nothing', async () => {
@@ -80,6 +80,27 @@ describe('phrase clicks', () => {
     expect(store.copyToClipboard).not.toHaveBeenCalled()
   })
 
+  it('a delivered send marks its row for a moment, at most once a second; a refused one never', async () => {
+    const mark = (id: string) => browser.row(id).find('[data-testid=sent-mark]').exists()
+    await open()
+    await browser.row('p1').trigger('dblclick')
+    await flushPromises()
+    expect(mark('p1')).toBe(true)
+    await browser.row('p2').get('[data-testid=send]').trigger('click')
+    await flushPromises()
+    expect([mark('p1'), mark('p2')]).toEqual([true, false])
+    await vi.advanceTimersByTimeAsync(1500)
+    expect(mark('p1')).toBe(false)
+    await browser.row('p2').get('[data-testid=send]').trigger('click')
+    await flushPromises()
+    expect(mark('p2')).toBe(true)
+    store.sendTextToApp.mockRejectedValue('Failed to set foreground window')
+    await vi.advanceTimersByTimeAsync(1500)
+    await browser.row('p1').trigger('dblclick')
+    await flushPromises()
+    expect([mark('p1'), mark('p2')]).toEqual([false, false])
+  })
+
   it('a failing copy is only logged; a refused send says the phrase was not sent', async () => {
     store.copyToClipboard.mockRejectedValue(new Error('clipboard busy'))
     store.sendTextToApp.mockRejectedValue('Failed to set foreground window')
@@ -89,7 +110,7 @@ describe('phrase clicks', () => {
     await browser.row('p2').trigger('dblclick')
     await flushPromises()
     expect(browser.logLines()).toEqual(['Failed to copy phrase:'])
-    expect(browser.wrapper.find('[data-testid=copied]').exists()).toBe(false)
+    expect(browser.copiedShown()).toBe(false)
     expect(browser.errors()).toEqual(['Failed to send phrase'])
     expect(browser.successes()).toEqual([])
   })
@@ -231,12 +252,12 @@ describe('translate and send', () => {
       errors: [],
     },
     {
-      name: 'send after translate, no window',
+      name: 'send after translate, no window: copied',
       settings: { sendAfterTranslate: true },
       window: null,
-      call: null,
-      shown: ['Translating...'],
-      errors: ['No window attached. Bring a chat window to the front to attach to it.'],
+      call: 'copyToClipboard',
+      shown: ['Translating...', 'Translated and copied — no chat window attached'],
+      errors: [],
     },
     {
       name: 'paste when a window is attached',

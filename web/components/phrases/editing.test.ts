@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { category, group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
+import { ServiceAnswerError } from '../../api/client'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
@@ -124,6 +125,18 @@ describe('menus', () => {
   })
 })
 
+describe('delete confirmations', () => {
+  it.each([
+    { name: 'a phrase by its message', open: () => rightClick(browser.row('p2')).then(() => choose('phrase', 'delete')), message: 'Delete the phrase “second”? This cannot be undone.' },
+    { name: 'a group with its phrases', open: () => rightClick(header('g1')).then(() => choose('group', 'deleteGroup')), message: 'Delete group “One”? Its 3 phrases are deleted with it. This cannot be undone.' },
+    { name: 'a group of one phrase', open: () => rightClick(header('g2')).then(() => choose('group', 'deleteGroup')), message: 'Delete group “Two”? Its 1 phrase is deleted with it. This cannot be undone.' },
+  ])('name $name', async ({ open, message }) => {
+    browser = await mountBrowser(store)
+    await open()
+    expect(get('[data-testid=message]').text()).toBe(message)
+  })
+})
+
 describe('failures and successes of the editing actions', () => {
   // Each row opens its dialog or runs its entry, makes the store action fail
   // (here as for a guest) and checks the message, the log line and whether
@@ -241,6 +254,7 @@ describe('failures and successes of the editing actions', () => {
       run: async () => {
         await get('[data-testid=add-phrase]').trigger('click')
         await flushPromises()
+        await get('[data-testid=group]').setValue('one')
         await get('textarea').setValue('Typed text')
         await get('form').trigger('submit')
       },
@@ -373,6 +387,79 @@ describe('move and copy', () => {
     expect(browser.errors()).toEqual(['Failed to create group. Please try again.'])
     expect(browser.logLines()).toEqual([log])
     expect(document.querySelector('[role=dialog]')).not.toBeNull()
+  })
+})
+
+describe('saving a phrase into a typed new group', () => {
+  const REFUSED_RIGHT = new ServiceAnswerError('Permission denied', 403)
+
+  async function saveInto(groupName: string) {
+    await get('[data-testid=add-phrase]').trigger('click')
+    await flushPromises()
+    await get('[data-testid=group]').setValue(groupName)
+    await get('textarea').setValue('Typed text')
+    await get('form').trigger('submit')
+    await flushPromises()
+  }
+
+  it.each([
+    { name: 'both saved', phraseFails: false, errors: [], open: false },
+    {
+      name: 'the phrase refused',
+      phraseFails: true,
+      errors: ['Group “My replies” was created, but the phrase was not saved. Please try again.'],
+      open: true,
+    },
+  ])('group first, then the phrase: $name', async ({ phraseFails, errors, open }) => {
+    store.addGroup.mockImplementation(async (input) => {
+      const created = group('gn', { ...(input as object), name: 'My replies' })
+      store.groups.push(created)
+      return created
+    })
+    if (phraseFails) store.addPhrase.mockRejectedValueOnce(new Error('down'))
+    browser = await mountBrowser(store)
+    await saveInto(' My replies ')
+    expect(store.addGroup).toHaveBeenCalledWith({ name: 'My replies', category_id: null })
+    expect(store.addPhrase).toHaveBeenCalledWith(expect.objectContaining({ group_id: 'gn', text: 'Typed text' }))
+    expect(browser.errors()).toEqual(errors)
+    expect(find('[data-testid=phrase-modal]').exists()).toBe(open)
+    if (!open) return
+    // The retry finds the created group by its name: no second group.
+    await get('form').trigger('submit')
+    await flushPromises()
+    expect(store.addGroup).toHaveBeenCalledTimes(1)
+    expect(store.addPhrase).toHaveBeenLastCalledWith(expect.objectContaining({ group_id: 'gn' }))
+  })
+
+  it('a category whose role became viewer: the role text, nothing written', async () => {
+    store.categories = [category('c2', { name: 'Team', source: 'shared', role: 'editor' })]
+    store.groups = [group('g5', { name: 'Shared', category_id: 'c2' })]
+    store.phrases = []
+    browser = await mountBrowser(store)
+    await get('[data-testid=add-phrase]').trigger('click')
+    await flushPromises()
+    await get('[data-testid=group]').setValue('shared')
+    await get('[data-testid=group-option]').trigger('click')
+    store.categories[0].role = 'viewer'
+    await get('textarea').setValue('Typed text')
+    await get('form').trigger('submit')
+    await flushPromises()
+    expect(browser.errors()).toEqual(['You can only view “Team”: nothing was saved there.'])
+    expect(store.addPhrase).not.toHaveBeenCalled()
+  })
+
+  it('a write the service refuses for a right reads the categories again and names the role', async () => {
+    store.categories = [category('c2', { name: 'Team', source: 'shared', role: 'editor' })]
+    store.groups = [group('g5', { name: 'Shared', category_id: 'c2' })]
+    store.addPhrase.mockRejectedValueOnce(REFUSED_RIGHT)
+    store.loadCategories.mockImplementation(async () => {
+      store.categories = [category('c2', { name: 'Team', source: 'shared', role: 'viewer' })]
+    })
+    browser = await mountBrowser(store)
+    await saveInto('Shared')
+    expect(store.loadCategories).toHaveBeenCalledWith(false)
+    expect(browser.errors()).toEqual(['You can only view “Team”: nothing was saved there.'])
+    expect(find('[data-testid=phrase-modal]').exists()).toBe(true)
   })
 })
 
