@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
-import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, TRACK_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './attachment'
+import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './attachment'
 import { useAppStore } from './app'
 
 const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
@@ -205,8 +205,14 @@ describe('following the window manager', () => {
     changed({ front_changed: true })
     await vi.advanceTimersByTimeAsync(10)
     expect(store.attachedApp).toEqual(W2)
-    // attached, then docked at once (the chat window is in front)
-    expect(host.sent()).toEqual(['plugin:event|listen', 'get_active_im_window', 'attach_to_window', ...TRACKING])
+    // attached, then docked at once; the attachment step just found it in front
+    expect(host.sent()).toEqual([
+      'plugin:event|listen',
+      'get_active_im_window',
+      'attach_to_window',
+      'get_window_rect',
+      'set_current_window_position',
+    ])
   })
 
   it('follows a move of the attached window only, and only while tracking', async () => {
@@ -236,7 +242,7 @@ describe('following the window manager', () => {
     // nothing follows the closed window, not even the safety net
     host.commands.set('get_active_im_window', refuse('No IM window found'))
     host.clear()
-    await vi.advanceTimersByTimeAsync(TRACK_INTERVAL_MS)
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
     expect(host.sent()).toEqual(['get_active_im_window'])
     // another chat window attached: no longer "closed"
     host.commands.set('get_active_im_window', ok(W2))
@@ -245,10 +251,16 @@ describe('following the window manager', () => {
     expect([store.attachedApp, store.attachedWindowClosed]).toEqual([W2, false])
   })
 
-  it('keeps the safety net where no event comes: the poll attaches, the tracker docks', async () => {
+  it('keeps the safety net where no event comes: one tick asks for the front window, then docks', async () => {
     await docked()
-    await vi.advanceTimersByTimeAsync(TRACK_INTERVAL_MS)
-    expect(host.sent().filter((n) => TRACKING.includes(n))).toEqual(TRACKING)
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    // the attached window was found in front: no second question whether it is
+    expect(host.sent()).toEqual(['get_active_im_window', 'get_window_rect', 'set_current_window_position'])
+    // another program in front: the tick leaves the main window where it is
+    host.commands.set('get_active_im_window', refuse('Active window is not an IM application or supported browser'))
+    host.clear()
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    expect(host.sent()).toEqual(['get_active_im_window'])
   })
 
   it('takes a window under a known handle but of another program as a new window', async () => {

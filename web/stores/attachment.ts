@@ -4,7 +4,8 @@
 // attachment step asks which recognised chat window is in front and
 // remembers it; while auto-attach is on, the main window docks beside it and
 // the position step keeps it there while the chat window is in front. Both
-// steps also run every 2,000 ms, for a window manager that tells nothing.
+// steps also run one after the other every 2,000 ms on one timer, for a
+// window manager that tells nothing.
 // Texts, files, images and GIFs are delivered to that window (or the
 // clipboard). Part of the application store.
 import { ref } from 'vue'
@@ -19,9 +20,9 @@ export type { WindowInfo, WindowRect } from '../host/commands'
 
 export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } | { kind: 'failed' }
 
-// The safety net behind the host's events.
+// The safety net behind the host's events: one timer for both steps, so that
+// an idle page wakes once per interval.
 export const POLL_INTERVAL_MS = 2000
-export const TRACK_INTERVAL_MS = 2000
 
 export const AUTO_ATTACH_KEY = 'autoAttachEnabled'
 export const ATTACH_TO_BROWSER_KEY = 'attachToBrowser'
@@ -44,6 +45,9 @@ export const isChatWindowClosed = (error: unknown) => error === CHAT_WINDOW_CLOS
 // only an Error comes from the bridge itself.
 const isBridgeFailure = (error: unknown) => error instanceof Error
 
+// Whether the attached window is the front window, as far as a step knows.
+type FrontWindow = 'attached' | 'other' | 'unknown'
+
 export function useAttachment() {
   const attachedApp = ref<WindowInfo | null>(null)
   // The attached window closed and no other one was attached since.
@@ -53,7 +57,8 @@ export function useAttachment() {
   const alwaysOnTop = ref(false)
 
   let pollTimer: ReturnType<typeof setInterval> | null = null
-  let trackTimer: ReturnType<typeof setInterval> | null = null
+  // The position step follows the attached window (auto-attach on).
+  let tracking = false
   let unlistenChanges: UnlistenFn | null = null
   let listening = false
   // Only the latest attachment step's answer counts: answers may come out of order.
@@ -64,8 +69,7 @@ export function useAttachment() {
   let attachAfterDelivery = false
 
   function stopTracking(): void {
-    if (trackTimer !== null) clearInterval(trackTimer)
-    trackTimer = null
+    tracking = false
   }
 
   function dropClosedWindow(): void {
@@ -74,7 +78,8 @@ export function useAttachment() {
     stopTracking()
   }
 
-  async function positionStep(): Promise<void> {
+  // `front` says what the caller knows of the front window; unknown, the step asks.
+  async function positionStep(front: FrontWindow = 'unknown'): Promise<void> {
     const target = attachedApp.value
     if (!target) {
       stopTracking()
@@ -83,7 +88,8 @@ export function useAttachment() {
     const hwnd = target.hwnd
     try {
       // The main window stays put while the user works elsewhere.
-      if (!(await host.isWindowActive({ hwnd }))) return
+      if (front === 'other') return
+      if (front === 'unknown' && !(await host.isWindowActive({ hwnd }))) return
       const rect = await host.getWindowRect({ hwnd })
       await host.setCurrentWindowPosition({
         x: rect.right,
@@ -99,53 +105,61 @@ export function useAttachment() {
   }
 
   function startTracking(): void {
-    stopTracking()
-    if (!attachedApp.value) return
-    trackTimer = setInterval(() => void positionStep(), TRACK_INTERVAL_MS)
+    tracking = attachedApp.value !== null
   }
 
   const sameWindow = (a: WindowInfo | null, b: WindowInfo) => a?.hwnd === b.hwnd && a.process_name === b.process_name
 
-  async function attachStep(): Promise<void> {
+  // Answers what it learned of the front window, which spares the position
+  // step its own question.
+  async function attachStep(): Promise<FrontWindow> {
     if (deliveries > 0) {
       attachAfterDelivery = true
-      return
+      return 'unknown'
     }
     const round = ++attachRound
     let found: WindowInfo | null
     try {
       found = await host.getActiveImWindow()
     } catch (error) {
-      if (isBridgeFailure(error)) console.error('Auto attach error:', error)
-      return
+      // A refusal says that no chat window is in front.
+      if (!isBridgeFailure(error)) return round === attachRound ? 'other' : 'unknown'
+      console.error('Auto attach error:', error)
+      return 'unknown'
     }
-    if (round !== attachRound) return
-    if (!found || !found.hwnd) return
+    if (round !== attachRound) return 'unknown'
+    if (!found || !found.hwnd) return 'unknown'
     if (!sameWindow(attachedApp.value, found)) {
       attachedApp.value = found
       attachedWindowClosed.value = false
-      if (!autoAttachEnabled.value) return
+      if (!autoAttachEnabled.value) return 'attached'
       try {
         await host.attachToWindow({ hwnd: found.hwnd })
         startTracking()
       } catch (error) {
         console.error('Failed to attach to app:', error)
       }
-      return
+      return 'attached'
     }
     // The same window, maybe under a new title.
     if (attachedApp.value?.title !== found.title) attachedApp.value = found
-    if (autoAttachEnabled.value && trackTimer === null) startTracking()
-    else if (!autoAttachEnabled.value && trackTimer !== null) stopTracking()
+    if (autoAttachEnabled.value && !tracking) startTracking()
+    else if (!autoAttachEnabled.value && tracking) stopTracking()
+    return 'attached'
+  }
+
+  // The attachment step, then (the chat window may have moved meanwhile) the position step.
+  async function attachThenPosition(): Promise<void> {
+    const front = await attachStep()
+    if (tracking) await positionStep(front)
   }
 
   function onWindowsChanged(change: WindowsChanged): void {
     const hwnd = attachedApp.value?.hwnd
     if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
     if (change.front_changed) {
-      // Back in front, the chat window may have moved meanwhile.
-      void attachStep().then(() => (trackTimer !== null ? positionStep() : undefined))
-    } else if (hwnd !== undefined && trackTimer !== null && change.moved.includes(hwnd)) {
+      void attachThenPosition()
+    } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
       void positionStep()
     }
   }
@@ -165,7 +179,7 @@ export function useAttachment() {
 
   function startAutoAttach(): void {
     if (pollTimer !== null) clearInterval(pollTimer)
-    pollTimer = setInterval(() => void attachStep(), POLL_INTERVAL_MS)
+    pollTimer = setInterval(() => void attachThenPosition(), POLL_INTERVAL_MS)
     void listenForChanges()
   }
 
@@ -202,7 +216,7 @@ export function useAttachment() {
     storeFlag(AUTO_ATTACH_KEY, autoAttachEnabled.value)
     if (pollTimer === null) startAutoAttach()
     if (!autoAttachEnabled.value) stopTracking()
-    else if (attachedApp.value && trackTimer === null) startTracking()
+    else if (attachedApp.value && !tracking) startTracking()
   }
 
   async function toggleAttachToBrowser(): Promise<boolean> {
