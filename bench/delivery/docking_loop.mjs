@@ -8,7 +8,11 @@
 // Beside it in the same run, the bare QWebChannel echo (bench/ipc) idle and
 // answering the three calls of a 50 ms docking tick, the transport's own
 // cost of a timer-driven loop. Rounds alternate host and echo; the summary
-// is the median of the rounds.
+// is the median of the rounds. Both programs rest SETTLE_MS after start-up
+// before the idle phase: for some 20 s after its load the web engine still
+// collects garbage and compresses the page's scripts (measured: the host's
+// renderer at 0.6 % of a core 6 s after the load, 0.25 % after 40 s), which
+// is no cost of the docking.
 //   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds, default 10] [rounds, default 7]
 import { execFileSync, spawn } from 'node:child_process';
 import path from 'node:path';
@@ -18,6 +22,7 @@ import { activate, bareDockingLoop, groupCpuSeconds, median, sleep, startChat, S
 const SECONDS = Number(process.argv[2] || 10);
 const ROUNDS = Number(process.argv[3] || 7);
 const MOVES = 15; // latency samples per round
+const SETTLE_MS = 20000;
 const hostBinary = defaultBinary();
 const echoBinary = path.join(path.dirname(hostBinary), '..', '..', 'bench', 'bench_qwebchannel_echo');
 
@@ -90,7 +95,7 @@ async function measureHost(chat) {
     // The page's own attachment step docks the main window beside it.
     for (let i = 0; i < 200 && Math.abs(xOf(mainId) - rightOf(chat.id)) > 12; i++) await sleep(50);
     activate(chat.id);
-    await sleep(3000); // let start-up work settle
+    await sleep(SETTLE_MS); // let start-up work settle
     const idle = await cpuOver(host.pid, () => sleep(SECONDS * 1000));
     const dragging = await cpuOver(host.pid, () => drag(chat.id));
     await sleep(500);
@@ -104,7 +109,7 @@ async function measureHost(chat) {
 async function measureEcho() {
   const echo = await startHost({ binary: echoBinary, page: 'data:' });
   try {
-    await sleep(2000);
+    await sleep(SETTLE_MS);
     const idle = await cpuOver(echo.pid, () => sleep(SECONDS * 1000));
     await echo.evaluate(bareDockingLoop(1));
     const looping = await cpuOver(echo.pid, () => sleep(SECONDS * 1000));

@@ -230,6 +230,33 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual([])
   })
 
+  it('follows a move without asking whether the chat window is in front once the host tells front changes', async () => {
+    await docked()
+    // the chat window came to the front: its moves need no question
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    host.clear()
+    changed({ moved: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
+    // another program in front: a move of the chat window leaves the main window alone
+    host.commands.set('get_active_im_window', refuse('Active window is not an IM application or supported browser'))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    host.clear()
+    changed({ moved: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual([])
+    // a front change whose answer is still out: the move asks the host
+    host.commands.set('get_active_im_window', () => new Promise(() => {}))
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    host.clear()
+    changed({ moved: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(TRACKING)
+  })
+
   it('drops the attachment when the attached window is gone, and only then', async () => {
     const store = await docked()
     changed({ gone: [W2.hwnd] })

@@ -67,6 +67,12 @@ export function useAttachment() {
   // the main window to the front while the delivery waits for the chat window.
   let deliveries = 0
   let attachAfterDelivery = false
+  // What the last attachment step learned of the front window. It holds
+  // until the host says the front window changed, so it is trusted only once
+  // the host has shown that it says so (a window manager without
+  // _NET_ACTIVE_WINDOW never does).
+  let front: FrontWindow = 'unknown'
+  let hostTellsFrontChanges = false
 
   function stopTracking(): void {
     tracking = false
@@ -139,7 +145,8 @@ export function useAttachment() {
       } catch (error) {
         console.error('Failed to attach to app:', error)
       }
-      return 'attached'
+      // The front window may have changed again meanwhile.
+      return round === attachRound ? 'attached' : 'unknown'
     }
     // The same window, maybe under a new title.
     if (attachedApp.value?.title !== found.title) attachedApp.value = found
@@ -150,7 +157,7 @@ export function useAttachment() {
 
   // The attachment step, then (the chat window may have moved meanwhile) the position step.
   async function attachThenPosition(): Promise<void> {
-    const front = await attachStep()
+    front = await attachStep()
     if (tracking) await positionStep(front)
   }
 
@@ -158,9 +165,11 @@ export function useAttachment() {
     const hwnd = attachedApp.value?.hwnd
     if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
     if (change.front_changed) {
+      hostTellsFrontChanges = true
+      front = 'unknown'
       void attachThenPosition()
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
-      void positionStep()
+      void positionStep(hostTellsFrontChanges ? front : 'unknown')
     }
   }
 
@@ -206,7 +215,7 @@ export function useAttachment() {
       deliveries--
       if (deliveries === 0 && attachAfterDelivery) {
         attachAfterDelivery = false
-        void attachStep()
+        void attachStep().then((learned) => (front = learned))
       }
     }
   }

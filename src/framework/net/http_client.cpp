@@ -7,10 +7,17 @@
 #include <curl/curl.h>
 
 #include <charconv>
+#include <limits>
 
 namespace velbrook::framework::http {
 
 namespace {
+
+// The longest wait of the client's thread while transfers run; curl's own
+// timers (connect, stall) shorten it. With none running the thread sleeps
+// until curl_multi_wakeup: an idle program is never woken by it.
+constexpr int kBusyWaitMs = 1000;
+constexpr int kIdleWaitMs = std::numeric_limits<int>::max();
 
 // The failures in which the server never answered (see kUnreachable).
 bool without_answer(CURLcode code) {
@@ -223,7 +230,7 @@ void HttpClient::run() {
       if (t) done.emplace_back(t->id, message->data.result);
     }
     for (auto [id, code] : done) finish(id, code);
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    curl_multi_poll(multi, nullptr, 0, transfers_.empty() ? kIdleWaitMs : kBusyWaitMs, nullptr);
   }
   // Stopping: nothing that was asked for is left without an answer.
   const auto stopped = fail("The HTTP client has stopped");
