@@ -84,8 +84,8 @@ export function useAttachment() {
     stopTracking()
   }
 
-  // `front` says what the caller knows of the front window; unknown, the step asks.
-  async function positionStep(front: FrontWindow = 'unknown'): Promise<void> {
+  // `known` is what the caller knows of the front window; unknown, the step asks.
+  async function positionStep(known: FrontWindow = 'unknown'): Promise<void> {
     const target = attachedApp.value
     if (!target) {
       stopTracking()
@@ -94,8 +94,8 @@ export function useAttachment() {
     const hwnd = target.hwnd
     try {
       // The main window stays put while the user works elsewhere.
-      if (front === 'other') return
-      if (front === 'unknown' && !(await host.isWindowActive({ hwnd }))) return
+      if (known === 'other') return
+      if (known === 'unknown' && !(await host.isWindowActive({ hwnd }))) return
       const rect = await host.getWindowRect({ hwnd })
       await host.setCurrentWindowPosition({
         x: rect.right,
