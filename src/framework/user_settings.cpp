@@ -1,8 +1,7 @@
 #include "user_settings.hpp"
 
 #include "core/text.hpp"
-
-#include <curl/curl.h>
+#include "net/curl_library.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -21,24 +20,27 @@ bool is_loopback_host(std::string_view host) {
 
 // Empty when the address may be used, else why not.
 std::string address_refusal(const std::string& text) {
-  CURLU* url = curl_url();
+  const auto library = http::curl_library();
+  if (!library) return library.error();
+  const http::CurlLibrary& curl = *library.value();
+  CURLU* url = curl.url();
   std::string refusal;
   char* scheme = nullptr;
   char* host = nullptr;
   char* user = nullptr;
-  if (!url || curl_url_set(url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
-      curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
-      curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK || host[0] == '\0') {
+  if (!url || curl.url_set(url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
+      curl.url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+      curl.url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK || host[0] == '\0') {
     refusal = "not an address";
-  } else if (curl_url_get(url, CURLUPART_USER, &user, 0) == CURLUE_OK) {
+  } else if (curl.url_get(url, CURLUPART_USER, &user, 0) == CURLUE_OK) {
     refusal = "an address may not carry a user name";
   } else if (!iequals(scheme, "https") && !(iequals(scheme, "http") && is_loopback_host(host))) {
     refusal = "only https addresses are allowed (http only to this computer)";
   }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(user);
-  curl_url_cleanup(url);
+  curl.free(scheme);
+  curl.free(host);
+  curl.free(user);
+  curl.url_cleanup(url);
   return refusal;
 }
 
