@@ -1,24 +1,27 @@
-// Set-up of every front-end test: the chunks that the main page fetches on
-// first use (its lazy parts, the services the first screen does not need,
-// the other languages' catalogs) are fetched once before the tests, so that
-// a test sees them at hand, as the running page does a moment after its
-// start. The fetch on first use itself is driven end to end.
+// Set-up of every front-end test: the chunks that the phrase page and the
+// store fetch on first use (the editing dialogs, the drag library, the
+// services the first screen does not need, the other languages' catalogs)
+// are fetched once before the tests, so that a test sees them at hand, as the
+// running page does a moment after its start. The fetch on first use itself
+// is driven end to end. The larger parts (settings, editor, GIF picker) are
+// left to the tests that show them; tests without a page need none.
 import { beforeAll } from 'vitest'
-import { i18n } from '../i18n'
-import { messages } from '../i18n/messages'
-import * as lazyParts from './lazyParts'
 
-type AsyncPart = { __asyncLoader?: () => Promise<unknown> }
+type AsyncPart = { __asyncLoader: () => Promise<unknown> }
 
 beforeAll(async () => {
+  if (typeof window === 'undefined') return
+  const [{ i18n }, { messages }, lazyParts] = await Promise.all([
+    import('../i18n'),
+    import('../i18n/messages'),
+    import('./lazyParts'),
+  ])
   for (const [locale, catalog] of Object.entries(messages)) i18n.global.setLocaleMessage(locale, catalog)
-  await Promise.all(
-    Object.values(lazyParts)
-      .map((part) => (part as AsyncPart).__asyncLoader)
-      .filter((load): load is () => Promise<unknown> => typeof load === 'function')
-      .map((load) => load()),
-  )
+  const { ConfirmModal, GroupModal, CategoryModal, GroupSelectModal, DragList } = lazyParts
   await Promise.all([
+    ...[ConfirmModal, GroupModal, CategoryModal, GroupSelectModal, DragList].map((part) =>
+      (part as unknown as AsyncPart).__asyncLoader(),
+    ),
     import('../db/syncService'),
     import('../api/dataApi'),
     import('../account/refreshToken'),
