@@ -8,7 +8,8 @@
 
 namespace {
 
-using velbrook::framework::Runtime;
+using namespace velbrook;
+using framework::Runtime;
 
 TEST(Runtime, StartsItsWorkersWithTheFirstTaskAndRunsIt) {
   Runtime runtime(3);
