@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
-import { messages, setInterfaceLocale } from '../i18n'
+import { setInterfaceLocale } from '../i18n'
+import { messages } from '../i18n/messages'
 import { categoryRecord, contentOf, fakeLibrary, groupRecord, type FakeLibrary } from './fakeLibrary.testkit'
 import { importLibrary } from './libraryImport'
 
@@ -164,7 +165,7 @@ describe('applying a backup', () => {
   })
 
   it('a backup without groups fills one Imported Phrases group of the default category, made once', async () => {
-    setInterfaceLocale('ja')
+    await setInterfaceLocale('ja')
     backup({ phrases: [{ text: 'a' }, { text: 'b', group_id: 'nowhere' }] })
     await run()
     await run()
@@ -468,7 +469,7 @@ describe('limits', () => {
   })
 
   it('names the limit in the interface language', async () => {
-    setInterfaceLocale('ko')
+    await setInterfaceLocale('ko')
     backup({ phrases: phrases(12_345) })
     await run()
     expect(toasts.at(-1)).toEqual([messages.ko.toast.importTooManyPhrases.replace('{count}', '12,345').replace('{limit}', '10,000'), 'error'])

@@ -497,6 +497,7 @@ describe('settings and switches', () => {
     let finish!: () => void
     syncFor('u1').syncAll.mockImplementationOnce(() => new Promise<undefined>((r) => (finish = () => r(undefined))))
     const first = store.performAutoSync()
+    await vi.waitFor(() => expect(syncFor('u1').syncAll).toHaveBeenCalledTimes(1))
     await store.performAutoSync()
     expect(syncFor('u1').syncAll).toHaveBeenCalledTimes(1)
     finish()

@@ -5,12 +5,9 @@
 // modules and are put together here.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { refresh_token } from '../account/refreshToken'
-import { userApi } from '../api/dataApi'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
-import { getSyncService } from '../db/syncService'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useAttachment } from './attachment'
@@ -24,7 +21,8 @@ import {
   TRANSLATE_SETTINGS_KEY,
   type TranslateSettings,
 } from './translateSettings'
-import { checkForUpdate, installUpdate, type UpdateCheckReport } from './updateFlow'
+import type { UpdateCheckReport } from './updateFlow'
+import { getSyncService, loadDataApi, loadUpdateFlow, refreshAccessToken } from './lazyServices'
 
 export { TRANSLATE_SETTINGS_KEY, type TranslateSettings } from './translateSettings'
 
@@ -143,7 +141,7 @@ export const useAppStore = defineStore('app', () => {
   const updateUserProfile = (changes: Partial<User>) =>
     logged('Failed to update user profile:', async () => {
       if (!isLoggedIn.value) throw loginRequired()
-      const answer = await userApi.updateProfile(changes)
+      const answer = await (await loadDataApi()).userApi.updateProfile(changes)
       const merged = { ...(user.value as User), ...answer }
       user.value = merged
       storeUpdatedUser(merged)
@@ -244,6 +242,7 @@ export const useAppStore = defineStore('app', () => {
     if (isCheckingUpdate.value) return
     isCheckingUpdate.value = true
     try {
+      const { checkForUpdate, installUpdate } = await loadUpdateFlow()
       const update = await checkForUpdate()
       if (!update) {
         report.latest?.()
@@ -281,7 +280,7 @@ export const useAppStore = defineStore('app', () => {
       }
     }
     try {
-      if (isLoggedIn.value && (await hasRefreshToken())) await refresh_token()
+      if (isLoggedIn.value && (await hasRefreshToken())) await refreshAccessToken()
     } catch (error) {
       console.warn('Token refresh at start failed:', error)
     }
