@@ -22,6 +22,7 @@ namespace {
 // quit is bounded as a whole, so this stays well inside that bound.
 constexpr std::chrono::milliseconds kShutdownGrace{1000};
 
+// The display's state (display_gone.hpp).
 std::function<bool()> display_probe;
 bool display_lost = false;
 
