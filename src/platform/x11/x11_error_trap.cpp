@@ -38,6 +38,7 @@ int take_recorded(Display* display) {
 void watch_errors(Display* display) {
   static std::once_flag installed;
   std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(on_x_error); });
+  survive_io_errors(display);
   std::lock_guard lock(g_table_mutex);
   g_first_error[display] = 0;
 }

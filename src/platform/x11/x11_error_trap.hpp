@@ -15,6 +15,10 @@ namespace velbrook::platform::x11 {
 void watch_errors(Display* display);
 void unwatch_errors(Display* display);
 
+// A broken connection (the display server gone) makes the calls on
+// `display` fail instead of ending the process (display_loss_x11.cpp).
+void survive_io_errors(Display* display);
+
 // Made by the one thread that uses `display` for now (the caller holds the
 // connection's lock, or owns the connection). On entry it syncs and forgets
 // older errors; on exit it syncs and forgets the group's own. A null display
