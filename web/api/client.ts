@@ -2,6 +2,7 @@
 // service's response envelope.
 import { API_BASE_URL } from './config'
 import { ErrorMessages } from './errorMessages'
+import { HttpStatusError } from './serviceFailure'
 import { sendServiceRequest, type RequestInit, type ServiceResponse } from './request'
 import { removeTokens } from './tokens'
 
@@ -44,7 +45,7 @@ export async function handleApiResponse<T = unknown>(response: ServiceResponse):
       // an unreadable error body counts as an empty one
     }
     const message = typeof body.message === 'string' && body.message ? body.message : ''
-    throw new Error(message || `HTTP Error: ${response.status}`)
+    throw new HttpStatusError(message || `HTTP Error: ${response.status}`, response.status)
   }
   const body = await response.json()
   console.log('API Response Data:', body)

@@ -145,7 +145,7 @@ describe('applying a backup', () => {
     ])
   })
 
-  it('the same backup twice reuses every category and group and skips every phrase, still green', async () => {
+  it('the same backup twice reuses every category and group, skips every phrase and says so, not green', async () => {
     backup(file)
     await run()
     library.calls = []
@@ -153,14 +153,14 @@ describe('applying a backup', () => {
     await run()
     expect(library.calls).toEqual(['loadCategories', 'loadGroups', 'loadPhrases'])
     expect(library.phrases).toHaveLength(2)
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases', 'success'])
+    expect(toasts.at(-1)).toEqual(['All 2 phrases are already in your library; nothing was imported.', 'info'])
   })
 
   it('a text twice in one group of the file is created once, even with several creations in flight', async () => {
     backup({ phrases: [{ text: 'same' }, { text: 'other' }, { text: 'same' }] })
     await run()
     expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual(['addPhrase same', 'addPhrase other'])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 2 phrases', 'success'])
+    expect(toasts.at(-1)).toEqual(['Imported 2 new phrases; 1 were already there.', 'success'])
   })
 
   it('a backup without groups fills one Imported Phrases group of the default category, made once', async () => {
@@ -252,7 +252,7 @@ describe('failures while applying', () => {
     await run()
     expect(library.categories.map((c) => c.name)).toEqual(['Good'])
     expect(errorLines()).toEqual(['创建类别失败: refused category Bad', '导入短语失败: refused phrase no'])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 1', 'success'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 1', 'error'])
   })
 
   it('nothing added and phrases failed: the result is an error toast', async () => {

@@ -3,10 +3,18 @@
 // the rows as they finish. Requests that overtake each other can reach the
 // service out of file order, which then numbers them out of order; a single
 // reorder at the end puts them back in the order of the file.
+//
+// A request that got no answer (or a failure inside the service) may still
+// have created its phrase: it counts as unknown, and the import ends by
+// reading the service and counting what is there. A local write that fails
+// stops the import: the service keeps what it took.
+import { isOutcomeUnknown } from '../api/serviceFailure'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
+import type { LocalSaveFailure } from '../db/localSaveFailure'
+import { isMessageTooLong } from '../library/phraseText'
 import { t } from '../i18n'
 import { logError } from './errorLine'
-import type { ImportContext, ImportCounts } from './importTarget'
+import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
 
 export const IMPORT_IN_FLIGHT = 6
 
@@ -26,11 +34,17 @@ export function importProgress(total: number, context: ImportContext): ImportPro
 }
 
 // Runs `work` for every item, at most `limit` at a time, and resolves when
-// all have finished; `work` handles its own failures.
-export async function forEachInFlight<T>(items: T[], limit: number, work: (item: T) => Promise<void>): Promise<void> {
+// all have finished; `work` handles its own failures. Once `stopped` answers
+// true no further item is started.
+export async function forEachInFlight<T>(
+  items: T[],
+  limit: number,
+  work: (item: T) => Promise<void>,
+  stopped: () => boolean = () => false,
+): Promise<void> {
   let next = 0
   const lane = async () => {
-    while (next < items.length) await work(items[next++])
+    while (next < items.length && !stopped()) await work(items[next++])
   }
   await Promise.all(Array.from({ length: Math.min(limit, items.length) }, lane))
 }
@@ -55,6 +69,59 @@ export function fileOrderPairs(created: Phrase[]): ReorderPair[] {
   return pairs
 }
 
+const textKey = (groupId: string | null, text: string) => JSON.stringify([groupId, text])
+
+// The texts standing in each group of the library.
+function presentTexts(phrases: readonly Phrase[]): Set<string> {
+  return new Set(phrases.map((p) => textKey(p.group_id, p.text)))
+}
+
+export interface NewPhrases {
+  inputs: PhraseInput[]
+  // Already in their group, in the library or earlier in the list.
+  presentCount: number
+  // Longer than a phrase may be: named by title or the start of the text.
+  tooLong: string[]
+}
+
+export const phraseName = (input: Pick<PhraseInput, 'title' | 'text'>) => input.title || input.text.slice(0, 20)
+
+// The phrases of a file that are to be created: one whose text already
+// stands in its group is skipped, one too long is refused by name.
+export function newPhrases(candidates: PhraseInput[], library: Pick<LibraryTarget, 'phrases'>): NewPhrases {
+  const present = presentTexts(library.phrases)
+  const result: NewPhrases = { inputs: [], presentCount: 0, tooLong: [] }
+  for (const input of candidates) {
+    const key = textKey(input.group_id, input.text)
+    if (present.has(key)) {
+      result.presentCount++
+    } else if (isMessageTooLong(input.text)) {
+      result.tooLong.push(phraseName(input))
+    } else {
+      present.add(key)
+      result.inputs.push(input)
+    }
+  }
+  return result
+}
+
+// The counts of the created phrases with those skipped before.
+export function withSkipped(counts: ImportCounts, skipped: Pick<NewPhrases, 'presentCount' | 'tooLong'>): ImportCounts {
+  const result = { ...counts }
+  if (skipped.presentCount > 0) result.presentCount = skipped.presentCount
+  if (skipped.tooLong.length > 0) result.tooLong = skipped.tooLong
+  return result
+}
+
+type Outcome = 'created' | 'refused' | 'unknown' | 'notSent'
+
+// Watches the local writes while the import runs.
+function watchLocalSaves(library: LibraryTarget) {
+  let failure: LocalSaveFailure | undefined
+  const stop = library.onLocalSaveFailure?.((f) => (failure ??= f)) ?? (() => {})
+  return { failure: () => failure, stop }
+}
+
 export async function createPhrases(
   inputs: PhraseInput[],
   context: ImportContext,
@@ -62,25 +129,64 @@ export async function createPhrases(
   failureLine: (input: PhraseInput) => string,
 ): Promise<ImportCounts> {
   const { library } = context
-  const counts: ImportCounts = { successCount: 0, failCount: 0 }
+  const outcomes = new Map<PhraseInput, Outcome>()
   const created = new Map<PhraseInput, Phrase>()
-  await forEachInFlight(inputs, IMPORT_IN_FLIGHT, async (input) => {
-    try {
-      created.set(input, await library.addPhrase(input))
-      counts.successCount++
-    } catch (error) {
-      counts.failCount++
-      logError(failureLine(input), error)
-    }
-    progress.step()
-  })
+  const localSaves = watchLocalSaves(library)
+  try {
+    await forEachInFlight(
+      inputs,
+      IMPORT_IN_FLIGHT,
+      async (input) => {
+        try {
+          created.set(input, await library.addPhrase(input))
+          outcomes.set(input, 'created')
+        } catch (error) {
+          outcomes.set(input, isOutcomeUnknown(error) ? 'unknown' : 'refused')
+          logError(failureLine(input), error)
+        }
+        progress.step()
+      },
+      () => localSaves.failure() !== undefined,
+    )
+  } finally {
+    localSaves.stop()
+  }
+  const stoppedBy = localSaves.failure()
+  for (const input of inputs) if (!outcomes.has(input)) outcomes.set(input, 'notSent')
+
+  const uncertain = [...outcomes.values()].some((o) => o === 'unknown' || o === 'notSent')
+  if (uncertain) await findOnService(inputs, outcomes, library)
+
   const pairs = fileOrderPairs(inputs.flatMap((input) => created.get(input) ?? []))
-  if (pairs.length > 0 && library.reorderPhrases) {
+  if (pairs.length > 0 && library.reorderPhrases && !stoppedBy) {
     try {
       await library.reorderPhrases(pairs)
     } catch (error) {
       logError('Failed to keep the imported phrases in file order:', error)
     }
   }
+  const count = (outcome: Outcome) => [...outcomes.values()].filter((o) => o === outcome).length
+  const counts: ImportCounts = { successCount: count('created'), failCount: count('refused') }
+  const unconfirmed = count('unknown') + count('notSent')
+  if (unconfirmed > 0) counts.unconfirmedCount = unconfirmed
+  if (stoppedBy) counts.stoppedBy = stoppedBy
   return counts
+}
+
+// Reads the service and counts each phrase whose request got no answer (or
+// that was never sent) as created when its text stands in its group there.
+async function findOnService(inputs: PhraseInput[], outcomes: Map<PhraseInput, Outcome>, library: LibraryTarget) {
+  if (!library.readLibraryFromService) return
+  try {
+    await library.readLibraryFromService()
+  } catch (error) {
+    logError('Failed to read the library from the service after the import:', error)
+    return
+  }
+  const present = presentTexts(library.phrases)
+  for (const input of inputs) {
+    const outcome = outcomes.get(input)
+    if ((outcome === 'unknown' || outcome === 'notSent') && present.has(textKey(input.group_id, input.text)))
+      outcomes.set(input, 'created')
+  }
 }

@@ -92,12 +92,14 @@ describe('matching and creating', () => {
     expect(library.phrases.map((p) => p.group_id)).toEqual(['g', 'g-default'])
   })
 
-  it('the same sheet twice adds every phrase again', async () => {
+  // A second run after an interrupted one must not double what the first made.
+  it('the same sheet twice adds nothing the second time and says all were there', async () => {
     const rows = [HEAD, ['A', 'G', '', 'x']]
     await apply(rows)
     await apply(rows)
-    expect(library.phrases.map((p) => p.text)).toEqual(['x', 'x'])
+    expect(library.phrases.map((p) => p.text)).toEqual(['x'])
     expect(library.groups).toHaveLength(1)
+    expect(toasts.at(-1)).toEqual(['All 1 phrases are already in your library; nothing was imported.', 'info'])
   })
 
   it('rows whose category or group cannot be made are counted as failed', async () => {
@@ -110,7 +112,7 @@ describe('matching and creating', () => {
       ['Good', 'G', '', 'ok'],
     ])
     expect(contentOf(library)).toEqual([['Good', 'G', '', 'ok']])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 3', 'success'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 3', 'error'])
     expect(errorLines()).toEqual([
       '创建类别失败: Bad refused category Bad',
       '创建分组失败: Nope refused group Nope',
