@@ -33,17 +33,21 @@ export async function findAfterNoAnswer<T>(library: LibraryTarget, find: () => T
 }
 
 // Creates a record (and reloads its list) and answers it as `find` sees it
-// then. A refusal is logged and answers undefined; a creation without an
-// answer is looked for on the service.
+// then (`notFoundLine` is logged when it sees none). A refusal is logged and
+// answers undefined; a creation without an answer is looked for on the
+// service.
 export async function createOrFind<T>(
   library: LibraryTarget,
   create: () => Promise<unknown>,
   find: () => T | undefined,
   failureLine: string,
+  notFoundLine?: string,
 ): Promise<T | undefined> {
   try {
     await create()
-    return find()
+    const found = find()
+    if (found === undefined && notFoundLine) logError(notFoundLine)
+    return found
   } catch (error) {
     logError(failureLine, error)
     if (!isOutcomeUnknown(error)) return undefined

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { ServiceUnreachableError } from '../api/serviceFailure'
 import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { messages, setInterfaceLocale } from '../i18n'
@@ -472,5 +473,83 @@ describe('limits', () => {
     backup({ phrases: phrases(12_345) })
     await run()
     expect(toasts.at(-1)).toEqual([messages.ko.toast.importTooManyPhrases.replace('{count}', '12,345').replace('{limit}', '10,000'), 'error'])
+  })
+})
+
+describe('a second run after answers were lost', () => {
+  // The service's own lists, which the local lists follow only when the
+  // import reads them; creations of the listed texts reach the service but
+  // their answers are lost.
+  function serviceLosing(lostTexts: string[], storedTexts: string[]) {
+    const held = { categories: [...library.categories], groups: [...library.groups], phrases: [...library.phrases] }
+    const add = library.addPhrase
+    library.addPhrase = async (input) => {
+      if (lostTexts.includes(input.text)) {
+        library.calls.push(`addPhrase ${input.text}`)
+        if (storedTexts.includes(input.text)) held.phrases.push({ ...(await add(input)) })
+        library.phrases = library.phrases.filter((p) => p.text !== input.text)
+        throw new ServiceUnreachableError('the server cannot be reached (Empty reply from server)')
+      }
+      const record = await add(input)
+      held.phrases.push(record)
+      return record
+    }
+    for (const kind of ['addCategory', 'addGroup'] as const) {
+      const addRecord = library[kind] as (input: never) => Promise<never>
+      library[kind] = (async (input: never) => {
+        const record = await addRecord(input)
+        ;(kind === 'addCategory' ? held.categories : held.groups).push(record)
+        return record
+      }) as never
+    }
+    library.readLibraryFromService = async () => {
+      library.calls.push('readLibraryFromService')
+      library.categories = [...held.categories]
+      library.groups = [...held.groups]
+      library.phrases = [...held.phrases]
+    }
+    return { lostTexts, held }
+  }
+
+  it('reads the service first and then creates exactly the missing phrases', async () => {
+    const texts = Array.from({ length: 10 }, (_, i) => `phrase ${i}`)
+    backup({ groups: [{ id: 'g', name: 'G' }], phrases: texts.map((text) => ({ text, group_id: 'g' })) })
+    const service = serviceLosing(['phrase 4', 'phrase 5', 'phrase 6'], ['phrase 4'])
+    await run()
+    expect(library.calls[0]).toBe('readLibraryFromService')
+    expect(toasts.at(-1)).toEqual([
+      'Imported 8 of 10; 2 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+      'error',
+    ])
+    service.lostTexts.length = 0
+    library.calls = []
+    // The local lists as they were before the import, behind the service.
+    library.phrases = []
+    await run()
+    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual(['addPhrase phrase 5', 'addPhrase phrase 6'])
+    expect(service.held.phrases.map((p) => p.text).sort()).toEqual([...texts].sort())
+    expect(service.held.groups).toHaveLength(1)
+    expect(toasts.at(-1)).toEqual(['Imported 2 new phrases; 8 were already there.', 'success'])
+  })
+
+  it('a service that cannot be read before the import creates nothing and says why', async () => {
+    backup({ phrases: [{ text: 'a' }] })
+    library.readLibraryFromService = async () => {
+      throw new ServiceUnreachableError('the server cannot be reached (Couldn\'t connect to server)')
+    }
+    await run()
+    expect(library.calls).toEqual([])
+    expect(toasts.at(-1)).toEqual([messages.en.errors.api.unreachable, 'error'])
+  })
+
+  it('a group whose creation got no answer and is not on the service stops the import before its phrases', async () => {
+    backup({ groups: [{ id: 'g', name: 'G' }], phrases: [{ text: 'a', group_id: 'g' }, { text: 'b', group_id: 'g' }] })
+    library.readLibraryFromService = async () => {}
+    library.addGroup = async () => {
+      throw new ServiceUnreachableError('the server cannot be reached (Recv failure)')
+    }
+    await run()
+    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual([])
+    expect(toasts.at(-1)?.[0]).toMatch(/^Imported 0 of 2; 2 could not be confirmed/)
   })
 })

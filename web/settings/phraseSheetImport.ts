@@ -65,11 +65,15 @@ async function resolveCategories(rows: PreparedRow[], context: ImportContext): P
   const map = new Map<string, string>()
   for (const name of names) {
     const byName = () => library.categories.find((c) => c.name === name)
-    let found = byName()
-    if (!found) {
-      found = await createOrFind(library, () => library.addCategory({ name, color: '' }), byName, `创建类别失败: ${name}`)
-      if (!found) logError(`创建类别后未找到: ${name}`)
-    }
+    const found =
+      byName() ??
+      (await createOrFind(
+        library,
+        () => library.addCategory({ name, color: '' }),
+        byName,
+        `创建类别失败: ${name}`,
+        `创建类别后未找到: ${name}`,
+      ))
     if (found) map.set(name, found.id)
   }
   return map
@@ -86,16 +90,15 @@ async function resolveGroups(pairs: Map<string, GroupPair>, context: ImportConte
   const map = new Map<string, string>()
   for (const [key, { categoryId, groupName }] of pairs) {
     const existing = () => library.groups.find((g) => g.name === groupName && (g.category_id ?? null) === categoryId)
-    let found = existing()
-    if (!found) {
-      found = await createOrFind(
+    const found =
+      existing() ??
+      (await createOrFind(
         library,
         () => library.addGroup({ name: groupName, color: '', category_id: categoryId }),
         existing,
         `创建分组失败: ${groupName}`,
-      )
-      if (!found) logError(`创建分组后未找到: ${groupName}`)
-    }
+        `创建分组后未找到: ${groupName}`,
+      ))
     if (found) map.set(key, found.id)
   }
   return map
