@@ -83,6 +83,8 @@ const en = {
     addPhrase: 'Add Phrase',
     text: 'Text',
     textPlaceholder: 'Enter phrase text, or upload an image/attachment',
+    textLength: '{count} / {limit}',
+    textTooLong: 'A phrase can hold at most {limit} characters; remove {over} to save it.',
     phraseTitle: 'Title',
     titlePlaceholder: 'Enter phrase title (optional)...',
     group: 'Group',

@@ -82,6 +82,8 @@ const ja: MessageSchema = {
     addPhrase: 'フレーズを追加',
     text: '内容',
     textPlaceholder: 'フレーズの内容を入力するか、画像/添付ファイルをアップロードしてください',
+    textLength: '{count} / {limit}',
+    textTooLong: 'フレーズは最大 {limit} 文字です。保存するには {over} 文字を削除してください。',
     phraseTitle: 'タイトル',
     titlePlaceholder: 'フレーズのタイトルを入力（任意）...',
     group: 'グループ',

@@ -82,6 +82,8 @@ const ko: MessageSchema = {
     addPhrase: '문구 추가',
     text: '내용',
     textPlaceholder: '문구 내용을 입력하거나 이미지/첨부 파일을 업로드하세요',
+    textLength: '{count} / {limit}',
+    textTooLong: '문구는 최대 {limit}자까지 담을 수 있습니다. 저장하려면 {over}자를 지우세요.',
     phraseTitle: '제목',
     titlePlaceholder: '문구 제목을 입력하세요 (선택 사항)...',
     group: '그룹',

@@ -83,6 +83,8 @@ const zhCN: MessageSchema = {
     addPhrase: '添加话术',
     text: '内容',
     textPlaceholder: '请输入话术内容，或上传图片/附件',
+    textLength: '{count} / {limit}',
+    textTooLong: '话术最多 {limit} 个字符；请删除 {over} 个字符后再保存。',
     phraseTitle: '标题',
     titlePlaceholder: '请输入话术标题（可选）...',
     group: '分组',

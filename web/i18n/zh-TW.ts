@@ -82,6 +82,8 @@ const zhTW: MessageSchema = {
     addPhrase: '新增話術',
     text: '內容',
     textPlaceholder: '請輸入話術內容，或上傳圖片/附件',
+    textLength: '{count} / {limit}',
+    textTooLong: '話術最多 {limit} 個字元；請刪除 {over} 個字元後再儲存。',
     phraseTitle: '標題',
     titlePlaceholder: '請輸入話術標題（選填）...',
     group: '分組',
