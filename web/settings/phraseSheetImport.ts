@@ -3,7 +3,6 @@
 // categories, groups and phrases. A row without a category goes to the
 // default category, so a sheet written by the export comes back whole.
 import { t } from '../i18n'
-import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
 import { createPhrases, importProgress, newPhrases, phraseName, withSkipped } from './phraseCreation'
