@@ -128,18 +128,23 @@ describe('an import whose connection drops', () => {
     await importIdle(host);
     const held = () => service.library.phrasesFor(user.id).map((p) => p.text);
     assert.ok(service.requestsTo('GET', '/phrases').length > listsBefore, 'the import read the service');
+    // The host's HTTP client sends a request again by itself when a reused
+    // connection closes before any answer, so how many are missing varies;
+    // the report must match what the service holds.
     const missing = texts.filter((text) => !held().includes(text));
-    assert.equal(missing.length, 4, `missing ${JSON.stringify(missing)} after ${phrasePosts()} creations`);
+    assert.ok(missing.length > 0, `some phrases are missing after ${phrasePosts()} creations`);
     assert.deepEqual(report, {
-      text: 'Imported 56 of 60; 4 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+      text:
+        `Imported ${60 - missing.length} of 60; ${missing.length} could not be confirmed because the connection dropped — ` +
+        'run the import again to finish; nothing will be created twice.',
       kind: 'error',
     });
 
     const postsBefore = phrasePosts();
     await importFile(host, file);
-    await untilToast(host, 'Imported 4 new phrases; 56 were already there.');
+    await untilToast(host, `Imported ${missing.length} new phrases; ${60 - missing.length} were already there.`);
     await importIdle(host);
-    assert.equal(phrasePosts() - postsBefore, 4);
+    assert.equal(phrasePosts() - postsBefore, missing.length);
     assert.deepEqual([...held()].sort(), [...texts].sort(), 'the service holds every phrase once');
     assert.equal(service.library.groupsFor(user.id).filter((g) => g.name === 'Sixty').length, 1);
   });
@@ -152,24 +157,34 @@ describe('a backup restored into an empty account', () => {
   let home;
 
   // What the phrase page shows: the category chips in order, and for each
-  // category its groups with their phrases, in order.
-  const SHOWN = `(async () => {
-    const header = document.querySelector('${byTestId('category-header')}')
-    if (!document.querySelector('${byTestId('chips')}')) header.click()
-    await new Promise((r) => setTimeout(r, 100))
-    const chips = [...document.querySelectorAll('${byTestId('chip')}')]
-    const shown = []
-    for (const chip of chips) {
-      chip.click()
-      await new Promise((r) => setTimeout(r, 300))
-      const groups = [...document.querySelectorAll('[data-group-id]')].map((section) => ({
-        group: section.querySelector('${byTestId('group-name')}')?.textContent.trim(),
-        phrases: [...section.querySelectorAll('[data-phrase-id] ${byTestId('text')}')].map((t) => t.textContent.trim()),
-      }))
-      shown.push({ category: chip.textContent.trim(), groups })
+  // category, chosen with a click, its groups with their phrases, in order.
+  const CHIPS = `[...document.querySelectorAll('${byTestId('chip')}')].map((chip) => {
+    const box = chip.getBoundingClientRect()
+    return { name: chip.textContent.trim(), x: box.x + box.width / 2, y: box.y + box.height / 2 }
+  })`;
+  const GROUPS = `[...document.querySelectorAll('[data-group-id]')].map((section) => ({
+    group: section.querySelector('${byTestId('group-name')}')?.textContent.trim(),
+    phrases: [...section.querySelectorAll('[data-phrase-id] ${byTestId('text')}')].map((t) => t.textContent.trim()),
+  }))`;
+  // Choosing a category closes the chip row; it is opened again for each.
+  async function openChips() {
+    if (!(await host.evaluate(exists(byTestId('chips'))))) await host.click(byTestId('category-header'));
+    await host.waitFor(exists(byTestId('chip')));
+    return host.evaluate(CHIPS);
+  }
+  async function shown() {
+    const result = [];
+    const count = (await openChips()).length;
+    for (let i = 0; i < count; i++) {
+      const chip = (await openChips())[i];
+      await host.click({ x: chip.x, y: chip.y });
+      await host.waitFor(
+        `[...document.querySelectorAll('${byTestId('group-name')}')].every((g) => g.textContent.trim().startsWith(${JSON.stringify(chip.name)}))`,
+      );
+      result.push({ category: chip.name, groups: await host.evaluate(GROUPS) });
     }
-    return shown
-  })()`;
+    return result;
+  }
 
   const names = ['Gamma', 'Alpha', 'Beta'];
   const expected = names.map((category) => ({
@@ -182,9 +197,10 @@ describe('a backup restored into an empty account', () => {
 
   before(async () => {
     service = await startFakeService();
-    // The service lists the newest record first: only the page's sort
-    // by sort_order gives the file's order back.
+    // The service numbers every new record 0 and lists the newest first:
+    // only the import's reorder and the page's sort give the file's order back.
     service.setListOrder('newest-first');
+    service.setNewRecordOrder('zero');
     ({ user } = service.signIn({ email: 'restore@example.test', password: PASSWORD }));
     home = makeHome();
     mkdirSync(path.join(home, 'files'), { recursive: true });
@@ -215,12 +231,12 @@ describe('a backup restored into an empty account', () => {
     await importIdle(host);
     await host.click(byTestId('settings-button'));
     await host.waitFor(exists(byTestId('category-header')));
-    assert.deepEqual(await host.evaluate(SHOWN, { timeoutMs: 30000 }), expected);
+    assert.deepEqual(await shown(), expected);
 
     await host.stop();
     host = await startHost({ home, fakeService: service });
     await host.waitFor(exists('[data-testid=logout]'), { timeoutMs: 20000 });
     await host.waitFor(exists(byTestId('category-header')));
-    assert.deepEqual(await host.evaluate(SHOWN, { timeoutMs: 30000 }), expected);
+    assert.deepEqual(await shown(), expected);
   });
 });

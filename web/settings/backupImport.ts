@@ -8,7 +8,7 @@ import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
 import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
-import { createPhrases, importProgress, newPhrases, withSkipped } from './phraseCreation'
+import { createPhrases, importProgress, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
 import { ConnectionDropped, createOrFind, findAfterNoAnswer, readService } from './importService'
 
 export interface BackupValidation {
@@ -58,11 +58,13 @@ const sameGroup = (name: string, categoryId: string | null) => (g: Group) =>
 async function importCategories(entries: Entry[], context: ImportContext): Promise<Map<string, string>> {
   const { library } = context
   const map = new Map<string, string>()
+  const created: Category[] = []
   for (const entry of entries) {
     const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
     const byName = () => library.categories.find((c: Category) => c.name === name)
+    const existing = byName()
     const found =
-      byName() ??
+      existing ??
       (await createOrFind(
         library,
         async () => {
@@ -72,9 +74,11 @@ async function importCategories(entries: Entry[], context: ImportContext): Promi
         byName,
         '创建类别失败:',
       ))
+    if (found && !existing) created.push(found)
     const fileId = textOf(entry, 'id')
     if (found && fileId !== undefined) map.set(fileId, found.id)
   }
+  await keepFileOrder(created, library.reorderCategories?.bind(library), () => null)
   return map
 }
 
@@ -85,13 +89,15 @@ async function importGroups(
 ): Promise<Map<string, string>> {
   const { library } = context
   const map = new Map<string, string>()
+  const created: Group[] = []
   for (const entry of entries) {
     const name = textOf(entry, 'name') || t('settings.validation.unnamedGroup')
     const fileCategory = textOf(entry, 'category_id')
     const categoryId = (fileCategory !== undefined && categoryMap.get(fileCategory)) || null
     const existing = () => library.groups.find(sameGroup(name, categoryId))
+    const before = existing()
     const found =
-      existing() ??
+      before ??
       (await createOrFind(
         library,
         async () => {
@@ -101,9 +107,11 @@ async function importGroups(
         existing,
         '创建分组失败:',
       ))
+    if (found && !before) created.push(found)
     const fileId = textOf(entry, 'id')
     if (found && fileId !== undefined) map.set(fileId, found.id)
   }
+  await keepFileOrder(created, library.reorderGroups?.bind(library), (group) => group.category_id ?? null)
   return map
 }
 

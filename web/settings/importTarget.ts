@@ -17,8 +17,10 @@ export interface LibraryTarget {
   loadCategories(): Promise<void>
   loadGroups(): Promise<void>
   loadPhrases(): Promise<void>
-  // Gives phrases new sort numbers on the service and in the lists.
+  // Give records new sort numbers on the service and in the lists.
   reorderPhrases?(pairs: ReorderPair[]): Promise<void>
+  reorderCategories?(pairs: ReorderPair[]): Promise<void>
+  reorderGroups?(pairs: ReorderPair[]): Promise<void>
   // Reads the service's lists into the local copy and the lists; fails when
   // the service cannot be read. The import matches against what the service
   // holds, before it creates anything and after an uncertain end.

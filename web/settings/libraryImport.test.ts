@@ -553,3 +553,33 @@ describe('a second run after answers were lost', () => {
     expect(toasts.at(-1)?.[0]).toMatch(/^Imported 0 of 2; 2 could not be confirmed/)
   })
 })
+
+describe('the order of a restored backup', () => {
+  it('gives categories and groups made alike by the service the order of the file, each category on its own', async () => {
+    const reorders: string[] = []
+    const apply = (list: { id: string; sort_order: number }[]) => async (pairs: { id: string; sort_order: number }[]) => {
+      reorders.push(pairs.map((p) => `${p.id}=${p.sort_order}`).join(' '))
+      for (const pair of pairs) list.find((r) => r.id === pair.id)!.sort_order = pair.sort_order
+    }
+    library.reorderCategories = apply(library.categories)
+    library.reorderGroups = apply(library.groups)
+    backup({
+      categories: [
+        { id: 'fc1', name: 'Gamma' },
+        { id: 'fc2', name: 'Alpha' },
+      ],
+      groups: [
+        { id: 'fg1', name: 'G1', category_id: 'fc1' },
+        { id: 'fg2', name: 'G2', category_id: 'fc1' },
+        { id: 'fg3', name: 'A1', category_id: 'fc2' },
+      ],
+      phrases: [{ text: 'x', group_id: 'fg1' }],
+    })
+    await run()
+    const byOrder = <T extends { sort_order: number; name: string }>(list: T[]) =>
+      [...list].sort((a, b) => a.sort_order - b.sort_order).map((r) => r.name)
+    expect(byOrder(library.categories)).toEqual(['Gamma', 'Alpha'])
+    expect(byOrder(library.groups.filter((g) => g.category_id === library.categories[0].id))).toEqual(['G1', 'G2'])
+    expect(reorders).toEqual(['c-2=1', 'g-4=1'])
+  })
+})

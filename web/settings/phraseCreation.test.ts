@@ -83,6 +83,11 @@ describe('creating the phrases of an import', () => {
     ['swapped', [{ id: 'a', sort_order: 2 }, { id: 'b', sort_order: 1 }], [{ id: 'a', sort_order: 1 }, { id: 'b', sort_order: 2 }]],
     ['each group on its own', [{ id: 'a', sort_order: 5, group_id: 'g1' }, { id: 'b', sort_order: 1, group_id: 'g2' }], []],
     ['no numbers from the service', [{ id: 'a' }, { id: 'b' }], []],
+    [
+      'all numbered alike',
+      [{ id: 'a', sort_order: 0 }, { id: 'b', sort_order: 0 }, { id: 'c', sort_order: 0 }],
+      [{ id: 'b', sort_order: 1 }, { id: 'c', sort_order: 2 }],
+    ],
   ])('file order pairs: %s', (_, created, pairs) => {
     const records = created.map((p) => ({ group_id: 'g', ...p }) as Phrase)
     expect(fileOrderPairs(records)).toEqual(pairs)

@@ -49,24 +49,46 @@ export async function forEachInFlight<T>(
   await Promise.all(Array.from({ length: Math.min(limit, items.length) }, lane))
 }
 
-// The pairs that give the created phrases of each group ascending numbers in
-// the order of `created` (file order), reusing the numbers the service gave.
-export function fileOrderPairs(created: Phrase[]): ReorderPair[] {
-  const byGroup = new Map<string | null, Phrase[]>()
-  for (const phrase of created) {
-    if (typeof phrase.sort_order !== 'number') return []
-    const group = byGroup.get(phrase.group_id) ?? []
-    group.push(phrase)
-    byGroup.set(phrase.group_id, group)
+// The pairs that give the created records of each group (by `groupOf`: a
+// phrase's group, a group's category) strictly ascending numbers in the order
+// of `created` (file order), reusing the numbers the service gave; numbers
+// that tie (a service that numbers nothing) are moved up one past the last.
+export function fileOrderPairs<T extends { id: string; sort_order?: number }>(
+  created: T[],
+  groupOf: (record: T) => unknown = (record) => (record as { group_id?: unknown }).group_id,
+): ReorderPair[] {
+  const byGroup = new Map<unknown, T[]>()
+  for (const record of created) {
+    if (typeof record.sort_order !== 'number') return []
+    const group = byGroup.get(groupOf(record)) ?? []
+    group.push(record)
+    byGroup.set(groupOf(record), group)
   }
   const pairs: ReorderPair[] = []
   for (const group of byGroup.values()) {
-    const numbers = group.map((p) => p.sort_order).sort((a, b) => a - b)
-    group.forEach((phrase, position) => {
-      if (phrase.sort_order !== numbers[position]) pairs.push({ id: phrase.id, sort_order: numbers[position] })
+    const numbers = group.map((r) => r.sort_order as number).sort((a, b) => a - b)
+    for (let i = 1; i < numbers.length; i++) if (numbers[i] <= numbers[i - 1]) numbers[i] = numbers[i - 1] + 1
+    group.forEach((record, position) => {
+      if (record.sort_order !== numbers[position]) pairs.push({ id: record.id, sort_order: numbers[position] })
     })
   }
   return pairs
+}
+
+// Puts the records an import created into the order of the file, with one
+// reorder; a failure leaves them as the service numbered them.
+export async function keepFileOrder<T extends { id: string; sort_order?: number }>(
+  created: T[],
+  reorder: ((pairs: ReorderPair[]) => Promise<void>) | undefined,
+  groupOf?: (record: T) => unknown,
+): Promise<void> {
+  const pairs = fileOrderPairs(created, groupOf)
+  if (pairs.length === 0 || !reorder) return
+  try {
+    await reorder(pairs)
+  } catch (error) {
+    logError('Failed to keep the imported records in file order:', error)
+  }
 }
 
 const textKey = (groupId: string | null, text: string) => JSON.stringify([groupId, text])
@@ -157,14 +179,11 @@ export async function createPhrases(
   const uncertain = [...outcomes.values()].some((o) => o === 'unknown' || o === 'notSent')
   if (uncertain) await findOnService(inputs, outcomes, library)
 
-  const pairs = fileOrderPairs(inputs.flatMap((input) => created.get(input) ?? []))
-  if (pairs.length > 0 && library.reorderPhrases && !stoppedBy) {
-    try {
-      await library.reorderPhrases(pairs)
-    } catch (error) {
-      logError('Failed to keep the imported phrases in file order:', error)
-    }
-  }
+  if (!stoppedBy)
+    await keepFileOrder(
+      inputs.flatMap((input) => created.get(input) ?? []),
+      library.reorderPhrases?.bind(library),
+    )
   const count = (outcome: Outcome) => [...outcomes.values()].filter((o) => o === outcome).length
   const counts: ImportCounts = { successCount: count('created'), failCount: count('refused') }
   const unconfirmed = count('unknown') + count('notSent')
