@@ -14,12 +14,23 @@ import { makeHome, startHost } from './harness.mjs';
 import { signInWithTokens } from './support/sign-in.mjs';
 import { storedRecords } from './support/stored-records.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
+import { windowsOf } from './support/chat.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
 const FULL = 'Could not save on this computer: the disk is full.';
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
 const rowOf = (id) => `[data-phrase-id="${id}"]`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A change larger than a page of the file system, so that the database's
+// write cannot fit in the slack of a page it already holds.
+const long = (words) => `${words} ${'x'.repeat(4500)}`;
+
+// Replaces the editor's text as a paste does.
+async function replaceText(text) {
+  await host.click('[data-testid=phrase-modal] [data-testid=text]');
+  await host.press('Ctrl+a');
+  await host.send('Input.insertText', { text });
+}
 
 let service;
 let host;
@@ -94,7 +105,12 @@ async function untilToast(text, timeoutMs = 20000) {
     if (seen.some((t) => t.includes(text))) return seen;
     await sleep(100);
   }
-  throw new Error(`no toast with ${JSON.stringify(text)}; the toast showed ${JSON.stringify(seen)}`);
+  const lastLines = host.stdout().split('\n').filter((l) => !/API Re/.test(l)).slice(-30).join('\n');
+  const shown = await host.evaluate(`[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`);
+  throw new Error(
+    `no toast with ${JSON.stringify(text)}; the toast showed ${JSON.stringify(seen)}; the service holds ${JSON.stringify(onService())}, ` +
+      `the page shows ${JSON.stringify(shown)}, ${freeBytes(home)} bytes free; the output ends:\n${lastLines}`,
+  );
 }
 
 const onService = () => service.library.phrasesFor(account.user.id).map((p) => p.text).sort();
@@ -137,7 +153,7 @@ test('on a full disk every change is the service\'s, named as such, and the next
   await host.rightClick(rowOf(id(2)));
   await host.click('[data-menu-entry=edit]');
   await host.waitFor(exists('[data-testid=phrase-modal]'));
-  await host.fill('[data-testid=phrase-modal] [data-testid=text]', 'edited on a full disk');
+  await replaceText(long('edited on a full disk'));
   await host.click('[data-testid=phrase-modal] [data-testid=submit]');
   await untilToast(FULL);
   await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`);
@@ -150,8 +166,7 @@ test('on a full disk every change is the service\'s, named as such, and the next
   await host.type('Disk');
   await host.press('ArrowDown');
   await host.press('Enter');
-  await host.click('[data-testid=phrase-modal] [data-testid=text]');
-  await host.type('added on a full disk');
+  await replaceText(long('added on a full disk'));
   await host.click('[data-testid=phrase-modal] [data-testid=submit]');
   await untilToast(FULL);
   await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`);
@@ -163,12 +178,10 @@ test('on a full disk every change is the service\'s, named as such, and the next
   await untilToast(FULL);
   await host.waitFor(`!document.querySelector('${rowOf(id(3))}')`);
 
-  assert.deepEqual(onService(), ['added on a full disk', 'edited on a full disk', 'keep']);
+  assert.deepEqual(onService(), [long('added on a full disk'), long('edited on a full disk'), 'keep']);
 
   // Import: it stops with the full-disk text and says what the service holds.
-  const mainWindow = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(host.pid), '--name', '^Velbrook$'], {
-    encoding: 'utf8',
-  }).split('\n')[0];
+  const mainWindow = windowsOf(host.pid, 'Velbrook')[0];
   await host.click('[data-testid=settings-button]');
   await host.waitFor(exists('[data-testid=import]'));
   await host.click('[data-testid=import]');
@@ -180,14 +193,15 @@ test('on a full disk every change is the service\'s, named as such, and the next
   await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 30000 });
   await host.click('[data-testid=settings-button]');
   await host.waitFor(exists(rowOf(id(1))));
-  assert.match(logText(), /Could not save on this computer: the disk is full\. \S/);
+  // The log file lies on the full disk too; the same lines go to the output.
+  assert.match(host.stdout() + logText(), /Could not save on this computer: the disk is full\. \S/);
 
   // Space again: the next change reaches the local copy, without a restart.
   freeSpace(home);
   await host.rightClick(rowOf(id(1)));
   await host.click('[data-menu-entry=edit]');
   await host.waitFor(exists('[data-testid=phrase-modal]'));
-  await host.fill('[data-testid=phrase-modal] [data-testid=text]', 'kept after freeing space');
+  await replaceText('kept after freeing space');
   await host.click('[data-testid=phrase-modal] [data-testid=submit]');
   await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`);
   const deadline = Date.now() + 10000;

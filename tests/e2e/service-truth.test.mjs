@@ -6,42 +6,16 @@
 // with a window manager, xdotool, and a Secret Service, as scripts/test-session gives.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
+import { until, windowsOf } from './support/chat.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const byTestId = (id) => `[data-testid="${id}"]`;
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
 const PASSWORD = 'secret1';
-
-async function until(what, check, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (error) {
-      last = error.message;
-    }
-    if (Date.now() > deadline) throw new Error(`${what}: not within ${timeoutMs} ms (last: ${JSON.stringify(last)})`);
-    await sleep(100);
-  }
-}
-
-const visibleWindows = (pid) => {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '^Velbrook$'], { encoding: 'utf8' })
-      .split('\n')
-      .filter(Boolean);
-  } catch {
-    return [];
-  }
-};
 
 // Every text the toast showed since the last call, with its kind.
 const TOAST_RECORDER = `(() => {
@@ -56,10 +30,10 @@ const TOAST_RECORDER = `(() => {
 async function untilToast(host, match, timeoutMs = 60000) {
   const seen = [];
   try {
-    return await until(`a toast ${match}`, async () => {
+    return await until(async () => {
       seen.push(...(await host.evaluate('window.__seenToasts.splice(0)')));
       return seen.find(({ text }) => (match instanceof RegExp ? match.test(text) : text === match));
-    }, timeoutMs);
+    }, timeoutMs, `a toast ${match}`);
   } catch (error) {
     throw new Error(`${error.message}; the toast showed ${JSON.stringify(seen)}`);
   }
@@ -83,7 +57,7 @@ async function openSettings(host) {
 }
 
 async function importFile(host, file) {
-  const mainWindow = await until('the main window', () => visibleWindows(host.pid)[0]);
+  const mainWindow = await until(() => windowsOf(host.pid, 'Velbrook')[0], 20000, 'the main window');
   await host.click(byTestId('import'));
   await answerFileDialog(host, mainWindow, file);
 }

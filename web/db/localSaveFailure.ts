@@ -45,8 +45,24 @@ export function logLine(failure: LocalSaveFailure): string {
   return `${LOG_TEXT[failure.cause]} ${failure.detail}`
 }
 
-export function reportLocalSaveFailure(error: unknown): LocalSaveFailure {
-  const failure = { cause: localSaveCause(error), detail: engineErrorText(error) }
+// The engine does not always say that the disk is full: a write that fails
+// for want of space may only report that it closed the connection. What
+// space the engine still sees for this origin tells the two apart.
+const NEARLY_FULL_BYTES = 64 * 1024
+
+export async function diskLooksFull(): Promise<boolean> {
+  try {
+    const { quota, usage } = await navigator.storage.estimate()
+    return quota !== undefined && usage !== undefined && quota - usage < NEARLY_FULL_BYTES
+  } catch {
+    return false
+  }
+}
+
+export async function reportLocalSaveFailure(error: unknown): Promise<LocalSaveFailure> {
+  let cause = localSaveCause(error)
+  if (cause !== 'diskFull' && (await diskLooksFull())) cause = 'diskFull'
+  const failure = { cause, detail: engineErrorText(error) }
   console.error(logLine(failure))
   for (const listener of listeners) listener(failure)
   return failure
