@@ -1,6 +1,6 @@
 // A home on a 64 MB file system filled to its last byte: every change still
 // reaches the service and is reported as saved there, the toast and the log
-// name the full disk, the next change after space is freed is written
+// say that the local copy could not be written and why it may be, the next change after space is freed is written
 // locally again without a restart, and no phrase exists twice on the
 // service. Mounting the file system needs root (scripts/test-session runs
 // the tests as root where it can); without it the test says so and skips.
@@ -17,7 +17,10 @@ import { answerFileDialog } from './support/file-dialog.mjs';
 import { windowsOf } from './support/chat.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
-const FULL = 'Could not save on this computer: the disk is full.';
+// The engine reports a write that failed on the full disk only as a closed
+// connection (measured: "UnknownError: Connection is closing."), so the
+// text names the likely causes.
+const FULL = 'Could not save on this computer: the disk may be full, or the storage folder cannot be written.';
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
 const rowOf = (id) => `[data-phrase-id="${id}"]`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -109,7 +112,8 @@ async function untilToast(text, timeoutMs = 20000) {
   const shown = await host.evaluate(`[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`);
   throw new Error(
     `no toast with ${JSON.stringify(text)}; the toast showed ${JSON.stringify(seen)}; the service holds ${JSON.stringify(onService())}, ` +
-      `the page shows ${JSON.stringify(shown)}, ${freeBytes(home)} bytes free; the output ends:\n${lastLines}`,
+      `the page shows ${JSON.stringify(shown)}, ${freeBytes(home)} bytes free, the engine estimates ` +
+      `${JSON.stringify(await host.evaluate('navigator.storage.estimate().then(({ quota, usage }) => ({ quota, usage }))'))}; the output ends:\n${lastLines}`,
   );
 }
 
@@ -194,7 +198,7 @@ test('on a full disk every change is the service\'s, named as such, and the next
   await host.click('[data-testid=settings-button]');
   await host.waitFor(exists(rowOf(id(1))));
   // The log file lies on the full disk too; the same lines go to the output.
-  assert.match(host.stdout() + logText(), /Could not save on this computer: the disk is full\. \S/);
+  assert.ok((host.stdout() + logText()).includes(`${FULL} UnknownError`), 'the log line carries the engine\'s error');
 
   // Space again: the next change reaches the local copy, without a restart.
   freeSpace(home);

@@ -14,7 +14,7 @@ export interface LocalSaveFailure {
 // The English log texts; the user sees the catalog's text of the same cause.
 const LOG_TEXT: Record<LocalSaveCause, string> = {
   diskFull: 'Could not save on this computer: the disk is full.',
-  unavailable: 'Could not save on this computer: the local library cannot be opened.',
+  unavailable: 'Could not save on this computer: the disk may be full, or the storage folder cannot be written.',
   other: 'Could not save on this computer:',
 }
 
@@ -24,7 +24,9 @@ export function engineErrorText(error: unknown): string {
 }
 
 // The engine reports a full disk as a quota failure, or in the words of the
-// storage layer below it; a closed or unopenable database as its own errors.
+// storage layer below it; but a write that fails under the database (measured
+// with a full disk) often only says that the engine closed the connection,
+// which is then named with the likely causes.
 export function localSaveCause(error: unknown): LocalSaveCause {
   const text = engineErrorText(error)
   if (/QuotaExceeded|quota|no space|disk is full|disk full|ENOSPC/i.test(text)) return 'diskFull'
@@ -45,24 +47,8 @@ export function logLine(failure: LocalSaveFailure): string {
   return `${LOG_TEXT[failure.cause]} ${failure.detail}`
 }
 
-// The engine does not always say that the disk is full: a write that fails
-// for want of space may only report that it closed the connection. What
-// space the engine still sees for this origin tells the two apart.
-const NEARLY_FULL_BYTES = 64 * 1024
-
-export async function diskLooksFull(): Promise<boolean> {
-  try {
-    const { quota, usage } = await navigator.storage.estimate()
-    return quota !== undefined && usage !== undefined && quota - usage < NEARLY_FULL_BYTES
-  } catch {
-    return false
-  }
-}
-
-export async function reportLocalSaveFailure(error: unknown): Promise<LocalSaveFailure> {
-  let cause = localSaveCause(error)
-  if (cause !== 'diskFull' && (await diskLooksFull())) cause = 'diskFull'
-  const failure = { cause, detail: engineErrorText(error) }
+export function reportLocalSaveFailure(error: unknown): LocalSaveFailure {
+  const failure = { cause: localSaveCause(error), detail: engineErrorText(error) }
   console.error(logLine(failure))
   for (const listener of listeners) listener(failure)
   return failure

@@ -110,7 +110,7 @@ export class SyncService {
   // start-up notice has said so, so the failed writes are not reported again.
   private localWriteFailed(error: unknown): void {
     this.markStale(true)
-    if (this.db) void reportLocalSaveFailure(error)
+    if (this.db) reportLocalSaveFailure(error)
     else console.warn('Local write skipped, no local database:', error)
   }
 

@@ -360,7 +360,7 @@ const en = {
     startupUnwritable: 'Your library cannot be saved on this computer: {cause} Changes are kept on the service only.',
     cause: {
       diskFull: 'the disk is full.',
-      unavailable: 'the local library cannot be opened.',
+      unavailable: 'the disk may be full, or the storage folder cannot be written.',
       folderUnwritable: 'its storage folder cannot be written.',
     },
   },

@@ -356,7 +356,7 @@ const ja: MessageSchema = {
     startupUnwritable: 'ライブラリをこのコンピューターに保存できません: {cause}変更はサービスにのみ保存されます。',
     cause: {
       diskFull: 'ディスクがいっぱいです。',
-      unavailable: 'ローカルライブラリを開けません。',
+      unavailable: 'ディスクがいっぱいか、保存フォルダーに書き込めません。',
       folderUnwritable: '保存フォルダーに書き込めません。',
     },
   },

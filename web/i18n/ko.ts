@@ -356,7 +356,7 @@ const ko: MessageSchema = {
     startupUnwritable: '라이브러리를 이 컴퓨터에 저장할 수 없습니다: {cause} 변경 사항은 서비스에만 보관됩니다.',
     cause: {
       diskFull: '디스크가 가득 찼습니다.',
-      unavailable: '로컬 라이브러리를 열 수 없습니다.',
+      unavailable: '디스크가 가득 찼거나 저장 폴더에 쓸 수 없습니다.',
       folderUnwritable: '저장 폴더에 쓸 수 없습니다.',
     },
   },

@@ -356,7 +356,7 @@ const zhCN: MessageSchema = {
     startupUnwritable: '您的资料库无法保存到本机：{cause}更改只保存在服务器上。',
     cause: {
       diskFull: '磁盘已满。',
-      unavailable: '无法打开本地资料库。',
+      unavailable: '磁盘可能已满，或存储文件夹无法写入。',
       folderUnwritable: '其存储文件夹无法写入。',
     },
   },

@@ -355,7 +355,7 @@ const zhTW: MessageSchema = {
     startupUnwritable: '您的資料庫無法儲存到本機：{cause}變更只保存在伺服器上。',
     cause: {
       diskFull: '磁碟已滿。',
-      unavailable: '無法開啟本機資料庫。',
+      unavailable: '磁碟可能已滿，或儲存資料夾無法寫入。',
       folderUnwritable: '其儲存資料夾無法寫入。',
     },
   },
