@@ -91,11 +91,16 @@ export async function keepFileOrder<T extends { id: string; sort_order?: number 
   }
 }
 
-const textKey = (groupId: string | null, text: string) => JSON.stringify([groupId, text])
+// What makes two phrases of a group the same: their text (the backup's
+// rule), or their title and text (a sheet, whose rows may share a text under
+// different titles).
+export type SameWhen = 'text' | 'titleAndText'
 
-// The texts standing in each group of the library.
-function presentTexts(phrases: readonly Phrase[]): Set<string> {
-  return new Set(phrases.map((p) => textKey(p.group_id, p.text)))
+const phraseKey = (phrase: Pick<PhraseInput, 'group_id' | 'text' | 'title'>, sameWhen: SameWhen) =>
+  JSON.stringify(sameWhen === 'text' ? [phrase.group_id, phrase.text] : [phrase.group_id, phrase.title ?? null, phrase.text])
+
+function presentKeys(phrases: readonly Phrase[], sameWhen: SameWhen): Set<string> {
+  return new Set(phrases.map((p) => phraseKey(p, sameWhen)))
 }
 
 export interface NewPhrases {
@@ -110,11 +115,15 @@ export const phraseName = (input: Pick<PhraseInput, 'title' | 'text'>) => input.
 
 // The phrases of a file that are to be created: one whose text already
 // stands in its group is skipped, one too long is refused by name.
-export function newPhrases(candidates: PhraseInput[], library: Pick<LibraryTarget, 'phrases'>): NewPhrases {
-  const present = presentTexts(library.phrases)
+export function newPhrases(
+  candidates: PhraseInput[],
+  library: Pick<LibraryTarget, 'phrases'>,
+  sameWhen: SameWhen = 'text',
+): NewPhrases {
+  const present = presentKeys(library.phrases, sameWhen)
   const result: NewPhrases = { inputs: [], presentCount: 0, tooLong: [] }
   for (const input of candidates) {
-    const key = textKey(input.group_id, input.text)
+    const key = phraseKey(input, sameWhen)
     if (present.has(key)) {
       result.presentCount++
     } else if (isMessageTooLong(input.text)) {
@@ -202,10 +211,10 @@ async function findOnService(inputs: PhraseInput[], outcomes: Map<PhraseInput, O
     logError('Failed to read the library from the service after the import:', error)
     return
   }
-  const present = presentTexts(library.phrases)
+  const present = presentKeys(library.phrases, 'titleAndText')
   for (const input of inputs) {
     const outcome = outcomes.get(input)
-    if ((outcome === 'unknown' || outcome === 'notSent') && present.has(textKey(input.group_id, input.text)))
+    if ((outcome === 'unknown' || outcome === 'notSent') && present.has(phraseKey(input, 'titleAndText')))
       outcomes.set(input, 'created')
   }
 }

@@ -102,6 +102,11 @@ describe('matching and creating', () => {
     expect(toasts.at(-1)).toEqual(['All 1 phrases are already in your library; nothing was imported.', 'info'])
   })
 
+  it('rows of one group with the same text under different titles are all added', async () => {
+    await apply([HEAD, ['A', 'G', 'English', 'same'], ['A', 'G', '中文', 'same'], ['A', 'G', 'English', 'same']])
+    expect(library.phrases.map((p) => p.title)).toEqual(['English', '中文'])
+  })
+
   it('rows whose category or group cannot be made are counted as failed', async () => {
     library.refuse = { category: (n) => n === 'Bad', group: (n) => n === 'Nope', phrase: (t) => t === 'refused' }
     await apply([

@@ -147,7 +147,7 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
   }
   showToast(t('toast.importingPhrases', { count: prepared.length }), 'info')
   const progress = importProgress(prepared.length, context)
-  const fresh = newPhrases(prepared, context.library)
+  const fresh = newPhrases(prepared, context.library, 'titleAndText')
   for (let i = fresh.inputs.length; i < prepared.length; i++) progress.step()
   const created = await createPhrases(fresh.inputs, context, progress, (phrase) => `导入短语失败: ${phraseName(phrase)}`)
   const result = withSkipped({ ...created, failCount: counts.failCount + created.failCount }, fresh)
