@@ -92,12 +92,13 @@ export async function keepFileOrder<T extends { id: string; sort_order?: number 
 }
 
 // What makes two phrases of a group the same: their text (the backup's
-// rule), or their title and text (a sheet, whose rows may share a text under
-// different titles).
-export type SameWhen = 'text' | 'titleAndText'
+// rule), their title and text, or nothing (a sheet adds every row, as the
+// import template's sample rows need).
+export type SameWhen = 'text' | 'titleAndText' | 'never'
 
 const phraseKey = (phrase: Pick<PhraseInput, 'group_id' | 'text' | 'title'>, sameWhen: SameWhen) =>
   JSON.stringify(sameWhen === 'text' ? [phrase.group_id, phrase.text] : [phrase.group_id, phrase.title ?? null, phrase.text])
+
 
 function presentKeys(phrases: readonly Phrase[], sameWhen: SameWhen): Set<string> {
   return new Set(phrases.map((p) => phraseKey(p, sameWhen)))
@@ -124,7 +125,7 @@ export function newPhrases(
   const result: NewPhrases = { inputs: [], presentCount: 0, tooLong: [] }
   for (const input of candidates) {
     const key = phraseKey(input, sameWhen)
-    if (present.has(key)) {
+    if (sameWhen !== 'never' && present.has(key)) {
       result.presentCount++
     } else if (isMessageTooLong(input.text)) {
       result.tooLong.push(phraseName(input))

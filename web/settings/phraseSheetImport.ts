@@ -103,9 +103,8 @@ async function resolveGroups(pairs: Map<string, GroupPair>, context: ImportConte
   return map
 }
 
-// Matches against the service's lists as they are now, and skips a phrase
-// whose text already stands in its group, so that a second run after an
-// interrupted one creates only what is missing.
+// Matches categories and groups against the service's lists as they are now;
+// every row becomes a phrase, also one whose text already stands in its group.
 export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportContext): Promise<ImportCounts> {
   const { showToast } = context
   showToast(t('toast.parsingMarrowkitData'), 'info')
@@ -147,7 +146,7 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
   }
   showToast(t('toast.importingPhrases', { count: prepared.length }), 'info')
   const progress = importProgress(prepared.length, context)
-  const fresh = newPhrases(prepared, context.library, 'titleAndText')
+  const fresh = newPhrases(prepared, context.library, 'never')
   for (let i = fresh.inputs.length; i < prepared.length; i++) progress.step()
   const created = await createPhrases(fresh.inputs, context, progress, (phrase) => `导入短语失败: ${phraseName(phrase)}`)
   const result = withSkipped({ ...created, failCount: counts.failCount + created.failCount }, fresh)
