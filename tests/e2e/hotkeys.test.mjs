@@ -1,7 +1,8 @@
 // Global hotkeys in the real program, pressed at the X server (XTest): a
 // phrase hotkey sends its phrase to the attached chat window once however
 // long it is held; the show/hide hotkey toggles once; with no chat window
-// attached a phrase hotkey shows an error and delivers nothing.
+// attached a phrase hotkey shows an error and delivers nothing; a press soon
+// after hiding the window shows it again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -101,4 +102,16 @@ test('the show/hide hotkey held for a second toggles the window once', async () 
   assert.equal(await isViewable(main), false);
   await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 50 });
   await until(() => isViewable(main), 3000, 'shown by the next press');
+});
+
+// A hidden page's timers run about once a second: a guard that waits on one
+// would swallow this press.
+test('the show/hide hotkey pressed 300 ms after hiding the window shows it again', async () => {
+  activate(main);
+  await until(() => isViewable(main), 2000, 'main window shown');
+  await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 30 });
+  await until(async () => !(await isViewable(main)), 3000, 'hidden by the press');
+  await sleep(300);
+  await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 30 });
+  await until(() => isViewable(main), 3000, 'shown by the press 300 ms after hiding');
 });
