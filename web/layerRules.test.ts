@@ -17,9 +17,18 @@ describe('layer rules', () => {
     ['components/TitleBar.vue', "<script setup lang=\"ts\">\nimport { getImageBase64 } from '../host/commands'\n</script>", 'Components reach host commands through the stores'],
     ['phrasePage/useX.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
     ['phrasePage/useX.ts', "import { invoke } from '../host/core'", 'Components reach host commands through the stores'],
+    // Every component, in whichever folder, and every module off the list of those that may.
+    ...['selection/X.vue', 'account/X.vue', 'settings/X.vue', 'someNewView/X.vue', 'main.ts', 'library/x.ts'].map((path) => [
+      path,
+      path.endsWith('.vue')
+        ? "<script setup lang=\"ts\">\nimport { copyToClipboard } from '../host/commands'\n</script>"
+        : `import { copyToClipboard } from '${path.includes('/') ? '..' : '.'}/host/commands'`,
+      'Components reach host commands through the stores',
+    ]),
     ['stores/x.ts', "import Toast from '../components/Toast.vue'", 'Stores never import components'],
     ['stores/x.ts', "import { useDelivery } from '../components/phrases/x'", 'Stores never import components'],
-    ['selection/x.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
+    ['selection/x.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
+    ['api/x.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
     ['api/x.ts', "import { installFakeIpc } from '../host/fakeIpc.testkit'", 'Test kits are for tests only'],
     ['stores/x.ts', "import { installFakeHost } from './fakeHost.testkit'", 'Test kits are for tests only'],
   ])('%s: %s', async (path, source, message) => {
@@ -30,6 +39,8 @@ describe('layer rules', () => {
     ['components/phrases/useX.ts', "import { useAppStore } from '../../stores/app'\nimport { opener } from '../../host'"],
     ['stores/x.ts', "import * as host from '../host/commands'\nimport { getLocalDatabase } from '../db/localDatabase'"],
     ['host/x.ts', "import { invoke } from './core'"],
+    ['api/x.ts', "import { getImportTemplatePath } from '../host/commands'"],
+    ['settings/dataSettings.ts', "import { getImportTemplatePath } from '../host/commands'"],
     ['stores/x.test.ts', "import { installFakeHost } from './fakeHost.testkit'"],
   ])('%s may: %s', async (path, source) => {
     expect(await importFindings(path, `${source}\n`)).toEqual([])
