@@ -1,22 +1,14 @@
-#include "host_platform.hpp"
+#include "delivery/delivery_environment.hpp"
 
-#include "docking/browser_attach_settings.hpp"
+#include "host_state.hpp"
 
 #include <spdlog/spdlog.h>
 
-#include <iostream>
-#include <mutex>
-#include <stdexcept>
 #include <thread>
 
 namespace velbrook::host {
 
 namespace {
-
-std::mutex& output_mutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 AsyncLock& delivery_lock() {
   static AsyncLock lock;
@@ -35,21 +27,6 @@ asio::awaitable<void> wait_for(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-void install_host_platform(framework::App& app) {
-  app.manage<platform::Platform>(std::shared_ptr<platform::Platform>(platform::create_platform()));
-}
-
-platform::Platform& host_platform(framework::App& app) {
-  auto platform = app.state<platform::Platform>();
-  if (!platform) throw std::logic_error("the platform is used before the set-up step made it");
-  return *platform;
-}
-
-void print_line(const std::string& line) {
-  std::lock_guard lock(output_mutex());
-  std::cout << line << '\n' << std::flush;
-}
-
 DeliveryEnv host_delivery_env(framework::App& app) {
   return DeliveryEnv{
       host_platform(app),
@@ -61,13 +38,6 @@ DeliveryEnv host_delivery_env(framework::App& app) {
       delivery_lock(),
       unfetched_pastes(),
   };
-}
-
-bool include_browsers(framework::App& app) {
-  auto settings = app.state<BrowserAttachSettings>();
-  if (!settings) return false;
-  std::lock_guard lock(settings->lock);
-  return settings->include_browsers;
 }
 
 }  // namespace velbrook::host

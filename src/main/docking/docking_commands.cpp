@@ -1,9 +1,9 @@
 #include "docking/docking_commands.hpp"
 
-#include "docking/browser_attach_settings.hpp"
 #include "docking/docking.hpp"
-#include "host_platform.hpp"
+#include "host_state.hpp"
 #include "main_window_label.hpp"
+#include "recognition/browser_attach_settings.hpp"
 
 #include "framework/main_thread.hpp"
 #include "framework/web_window.hpp"

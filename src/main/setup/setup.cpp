@@ -1,8 +1,8 @@
 #include "setup/setup.hpp"
 
-#include "docking/browser_attach_settings.hpp"
-#include "host_platform.hpp"
 #include "files/import_template.hpp"
+#include "host_state.hpp"
+#include "recognition/browser_attach_settings.hpp"
 #include "setup/main_window.hpp"
 #include "setup/tray.hpp"
 #include "setup/window_state.hpp"
