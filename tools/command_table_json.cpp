@@ -17,20 +17,13 @@ using velbrook::host::ArgType;
 // No default: a new ArgType is a compile warning here until it has a name.
 const char* type_name(ArgType type) {
   switch (type) {
-    case ArgType::AppHandle:
-      return "app handle";
-    case ArgType::Handle:
-      return "handle";
-    case ArgType::OptionalHandle:
-      return "optional handle";
-    case ArgType::Int32:
-      return "int32";
-    case ArgType::Bool:
-      return "bool";
-    case ArgType::String:
-      return "string";
-    case ArgType::OptionalString:
-      return "optional string";
+    case ArgType::AppHandle: return "app handle";
+    case ArgType::Handle: return "handle";
+    case ArgType::OptionalHandle: return "optional handle";
+    case ArgType::Int32: return "int32";
+    case ArgType::Bool: return "bool";
+    case ArgType::String: return "string";
+    case ArgType::OptionalString: return "optional string";
   }
   return "unknown";
 }

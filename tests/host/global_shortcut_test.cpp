@@ -126,7 +126,7 @@ TEST_F(X11Hotkeys, ReportsAGrabThatAnotherClientHolds) {
   EXPECT_EQ(hotkeys_->grab(1, combo), "");
 }
 
-// Libraries in the same process (the GL drivers, Qt's GLX integration) set
+// Libraries in the same process (the GL driver, the web engine) set
 // Xlib's one process-wide error handler for a moment around requests of
 // their own, from their own threads. An error of ours that arrives in such a
 // moment still reaches the grab that caused it.

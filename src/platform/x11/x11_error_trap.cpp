@@ -19,7 +19,7 @@ namespace {
 // the process's one error handler; a converter that answers False ends the
 // error there. Ours record the error instead, so that no error of our
 // connections ever reaches the handler, which other libraries in the process
-// (GL drivers, Qt's GLX integration) set for a moment from their own threads.
+// (the GL driver, the web engine) set, some for a moment and from any thread.
 //
 // The converter runs on whichever thread reads the failed request's reply,
 // with the connection locked; the table is shared by every connection and so
