@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { ESLint } from 'eslint'
 import { join } from 'node:path'
-import { describe, expect, it } from 'vitest'
+import { beforeAll, describe, expect, it } from 'vitest'
 
 const eslint = new ESLint({ cwd: __dirname })
 
@@ -11,7 +11,14 @@ async function importFindings(path: string, source: string): Promise<string[]> {
   return result.messages.filter((m) => m.ruleId === 'no-restricted-imports').map((m) => m.message)
 }
 
+// The first lint loads the configuration, the TypeScript parser and the Vue
+// plug-in, which on a busy machine takes longer than a test may: it is done
+// once, before the cases, with time to spare.
+const LOADING_TIMEOUT_MS = 180_000
+
 describe('layer rules', () => {
+  beforeAll(() => importFindings('components/X.vue', '<script setup lang="ts">\n</script>\n'), LOADING_TIMEOUT_MS)
+
   it.each([
     ['components/phrases/useX.ts', "import { getLocalDatabase } from '../../db/localDatabase'", 'Components reach the local database through the stores'],
     ['components/TitleBar.vue', "<script setup lang=\"ts\">\nimport { getImageBase64 } from '../host/commands'\n</script>", 'Components reach host commands through the stores'],
