@@ -2,7 +2,7 @@
 // they stand at each moment, the add actions (service, local database, list)
 // and the loads. The `app` store provides all of it.
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
-import type { LocalSaveFailure } from '../db/localSaveFailure'
+import type { LocalSaveFailure } from '../stores/storageNotice'
 import type { ShowToast } from './toastKinds'
 
 export interface LibraryTarget {

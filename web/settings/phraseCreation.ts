@@ -10,7 +10,7 @@
 // stops the import: the service keeps what it took.
 import { isOutcomeUnknown } from '../api/serviceFailure'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
-import type { LocalSaveFailure } from '../db/localSaveFailure'
+import type { LocalSaveFailure } from '../stores/storageNotice'
 import { isMessageTooLong } from '../library/phraseText'
 import { t } from '../i18n'
 import { logError } from './errorLine'

@@ -3,6 +3,9 @@
 // change whose local write failed after the service took it.
 import type { LocalSaveFailure } from '../db/localSaveFailure'
 
+// The views name a failed local write by this type, through the store.
+export type { LocalSaveFailure }
+
 export interface StorageNotice {
   kind: 'saveFailed' | 'startupUnwritable'
   failure: LocalSaveFailure
