@@ -93,7 +93,7 @@ class FakePlatform::Windows : public WindowSystem {
   bool bring_to_front(WindowHandle h) override {
     std::lock_guard lock(p_.mutex_);
     auto* w = p_.find(h);
-    if (!w) {
+    if (!w || p_.refuse_activation_) {
       p_.append("front " + std::to_string(h) + " refused");
       return false;
     }
@@ -263,6 +263,10 @@ void FakePlatform::set_foreground(std::optional<WindowHandle> handle) {
 std::optional<WindowHandle> FakePlatform::foreground() const {
   std::lock_guard lock(mutex_);
   return foreground_;
+}
+void FakePlatform::refuse_activation(bool refuse) {
+  std::lock_guard lock(mutex_);
+  refuse_activation_ = refuse;
 }
 void FakePlatform::fail_key(Key key, KeyDirection direction, KeyError error) {
   std::lock_guard lock(mutex_);

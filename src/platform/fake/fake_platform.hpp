@@ -62,6 +62,8 @@ class FakePlatform : public Platform {
   void close_window(WindowHandle handle);
   void set_foreground(std::optional<WindowHandle> handle);
   std::optional<WindowHandle> foreground() const;
+  // bring_to_front answers false for every window.
+  void refuse_activation(bool refuse);
 
   // --- keyboard ---
   // The next injection of this key and direction fails with `error`.
@@ -93,6 +95,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> log_;
   std::vector<FakeWindow> windows_;
   std::optional<WindowHandle> foreground_;
+  bool refuse_activation_ = false;
   std::map<std::pair<Key, KeyDirection>, KeyError> key_failures_;
   std::optional<std::string> keyboard_failure_;
   std::vector<std::string> held_modifiers_;
