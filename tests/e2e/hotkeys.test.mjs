@@ -56,7 +56,7 @@ after(async () => {
 
 test('with no chat window attached a phrase hotkey shows an error and delivers nothing', async () => {
   await pressGlobalKey(PHRASE_KEY, { holdMs: 100 });
-  assert.deepEqual(await until(toast, 5000, 'a toast'), ['error', 'No window attached. Please attach to a window first.']);
+  assert.deepEqual(await until(toast, 5000, 'a toast'), ['error', 'No window attached. Bring a chat window to the front to attach to it.']);
 });
 
 const deliveryLines = (from) =>
@@ -66,7 +66,8 @@ const sendsLogged = () => host.stdout().split("Successfully sent text 'Hotkey he
 test('a phrase hotkey delivers the message and its attachment once', async () => {
   chat = await startChat(work, 'Hotkey chat');
   activate(chat.id);
-  await until(() => activeWindow() === main, 5000, 'attached: the main window is shown and focused');
+  // Attached the moment it came to the front; the window manager may leave it the focus.
+  await until(() => host.stdout().includes(`Successfully attached to window: ${chat.id} `), 5000, 'attached');
   const from = chat.out.length;
   await pressGlobalKey(PHRASE_KEY, { holdMs: 0 });
   await chat.waitFor(/sent Hotkey hello\n[^]*sent \n/, 8000, from);
