@@ -1,12 +1,13 @@
 // The main page's bootstrap, in this order: interface texts, console error
-// forwarding, the application with its state library, the stored theme, the
-// global hotkey service (not awaited), then the mount.
+// forwarding, the application with its state library, the stored theme, then
+// the mount; the global hotkey service starts once the first screen is drawn.
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import App from './components/App.vue'
 import { initLogger } from './shell/logger'
 import { i18n } from './i18n'
-import { globalShortcutService } from './stores/globalShortcutService'
+import { afterFirstPaint } from './shell/afterFirstPaint'
+import { startedShortcutService } from './stores/lazyServices'
 import { useThemeStore } from './stores/theme'
 import './styles/global.css'
 import './styles/components.css'
@@ -19,8 +20,10 @@ app.use(i18n)
 
 useThemeStore().initTheme()
 
-globalShortcutService.init().catch((error) => {
-  console.error('Failed to initialize global shortcut service:', error)
-})
-
 app.mount('#app')
+
+afterFirstPaint(() => {
+  startedShortcutService().catch((error) => {
+    console.error('Failed to initialize global shortcut service:', error)
+  })
+})

@@ -28,8 +28,13 @@ export default defineConfig(({ mode }) => {
     root: __dirname,
     base: '/',
     plugins: [vue(), ...(testBuild ? [testBuildSettingsPlugin()] : [])],
+    // Features of Vue and vue-i18n that no page uses are left out of the
+    // scripts: the options API and the i18n components and directive.
     define: {
-      __VUE_I18N_FULL_INSTALL__: true,
+      __VUE_OPTIONS_API__: false,
+      __VUE_PROD_DEVTOOLS__: false,
+      __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: false,
+      __VUE_I18N_FULL_INSTALL__: false,
       __VUE_I18N_LEGACY_API__: false,
       __INTLIFY_PROD_DEVTOOLS__: false,
     },
@@ -56,6 +61,7 @@ export default defineConfig(({ mode }) => {
       testTimeout: 30_000,
       hookTimeout: 30_000,
       include: ['**/*.test.ts'],
+      setupFiles: ['shell/lazyChunks.testkit.ts'],
       exclude: ['node_modules/**'],
     },
   }

@@ -11,7 +11,9 @@ duration=${1:-10s}
 connections=${2:-32}
 mkdir -p "$out"
 
-sources=$(ls "$root"/src/auth_server/*.cpp | grep -v '/auth_server_thread\.cpp$')
+# The server's own files and the platform helper they call (sockets kept from
+# child processes).
+sources="$(ls "$root"/src/auth_server/*.cpp | grep -v '/auth_server_thread\.cpp$') $root/src/platform/system_files.cpp"
 c++ -std=c++20 -O2 -DNDEBUG -DBOOST_ASIO_NO_DEPRECATED -I"$root/src" \
   "$here/health_server.cpp" $sources -o "$out/health_server" -pthread
 

@@ -45,10 +45,17 @@ function startupScripts() {
   return [...seen]
 }
 
-const sheetChunk = readdirSync(path.join(dist, 'assets')).find(
-  (file) => file.endsWith('.js') && readFileSync(path.join(dist, 'assets', file), 'utf8').includes('SheetJS'),
+// The chunk that the export imports: the import worker bundles its own copy
+// of the library, which the page never loads.
+const sheetChunks = readdirSync(path.join(dist, 'assets')).filter(
+  (file) =>
+    file.endsWith('.js') &&
+    !file.includes('.worker-') &&
+    readFileSync(path.join(dist, 'assets', file), 'utf8').includes('SheetJS'),
 )
-if (!sheetChunk) throw new Error('no chunk of the spreadsheet library in dist/assets: run scripts/build')
+if (sheetChunks.length !== 1)
+  throw new Error(`expected one chunk of the spreadsheet library in dist/assets, found ${sheetChunks.length}: run scripts/build`)
+const [sheetChunk] = sheetChunks
 const startup = startupScripts()
 
 const entry = `

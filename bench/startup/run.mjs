@@ -67,6 +67,17 @@ function pssKiB(root) {
   return { kib: total, processes: pids.length };
 }
 
+// The shared objects mapped into the process itself (not its web engine
+// children), by file.
+function mappedLibraries(pid) {
+  const files = new Set();
+  for (const line of readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
+    const file = line.split(/\s+/)[5];
+    if (file && /\.so(\.|$)/.test(path.basename(file))) files.add(file);
+  }
+  return files.size;
+}
+
 async function oneStart({ binary, page, bridge, home }) {
   const spawned = Date.now();
   const host = await startHost({ binary, page, bridge, home });
@@ -75,8 +86,9 @@ async function oneStart({ binary, page, bridge, home }) {
       const nav = performance.getEntriesByType('navigation')[0];
       return performance.timeOrigin + nav.loadEventEnd;
     })()`);
+    const libraries = mappedLibraries(host.pid);
     await sleep(settleMs);
-    return { loadMs: loadEnd - spawned, ...pssKiB(host.pid) };
+    return { loadMs: loadEnd - spawned, libraries, ...pssKiB(host.pid) };
   } finally {
     await host.stop();
   }
@@ -107,6 +119,7 @@ const subjects = [
 ];
 
 console.log(`build: ${build}; ${starts} warm starts each (after one uncounted), settle ${settleMs} ms`);
+console.log(`load average at the start: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);
 try {
   for (let i = 0; i <= starts; i++) {
     for (const s of subjects) {
@@ -114,7 +127,7 @@ try {
       if (i > 0) s.runs.push(r);
       console.log(
         `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms, ` +
-          `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes`,
+          `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped`,
       );
     }
   }
@@ -126,10 +139,12 @@ console.log('median of the warm starts:');
 for (const s of subjects)
   console.log(
     `  ${s.name.padEnd(17)}: main page loaded ${median(s.runs.map((r) => r.loadMs)).toFixed(0)} ms, ` +
-      `PSS ${(median(s.runs.map((r) => r.kib)) / 1024).toFixed(1)} MiB`,
+      `PSS ${(median(s.runs.map((r) => r.kib)) / 1024).toFixed(1)} MiB, ` +
+      `${median(s.runs.map((r) => r.libraries))} shared objects mapped at the load event`,
   );
 const [host, bare] = subjects.map((s) => ({
   load: median(s.runs.map((r) => r.loadMs)),
   pss: median(s.runs.map((r) => r.kib)),
 }));
+console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);
 console.log(`  host / bare: load ${(host.load / bare.load).toFixed(2)}x, PSS ${(host.pss / bare.pss).toFixed(2)}x`);

@@ -2,17 +2,21 @@
 
 namespace velbrook::framework {
 
-Runtime::Runtime(unsigned threads) : work_(asio::make_work_guard(io_)) {
-  // A small pool, whatever the machine: its tasks mostly wait, and only a
-  // key sequence blocks a worker for its short pauses.
-  if (threads == 0) threads = kDefaultThreads;
-  for (unsigned i = 0; i < threads; ++i) {
-    ++running_;
-    threads_.emplace_back([this] {
-      io_.run();
-      --running_;
-    });
-  }
+// A small pool, whatever the machine: its tasks mostly wait, and only a key
+// sequence blocks a worker for its short pauses.
+Runtime::Runtime(unsigned threads)
+    : thread_count_(threads == 0 ? kDefaultThreads : threads), work_(asio::make_work_guard(io_)) {}
+
+void Runtime::start_workers() {
+  std::call_once(started_, [this] {
+    for (unsigned i = 0; i < thread_count_; ++i) {
+      ++running_;
+      threads_.emplace_back([this] {
+        io_.run();
+        --running_;
+      });
+    }
+  });
 }
 
 Runtime::~Runtime() { stop(); }

@@ -3,12 +3,15 @@
 // commands run as coroutine tasks. Its workers never sleep: a pause is a
 // steady_timer that suspends the task. The only blocking waits on a worker
 // are the short pauses inside one key sequence and the waits for the main
-// thread's answer to a window or clipboard operation.
+// thread's answer to a window or clipboard operation. The workers start with
+// the first use of the runtime, not with the program: a start that runs no
+// command yet keeps no idle pool.
 #include "asio_prelude.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -22,12 +25,15 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  asio::io_context& io() { return io_; }
-  asio::any_io_executor executor() { return io_.get_executor(); }
+  asio::io_context& io() {
+    start_workers();
+    return io_;
+  }
+  asio::any_io_executor executor() { return io().get_executor(); }
 
   template <class Awaitable>
   void spawn(Awaitable&& task) {
-    asio::co_spawn(io_, std::forward<Awaitable>(task), asio::detached);
+    asio::co_spawn(io(), std::forward<Awaitable>(task), asio::detached);
   }
 
   // Lets the running tasks finish for at most `grace`, then stops the rest
@@ -38,7 +44,14 @@ class Runtime {
   // Stops at once and joins.
   void stop();
 
+  // Workers running now (0 before the first use and after a stop).
+  unsigned workers() const { return running_; }
+
  private:
+  void start_workers();
+
+  unsigned thread_count_;
+  std::once_flag started_;
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::vector<std::thread> threads_;

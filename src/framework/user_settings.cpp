@@ -1,9 +1,8 @@
 #include "user_settings.hpp"
 
 #include "core/text.hpp"
+#include "net/curl_library.hpp"
 #include "platform/system_files.hpp"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -53,11 +52,11 @@ bool is_loopback_host(std::string_view host) {
 }
 
 // One URL part, or none when the address has no such part.
-std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
+std::optional<std::string> url_part(const http::CurlLibrary& curl, CURLU* url, CURLUPart part) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return std::nullopt;
+  if (curl.url_get(url, part, &text, 0) != CURLUE_OK) return std::nullopt;
   std::string out = text ? text : "";
-  curl_free(text);
+  curl.free(text);
   return out;
 }
 
@@ -65,13 +64,16 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
 std::string address_refusal(const std::string& text) {
   // A NUL or a line break would end the address early where it is used.
   if (has_control_character(text)) return "control characters are not allowed";
-  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return "not an address";
-  const auto scheme = url_part(url.get(), CURLUPART_SCHEME);
-  const auto host = url_part(url.get(), CURLUPART_HOST);
+  const auto library = http::curl_library();
+  if (!library) return library.error();
+  const http::CurlLibrary& curl = *library.value();
+  std::unique_ptr<CURLU, void (*)(CURLU*)> url(curl.url(), curl.url_cleanup);
+  if (!url || curl.url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return "not an address";
+  const auto scheme = url_part(curl, url.get(), CURLUPART_SCHEME);
+  const auto host = url_part(curl, url.get(), CURLUPART_HOST);
   if (!scheme || !host || host->empty()) return "not an address";
-  if (url_part(url.get(), CURLUPART_USER) || url_part(url.get(), CURLUPART_PASSWORD) ||
-      url_part(url.get(), CURLUPART_OPTIONS))
+  if (url_part(curl, url.get(), CURLUPART_USER) || url_part(curl, url.get(), CURLUPART_PASSWORD) ||
+      url_part(curl, url.get(), CURLUPART_OPTIONS))
     return "an address may not carry a user name";
   if (!iequals(*scheme, "https") && !(iequals(*scheme, "http") && is_loopback_host(*host)))
     return "only https addresses are allowed (http only to this computer)";

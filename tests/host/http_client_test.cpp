@@ -3,6 +3,7 @@
 #include "framework/asio_prelude.hpp"
 #include "framework/context.hpp"
 #include "framework/plugins/http/fetch_args.hpp"
+#include "framework/net/curl_library.hpp"
 #include "framework/net/http_client.hpp"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,29 @@ TEST(HttpClient, ShutsDownBeforeItsFirstRequestAndRefusesLaterOnes) {
   request.url = "http://127.0.0.1:1/";
   client.start(request, std::move(handlers));
   EXPECT_EQ(error, "The HTTP client has stopped");
+}
+
+// Without its library the client still answers every request, each with the
+// loader's text, and the process goes on.
+TEST(HttpClient, WithoutItsLibraryEveryRequestFailsWithTheLoadError) {
+  int opened = 0;
+  http::HttpClient client([&opened] {
+    ++opened;
+    return http::open_curl_library("libvelbrook-absent-network-library.so");
+  });
+  EXPECT_EQ(opened, 0) << "the library is opened on the first request, not before";
+  http::Request request;
+  request.url = "http://127.0.0.1:1/";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string error;
+    http::TransferHandlers handlers;
+    handlers.on_done = [&error](const Result<void>& done) { error = done.ok() ? "ok" : done.error(); };
+    client.start(request, std::move(handlers));
+    EXPECT_EQ(error.rfind("Cannot load the network library: ", 0), 0u) << error;
+    EXPECT_NE(error.find("libvelbrook-absent-network-library.so"), std::string::npos) << error;
+  }
+  EXPECT_EQ(opened, 2);
+  client.shutdown();
 }
 
 TEST(HttpClient, RefusesOtherProtocols) {

@@ -69,11 +69,13 @@ describe('error texts', () => {
     browserLanguage('en-US')
     const { ErrorMessages, setErrorLanguage } = await load()
     expect(ErrorMessages.apiTimeout()).toBe('Request timeout, please try again later')
-    setErrorLanguage('ko')
+    await setErrorLanguage('ko')
     expect(ErrorMessages.apiTimeout()).toBe(messages.ko.errors.api.timeout)
     expect(localStorage.getItem('language')).toBe('ko')
+    // A language stored meanwhile is read at the next text; its catalog
+    // arrives after the first lookup.
     localStorage.setItem('language', 'zh-TW')
-    expect(ErrorMessages.authExpired()).toBe(messages['zh-TW'].errors.auth.expired)
+    await vi.waitFor(() => expect(ErrorMessages.authExpired()).toBe(messages['zh-TW'].errors.auth.expired))
   })
 
   it('fill in the status of a failed request', async () => {
@@ -85,7 +87,7 @@ describe('error texts', () => {
   it('setErrorLanguage ignores a name that is no catalog', async () => {
     browserLanguage('en-US')
     const { setErrorLanguage } = await load()
-    setErrorLanguage('de')
+    await setErrorLanguage('de')
     expect(localStorage.getItem('language')).toBe('en')
   })
 
@@ -97,7 +99,7 @@ describe('error texts', () => {
   it('offer every accessor of the errors section in all five languages', async () => {
     const { ErrorMessages, setErrorLanguage } = await load()
     for (const language of ['en', 'zh-CN', 'zh-TW', 'ko', 'ja']) {
-      setErrorLanguage(language)
+      await setErrorLanguage(language)
       for (const [name, accessor] of Object.entries(ErrorMessages)) {
         const value = (accessor as (status?: number) => string)(404)
         expect(value, `${language} ${name}`).not.toMatch(/^errors\./)

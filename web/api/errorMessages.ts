@@ -3,8 +3,10 @@
 // error language: the stored `language` key, else the web view's language,
 // else English. It is detected once at load and stored, so it stays the
 // language of the first start whatever interface language is chosen later.
+// English is at hand from the start; another error language's catalog is
+// fetched when that language is set, and until it arrives texts are English.
 import { createI18n } from 'vue-i18n'
-import { messages } from '../i18n/messages'
+import { englishCatalog, loadCatalog, type MessageSchema } from '../i18n/catalogs'
 
 export const ERROR_LANGUAGES = ['en', 'zh-CN', 'zh-TW', 'ko', 'ja'] as const
 export type ErrorLanguage = (typeof ERROR_LANGUAGES)[number]
@@ -19,7 +21,7 @@ const i18n = createI18n({
   legacy: false,
   locale: 'en',
   fallbackLocale: 'en',
-  messages,
+  messages: { en: englishCatalog } as Record<string, MessageSchema>,
   missingWarn: false,
   fallbackWarn: false,
 })
@@ -36,15 +38,25 @@ export function detectLanguage(): ErrorLanguage {
   return 'en'
 }
 
-export function setErrorLanguage(language: string): void {
+async function ensureCatalog(language: ErrorLanguage): Promise<void> {
+  if (i18n.global.availableLocales.includes(language)) return
+  const catalog = await loadCatalog(language)
+  if (catalog) i18n.global.setLocaleMessage(language, catalog)
+}
+
+/** Makes `language` the error language; resolves once its catalog is at hand. */
+export async function setErrorLanguage(language: string): Promise<void> {
   if (!isErrorLanguage(language)) return
   i18n.global.locale.value = language
   localStorage.setItem(LANGUAGE_KEY, language)
+  await ensureCatalog(language)
 }
 
 export function errorText(key: string, params: Record<string, unknown> = {}): string {
   try {
-    i18n.global.locale.value = detectLanguage()
+    const language = detectLanguage()
+    i18n.global.locale.value = language
+    ensureCatalog(language).catch((error) => console.warn('Failed to load the error texts:', error))
     return i18n.global.t(key, params)
   } catch (error) {
     console.warn(`Translation key not found: ${key}`, error)
@@ -89,4 +101,4 @@ export const ErrorMessages = {
 }
 
 // The language found at the first start is kept from then on.
-setErrorLanguage(detectLanguage())
+setErrorLanguage(detectLanguage()).catch((error) => console.warn('Failed to load the error texts:', error))

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { createTextI18n } from '../i18n'
+import { createTextI18n } from '../i18n/textI18n'
 import { RequestTimeoutError } from './request'
 import { KeyedError, ownFailureText, ServiceUnreachableError, shownFailure } from './serviceFailure'
 

@@ -2,7 +2,8 @@ import { readdirSync, readFileSync } from 'node:fs'
 import { dirname, join, relative, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { describe, expect, it } from 'vitest'
-import { createTextI18n, messages, SUPPORTED_LOCALES } from './index'
+import { messages, SUPPORTED_LOCALES } from './messages'
+import { createTextI18n } from './textI18n'
 
 type Catalog = { [key: string]: string | Catalog }
 

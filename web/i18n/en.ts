@@ -90,6 +90,8 @@ const en = {
     addPhrase: 'Add Phrase',
     text: 'Text',
     textPlaceholder: 'Enter phrase text, or upload an image/attachment',
+    textLength: '{count} / {limit}',
+    textTooLong: 'A phrase can hold at most {limit} characters; remove {over} to save it.',
     phraseTitle: 'Title',
     titlePlaceholder: 'Enter phrase title (optional)...',
     group: 'Group',
@@ -362,6 +364,13 @@ const en = {
     importComplete: 'Import completed! Successfully imported {successCount} phrases{failMessage}',
     importFailMessage: ', failed {failCount}',
     importProgress: 'Importing {done} of {total}…',
+    importUnconfirmed:
+      'Imported {imported} of {total}; {unconfirmed} could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+    importAllPresent: 'All {count} phrases are already in your library; nothing was imported.',
+    importNewAndPresent: 'Imported {imported} new phrases; {present} were already there.',
+    importNothingNew: 'The file holds no phrase to import.',
+    importStopped: '{reason} The import stopped; {imported} of {total} phrases are saved on the service.',
+    importTooLong: 'Not imported, longer than {limit} characters: {names}',
     importNeedsSignIn: 'Importing needs a signed-in account. Please log in first.',
     importFileTooLarge: 'The file is larger than {limit} MB and cannot be imported',
     importTooManyPhrases: 'The file holds {count} phrases; at most {limit} can be imported at once',
@@ -375,6 +384,15 @@ const en = {
     },
     unsupportedFileFormat: 'Unsupported file format, please save as a .json or .xlsx file',
     openDialogFailed: 'Failed to open the file dialog',
+  },
+  storage: {
+    saveFailed: 'Could not save on this computer: {cause}',
+    startupUnwritable: 'Your library cannot be saved on this computer: {cause} Changes are kept on the service only.',
+    cause: {
+      diskFull: 'the disk is full.',
+      unavailable: 'the disk may be full, or the storage folder cannot be written.',
+      folderUnwritable: 'its storage folder cannot be written.',
+    },
   },
   categories: {
     default: 'Default Category',

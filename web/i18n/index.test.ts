@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createSelectionI18n, createTextI18n, SUPPORTED_LOCALES } from './index'
+import { SUPPORTED_LOCALES } from './index'
+import { createSelectionI18n, createTextI18n } from './textI18n'
 
 function storageWith(locale: string | null): Pick<Storage, 'getItem'> {
   return { getItem: (key) => (key === 'locale' ? locale : null) }
@@ -19,7 +20,7 @@ describe('main window instance', () => {
     expect(texts.t('settings.title')).toBe('Settings')
     expect(texts.i18n.global.fallbackLocale.value).toBe('en')
 
-    texts.setInterfaceLocale('ko')
+    await texts.setInterfaceLocale('ko')
     expect(texts.t('settings.attachToBrowser.title')).toBe('브라우저 부착')
     expect(texts.t('settings.attachToBrowser.enabled')).toBe('브라우저 부착이 활성화되었습니다')
     expect(texts.t('settings.attachToBrowser.disabled')).toBe('브라우저 부착이 비활성화되었습니다')
@@ -28,11 +29,11 @@ describe('main window instance', () => {
 
   it('shows English for a code without a catalog, and the key itself for an unknown key', async () => {
     const texts = await import('./index')
-    texts.setInterfaceLocale('fr')
+    await texts.setInterfaceLocale('fr')
     expect(texts.getInterfaceLocale()).toBe('fr')
     expect(texts.t('phrases.fileSent', { fileName: 'a.png' })).toBe('File a.png sent')
     for (const locale of ['en', 'ja', 'fr']) {
-      texts.setInterfaceLocale(locale)
+      await texts.setInterfaceLocale(locale)
       expect(texts.t('no.such.key')).toBe('no.such.key')
     }
   })

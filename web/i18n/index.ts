@@ -1,14 +1,16 @@
-// Interface texts: the five catalogs and the vue-i18n instances over them.
-//
-// The main window has one shared instance (`i18n`), which starts in English and
-// is switched to the stored language by the shell once the application state
-// has started, and by the settings page afterwards. The toolbar and translation
-// pages build their own instance with `createSelectionI18n`: the stored
-// language, else English, as in the main window.
+// Interface texts of the main window: one shared vue-i18n instance, which
+// starts in English and is switched to the stored language by the shell once
+// the application state has started, and by the settings page afterwards. It
+// holds English from the start and each other catalog once it is first used
+// (catalogs.ts). The selection pages' instances are in textI18n.ts.
 import { createI18n } from 'vue-i18n'
-import { messages, type Locale, type MessageSchema } from './messages'
+import { englishCatalog, loadCatalog, type MessageSchema } from './catalogs'
+import type { Locale } from './locales'
+import { MAIN_WINDOW_LOCALE } from './storedLocale'
 
-export { SUPPORTED_LOCALES, messages, isLocale, type Locale, type MessageSchema } from './messages'
+export { SUPPORTED_LOCALES, isLocale, type Locale } from './locales'
+export { LOCALE_STORAGE_KEY, MAIN_WINDOW_LOCALE, readStoredLocale } from './storedLocale'
+export type { MessageSchema }
 
 /** Each interface language written in that language. */
 export const LOCALE_NAMES: Readonly<Record<Locale, string>> = {
@@ -19,53 +21,42 @@ export const LOCALE_NAMES: Readonly<Record<Locale, string>> = {
   ja: '日本語',
 }
 
-/** Local-storage key of the interface language, written by the application state. */
-export const LOCALE_STORAGE_KEY = 'locale'
-
-export const MAIN_WINDOW_LOCALE: Locale = 'en'
-
 export type TextParams = Record<string, unknown>
 
-/**
- * The stored interface language, or null when none (or an empty text) is stored.
- * The value is not validated: a code without a catalog shows the fallback texts.
- */
-export function readStoredLocale(storage: Pick<Storage, 'getItem'> = window.localStorage): string | null {
-  const stored = storage.getItem(LOCALE_STORAGE_KEY)
-  return stored ? stored : null
-}
-
-/**
- * A composition-mode instance over the five catalogs. A key that neither the
- * current nor the fallback catalog holds comes back as the key itself.
- */
-export function createTextI18n(locale: string, fallbackLocale: Locale) {
-  return createI18n({
-    legacy: false,
-    locale,
-    fallbackLocale,
-    // Keyed by plain strings so that any stored code can be the current language.
-    messages: messages as Record<string, MessageSchema>,
-    // Falling back from a stored code that has no catalog is expected.
-    fallbackWarn: false,
-  })
-}
-
-export type TextI18n = ReturnType<typeof createTextI18n>
-
-/** The instance of the toolbar and translation pages, in the main window's language. */
-export function createSelectionI18n(storage: Pick<Storage, 'getItem'> = window.localStorage): TextI18n {
-  return createTextI18n(readStoredLocale(storage) ?? MAIN_WINDOW_LOCALE, MAIN_WINDOW_LOCALE)
-}
-
 /** The main window's instance, installed on its application at bootstrap. */
-export const i18n: TextI18n = createTextI18n(MAIN_WINDOW_LOCALE, MAIN_WINDOW_LOCALE)
+export const i18n = createI18n({
+  legacy: false,
+  locale: MAIN_WINDOW_LOCALE,
+  fallbackLocale: MAIN_WINDOW_LOCALE,
+  // Keyed by plain strings so that any stored code can be the current language.
+  messages: { [MAIN_WINDOW_LOCALE]: englishCatalog } as Record<string, MessageSchema>,
+  // Falling back from a stored code that has no catalog is expected.
+  fallbackWarn: false,
+})
 
-/** Switches every text of the main window at once; any code is accepted. */
-export function setInterfaceLocale(locale: string): void {
+let latestSwitch = 0
+
+function showLocale(locale: string): void {
   i18n.global.locale.value = locale
   // The page's language: line breaking follows it (Korean keeps words whole).
   document.documentElement.lang = locale
+}
+
+/**
+ * Switches every text of the main window at once; any code is accepted. A
+ * language whose catalog is at hand switches at once; another one once its
+ * catalog has arrived, unless a later switch came first.
+ */
+export function setInterfaceLocale(locale: string): Promise<void> {
+  const thisSwitch = ++latestSwitch
+  if (i18n.global.availableLocales.includes(locale)) {
+    showLocale(locale)
+    return Promise.resolve()
+  }
+  return loadCatalog(locale).then((catalog) => {
+    if (catalog) i18n.global.setLocaleMessage(locale, catalog)
+    if (thisSwitch === latestSwitch) showLocale(locale)
+  })
 }
 
 export function getInterfaceLocale(): string {

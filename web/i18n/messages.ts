@@ -1,16 +1,15 @@
-// The five catalogs by name, without any vue-i18n instance, for modules that
-// build an instance of their own (the error texts of the service clients).
+// The five catalogs by name, all loaded at once: the selection pages, which
+// show whatever language is stored from their first frame, and the tests.
+// The main window fetches its catalogs one by one (catalogs.ts).
 import en, { type MessageSchema } from './en'
 import zhCN from './zh-CN'
 import zhTW from './zh-TW'
 import ko from './ko'
 import ja from './ja'
+import type { Locale } from './locales'
 
 export type { MessageSchema }
-
-/** Catalog names, in the order the language selector lists them. */
-export const SUPPORTED_LOCALES = ['en', 'zh-CN', 'zh-TW', 'ko', 'ja'] as const
-export type Locale = (typeof SUPPORTED_LOCALES)[number]
+export { SUPPORTED_LOCALES, isLocale, type Locale } from './locales'
 
 export const messages: Readonly<Record<Locale, MessageSchema>> = {
   en,
@@ -18,8 +17,4 @@ export const messages: Readonly<Record<Locale, MessageSchema>> = {
   'zh-TW': zhTW,
   ko,
   ja,
-}
-
-export function isLocale(value: unknown): value is Locale {
-  return typeof value === 'string' && (SUPPORTED_LOCALES as readonly string[]).includes(value)
 }

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h } from 'vue'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
-import { createTextI18n } from '../i18n'
+import { createTextI18n } from '../i18n/textI18n'
 import ToolbarWindow from './ToolbarWindow.vue'
 
 const CLOSE_EVENT = 'selection://close-toolbar'

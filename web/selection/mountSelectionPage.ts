@@ -6,7 +6,8 @@
 // host's log.
 import { createApp, type Component } from 'vue'
 import { createPinia } from 'pinia'
-import { createSelectionI18n, LOCALE_STORAGE_KEY, MAIN_WINDOW_LOCALE } from '../i18n'
+import { LOCALE_STORAGE_KEY, MAIN_WINDOW_LOCALE } from '../i18n/storedLocale'
+import { createSelectionI18n } from '../i18n/textI18n'
 import { THEME_STORAGE_KEY, useThemeStore } from '../stores/theme'
 
 export function mountSelectionPage(root: Component, selector: string) {

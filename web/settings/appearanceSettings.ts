@@ -13,9 +13,14 @@ export function chooseTheme(page: SettingsPageStore, choice: ThemeChoice): void 
   useThemeStore().setTheme(resolved)
 }
 
-export function chooseLanguage(code: string): void {
+// The texts switch once the language's catalog is at hand; the choice is
+// stored at once.
+export function chooseLanguage(code: string): Promise<void> {
   const appStore = useAppStore()
   appStore.locale = code
-  setInterfaceLocale(code)
+  const switched = setInterfaceLocale(code).catch((error) => {
+    console.error('Failed to apply the interface language:', error)
+  })
   appStore.setLocale(code)
+  return switched
 }

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
 import { base64ToBytes } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
-import { messages, setInterfaceLocale } from '../i18n'
+import { setInterfaceLocale } from '../i18n'
+import { messages } from '../i18n/messages'
 import { categoryRecord as category, groupRecord as group, phraseRecord as phrase } from './fakeLibrary.testkit'
 import { defaultExportName, exportLibrary, phraseSheetRows, type BackupFile } from './libraryExport'
 
@@ -153,7 +154,7 @@ describe('the phrase sheet', () => {
   })
 
   it('is one sheet named in the interface language, every cell a text cell, formulas and line breaks kept as text', async () => {
-    setInterfaceLocale('ko')
+    await setInterfaceLocale('ko')
     savePath = '/tmp/sheet.xlsx'
     const phrases = [phrase('p1', '=SUM(A1:A2)\nline two', 'g2'), phrase('p2', '00123', 'g1', '@cmd')]
     await exportLibrary({ collect: () => backupOf({ phrases, groups, categories }), showToast })

@@ -159,6 +159,7 @@ describe('the manual update check', () => {
     let open!: () => void
     checkGate = new Promise((resolve) => (open = resolve))
     await button().trigger('click')
+    await vi.waitFor(() => expect(checks()).toBe(1))
     ;(button().element as HTMLButtonElement).click()
     await useAppStore().checkForUpdates()
     expect(checks()).toBe(1)

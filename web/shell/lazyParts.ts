@@ -10,6 +10,11 @@ export const partLoaders = {
   members: () => import('../components/sharing/MembersModal.vue'),
   phraseEditor: () => import('../components/PhraseModal.vue'),
   signIn: () => import('../account/LoginModal.vue'),
+  confirm: () => import('../components/dialogs/ConfirmModal.vue'),
+  groupDialog: () => import('../components/dialogs/GroupModal.vue'),
+  categoryDialog: () => import('../components/dialogs/CategoryModal.vue'),
+  groupSelect: () => import('../components/dialogs/GroupSelectModal.vue'),
+  dragList: async () => (await import('vue-draggable-plus')).VueDraggable,
 }
 
 export const SettingsTab = defineAsyncComponent(partLoaders.settings)
@@ -19,3 +24,9 @@ export const JoinShareModal = defineAsyncComponent(partLoaders.joinShare)
 export const MembersModal = defineAsyncComponent(partLoaders.members)
 export const PhraseModal = defineAsyncComponent(partLoaders.phraseEditor)
 export const LoginModal = defineAsyncComponent(partLoaders.signIn)
+export const ConfirmModal = defineAsyncComponent(partLoaders.confirm)
+export const GroupModal = defineAsyncComponent(partLoaders.groupDialog)
+export const CategoryModal = defineAsyncComponent(partLoaders.categoryDialog)
+export const GroupSelectModal = defineAsyncComponent(partLoaders.groupSelect)
+// The drag library, which sort mode draws its lists with.
+export const DragList = defineAsyncComponent(partLoaders.dragList)

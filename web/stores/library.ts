@@ -4,13 +4,13 @@
 // synchronisation service, which changes the service first. The lists change
 // in memory only after the service call succeeded.
 import { ref, toRaw, type Ref } from 'vue'
-import { categoryApi, shareApi } from '../api/dataApi'
 import { KeyedError } from '../api/serviceFailure'
 import { bySortOrder, withRecordAdded } from '../library/sortOrder'
 import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
 import { withGuideFirst } from '../db/guideOrder'
-import { getSyncService, type SyncService } from '../db/syncService'
+import type { SyncService } from '../db/syncService'
+import { getSyncService, loadDataApi } from './lazyServices'
 
 // The refusal of every change, sharing and member action for a guest; the
 // same text in every interface language.
@@ -232,15 +232,15 @@ export function useLibrary(ctx: LibraryContext) {
     })
 
   const createShareCode = (categoryId: string) =>
-    guarded('Failed to create share code:', () => shareApi.createShareCode(categoryId))
+    guarded('Failed to create share code:', async () => (await loadDataApi()).shareApi.createShareCode(categoryId))
   const getShareCode = (categoryId: string) =>
-    guarded('Failed to get share code:', () => shareApi.getShareCode(categoryId))
+    guarded('Failed to get share code:', async () => (await loadDataApi()).shareApi.getShareCode(categoryId))
   const verifyShareCode = (code: string) =>
-    logged('Failed to verify share code:', () => shareApi.verifyShareCode(code))
+    logged('Failed to verify share code:', async () => (await loadDataApi()).shareApi.verifyShareCode(code))
 
   const joinByShareCode = (code: string) =>
     guarded('Failed to join by share code:', async () => {
-      const answer = await shareApi.joinByShareCode(code)
+      const answer = await (await loadDataApi()).shareApi.joinByShareCode(code)
       await loadCategories(false)
       await loadGroups(false)
       await loadPhrases(false)
@@ -248,12 +248,12 @@ export function useLibrary(ctx: LibraryContext) {
     })
 
   const getCategoryMembers = (categoryId: string): Promise<Member[]> =>
-    guarded('Failed to get category members:', async () => (await categoryApi.getMembers(categoryId)) ?? [])
+    guarded('Failed to get category members:', async () => (await (await loadDataApi()).categoryApi.getMembers(categoryId)) ?? [])
   const updateMemberRole = (categoryId: string, userId: string, role: string) =>
-    guarded('Failed to update member role:', () => categoryApi.updateMemberRole(categoryId, userId, role))
+    guarded('Failed to update member role:', async () => (await loadDataApi()).categoryApi.updateMemberRole(categoryId, userId, role))
   const removeMember = (categoryId: string, userId: string) =>
     guarded('Failed to remove member:', async () => {
-      await categoryApi.removeMember(categoryId, userId)
+      await (await loadDataApi()).categoryApi.removeMember(categoryId, userId)
     })
 
   function clearLists(): void {

@@ -3,7 +3,7 @@
 // texts bound or hotkeys released.
 import type { Ref } from 'vue'
 import type { Phrase } from '../api/types'
-import { globalShortcutService } from './globalShortcutService'
+import { startedShortcutService } from './lazyServices'
 
 export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
   let queue: Promise<void> = Promise.resolve()
@@ -15,6 +15,7 @@ export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
 
   // The first phrase in list order keeps a hotkey that several share.
   async function registerNow(): Promise<void> {
+    const globalShortcutService = await startedShortcutService()
     if (!globalShortcutService.getPhraseShortcutsEnabled()) return
     await globalShortcutService.unregisterAllPhraseShortcuts()
     for (const phrase of phrases.value) {
@@ -41,7 +42,7 @@ export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
     return enqueue(registerNow)
   }
   const unregisterAllPhraseShortcuts = (): Promise<void> =>
-    enqueue(() => globalShortcutService.unregisterAllPhraseShortcuts())
+    enqueue(async () => (await startedShortcutService()).unregisterAllPhraseShortcuts())
 
   async function batchPhraseShortcuts<T>(work: () => Promise<T>): Promise<T> {
     batches++

@@ -114,6 +114,7 @@ describe('checkForUpdates', () => {
     host.commands.set('plugin:updater|check', () => new Promise((r) => (answer = () => r(ok(null)))))
     const store = useAppStore()
     const first = store.checkForUpdates()
+    await vi.waitFor(() => expect(host.sent('plugin:updater|check')).toHaveLength(1))
     await store.checkForUpdates()
     expect(host.sent('plugin:updater|check')).toHaveLength(1)
     answer()

@@ -1,10 +1,9 @@
 #include "http_client.hpp"
 
+#include "curl_library.hpp"
 #include "redirects.hpp"
 
 #include "core/text.hpp"
-
-#include <curl/curl.h>
 
 #include <charconv>
 #include <limits>
@@ -34,11 +33,6 @@ bool without_answer(CURLcode code) {
   }
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 struct HttpClient::Transfer {
@@ -62,14 +56,14 @@ struct HttpClient::Transfer {
   int redirects = 0;
   bool paused = false;
 
-  void release_handle(CURLM* multi) {
+  void release_handle(const CurlLibrary& curl, CURLM* multi) {
     if (easy) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
+      curl.multi_remove_handle(multi, easy);
+      curl.easy_cleanup(easy);
       easy = nullptr;
     }
     if (header_list) {
-      curl_slist_free_all(header_list);
+      curl.slist_free_all(header_list);
       header_list = nullptr;
     }
   }
@@ -150,7 +144,7 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient() = default;
+HttpClient::HttpClient(LibraryOpener open_library) : open_library_(std::move(open_library)) {}
 
 HttpClient::~HttpClient() { shutdown(); }
 
@@ -159,38 +153,45 @@ HttpClient::TransferId HttpClient::start(Request request, TransferHandlers handl
   transfer->request = std::move(request);
   transfer->handlers = std::move(handlers);
   TransferId id;
+  Result<void> refused = fail("The HTTP client has stopped");
   {
     std::lock_guard lock(mutex_);
     id = next_id_++;
     transfer->id = id;
     if (!stopping_) {
-      start_thread_locked();
-      commands_.push_back(Command{Command::Kind::Start, id, std::move(transfer)});
-      curl_multi_wakeup(static_cast<CURLM*>(multi_));
-      return id;
+      refused = start_thread_locked();
+      if (refused) {
+        commands_.push_back(Command{Command::Kind::Start, id, std::move(transfer)});
+        curl_->multi_wakeup(static_cast<CURLM*>(multi_));
+        return id;
+      }
     }
   }
-  if (transfer->handlers.on_done) transfer->handlers.on_done(fail("The HTTP client has stopped"));
+  if (transfer->handlers.on_done) transfer->handlers.on_done(refused);
   return id;
 }
 
 void HttpClient::cancel(TransferId id) { post(Command{Command::Kind::Cancel, id, nullptr}); }
 void HttpClient::resume(TransferId id) { post(Command{Command::Kind::Resume, id, nullptr}); }
 
-// The TLS libraries' set-up and the thread wait for the first request, so a
-// start of the program that sends none does not pay for them.
-void HttpClient::start_thread_locked() {
-  if (multi_) return;
-  global_init();
-  multi_ = curl_multi_init();
+// The library, the TLS libraries' set-up and the thread wait for the first
+// request, so a start of the program that sends none does not pay for them.
+Result<void> HttpClient::start_thread_locked() {
+  if (multi_) return {};
+  auto library = open_library_();
+  if (!library) return fail(library.error());
+  curl_ = library.value();
+  multi_ = curl_->multi_init();
+  if (!multi_) return fail("Cannot start the HTTP client: out of memory");
   thread_ = std::thread([this] { run(); });
+  return {};
 }
 
 void HttpClient::post(Command command) {
   std::lock_guard lock(mutex_);
   if (stopping_ || !multi_) return;  // nothing was started, so nothing to cancel or resume
   commands_.push_back(std::move(command));
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  curl_->multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void HttpClient::shutdown() {
@@ -198,11 +199,11 @@ void HttpClient::shutdown() {
     std::lock_guard lock(mutex_);
     if (stopping_ && !thread_.joinable()) return;
     stopping_ = true;
-    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (multi_) curl_->multi_wakeup(static_cast<CURLM*>(multi_));
   }
   if (thread_.joinable()) thread_.join();
   if (multi_) {
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    curl_->multi_cleanup(static_cast<CURLM*>(multi_));
     multi_ = nullptr;
   }
 }
@@ -220,17 +221,17 @@ void HttpClient::run() {
     batch.clear();
 
     int running = 0;
-    curl_multi_perform(multi, &running);
+    curl_->multi_perform(multi, &running);
     std::vector<std::pair<TransferId, int>> done;
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = curl_->multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       Transfer* t = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+      curl_->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
       if (t) done.emplace_back(t->id, message->data.result);
     }
     for (auto [id, code] : done) finish(id, code);
-    curl_multi_poll(multi, nullptr, 0, transfers_.empty() ? kIdleWaitMs : kBusyWaitMs, nullptr);
+    curl_->multi_poll(multi, nullptr, 0, transfers_.empty() ? kIdleWaitMs : kBusyWaitMs, nullptr);
   }
   // Stopping: nothing that was asked for is left without an answer.
   const auto stopped = fail("The HTTP client has stopped");
@@ -255,7 +256,7 @@ void HttpClient::apply(Command& command) {
       auto it = transfers_.find(command.id);
       if (it != transfers_.end() && it->second->paused && it->second->easy) {
         it->second->paused = false;
-        curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+        curl_->easy_pause(it->second->easy, CURLPAUSE_CONT);
       }
       break;
     }
@@ -264,7 +265,7 @@ void HttpClient::apply(Command& command) {
 
 void HttpClient::begin(Transfer& t) {
   const Request& r = t.request;
-  CURL* easy = curl_easy_init();
+  CURL* easy = curl_->easy_init();
   if (!easy) {
     end(t.id, fail("Failed to fetch " + r.url + ": out of memory"));
     return;
@@ -281,34 +282,34 @@ void HttpClient::begin(Transfer& t) {
   t.paused = false;
   t.error[0] = '\0';
 
-  curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write_callback);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
+  curl_->easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+  curl_->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_->easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error);
+  curl_->easy_setopt(easy, CURLOPT_PRIVATE, &t);
+  curl_->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::header_callback);
+  curl_->easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  curl_->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::write_callback);
+  curl_->easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
   if (r.stall_timeout_s > 0) {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, r.stall_timeout_s);
+    curl_->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, r.stall_timeout_s);
   }
-  if (r.decode_content) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-  if (!r.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, r.user_agent.c_str());
+  if (r.decode_content) curl_->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (!r.user_agent.empty()) curl_->easy_setopt(easy, CURLOPT_USERAGENT, r.user_agent.c_str());
 
   if (r.method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else if (r.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl_->easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else {
-    if (r.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    if (r.method != "POST") curl_->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     if (r.body || r.method == "POST") {
       const std::string& body = r.body ? *r.body : std::string();
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body ? r.body->data() : "");
+      curl_->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+      curl_->easy_setopt(easy, CURLOPT_POSTFIELDS, r.body ? r.body->data() : "");
     }
   }
 
@@ -318,14 +319,14 @@ void HttpClient::begin(Transfer& t) {
     has_content_type = has_content_type || iequals(name, "content-type");
     // "Name;" is libcurl's way to send a header with an empty value.
     const std::string line = value.empty() ? name + ";" : name + ": " + value;
-    t.header_list = curl_slist_append(t.header_list, line.c_str());
+    t.header_list = curl_->slist_append(t.header_list, line.c_str());
   }
   // libcurl's own defaults that a fetch does not send.
-  if (!has_expect) t.header_list = curl_slist_append(t.header_list, "Expect:");
-  if (!has_content_type) t.header_list = curl_slist_append(t.header_list, "Content-Type:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.header_list);
+  if (!has_expect) t.header_list = curl_->slist_append(t.header_list, "Expect:");
+  if (!has_content_type) t.header_list = curl_->slist_append(t.header_list, "Content-Type:");
+  curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, t.header_list);
 
-  curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
+  curl_->multi_add_handle(static_cast<CURLM*>(multi_), easy);
 }
 
 void HttpClient::finish(TransferId id, int curl_code) {
@@ -353,7 +354,7 @@ void HttpClient::finish(TransferId id, int curl_code) {
     }
     follow_redirect(t.request, t.status, *next);
     t.redirected = true;
-    t.release_handle(static_cast<CURLM*>(multi_));
+    t.release_handle(*curl_, static_cast<CURLM*>(multi_));
     begin(t);
     return;
   }
@@ -361,7 +362,7 @@ void HttpClient::finish(TransferId id, int curl_code) {
     end(id, {});
     return;
   }
-  std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
+  std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_->easy_strerror(code));
   if (code == CURLE_OK) detail = "the server sent no answer";
   if (!t.head_sent && without_answer(code)) detail = std::string(kUnreachable) + " (" + detail + ")";
   if (t.too_large) detail = "the body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes";
@@ -373,7 +374,7 @@ void HttpClient::end(TransferId id, const Result<void>& outcome) {
   if (it == transfers_.end()) return;
   std::unique_ptr<Transfer> t = std::move(it->second);
   transfers_.erase(it);
-  t->release_handle(static_cast<CURLM*>(multi_));
+  t->release_handle(*curl_, static_cast<CURLM*>(multi_));
   if (t->handlers.on_done) t->handlers.on_done(outcome);
 }
 

@@ -21,6 +21,9 @@
 
 namespace velbrook::framework::http {
 
+struct CurlLibrary;
+Result<const CurlLibrary*> curl_library();  // curl_library.hpp
+
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct Request {
@@ -70,7 +73,11 @@ class HttpClient {
  public:
   using TransferId = std::uint64_t;
 
-  HttpClient();
+  // How the client gets libcurl at its first request; a failure fails that
+  // request (and each later one) with the loader's error text.
+  using LibraryOpener = std::function<Result<const CurlLibrary*>()>;
+
+  explicit HttpClient(LibraryOpener open_library = curl_library);
   ~HttpClient();  // ends every transfer that is still running
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -90,7 +97,7 @@ class HttpClient {
     std::unique_ptr<Transfer> transfer;
   };
 
-  void start_thread_locked();  // mutex_ held
+  Result<void> start_thread_locked();  // mutex_ held
   void run();
   void post(Command command);
   void apply(Command& command);
@@ -98,6 +105,8 @@ class HttpClient {
   void finish(TransferId id, int curl_code);
   void end(TransferId id, const Result<void>& outcome);
 
+  LibraryOpener open_library_;
+  const CurlLibrary* curl_ = nullptr;  // set with multi_
   void* multi_ = nullptr;
   std::thread thread_;
   std::mutex mutex_;

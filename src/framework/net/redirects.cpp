@@ -2,7 +2,7 @@
 
 #include "core/text.hpp"
 
-#include <curl/curl.h>
+#include "curl_library.hpp"
 
 #include <algorithm>
 
@@ -18,18 +18,21 @@ void remove_header(HeaderList& headers, std::string_view name) {
 // scheme://host:port of an absolute URL, for the cross-origin rules of redirects.
 std::string origin_of(const std::string& url) {
   std::string out;
-  CURLU* u = curl_url();
-  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  const auto library = curl_library();
+  if (!library) return out;
+  const CurlLibrary& curl = *library.value();
+  CURLU* u = curl.url();
+  if (u && curl.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
       char* value = nullptr;
-      if (curl_url_get(u, part, &value, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK) {
+      if (curl.url_get(u, part, &value, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK) {
         out += value;
         out += '|';
-        curl_free(value);
+        curl.free(value);
       }
     }
   }
-  curl_url_cleanup(u);
+  curl.url_cleanup(u);
   return out;
 }
 
@@ -48,17 +51,20 @@ bool is_redirect(long status) {
 
 std::optional<std::string> resolve_url(const std::string& base, const std::string& location) {
   std::optional<std::string> out;
-  CURLU* u = curl_url();
+  const auto library = curl_library();
+  if (!library) return out;
+  const CurlLibrary& curl = *library.value();
+  CURLU* u = curl.url();
   if (!u) return out;
-  if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-      curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
+  if (curl.url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+      curl.url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
     char* text = nullptr;
-    if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    if (curl.url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
       out = text;
-      curl_free(text);
+      curl.free(text);
     }
   }
-  curl_url_cleanup(u);
+  curl.url_cleanup(u);
   return out;
 }
 

@@ -3,8 +3,8 @@
 
 #include "core/text.hpp"
 #include "framework/permission.hpp"
+#include "net/curl_library.hpp"
 
-#include <curl/curl.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -31,19 +31,23 @@ bool is_token(const std::string& s) {
   });
 }
 
-bool is_http_url(const std::string& url) {
-  CURLU* u = curl_url();
+// An error only when the URL cannot be read at all (libcurl is missing).
+Result<bool> is_http_url(const std::string& url) {
+  const auto library = curl_library();
+  if (!library) return fail(library.error());
+  const CurlLibrary& curl = *library.value();
+  CURLU* u = curl.url();
   bool ok = false;
-  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (u && curl.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+    if (curl.url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl.url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK)
       ok = (iequals(scheme, "http") || iequals(scheme, "https")) && host[0] != '\0';
-    curl_free(scheme);
-    curl_free(host);
+    curl.free(scheme);
+    curl.free(host);
   }
-  curl_url_cleanup(u);
+  curl.url_cleanup(u);
   return ok;
 }
 
@@ -61,7 +65,9 @@ Result<Request> parse_fetch_args(const json& args, const Capability& capability)
   if (url == args.end() || !url->is_string()) return invalid("url", "expected a string");
   request.url = url->get<std::string>();
   if (auto allowed = check_http_url(capability, request.url); !allowed) return fail(allowed.error());
-  if (!is_http_url(request.url)) return invalid("url", "expected an absolute http or https URL");
+  const auto http_url = is_http_url(request.url);
+  if (!http_url) return fail(http_url.error());
+  if (!http_url.value()) return invalid("url", "expected an absolute http or https URL");
 
   if (auto method = args.find("method"); method != args.end() && !method->is_null()) {
     if (!method->is_string() || !is_token(method->get<std::string>()))
