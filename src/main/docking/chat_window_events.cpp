@@ -46,7 +46,10 @@ void ChatWindowEvents::changed(const platform::WindowChange& change) {
   const auto since =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_delivery_);
   const std::chrono::milliseconds wait = since < kFrame ? kFrame - since : std::chrono::milliseconds(0);
-  app_.post_to_main([this, wait] { QTimer::singleShot(wait, [this] { deliver(); }); });
+  // Both steps are bound to guard_: a call still queued or timed when this
+  // object goes is dropped with it.
+  QMetaObject::invokeMethod(
+      &guard_, [this, wait] { QTimer::singleShot(wait, &guard_, [this] { deliver(); }); }, Qt::QueuedConnection);
 }
 
 void ChatWindowEvents::deliver() {

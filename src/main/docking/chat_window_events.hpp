@@ -10,6 +10,8 @@
 #include "framework/app.hpp"
 #include "platform/platform.hpp"
 
+#include <QObject>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,9 @@ class ChatWindowEvents : public RememberedWindowsWatch {
   WindowChangeBatch batch_;                              // under mutex_
   bool stopped_ = false;                                 // under mutex_
   std::chrono::steady_clock::time_point last_delivery_;  // under mutex_
+  // The context of every queued and timed delivery: they die with it.
+  // Destroyed on the event-loop thread, as the owner is.
+  QObject guard_;
   std::unique_ptr<platform::WindowWatch> watch_;
 };
 

@@ -1,0 +1,121 @@
+// The window manager's news on its way to the main page: changes from the
+// watch's thread reach the event-loop thread as one host event per frame,
+// a destroyed window is marked gone at once, and deliveries still queued or
+// timed when the news' owner goes are dropped with it.
+#include "docking/chat_window_events.hpp"
+
+#include "platform/fake/fake_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace velbrook;
+using namespace std::chrono_literals;
+using Kind = platform::WindowChange::Kind;
+
+// A fake platform with a watch whose listener the test calls, as the watch's thread would.
+class WatchedPlatform : public platform::fake::FakePlatform {
+ public:
+  std::unique_ptr<platform::WindowWatch> watch_windows(platform::WindowWatch::Listener listener) override {
+    listener_ = std::move(listener);
+    return std::make_unique<Watch>();
+  }
+  // Reports `change` from a thread of its own.
+  void report(platform::WindowChange change) {
+    std::thread([this, change] { listener_(change); }).join();
+  }
+
+ private:
+  struct Watch : platform::WindowWatch {
+    void watch(platform::WindowHandle) override {}
+    void unwatch(platform::WindowHandle) override {}
+  };
+  platform::WindowWatch::Listener listener_;
+};
+
+class ChatWindowNews : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "chat_window_events_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+  void SetUp() override {
+    app_ = std::make_unique<framework::App>(framework::AppContext{}, plugins_);
+    app_->listen(host::kWindowsChangedEvent, [this](const nlohmann::ordered_json& payload) { heard_.push_back(payload); });
+    events_ = std::make_unique<host::ChatWindowEvents>(*app_, platform_, known_);
+  }
+  void TearDown() override {
+    events_.reset();
+    app_.reset();
+  }
+
+  // Serves the event loop for `time`.
+  static void serve(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  framework::PluginRegistry plugins_;
+  std::unique_ptr<framework::App> app_;
+  WatchedPlatform platform_;
+  host::KnownWindows known_;
+  std::unique_ptr<host::ChatWindowEvents> events_;
+  std::vector<nlohmann::ordered_json> heard_;
+};
+
+TEST_F(ChatWindowNews, ChangesOfOneFrameReachThePageAsOneEvent) {
+  ASSERT_TRUE(events_->active());
+  platform_.report({Kind::FrontChanged, 7});
+  platform_.report({Kind::Moved, 5});
+  platform_.report({Kind::Moved, 5});
+  platform_.report({Kind::Gone, 9});
+  serve(200ms);
+  ASSERT_EQ(heard_.size(), 1u);
+  EXPECT_EQ(heard_[0].dump(), R"({"front_changed":true,"moved":[5],"gone":[9]})");
+
+  // The next change comes in an event of its own.
+  platform_.report({Kind::Moved, 5});
+  serve(200ms);
+  ASSERT_EQ(heard_.size(), 2u);
+  EXPECT_EQ(heard_[1].dump(), R"({"front_changed":false,"moved":[5],"gone":[]})");
+}
+
+TEST_F(ChatWindowNews, AGoneWindowIsMarkedBeforeThePageHears) {
+  const platform::WindowHandle window = 0x4200001;
+  platform_.add_window(platform::fake::app_window(window, u"Chat", u"/opt/chat/Telegram.exe"));
+  known_.record(*host::read_identity(platform_.windows(), window));
+  ASSERT_TRUE(known_.check(platform_.windows(), window));
+  platform_.report({Kind::Gone, window});
+  EXPECT_TRUE(heard_.empty());
+  const auto checked = known_.check(platform_.windows(), window);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error(), host::kChatWindowClosed);
+}
+
+// A delivery queued for the event loop, and one timed to the end of the
+// frame after it, outlive their owner: they must die with it (an address
+// sanitiser run sees the use of a freed owner otherwise).
+TEST_F(ChatWindowNews, DeliveriesPendingWhenTheOwnerGoesAreDropped) {
+  platform_.report({Kind::Moved, 5});
+  serve(50ms);
+  ASSERT_EQ(heard_.size(), 1u);
+
+  platform_.report({Kind::Moved, 5});  // within the frame: timed
+  QCoreApplication::processEvents();   // the timer is set
+  platform_.report({Kind::FrontChanged, 7});
+  events_.reset();
+  serve(100ms);
+  EXPECT_EQ(heard_.size(), 1u);
+}
+
+}  // namespace
