@@ -51,7 +51,8 @@ class ChatWindowNews : public ::testing::Test {
   }
   void SetUp() override {
     app_ = std::make_unique<framework::App>(framework::AppContext{}, plugins_);
-    app_->listen(host::kWindowsChangedEvent, [this](const nlohmann::ordered_json& payload) { heard_.push_back(payload); });
+    app_->listen(host::kWindowsChangedEvent,
+                 [this](const nlohmann::ordered_json& payload) { heard_.push_back(payload); });
     events_ = std::make_unique<host::ChatWindowEvents>(*app_, platform_, known_);
   }
   void TearDown() override {

@@ -290,6 +290,27 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual(['get_active_im_window'])
   })
 
+  it('once the host tells front changes, a tick only looks for a missed front window and docks only a new one', async () => {
+    const store = await docked()
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    host.clear()
+    // the same window in front: the host would have told a move
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    expect(host.sent()).toEqual(['get_active_im_window'])
+    // a front change the host did not tell: attached and docked
+    host.commands.set('get_active_im_window', ok(W2))
+    host.clear()
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    expect(store.attachedApp).toEqual(W2)
+    expect(host.sent()).toEqual(['get_active_im_window', 'attach_to_window', 'get_window_rect', 'set_current_window_position'])
+    // its moves are followed on the host's news
+    host.clear()
+    changed({ moved: [W2.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
+  })
+
   it('takes a window under a known handle but of another program as a new window', async () => {
     const store = await docked()
     const reused = { title: 'Terminal', process_name: 'Slack.exe', hwnd: W1.hwnd }

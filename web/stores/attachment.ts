@@ -3,9 +3,10 @@
 // attached window moved or closed), and the page acts on it at once: the
 // attachment step asks which recognised chat window is in front and
 // remembers it; while auto-attach is on, the main window docks beside it and
-// the position step keeps it there while the chat window is in front. Both
-// steps also run one after the other every 2,000 ms on one timer, for a
-// window manager that tells nothing.
+// the position step keeps it there while the chat window is in front. One
+// timer runs both steps every 2,000 ms for a window manager that tells
+// nothing; once the host has told a front change, the timer's tick only
+// looks for a front window it missed.
 // Texts, files, images and GIFs are delivered to that window (or the
 // clipboard). Part of the application store.
 import { ref } from 'vue'
@@ -161,6 +162,17 @@ export function useAttachment() {
     if (tracking) await positionStep(front)
   }
 
+  // The safety net's tick. Once the host has shown that it tells front
+  // changes, it tells the attached window's moves too: the tick then only
+  // looks for a front window whose change it missed, and docks only a window
+  // it newly attached. Every call costs the idle page a few milliseconds.
+  async function safetyNetTick(): Promise<void> {
+    if (!hostTellsFrontChanges) return attachThenPosition()
+    const before = attachedApp.value
+    front = await attachStep()
+    if (tracking && attachedApp.value !== before) await positionStep(front)
+  }
+
   function onWindowsChanged(change: WindowsChanged): void {
     const hwnd = attachedApp.value?.hwnd
     if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
@@ -188,7 +200,7 @@ export function useAttachment() {
 
   function startAutoAttach(): void {
     if (pollTimer !== null) clearInterval(pollTimer)
-    pollTimer = setInterval(() => void attachThenPosition(), POLL_INTERVAL_MS)
+    pollTimer = setInterval(() => void safetyNetTick(), POLL_INTERVAL_MS)
     void listenForChanges()
   }
 
