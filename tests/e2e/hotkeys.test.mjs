@@ -17,6 +17,8 @@ import { pressGlobalKey } from './support/xinput.mjs';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const PHRASE_KEY = 'Ctrl+Alt+1';
 const SHOW_HIDE_KEY = 'Ctrl+Alt+H';
+// A phrase hotkey pressed within 200 ms of the end of its last send is taken as a repeat.
+const PAST_SEND_GUARD_MS = 500;
 // A 1 x 1 PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
@@ -65,18 +67,29 @@ const sendsLogged = () => host.stdout().split("Successfully sent text 'Hotkey he
 
 test('a phrase hotkey delivers the message and its attachment once', async () => {
   chat = await startChat(work, 'Hotkey chat');
-  activate(chat.id);
-  // Attached the moment it came to the front; the window manager may leave it the focus.
-  await until(() => host.stdout().includes(`Successfully attached to window: ${chat.id} `), 5000, 'attached');
+  // The window manager gives a new window the focus, which attaches it at
+  // once; a later activation of the same window would take the focus back
+  // from the main window, so the chat window is activated only when it did
+  // not come to the front by itself.
+  const attached = () => host.stdout().includes(`Successfully attached to window: ${chat.id} `);
+  const cameToFront = await until(() => attached() || activeWindow() === chat.id, 5000, 'in front').catch(() => false);
+  if (!cameToFront) activate(chat.id);
+  await until(attached, 5000, 'attached');
+  await until(
+    () => activeWindow() === main,
+    5000,
+    `the main window shown and focused by the attach (chat ${chat.id}, main ${main}, activated by the test: ${!cameToFront})`,
+  );
   const from = chat.out.length;
   await pressGlobalKey(PHRASE_KEY, { holdMs: 0 });
   await chat.waitFor(/sent Hotkey hello\n[^]*sent \n/, 8000, from);
-  await sleep(1000);
+  // The toast comes with the delivery's answer, after the last key.
+  await until(async () => (await toast())?.join(': ') === 'success: Phrase sent', 5000, 'the toast "Phrase sent"');
   assert.deepEqual(deliveryLines(from), ['pasted text Hotkey hello', 'sent Hotkey hello', 'pasted image image/png', 'sent ']);
-  assert.deepEqual(await toast(), ['success', 'Phrase sent']);
 });
 
 test('a phrase hotkey held for a second sends once', async () => {
+  await sleep(PAST_SEND_GUARD_MS);
   const before = sendsLogged();
   await pressGlobalKey(PHRASE_KEY, { holdMs: 1000 });
   await sleep(2000);
