@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
-import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './attachment'
+import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, WATCHED_POLL_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './attachment'
 import { useAppStore } from './app'
 
 const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
@@ -290,18 +290,20 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual(['get_active_im_window'])
   })
 
-  it('once the host tells front changes, a tick only looks for a missed front window and docks only a new one', async () => {
+  it('once the host tells front changes, a rarer tick only looks for a missed front window and docks only a new one', async () => {
     const store = await docked()
     changed({ front_changed: true })
     await vi.advanceTimersByTimeAsync(10)
     host.clear()
     // the same window in front: the host would have told a move
-    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    await vi.advanceTimersByTimeAsync(WATCHED_POLL_INTERVAL_MS - 20)
+    expect(host.sent()).toEqual([])
+    await vi.advanceTimersByTimeAsync(20)
     expect(host.sent()).toEqual(['get_active_im_window'])
     // a front change the host did not tell: attached and docked
     host.commands.set('get_active_im_window', ok(W2))
     host.clear()
-    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+    await vi.advanceTimersByTimeAsync(WATCHED_POLL_INTERVAL_MS)
     expect(store.attachedApp).toEqual(W2)
     expect(host.sent()).toEqual(['get_active_im_window', 'attach_to_window', 'get_window_rect', 'set_current_window_position'])
     // its moves are followed on the host's news

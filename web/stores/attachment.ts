@@ -6,7 +6,7 @@
 // the position step keeps it there while the chat window is in front. One
 // timer runs both steps every 2,000 ms for a window manager that tells
 // nothing; once the host has told a front change, the timer's tick only
-// looks for a front window it missed.
+// looks for a front window it missed, every 6,000 ms.
 // Texts, files, images and GIFs are delivered to that window (or the
 // clipboard). Part of the application store.
 import { ref } from 'vue'
@@ -24,6 +24,10 @@ export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } 
 // The safety net behind the host's events: one timer for both steps, so that
 // an idle page wakes once per interval.
 export const POLL_INTERVAL_MS = 2000
+// Once the host has told a front change, its news carry the loop and the
+// net only catches what they missed: a call costs the idle page about as
+// much as all else it does, so the net looks less often.
+export const WATCHED_POLL_INTERVAL_MS = 6000
 
 export const AUTO_ATTACH_KEY = 'autoAttachEnabled'
 export const ATTACH_TO_BROWSER_KEY = 'attachToBrowser'
@@ -165,7 +169,7 @@ export function useAttachment() {
   // The safety net's tick. Once the host has shown that it tells front
   // changes, it tells the attached window's moves too: the tick then only
   // looks for a front window whose change it missed, and docks only a window
-  // it newly attached. Every call costs the idle page a few milliseconds.
+  // it newly attached.
   async function safetyNetTick(): Promise<void> {
     if (!hostTellsFrontChanges) return attachThenPosition()
     const before = attachedApp.value
@@ -177,7 +181,10 @@ export function useAttachment() {
     const hwnd = attachedApp.value?.hwnd
     if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
     if (change.front_changed) {
-      hostTellsFrontChanges = true
+      if (!hostTellsFrontChanges) {
+        hostTellsFrontChanges = true
+        if (pollTimer !== null) startPoll()
+      }
       front = 'unknown'
       void attachThenPosition()
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
@@ -198,9 +205,14 @@ export function useAttachment() {
     }
   }
 
-  function startAutoAttach(): void {
+  function startPoll(): void {
     if (pollTimer !== null) clearInterval(pollTimer)
-    pollTimer = setInterval(() => void safetyNetTick(), POLL_INTERVAL_MS)
+    const interval = hostTellsFrontChanges ? WATCHED_POLL_INTERVAL_MS : POLL_INTERVAL_MS
+    pollTimer = setInterval(() => void safetyNetTick(), interval)
+  }
+
+  function startAutoAttach(): void {
+    startPoll()
     void listenForChanges()
   }
 
