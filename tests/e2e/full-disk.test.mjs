@@ -1,9 +1,10 @@
 // A home on a 64 MB file system filled to its last byte: every change still
 // reaches the service and is reported as saved there, the toast and the log
-// say that the local copy could not be written and why it may be, the next change after space is freed is written
-// locally again without a restart, and no phrase exists twice on the
-// service. Mounting the file system needs root (scripts/test-session runs
-// the tests as root where it can); without it the test says so and skips.
+// say that the local copy could not be written because the disk is full,
+// the next change after space is freed is written locally again without a
+// restart, and no phrase exists twice on the service. Mounting the file
+// system needs root (scripts/test-session runs the tests as root where it
+// can); without it the test says so and skips.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -18,9 +19,9 @@ import { windowsOf } from './support/chat.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
 // The engine reports a write that failed on the full disk only as a closed
-// connection (measured: "UnknownError: Connection is closing."), so the
-// text names the likely causes.
-const FULL = 'Could not save on this computer: the disk may be full, or the storage folder cannot be written.';
+// connection (measured: "UnknownError: Connection is closing."); the text
+// names the full disk as the storage folder's file system shows it.
+const FULL = 'Could not save on this computer: the disk is full.';
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
 const rowOf = (id) => `[data-phrase-id="${id}"]`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -8,7 +8,7 @@ import { ref } from 'vue'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
-import { engineErrorText, localSaveCause, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
+import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useAttachment } from './attachment'
@@ -184,7 +184,7 @@ export const useAppStore = defineStore('app', () => {
     const failure = (await getSyncService(currentUserId())).openFailure
     if (!failure) return
     startupNoticeGiven = true
-    notifyStorage('startupUnwritable', { cause: localSaveCause(failure), detail: engineErrorText(failure) })
+    notifyStorage('startupUnwritable', await diagnoseLocalSaveFailure(failure))
   }
 
   // The service's lists, read now, replace the local copy and the lists in
