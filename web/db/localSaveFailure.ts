@@ -40,20 +40,26 @@ export function localSaveCause(error: unknown): LocalSaveCause {
   return 'other'
 }
 
+// What keeps the storage folder from taking writes, as the host sees it:
+// null when nothing does, or when the host cannot tell.
+export async function storageFolderFault(): Promise<'diskFull' | 'folderUnwritable' | null> {
+  try {
+    const folder = await getStorageFolderState()
+    if (folder.free_bytes < FULL_DISK_BELOW_BYTES) return 'diskFull'
+    if (!folder.writable) return 'folderUnwritable'
+  } catch (hostError) {
+    console.warn('The storage folder could not be looked at:', hostError)
+  }
+  return null
+}
+
 // Where the engine's error leaves the cause open, the host's look at the
 // storage folder names it; a host that cannot answer leaves the engine's word.
 export async function diagnoseLocalSaveFailure(error: unknown): Promise<LocalSaveFailure> {
   const detail = engineErrorText(error)
   const cause = localSaveCause(error)
   if (cause === 'diskFull') return { cause, detail }
-  try {
-    const folder = await getStorageFolderState()
-    if (folder.free_bytes < FULL_DISK_BELOW_BYTES) return { cause: 'diskFull', detail }
-    if (!folder.writable) return { cause: 'folderUnwritable', detail }
-  } catch (hostError) {
-    console.warn('The storage folder could not be looked at:', hostError)
-  }
-  return { cause, detail }
+  return { cause: (await storageFolderFault()) ?? cause, detail }
 }
 
 type Listener = (failure: LocalSaveFailure) => void
