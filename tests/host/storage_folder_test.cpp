@@ -67,8 +67,10 @@ TEST(StorageFolder, TheCommandAnswersForTheWebStorageFolder) {
   inv.args = nlohmann::json::object();
   inv.reply = framework::Reply([&](bool ok, const std::string& text) { answer = {ok, nlohmann::json::parse(text)}; });
   EXPECT_TRUE(host::dispatch_command(app, inv));
-  if (saved) ::setenv("XDG_DATA_HOME", saved_data_home.c_str(), 1);
-  else ::unsetenv("XDG_DATA_HOME");
+  if (saved)
+    ::setenv("XDG_DATA_HOME", saved_data_home.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 
   ASSERT_TRUE(answer.first) << answer.second;
   EXPECT_EQ(answer.second["writable"], true);

@@ -22,7 +22,7 @@ const LOG_TEXT: Record<LocalSaveCause, string> = {
 
 // Below this much free space the database cannot write its logs and tables,
 // so a failed write there is the full disk's.
-export const FULL_DISK_BELOW_BYTES = 1024 * 1024
+const FULL_DISK_BELOW_BYTES = 1024 * 1024
 
 export function engineErrorText(error: unknown): string {
   if (error instanceof Error || error instanceof DOMException) return `${error.name}: ${error.message}`

@@ -1,7 +1,8 @@
 #pragma once
 // What the file system says about the folder the web profile keeps the
 // library in: the space left for it and whether a file can be made there.
-// The pages ask when a local write failed with an error that names no cause.
+// The pages ask when a local write failed with an error that names no cause,
+// and at start-up when no sign-in was found in local storage.
 #include <cstdint>
 #include <filesystem>
 
