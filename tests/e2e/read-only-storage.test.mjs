@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
+import { shot } from './support/look.mjs';
 import { signInWithTokens } from './support/sign-in.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 
@@ -109,6 +110,7 @@ test('a read-only data folder at start-up: told once, still signed in, the libra
   assert.equal(await host.evaluate(`document.querySelector('[data-testid=display-name]').textContent`), 'Read Only');
   assert.ok(await host.evaluate(exists('[data-testid=logout]')), 'signed in');
   await host.waitFor(`window.__seenToasts.includes(${JSON.stringify(NOTICE)})`, { timeoutMs: 20000 });
+  await shot(host, 'read-only-start-up');
 
   // A change goes to the service and is not reported as a failed local
   // write: the notice has said so already.
