@@ -128,8 +128,8 @@ void App::on_window_created(std::function<void(WebWindow&)> listener) {
 Result<WebWindow*> App::create_window(const WindowConfig& config) {
   if (quitting_) return fail("the program is quitting");
   if (window(config.label)) return fail("a window labelled \"" + config.label + "\" already exists");
-  const auto local = platform::local_app_data_dir(context_.identifier);
-  const std::string storage = local ? (*local / "webview").string() : std::string();
+  const auto folder = platform::web_storage_dir(context_.identifier);
+  const std::string storage = folder ? folder->string() : std::string();
   auto* window = new WebWindow(*this, config, shared_web_profile(storage));
   windows_[config.label] = window;
   window->load_page(config.url);

@@ -4,6 +4,7 @@
 #include "docking/docking_commands.hpp"
 #include "files/file_commands.hpp"
 #include "gif/gif_commands.hpp"
+#include "files/storage_commands.hpp"
 #include "files/template_commands.hpp"
 #include "recognition/recognition_commands.hpp"
 #include "selection/selection_commands.hpp"
@@ -17,6 +18,7 @@ void add_all_commands(CommandTable& table) {
   add_gif_commands(table);
   add_file_commands(table);
   add_template_commands(table);
+  add_storage_commands(table);
   add_selection_commands(table);
 }
 

@@ -20,4 +20,10 @@ std::optional<std::filesystem::path> log_dir(const std::string& identifier) {
   return *dir / "logs";
 }
 
+std::optional<std::filesystem::path> web_storage_dir(const std::string& identifier) {
+  auto dir = local_app_data_dir(identifier);
+  if (!dir) return std::nullopt;
+  return *dir / "webview";
+}
+
 }  // namespace velbrook::platform

@@ -17,5 +17,7 @@ std::optional<std::filesystem::path> local_app_data_base();
 std::optional<std::filesystem::path> app_data_dir(const std::string& identifier);        // roaming
 std::optional<std::filesystem::path> local_app_data_dir(const std::string& identifier);  // local
 std::optional<std::filesystem::path> log_dir(const std::string& identifier);             // local + "logs"
+// The web profile's storage: the pages' local storage and library database.
+std::optional<std::filesystem::path> web_storage_dir(const std::string& identifier);  // local + "webview"
 
 }  // namespace velbrook::platform

@@ -1,24 +1,47 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { getStorageFolderState, type StorageFolderState } from '../host/commands'
 import { reportLocalSaveFailure } from './localSaveFailure'
+
+vi.mock('../host/commands', () => ({ getStorageFolderState: vi.fn() }))
 
 afterEach(() => vi.restoreAllMocks())
 
+const roomy: StorageFolderState = { free_bytes: 500 * 1024 * 1024, writable: true }
+const closed = new DOMException('Connection is closing.', 'UnknownError')
+const internal = new DOMException('Internal error', 'UnknownError')
+
 // The engine's words for a write that failed on a full disk (measured) are
-// only those of the connection it then closed.
+// only those of the connection it then closed: the storage folder's state
+// names the cause then.
 describe('naming the cause of a failed local write', () => {
-  it.each<[string, DOMException, string, string]>([
-    ['a quota failure', new DOMException('Quota exceeded', 'QuotaExceededError'), 'diskFull', 'the disk is full.'],
+  it.each<[string, DOMException, StorageFolderState | Error, string, string]>([
+    ['a quota failure', new DOMException('Quota exceeded', 'QuotaExceededError'), roomy, 'diskFull', 'the disk is full.'],
+    ['a closed connection on a full disk', closed, { free_bytes: 0, writable: true }, 'diskFull', 'the disk is full.'],
+    ['a closed connection with a few pages left', closed, { free_bytes: 64 * 1024, writable: false }, 'diskFull', 'the disk is full.'],
+    ['a closed connection in a read-only folder', closed, { free_bytes: roomy.free_bytes, writable: false }, 'folderUnwritable', 'its storage folder cannot be written.'],
     [
-      'a connection the engine closed under the write',
-      new DOMException('Connection is closing.', 'UnknownError'),
+      'a closed connection with room and a writable folder',
+      closed,
+      roomy,
       'unavailable',
       'the disk may be full, or the storage folder cannot be written.',
     ],
-    ['another failure', new DOMException('Internal error', 'UnknownError'), 'other', ''],
-  ])('%s', (_, error, cause, logged) => {
+    [
+      'a closed connection the host cannot look into',
+      closed,
+      new Error('The host bridge is not available'),
+      'unavailable',
+      'the disk may be full, or the storage folder cannot be written.',
+    ],
+    ['another failure on a full disk', internal, { free_bytes: 0, writable: true }, 'diskFull', 'the disk is full.'],
+    ['another failure', internal, roomy, 'other', ''],
+  ])('%s', async (_, error, folder, cause, logged) => {
     vi.spyOn(console, 'error').mockImplementation(() => {})
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    if (folder instanceof Error) vi.mocked(getStorageFolderState).mockRejectedValue(folder)
+    else vi.mocked(getStorageFolderState).mockResolvedValue(folder)
     const detail = `${error.name}: ${error.message}`
-    expect(reportLocalSaveFailure(error)).toEqual({ cause, detail })
+    expect(await reportLocalSaveFailure(error)).toEqual({ cause, detail })
     expect(console.error).toHaveBeenCalledWith(`Could not save on this computer:${logged ? ` ${logged}` : ''} ${detail}`)
   })
 })

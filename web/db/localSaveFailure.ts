@@ -2,8 +2,9 @@
 // change. The change is saved (the service holds it), so this is reported as
 // what it is: the local copy could not follow. The cause is named for the
 // user; the log line carries the engine's own error.
+import { getStorageFolderState } from '../host/commands'
 
-export type LocalSaveCause = 'diskFull' | 'unavailable' | 'other'
+export type LocalSaveCause = 'diskFull' | 'folderUnwritable' | 'unavailable' | 'other'
 
 export interface LocalSaveFailure {
   cause: LocalSaveCause
@@ -14,9 +15,14 @@ export interface LocalSaveFailure {
 // The English log texts; the user sees the catalog's text of the same cause.
 const LOG_TEXT: Record<LocalSaveCause, string> = {
   diskFull: 'Could not save on this computer: the disk is full.',
+  folderUnwritable: 'Could not save on this computer: its storage folder cannot be written.',
   unavailable: 'Could not save on this computer: the disk may be full, or the storage folder cannot be written.',
   other: 'Could not save on this computer:',
 }
+
+// Below this much free space the database cannot write its logs and tables,
+// so a failed write there is the full disk's.
+const FULL_DISK_BELOW_BYTES = 1024 * 1024
 
 export function engineErrorText(error: unknown): string {
   if (error instanceof Error || error instanceof DOMException) return `${error.name}: ${error.message}`
@@ -25,14 +31,35 @@ export function engineErrorText(error: unknown): string {
 
 // The engine reports a full disk as a quota failure, or in the words of the
 // storage layer below it; but a write that fails under the database (measured
-// with a full disk) often only says that the engine closed the connection,
-// which is then named with the likely causes.
+// with a full disk) often only says that the engine closed the connection.
 export function localSaveCause(error: unknown): LocalSaveCause {
   const text = engineErrorText(error)
   if (/QuotaExceeded|quota|no space|disk is full|disk full|ENOSPC/i.test(text)) return 'diskFull'
   if (/InvalidStateError|Failed to open IndexedDB|Database not initialized|connection is clos/i.test(text))
     return 'unavailable'
   return 'other'
+}
+
+// What keeps the storage folder from taking writes, as the host sees it:
+// null when nothing does, or when the host cannot tell.
+export async function storageFolderFault(): Promise<'diskFull' | 'folderUnwritable' | null> {
+  try {
+    const folder = await getStorageFolderState()
+    if (folder.free_bytes < FULL_DISK_BELOW_BYTES) return 'diskFull'
+    if (!folder.writable) return 'folderUnwritable'
+  } catch (hostError) {
+    console.warn('The storage folder could not be looked at:', hostError)
+  }
+  return null
+}
+
+// Where the engine's error leaves the cause open, the host's look at the
+// storage folder names it; a host that cannot answer leaves the engine's word.
+export async function diagnoseLocalSaveFailure(error: unknown): Promise<LocalSaveFailure> {
+  const detail = engineErrorText(error)
+  const cause = localSaveCause(error)
+  if (cause === 'diskFull') return { cause, detail }
+  return { cause: (await storageFolderFault()) ?? cause, detail }
 }
 
 type Listener = (failure: LocalSaveFailure) => void
@@ -47,8 +74,8 @@ export function logLine(failure: LocalSaveFailure): string {
   return `${LOG_TEXT[failure.cause]} ${failure.detail}`
 }
 
-export function reportLocalSaveFailure(error: unknown): LocalSaveFailure {
-  const failure = { cause: localSaveCause(error), detail: engineErrorText(error) }
+export async function reportLocalSaveFailure(error: unknown): Promise<LocalSaveFailure> {
+  const failure = await diagnoseLocalSaveFailure(error)
   console.error(logLine(failure))
   for (const listener of listeners) listener(failure)
   return failure

@@ -108,9 +108,9 @@ export class SyncService {
 
   // Without a local database the changes are kept on the service only; the
   // start-up notice has said so, so the failed writes are not reported again.
-  private localWriteFailed(error: unknown): void {
+  private async localWriteFailed(error: unknown): Promise<void> {
     this.markStale(true)
-    if (this.db) reportLocalSaveFailure(error)
+    if (this.db) await reportLocalSaveFailure(error)
     else console.warn('Local write skipped, no local database:', error)
   }
 

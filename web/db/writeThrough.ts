@@ -34,13 +34,13 @@ export interface WriteThrough<T, I> {
 export function writeThrough<T, I>(
   service: ServiceKind<T, I>,
   local: LocalKind<T>,
-  localFailed: (error: unknown) => void,
+  localFailed: (error: unknown) => Promise<void>,
 ): WriteThrough<T, I> {
   const follow = async (write: () => Promise<unknown>): Promise<void> => {
     try {
       await write()
     } catch (error) {
-      localFailed(error)
+      await localFailed(error)
     }
   }
   const through = async (call: () => Promise<T>): Promise<T> => {

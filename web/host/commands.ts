@@ -66,6 +66,13 @@ export const showItemInFolder = command<{ file_path: string }>('show_item_in_fol
 export const getImageBase64 = command<{ file_path: string }, string>('get_image_base64')
 export const getImportTemplatePath = command<void, string>('get_import_template_path')
 
+// The folder of the pages' storage, as its file system sees it.
+export interface StorageFolderState {
+  free_bytes: number
+  writable: boolean
+}
+export const getStorageFolderState = command<void, StorageFolderState>('get_storage_folder_state')
+
 // The selection toolbar and the translation window.
 export const createToolbarWindow = command<{ x: number; y: number; text: string }, string>('create_toolbar_window')
 export const createTranslationWindow = command<{ x: number; y: number; text: string; mode: string }, string>(

@@ -104,6 +104,16 @@ function presentKeys(phrases: readonly Phrase[], sameWhen: SameWhen): Set<string
   return new Set(phrases.map((p) => phraseKey(p, sameWhen)))
 }
 
+// How many phrases of each group, title and text the list holds.
+function keyCounts(phrases: readonly Phrase[]): Map<string, number> {
+  const counts = new Map<string, number>()
+  for (const p of phrases) {
+    const key = phraseKey(p, 'titleAndText')
+    counts.set(key, (counts.get(key) ?? 0) + 1)
+  }
+  return counts
+}
+
 export interface NewPhrases {
   inputs: PhraseInput[]
   // Already in their group, in the library or earlier in the list.
@@ -163,6 +173,7 @@ export async function createPhrases(
   const { library } = context
   const outcomes = new Map<PhraseInput, Outcome>()
   const created = new Map<PhraseInput, Phrase>()
+  const heldBefore = keyCounts(library.phrases)
   const localSaves = watchLocalSaves(library)
   try {
     await forEachInFlight(
@@ -187,7 +198,7 @@ export async function createPhrases(
   for (const input of inputs) if (!outcomes.has(input)) outcomes.set(input, 'notSent')
 
   const uncertain = [...outcomes.values()].some((o) => o === 'unknown' || o === 'notSent')
-  if (uncertain) await findOnService(inputs, outcomes, library)
+  if (uncertain) await findOnService(inputs, outcomes, library, heldBefore)
 
   if (!stoppedBy)
     await keepFileOrder(
@@ -203,8 +214,15 @@ export async function createPhrases(
 }
 
 // Reads the service and counts each phrase whose request got no answer (or
-// that was never sent) as created when its text stands in its group there.
-async function findOnService(inputs: PhraseInput[], outcomes: Map<PhraseInput, Outcome>, library: LibraryTarget) {
+// that was never sent) as created when the service holds one more of its
+// group, title and text than before the import, beyond those answered: a
+// sheet may add a text its group already holds.
+async function findOnService(
+  inputs: PhraseInput[],
+  outcomes: Map<PhraseInput, Outcome>,
+  library: LibraryTarget,
+  heldBefore: Map<string, number>,
+) {
   if (!library.readLibraryFromService) return
   try {
     await library.readLibraryFromService()
@@ -212,10 +230,18 @@ async function findOnService(inputs: PhraseInput[], outcomes: Map<PhraseInput, O
     logError('Failed to read the library from the service after the import:', error)
     return
   }
-  const present = presentKeys(library.phrases, 'titleAndText')
+  const added = keyCounts(library.phrases)
+  for (const [key, count] of heldBefore) added.set(key, (added.get(key) ?? 0) - count)
+  const takeOne = (input: PhraseInput) => {
+    const key = phraseKey(input, 'titleAndText')
+    const count = added.get(key) ?? 0
+    if (count <= 0) return false
+    added.set(key, count - 1)
+    return true
+  }
+  for (const input of inputs) if (outcomes.get(input) === 'created') takeOne(input)
   for (const input of inputs) {
     const outcome = outcomes.get(input)
-    if ((outcome === 'unknown' || outcome === 'notSent') && present.has(phraseKey(input, 'titleAndText')))
-      outcomes.set(input, 'created')
+    if ((outcome === 'unknown' || outcome === 'notSent') && takeOne(input)) outcomes.set(input, 'created')
   }
 }

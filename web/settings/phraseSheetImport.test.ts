@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
-import type { Category, Group } from '../api/types'
+import type { Category, Group, Phrase } from '../api/types'
+import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import { setInterfaceLocale } from '../i18n'
-import { contentOf, fakeLibrary, type FakeLibrary } from './fakeLibrary.testkit'
+import { categoryRecord, contentOf, fakeLibrary, groupRecord, phraseRecord, type FakeLibrary } from './fakeLibrary.testkit'
 import { applyPhraseSheetRows, type SheetRow } from './phraseSheetImport'
 import { bytesToBase64 } from '../host/base64'
 import { parseSheetBase64 } from './importParserClient'
@@ -134,6 +135,45 @@ describe('matching and creating', () => {
     library.refuse = { phrase: () => true }
     await apply([HEAD, ['A', '', '', 'abcdefghijklmnopqrstuvwxyz']])
     expect(errorLines().at(-1)).toBe('导入短语失败: abcdefghijklmnopqrst refused phrase abcdefghijklmnopqrstuvwxyz')
+  })
+})
+
+describe('a sheet whose requests lose their answers', () => {
+  // The service holds "same" in the group before the import; the sheet adds
+  // it again and that creation is lost before it is carried out, while two
+  // others are carried out and answered with no answer or a failure.
+  it('counts only what the service gained, reading it before and after, and never resends', async () => {
+    const held: Phrase[] = [phraseRecord('p-old', 'same', 'g-old')]
+    library.categories = [categoryRecord('c-old', 'A')]
+    library.groups = [groupRecord('g-old', 'G', 'c-old')]
+    const lost = new Map<string, { error: Error; stored: boolean }>([
+      ['same', { error: new ServiceUnreachableError('the server cannot be reached (Recv failure)'), stored: false }],
+      ['closed after the body', { error: new ServiceUnreachableError('the server cannot be reached (Empty reply from server)'), stored: true }],
+      ['answered 500', { error: new HttpStatusError('Internal error', 500), stored: true }],
+    ])
+    const add = library.addPhrase
+    library.addPhrase = async (input) => {
+      const loss = lost.get(input.text)
+      const record = await add(input)
+      if (!loss || loss.stored) held.push(record)
+      if (!loss) return record
+      library.phrases = library.phrases.filter((p) => p !== record)
+      throw loss.error
+    }
+    library.readLibraryFromService = async () => {
+      library.calls.push('readLibraryFromService')
+      library.phrases = [...held]
+    }
+    const counts = await apply([HEAD, ['A', 'G', '', 'same'], ['A', 'G', '', 'closed after the body'], ['A', 'G', '', 'answered 500'], ['A', 'G', '', 'ok']])
+    expect(library.calls[0]).toBe('readLibraryFromService')
+    expect(library.calls.at(-1)).toBe('readLibraryFromService')
+    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toHaveLength(4)
+    expect(held.map((p) => p.text)).toEqual(['same', 'closed after the body', 'answered 500', 'ok'])
+    expect(counts).toEqual({ successCount: 3, failCount: 0, unconfirmedCount: 1 })
+    expect(toasts.at(-1)).toEqual([
+      'Imported 3 of 4; 1 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+      'error',
+    ])
   })
 })
 

@@ -6,8 +6,10 @@ vi.mock('../api/dataApi', async () => (await import('./storeFakes.testkit')).dat
 vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit')).guideModule)
 vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
+vi.mock('../account/authApi', () => ({ AuthApi: { getCurrentUser: vi.fn() } }))
 
 import { isProxy, toRaw } from 'vue'
+import { AuthApi } from '../account/authApi'
 import type { Phrase } from '../api/types'
 import { useAppStore } from './app'
 import { globalShortcutService } from './globalShortcutService'
@@ -282,7 +284,7 @@ describe('init', () => {
     host.commands.set('plugin:updater|check', ok(null))
     const store = useAppStore()
     await store.init()
-    expect(calls).toEqual(['createGuidePhrases', 'guestdb:categories', 'guestdb:groups', 'guestdb:phrases'])
+    expect(calls).toEqual(['tokens.hasRefreshToken', 'createGuidePhrases', 'guestdb:categories', 'guestdb:groups', 'guestdb:phrases'])
     expect(guideModule.createGuidePhrases).toHaveBeenCalledWith('ja')
     expect(host.sent()).toEqual(['get_attach_to_browser', 'plugin:window|is_always_on_top', 'plugin:event|listen'])
     expect(store.startupLoaded).toBe(true)
@@ -327,6 +329,49 @@ describe('init', () => {
     const first = store.storageNotice
     await store.init()
     expect(store.storageNotice).toBe(first)
+  })
+
+  // The local storage of a folder that cannot be written starts empty; the
+  // credential store still holds the sign-in.
+  describe('without a stored user', () => {
+    const unwritable = { free_bytes: 10_000_000, writable: false }
+    const full = { free_bytes: 0, writable: true }
+    const roomy = { free_bytes: 10_000_000, writable: true }
+    it.each<[string, string | null, typeof roomy | null, boolean]>([
+      ['a read-only storage folder and a stored refresh token: signed in again', 'r', unwritable, true],
+      ['a full disk and a stored refresh token: signed in again', 'r', full, true],
+      ['a writable storage folder: a guest, whatever the credential store holds', 'r', roomy, false],
+      ['no refresh token: a guest', null, unwritable, false],
+      ['a host that cannot look at the folder: a guest', 'r', null, false],
+    ])('%s', async (_, refresh, folder, restored) => {
+      tokensState.refresh = refresh
+      refreshModule.refresh_token.mockClear()
+      if (folder) host.commands.set('get_storage_folder_state', ok(folder))
+      vi.mocked(AuthApi.getCurrentUser).mockResolvedValue({ id: 'u7', email: 'u7@example.test', display_name: 'Seven' })
+      syncFor('u7').openFailure = new DOMException('Failed to open IndexedDB', 'UnknownError')
+      syncFor('u7').lists.categories = [{ id: 'c1', name: 'From the service', color: '', sort_order: 1 }]
+      vi.spyOn(console, 'warn').mockImplementation(() => {})
+      const store = useAppStore()
+      await store.init()
+      expect(store.isLoggedIn).toBe(restored)
+      expect(store.user?.id ?? null).toBe(restored ? 'u7' : null)
+      if (!restored) return expect(calls).toContain('createGuidePhrases')
+      expect(refreshModule.refresh_token).toHaveBeenCalledTimes(1)
+      expect(calls).not.toContain('createGuidePhrases')
+      expect(store.categories.map((c) => c.name)).toEqual(['From the service'])
+      expect(store.storageNotice).toMatchObject({ kind: 'startupUnwritable', failure: { cause: folder === full ? 'diskFull' : 'folderUnwritable' } })
+    })
+
+    it('a service that cannot give the user back leaves a guest, and says why in the log', async () => {
+      tokensState.refresh = 'r'
+      host.commands.set('get_storage_folder_state', ok(unwritable))
+      vi.mocked(AuthApi.getCurrentUser).mockRejectedValue(new Error('Failed to get user info'))
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+      const store = useAppStore()
+      await store.init()
+      expect(store.isLoggedIn).toBe(false)
+      expect(warn).toHaveBeenCalledWith('Failed to restore the sign-in from the service:', new Error('Failed to get user info'))
+    })
   })
 
   it('goes through every step when each one fails', async () => {

@@ -8,7 +8,7 @@ import { ref } from 'vue'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
-import { engineErrorText, localSaveCause, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
+import { diagnoseLocalSaveFailure, onLocalSaveFailure, storageFolderFault, type LocalSaveFailure } from '../db/localSaveFailure'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useAttachment } from './attachment'
@@ -24,7 +24,7 @@ import {
   type TranslateSettings,
 } from './translateSettings'
 import type { UpdateCheckReport } from './updateFlow'
-import { getSyncService, loadDataApi, loadUpdateFlow, refreshAccessToken } from './lazyServices'
+import { fetchSignedInUser, getSyncService, loadDataApi, loadUpdateFlow, refreshAccessToken } from './lazyServices'
 
 export { TRANSLATE_SETTINGS_KEY, type TranslateSettings } from './translateSettings'
 
@@ -94,6 +94,26 @@ export const useAppStore = defineStore('app', () => {
     } catch (error) {
       console.error('Failed to load user data:', error)
       removeStored(USER_KEY)
+    }
+  }
+
+  // Local storage in a folder that cannot be written starts empty at every
+  // start, while the credential store still holds the sign-in: the user is
+  // then read from the service again, with a fresh access token, rather than
+  // shown a guest's program. Answers whether it was.
+  async function restoreUserFromService(): Promise<boolean> {
+    try {
+      if (!(await hasRefreshToken()) || (await storageFolderFault()) === null) return false
+      await refreshAccessToken()
+      const record: unknown = await fetchSignedInUser()
+      if (!isUserRecord(record)) throw new Error('The service sent a user without an id')
+      user.value = record
+      isLoggedIn.value = true
+      startAutoSync()
+      return true
+    } catch (error) {
+      console.warn('Failed to restore the sign-in from the service:', error)
+      return false
     }
   }
 
@@ -184,7 +204,7 @@ export const useAppStore = defineStore('app', () => {
     const failure = (await getSyncService(currentUserId())).openFailure
     if (!failure) return
     startupNoticeGiven = true
-    notifyStorage('startupUnwritable', { cause: localSaveCause(failure), detail: engineErrorText(failure) })
+    notifyStorage('startupUnwritable', await diagnoseLocalSaveFailure(failure))
   }
 
   // The service's lists, read now, replace the local copy and the lists in
@@ -301,6 +321,7 @@ export const useAppStore = defineStore('app', () => {
     const storedLocale = readStoredText(LOCALE_STORAGE_KEY)
     if (storedLocale) locale.value = storedLocale
     loadUser()
+    const restored = !isLoggedIn.value && (await restoreUserFromService())
     if (!isLoggedIn.value) {
       try {
         await createGuidePhrases(locale.value)
@@ -309,7 +330,7 @@ export const useAppStore = defineStore('app', () => {
       }
     }
     try {
-      if (isLoggedIn.value && (await hasRefreshToken())) await refreshAccessToken()
+      if (isLoggedIn.value && !restored && (await hasRefreshToken())) await refreshAccessToken()
     } catch (error) {
       console.warn('Token refresh at start failed:', error)
     }

@@ -3,6 +3,7 @@
 // update flow and the global hotkeys. Each is its own chunk, fetched from the
 // asset table when it is first called, so that the main page's start-up
 // scripts hold only the phrase list, the title bar and the account band.
+import type { User } from '../api/types'
 import type { SyncService } from '../db/syncService'
 import type { GlobalShortcutService } from './globalShortcutService'
 
@@ -14,6 +15,9 @@ export const loadDataApi = () => import('../api/dataApi')
 export const refreshAccessToken = async (): Promise<void> => {
   await (await import('../account/refreshToken')).refresh_token()
 }
+
+// The signed-in user as the service knows it.
+export const fetchSignedInUser = async (): Promise<User> => (await import('../account/authApi')).AuthApi.getCurrentUser()
 
 export const loadUpdateFlow = () => import('./updateFlow')
 

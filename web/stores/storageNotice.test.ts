@@ -10,6 +10,7 @@ describe('what the user is told about the local copy', () => {
   it.each<[string, StorageNotice, string]>([
     ['a full disk', notice('saveFailed', 'diskFull'), 'Could not save on this computer: the disk is full.'],
     ['a closed database', notice('saveFailed', 'unavailable'), 'Could not save on this computer: the disk may be full, or the storage folder cannot be written.'],
+    ['a storage folder that cannot be written', notice('saveFailed', 'folderUnwritable'), 'Could not save on this computer: its storage folder cannot be written.'],
     ['a cause the catalogs do not know', notice('saveFailed', 'other', 'UnknownError: Internal error'), 'Could not save on this computer: UnknownError: Internal error'],
     [
       'a storage folder that cannot be written at start-up',

@@ -19,7 +19,7 @@ type Translate = (key: string, params?: Record<string, unknown>) => string
 // the engine's own text.
 export function localSaveCauseText(failure: LocalSaveFailure, t: Translate, atStartup = false): string {
   if (failure.cause === 'diskFull') return t('storage.cause.diskFull')
-  if (atStartup) return t('storage.cause.folderUnwritable')
+  if (atStartup || failure.cause === 'folderUnwritable') return t('storage.cause.folderUnwritable')
   if (failure.cause === 'unavailable') return t('storage.cause.unavailable')
   return failure.detail
 }

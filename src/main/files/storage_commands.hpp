@@ -1,0 +1,10 @@
+#pragma once
+// get_storage_folder_state: the free bytes and writability of the
+// folder that holds the pages' storage.
+#include "command_table.hpp"
+
+namespace velbrook::host {
+
+void add_storage_commands(CommandTable& table);
+
+}  // namespace velbrook::host
