@@ -113,6 +113,51 @@ describe('a guest', () => {
     assert.ok(toast.right - toast.left <= boxes.width - 24, `toast ${toast.right - toast.left} px wide in a ${boxes.width} px window`);
     for (const b of [toast, pill]) assert.ok(b.left >= 0 && b.right <= boxes.width && b.bottom <= boxes.height, 'inside the window');
   });
+
+  test("a toast shown when a dialog opens rises above the dialog's buttons and stays off the title bar", async (t) => {
+    const host = await guest(t);
+    await sizeMainWindow(host, 350, 600);
+    await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length >= 1`, { timeoutMs: 20000 });
+    const first = await host.evaluate(`document.querySelector('[data-phrase-id]').dataset.phraseId`);
+    const box = (s) => `(() => { const e = document.querySelector(${JSON.stringify(s)}); if (!e) return null; const r = e.getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top, bottom: r.bottom }; })()`;
+    // The toast lasts 3 s; on a busy machine the editor may come later than that, so the
+    // boxes are read in the first frame that draws the editor, and a toast gone by then is
+    // shown again.
+    let seen = null;
+    for (let attempt = 0; attempt < 3 && !seen?.toast; attempt++) {
+      if (attempt > 0) {
+        await host.click('[data-testid=phrase-modal] [data-testid=cancel]');
+        await host.waitFor(`!${exists('[data-testid=phrase-modal]')} && !${exists('[data-testid=toast]')}`);
+      }
+      // No chat window: the double click answers with a toast.
+      await host.dblclick(`${rowOf(first)} [data-testid=text]`);
+      await host.waitFor(`(() => { const e = document.querySelector('[data-testid=toast]'); return !!e && e.getAnimations().length === 0; })()`);
+      await host.evaluate(`(() => {
+        window.__boxesWithEditor = null;
+        const read = () => {
+          if (!document.querySelector('[data-testid=phrase-modal] [data-dialog-buttons]')) return requestAnimationFrame(read);
+          window.__boxesWithEditor = { toast: ${box('[data-testid=toast]')}, buttons: ${box('[data-testid=phrase-modal] [data-dialog-buttons]')}, bar: ${box('[data-testid=title-bar]')} };
+        };
+        requestAnimationFrame(read);
+      })()`);
+      await host.click('[data-testid=add-phrase]');
+      seen = await host.waitFor('window.__boxesWithEditor', { timeoutMs: 20000 });
+    }
+    assert.ok(seen.toast, 'a toast shown when the editor was drawn');
+    await shot(host, 'first-steps-toast-over-editor');
+    const { toast, buttons, bar } = seen;
+    assert.ok(toast.bottom <= buttons.top, `toast ${JSON.stringify(toast)} over the buttons ${JSON.stringify(buttons)}`);
+    assert.ok(toast.top >= bar.bottom, `toast ${JSON.stringify(toast)} over the title bar ${JSON.stringify(bar)}`);
+
+    // The editor closed, the next toast comes back down to the window's foot.
+    await host.click('[data-testid=phrase-modal] [data-testid=cancel]');
+    await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`);
+    await host.waitFor(`!${exists('[data-testid=toast]')}`, { timeoutMs: 10000 });
+    await host.dblclick(`${rowOf(first)} [data-testid=text]`);
+    await host.waitFor(`(() => { const e = document.querySelector('[data-testid=toast]'); return !!e && e.getAnimations().length === 0; })()`);
+    const low = await host.evaluate(box('[data-testid=toast]'));
+    assert.ok(low.top > buttons.top, `after the editor closed the toast stands at ${low.top}, the buttons were at ${buttons.top}`);
+  });
 });
 
 describe('a signed-in user', () => {
@@ -281,7 +326,19 @@ describe('a signed-in user', () => {
       if (top > 9000 && height > 18000) break;
       await host.wheel(scroller, 600);
     }
-    await host.evaluate('new Promise((r) => setTimeout(r, 500))');
+    // A wheel turn scrolls smoothly, over more frames the busier the machine is: the place
+    // is read once the list has stood still for a while.
+    const settled = `new Promise((resolve) => {
+      const s = document.querySelector('.phrase-scroll');
+      let last = -1, still = 0;
+      const look = () => {
+        still = s.scrollTop === last ? still + 1 : 0;
+        last = s.scrollTop;
+        if (still >= 10) resolve(true); else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    })`;
+    await host.evaluate(settled, { timeoutMs: 20000 });
     const firstVisible = `(() => {
       const s = document.querySelector('.phrase-scroll'); const top = s.getBoundingClientRect().top;
       const row = [...s.querySelectorAll('[data-phrase-id]')].find((r) => r.getBoundingClientRect().bottom > top + 40);
@@ -293,7 +350,7 @@ describe('a signed-in user', () => {
     for (const [mode, handles] of [['on', true], ['off', false]]) {
       await host.click('[data-testid=toggle-sort]');
       await host.waitFor(`${exists('.drag-handle')} === ${handles}`);
-      await host.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+      await host.evaluate(settled, { timeoutMs: 20000 });
       const offset = await host.evaluate(offsetOf(before.id));
       assert.ok(Math.abs(offset - before.offset) <= 50, `sort mode ${mode}: ${before.id} moved from ${before.offset} to ${offset} px`);
     }

@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest'
-import { nextStackOrder, stackBottom } from './messageStack'
+import { afterEach, describe, expect, it } from 'vitest'
+import { keepStackPlaced, nextStackOrder, stackBottom } from './messageStack'
 
 const rowAt = (top: number) => ({ getBoundingClientRect: () => ({ top }) }) as Element
 
@@ -16,5 +16,49 @@ describe('the message stack', () => {
   it('puts each newly shown message above the earlier ones', () => {
     const first = nextStackOrder()
     expect(nextStackOrder()).toBeLessThan(first)
+  })
+})
+
+describe('the stack kept in place', () => {
+  let stop = () => {}
+  afterEach(() => {
+    stop()
+    document.body.replaceChildren()
+  })
+
+  // A dialog's button row whose top stands `top` px down a window of the test's height.
+  function buttonRow(top: number): HTMLElement {
+    const row = document.createElement('div')
+    row.setAttribute('data-dialog-buttons', '')
+    row.getBoundingClientRect = () => ({ top }) as DOMRect
+    return row
+  }
+  const settled = () => new Promise((resolve) => setTimeout(resolve))
+
+  it('rises above a dialog opened while a message shows and comes down when it closes', async () => {
+    const stack = document.body.appendChild(document.createElement('div'))
+    stack.appendChild(document.createElement('div'))
+    const placed: number[] = []
+    stop = keepStackPlaced(stack, (px) => placed.push(px))
+    expect(placed).toEqual([12])
+
+    const dialog = document.body.appendChild(buttonRow(innerHeight - 100))
+    await settled()
+    expect(placed.at(-1)).toBe(108)
+    dialog.remove()
+    await settled()
+    expect(placed.at(-1)).toBe(12)
+  })
+
+  it('an empty stack is not placed until a message comes, then above the open dialog', async () => {
+    const stack = document.body.appendChild(document.createElement('div'))
+    const placed: number[] = []
+    stop = keepStackPlaced(stack, (px) => placed.push(px))
+    document.body.appendChild(buttonRow(innerHeight - 200))
+    await settled()
+    expect(placed).toEqual([])
+    stack.appendChild(document.createElement('div'))
+    await settled()
+    expect(placed).toEqual([208])
   })
 })

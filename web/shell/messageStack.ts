@@ -21,3 +21,25 @@ export function stackBottom(buttonRows: Iterable<Element>, windowHeight: number)
   for (const row of buttonRows) bottom = Math.max(bottom, windowHeight - row.getBoundingClientRect().top + BUTTONS_GAP_PX)
   return bottom
 }
+
+const BUTTON_ROWS = '[data-dialog-buttons]'
+
+/**
+ * Keeps the stack above the open dialogs' buttons while it shows a message:
+ * placed again whenever the page changes (a dialog opens or closes, a message
+ * comes) and when the window is resized. Returns the function that stops it.
+ */
+export function keepStackPlaced(stack: HTMLElement, place: (bottomPx: number) => void): () => void {
+  const update = () => {
+    // An empty stack covers nothing; the layout is read only while it shows something.
+    if (stack.childElementCount > 0) place(stackBottom(document.querySelectorAll(BUTTON_ROWS), window.innerHeight))
+  }
+  const observer = new MutationObserver(update)
+  observer.observe(document.body, { childList: true, subtree: true })
+  window.addEventListener('resize', update)
+  update()
+  return () => {
+    observer.disconnect()
+    window.removeEventListener('resize', update)
+  }
+}
