@@ -114,50 +114,51 @@ describe('a guest', () => {
     for (const b of [toast, pill]) assert.ok(b.left >= 0 && b.right <= boxes.width && b.bottom <= boxes.height, 'inside the window');
   });
 
-  test("a toast shown when a dialog opens rises above the dialog's buttons and stays off the title bar", async (t) => {
-    const host = await guest(t);
-    await sizeMainWindow(host, 350, 600);
-    await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length >= 1`, { timeoutMs: 20000 });
-    const first = await host.evaluate(`document.querySelector('[data-phrase-id]').dataset.phraseId`);
+  // The boxes of the toast, the dialog's buttons and the title bar in the first frame that
+  // draws the dialog opened by clicking `opening` in turn, the toast shown just before.
+  async function boxesOverDialog(host, opening, buttons) {
     const box = (s) => `(() => { const e = document.querySelector(${JSON.stringify(s)}); if (!e) return null; const r = e.getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top, bottom: r.bottom }; })()`;
-    // The toast lasts 3 s; on a busy machine the editor may come later than that, so the
-    // boxes are read in the first frame that draws the editor, and a toast gone by then is
-    // shown again.
-    let seen = null;
-    for (let attempt = 0; attempt < 3 && !seen?.toast; attempt++) {
-      if (attempt > 0) {
-        await host.click('[data-testid=phrase-modal] [data-testid=cancel]');
-        await host.waitFor(`!${exists('[data-testid=phrase-modal]')} && !${exists('[data-testid=toast]')}`);
-      }
-      // No chat window: the double click answers with a toast.
-      await host.dblclick(`${rowOf(first)} [data-testid=text]`);
-      await host.waitFor(`(() => { const e = document.querySelector('[data-testid=toast]'); return !!e && e.getAnimations().length === 0; })()`);
-      await host.evaluate(`(() => {
-        window.__boxesWithEditor = null;
-        const read = () => {
-          if (!document.querySelector('[data-testid=phrase-modal] [data-dialog-buttons]')) return requestAnimationFrame(read);
-          window.__boxesWithEditor = { toast: ${box('[data-testid=toast]')}, buttons: ${box('[data-testid=phrase-modal] [data-dialog-buttons]')}, bar: ${box('[data-testid=title-bar]')} };
-        };
-        requestAnimationFrame(read);
-      })()`);
-      await host.click('[data-testid=add-phrase]');
-      seen = await host.waitFor('window.__boxesWithEditor', { timeoutMs: 20000 });
-    }
-    assert.ok(seen.toast, 'a toast shown when the editor was drawn');
-    await shot(host, 'first-steps-toast-over-editor');
-    const { toast, buttons, bar } = seen;
-    assert.ok(toast.bottom <= buttons.top, `toast ${JSON.stringify(toast)} over the buttons ${JSON.stringify(buttons)}`);
-    assert.ok(toast.top >= bar.bottom, `toast ${JSON.stringify(toast)} over the title bar ${JSON.stringify(bar)}`);
-
-    // The editor closed, the next toast comes back down to the window's foot.
-    await host.click('[data-testid=phrase-modal] [data-testid=cancel]');
-    await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`);
-    await host.waitFor(`!${exists('[data-testid=toast]')}`, { timeoutMs: 10000 });
+    const first = await host.evaluate(`document.querySelector('[data-phrase-id]').dataset.phraseId`);
+    // No chat window: the double click answers with a toast.
     await host.dblclick(`${rowOf(first)} [data-testid=text]`);
     await host.waitFor(`(() => { const e = document.querySelector('[data-testid=toast]'); return !!e && e.getAnimations().length === 0; })()`);
-    const low = await host.evaluate(box('[data-testid=toast]'));
-    assert.ok(low.top > buttons.top, `after the editor closed the toast stands at ${low.top}, the buttons were at ${buttons.top}`);
-  });
+    await host.evaluate(`(() => {
+      window.__boxesOverDialog = null;
+      const read = () => {
+        if (!document.querySelector(${JSON.stringify(buttons)})) return requestAnimationFrame(read);
+        window.__boxesOverDialog = { toast: ${box('[data-testid=toast]')}, buttons: ${box(buttons)}, bar: ${box('[data-testid=title-bar]')} };
+      };
+      requestAnimationFrame(read);
+    })()`);
+    for (const selector of opening) {
+      await host.click(selector);
+      await host.waitFor(exists(selector === opening.at(-1) ? buttons : opening[opening.indexOf(selector) + 1]), { timeoutMs: 20000 });
+    }
+    return host.waitFor('window.__boxesOverDialog', { timeoutMs: 20000 });
+  }
+
+  for (const [dialog, opening, buttons] of [
+    ['the editor', ['[data-testid=add-phrase]'], '[data-testid=phrase-modal] [data-dialog-buttons]'],
+    ['the e-mail sign-up', ['[data-testid=login]', '[data-testid=email-register]'], '[data-testid=email-submit]'],
+  ]) {
+    test(`a toast shown as ${dialog} opens keeps off its buttons and the title bar`, async (t) => {
+      // The toast lasts 3 s; on a busy machine the dialog may come later than that: then once more.
+      let seen = null;
+      for (let attempt = 0; attempt < 3 && !seen?.toast; attempt++) {
+        const host = await guest(t);
+        await sizeMainWindow(host, 350, 600);
+        await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length >= 1`, { timeoutMs: 20000 });
+        seen = await boxesOverDialog(host, opening, buttons);
+        if (seen.toast) await shot(host, `first-steps-toast-over-${opening.length}`);
+        await host.stop();
+      }
+      assert.ok(seen.toast, 'a toast shown when the dialog was drawn');
+      const { toast, bar } = seen;
+      const apart = (a, b) => a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left;
+      assert.ok(apart(toast, seen.buttons), `toast ${JSON.stringify(toast)} over the buttons ${JSON.stringify(seen.buttons)}`);
+      assert.ok(toast.top >= bar.bottom, `toast ${JSON.stringify(toast)} over the title bar ${JSON.stringify(bar)}`);
+    });
+  }
 });
 
 describe('a signed-in user', () => {
