@@ -12,6 +12,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { getInterfaceLocale, i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
 import { useThemeStore } from '../stores/theme'
+import { useSettingsPageStore } from '../settings/settingsPage'
 import { ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
 import { guestLists, setUpStoreTest } from '../stores/storeFakes.testkit'
 import { removeWindowHooks } from '../stores/windowHooks'
@@ -211,6 +212,20 @@ describe('frame', () => {
     expect(themeShown()).toBe('dark')
     expect(confirmShown()).toBe(false)
     expect(wrapper.find('[data-testid=search]').exists()).toBe(false)
+  })
+
+  it("shows the settings page's toast in the window's message stack, and not after the page is left", async () => {
+    const { wrapper } = mountApp()
+    await flushPromises()
+    await wrapper.get('[data-testid=settings-button]').trigger('click')
+    await flushPromises()
+    useSettingsPageStore().showToast('Saved', 'success')
+    await flushPromises()
+    const stackToasts = () => [...document.querySelectorAll('[data-testid=message-stack] [data-testid=toast-message]')].map((e) => e.textContent)
+    expect(stackToasts()).toEqual(['Saved'])
+    await wrapper.get('[data-testid=settings-button]').trigger('click')
+    await flushPromises()
+    expect(stackToasts()).toEqual([])
   })
 
   it('hides the window from the close button and asks for nothing on a title-bar double click', async () => {
