@@ -3,8 +3,11 @@
 //   - start-up: from the store's phrase list being filled to the first painted
 //     frame that shows phrase rows;
 //   - settings closed: from the creation of the phrase page (closing the
-//     settings page creates it, after the shell's fade) to the first painted
-//     frame with rows; the time from the click is given beside it;
+//     settings page creates it) to the first painted frame with rows; the
+//     time from the click is given beside it;
+//   - settings opened: from the click to the first painted frame that shows
+//     the settings page, the first opening apart from the later ones (the
+//     page stays mounted once opened);
 //   - search: per keystroke, from the key event into the search field to the
 //     painted filtered list, for a word typed letter by letter whose first
 //     letter matches (nearly) every phrase. The frames are watched from before
@@ -32,6 +35,13 @@ window.__phrasesBench = {
   store() { return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('app') },
   painted: window.__benchPaint,
   hasRows() { return document.querySelector('[data-phrase-id]') !== null },
+  settingsShown() {
+    const page = document.querySelector('[data-testid=settings-page]')
+    return page !== null && page.offsetParent !== null && !this.hasRows()
+  },
+  noteClick() {
+    document.querySelector('[data-testid=settings-button]').addEventListener('mousedown', () => (window.__clickAt = performance.now()), { once: true, capture: true })
+  },
   searchText() { return document.querySelector('[data-testid=search]').value },
   bannerCount() {
     const banner = document.querySelector('[data-testid=search-banner]')
@@ -109,13 +119,17 @@ try {
   await page.evaluate(`console.log = () => {}`)
 
   const settingsMs = []
-  // The shell fades the settings page out before it creates the phrase page.
   const clickToPaintMs = []
+  // Opening the settings page: from the click to the first painted frame that shows it,
+  // the first opening (which creates it) apart from the later ones.
+  const openedMs = []
   for (let round = 0; round < ROUNDS; round++) {
+    await page.evaluate('window.__phrasesBench.noteClick()')
     await click(page, '[data-testid=settings-button]')
-    await page.evaluate(`window.__phrasesBench.painted(() => !window.__phrasesBench.hasRows())`)
+    const shown = await page.evaluate(`window.__phrasesBench.painted(() => window.__phrasesBench.settingsShown())`, { timeoutMs: 60_000 })
+    openedMs.push(shown - (await page.evaluate('window.__clickAt')))
     await sleep(500)
-    await page.evaluate(`document.querySelector('[data-testid=settings-button]').addEventListener('mousedown', () => (window.__clickAt = performance.now()), { once: true, capture: true })`)
+    await page.evaluate('window.__phrasesBench.noteClick()')
     await click(page, '[data-testid=settings-button]')
     const end = await page.evaluate(`window.__phrasesBench.painted(() => window.__phrasesBench.hasRows())`, { timeoutMs: 60_000 })
     const created = await page.evaluate(`performance.getEntriesByName('velbrook:phrase-page-created').pop().startTime`)
@@ -156,6 +170,9 @@ try {
         startupFirstPaintMedianMs: round1(median(startupMs)),
         settingsClosedFirstPaintMedianMs: round1(median(settingsMs)),
         settingsClosedFromClickMedianMs: round1(median(clickToPaintMs)),
+        settingsFirstOpeningMs: round1(openedMs[0]),
+        settingsLaterOpeningsMedianMs: round1(median(openedMs.slice(1))),
+        settingsLaterOpeningsWorstMs: round1(Math.max(...openedMs.slice(1))),
         searchKeystrokeMedianMs: round1(median(all)),
         searchKeystrokeWorstMs: round1(Math.max(...all)),
         perKeystroke: Object.fromEntries(
@@ -163,6 +180,7 @@ try {
         ),
         startupMs: startupMs.map(round1),
         settingsMs: settingsMs.map(round1),
+        settingsOpenedMs: openedMs.map(round1),
       },
       null,
       2,

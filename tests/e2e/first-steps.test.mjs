@@ -113,6 +113,52 @@ describe('a guest', () => {
     assert.ok(toast.right - toast.left <= boxes.width - 24, `toast ${toast.right - toast.left} px wide in a ${boxes.width} px window`);
     for (const b of [toast, pill]) assert.ok(b.left >= 0 && b.right <= boxes.width && b.bottom <= boxes.height, 'inside the window');
   });
+
+  // The boxes of the toast, the dialog's buttons and the title bar in the first frame that
+  // draws the dialog opened by clicking `opening` in turn, the toast shown just before.
+  async function boxesOverDialog(host, opening, buttons) {
+    const box = (s) => `(() => { const e = document.querySelector(${JSON.stringify(s)}); if (!e) return null; const r = e.getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top, bottom: r.bottom }; })()`;
+    const first = await host.evaluate(`document.querySelector('[data-phrase-id]').dataset.phraseId`);
+    // No chat window: the double click answers with a toast.
+    await host.dblclick(`${rowOf(first)} [data-testid=text]`);
+    await host.waitFor(`(() => { const e = document.querySelector('[data-testid=toast]'); return !!e && e.getAnimations().length === 0; })()`);
+    await host.evaluate(`(() => {
+      window.__boxesOverDialog = null;
+      const read = () => {
+        if (!document.querySelector(${JSON.stringify(buttons)})) return requestAnimationFrame(read);
+        window.__boxesOverDialog = { toast: ${box('[data-testid=toast]')}, buttons: ${box(buttons)}, bar: ${box('[data-testid=title-bar]')} };
+      };
+      requestAnimationFrame(read);
+    })()`);
+    for (const selector of opening) {
+      await host.click(selector);
+      await host.waitFor(exists(selector === opening.at(-1) ? buttons : opening[opening.indexOf(selector) + 1]), { timeoutMs: 20000 });
+    }
+    return host.waitFor('window.__boxesOverDialog', { timeoutMs: 20000 });
+  }
+
+  for (const [dialog, opening, buttons] of [
+    ['the editor', ['[data-testid=add-phrase]'], '[data-testid=phrase-modal] [data-dialog-buttons]'],
+    ['the e-mail sign-up', ['[data-testid=login]', '[data-testid=email-register]'], '[data-testid=email-submit]'],
+  ]) {
+    test(`a toast shown as ${dialog} opens keeps off its buttons and the title bar`, async (t) => {
+      // The toast lasts 3 s; on a busy machine the dialog may come later than that: then once more.
+      let seen = null;
+      for (let attempt = 0; attempt < 3 && !seen?.toast; attempt++) {
+        const host = await guest(t);
+        await sizeMainWindow(host, 350, 600);
+        await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length >= 1`, { timeoutMs: 20000 });
+        seen = await boxesOverDialog(host, opening, buttons);
+        if (seen.toast) await shot(host, `first-steps-toast-over-${opening.length}`);
+        await host.stop();
+      }
+      assert.ok(seen.toast, 'a toast shown when the dialog was drawn');
+      const { toast, bar } = seen;
+      const apart = (a, b) => a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left;
+      assert.ok(apart(toast, seen.buttons), `toast ${JSON.stringify(toast)} over the buttons ${JSON.stringify(seen.buttons)}`);
+      assert.ok(toast.top >= bar.bottom, `toast ${JSON.stringify(toast)} over the title bar ${JSON.stringify(bar)}`);
+    });
+  }
 });
 
 describe('a signed-in user', () => {
@@ -281,7 +327,19 @@ describe('a signed-in user', () => {
       if (top > 9000 && height > 18000) break;
       await host.wheel(scroller, 600);
     }
-    await host.evaluate('new Promise((r) => setTimeout(r, 500))');
+    // A wheel turn scrolls smoothly, over more frames the busier the machine is: the place
+    // is read once the list has stood still for a while.
+    const settled = `new Promise((resolve) => {
+      const s = document.querySelector('.phrase-scroll');
+      let last = -1, still = 0;
+      const look = () => {
+        still = s.scrollTop === last ? still + 1 : 0;
+        last = s.scrollTop;
+        if (still >= 10) resolve(true); else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    })`;
+    await host.evaluate(settled, { timeoutMs: 20000 });
     const firstVisible = `(() => {
       const s = document.querySelector('.phrase-scroll'); const top = s.getBoundingClientRect().top;
       const row = [...s.querySelectorAll('[data-phrase-id]')].find((r) => r.getBoundingClientRect().bottom > top + 40);
@@ -293,7 +351,7 @@ describe('a signed-in user', () => {
     for (const [mode, handles] of [['on', true], ['off', false]]) {
       await host.click('[data-testid=toggle-sort]');
       await host.waitFor(`${exists('.drag-handle')} === ${handles}`);
-      await host.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+      await host.evaluate(settled, { timeoutMs: 20000 });
       const offset = await host.evaluate(offsetOf(before.id));
       assert.ok(Math.abs(offset - before.offset) <= 50, `sort mode ${mode}: ${before.id} moved from ${before.offset} to ${offset} px`);
     }

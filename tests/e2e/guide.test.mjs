@@ -1,8 +1,7 @@
 // A guest's guide in the shipped program: the group of the interface
 // language comes first, and after a change of language (in the settings
-// page) that language's group does. Traditional and
-// Simplified Chinese share the group name "操作指南": the first phrase tells
-// them apart.
+// page) that language's group does. The Traditional and the Simplified
+// Chinese group carry their script in their names.
 import { test } from 'node:test';
 import { rmSync } from 'node:fs';
 import { makeHome, startHost } from './harness.mjs';
@@ -43,9 +42,9 @@ test('the guide group of the interface language comes first, and follows a chang
   await chooseLanguage(host, 'ko');
   await firstGroupIs(host, '사용 가이드', '이메일 등록 · 로그인 · 비밀번호 찾기');
   await chooseLanguage(host, 'zh-TW');
-  await firstGroupIs(host, '操作指南', '郵箱註冊 · 登入 · 找回密碼');
+  await firstGroupIs(host, '操作指南（繁體）', '郵箱註冊 · 登入 · 找回密碼');
   await chooseLanguage(host, 'zh-CN');
-  await firstGroupIs(host, '操作指南', '邮箱注册 · 登录 · 找回密码');
+  await firstGroupIs(host, '操作指南（简体）', '邮箱注册 · 登录 · 找回密码');
   await chooseLanguage(host, 'ko');
   await firstGroupIs(host, '사용 가이드', '이메일 등록 · 로그인 · 비밀번호 찾기');
 });

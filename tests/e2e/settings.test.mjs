@@ -149,7 +149,8 @@ describe('the settings page', () => {
   const untilToast = (text) => toasts.until(text);
 
   async function openSettings() {
-    if (!(await host.evaluate(`!!document.querySelector('${byTestId('settings-page')}')`))) await host.click(byTestId('settings-button'));
+    // The page stays mounted, hidden, once it was opened.
+    if (!(await host.evaluate(`!!document.querySelector('${byTestId('settings-page')}')?.offsetParent`))) await host.click(byTestId('settings-button'));
     await host.waitFor(exists(byTestId('export')));
     await until('the version line', async () => (await host.evaluate(`document.querySelector('${byTestId('version-line')}').textContent`)) === 'Velbrook v1.0.0');
   }

@@ -11,6 +11,8 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { getInterfaceLocale, i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
+import { useThemeStore } from '../stores/theme'
+import { useSettingsPageStore } from '../settings/settingsPage'
 import { ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
 import { guestLists, setUpStoreTest } from '../stores/storeFakes.testkit'
 import { removeWindowHooks } from '../stores/windowHooks'
@@ -183,6 +185,47 @@ describe('frame', () => {
     await wrapper.get('[data-testid=settings-close]').trigger('click')
     await flushPromises()
     expect(selected()).toBe('- Default Category')
+  })
+
+  it('keeps the settings page mounted between openings and refreshes what it shows and closes its confirmation', async () => {
+    const { wrapper } = mountApp()
+    await flushPromises()
+    const toggleSettings = async () => {
+      await wrapper.get('[data-testid=settings-button]').trigger('click')
+      await flushPromises()
+    }
+    const themeShown = () => (wrapper.get('[data-testid=theme]').element as HTMLSelectElement).value
+    await toggleSettings()
+    const page = wrapper.get('[data-testid=settings-page]').element
+    expect(themeShown()).toBe('light')
+    await wrapper.get('[data-testid=clear-data]').trigger('click')
+    const confirmShown = () => document.querySelector('.confirm-card') !== null
+    expect(confirmShown()).toBe(true)
+    await toggleSettings()
+    expect(wrapper.find('[data-testid=search]').exists()).toBe(true)
+    expect(confirmShown()).toBe(false)
+    useThemeStore().setTheme('dark')
+
+    await toggleSettings()
+    expect(wrapper.get('[data-testid=settings-page]').element).toBe(page)
+    expect((page as HTMLElement).style.display).toBe('')
+    expect(themeShown()).toBe('dark')
+    expect(confirmShown()).toBe(false)
+    expect(wrapper.find('[data-testid=search]').exists()).toBe(false)
+  })
+
+  it("shows the settings page's toast in the window's message stack, and not after the page is left", async () => {
+    const { wrapper } = mountApp()
+    await flushPromises()
+    await wrapper.get('[data-testid=settings-button]').trigger('click')
+    await flushPromises()
+    useSettingsPageStore().showToast('Saved', 'success')
+    await flushPromises()
+    const stackToasts = () => [...document.querySelectorAll('[data-testid=message-stack] [data-testid=toast-message]')].map((e) => e.textContent)
+    expect(stackToasts()).toEqual(['Saved'])
+    await wrapper.get('[data-testid=settings-button]').trigger('click')
+    await flushPromises()
+    expect(stackToasts()).toEqual([])
   })
 
   it('hides the window from the close button and asks for nothing on a title-bar double click', async () => {

@@ -36,7 +36,7 @@ interface GuideTexts {
 
 const TEXTS: Record<GuideLocale, GuideTexts> = {
   'zh-CN': {
-    groupName: '操作指南',
+    groupName: '操作指南（简体）',
     rows: [
       ['', '邮箱注册 · 登录 · 找回密码'],
       ['', '点击"+"进行话术预设，支持快捷键设置'],
@@ -99,7 +99,7 @@ const TEXTS: Record<GuideLocale, GuideTexts> = {
     ],
   },
   'zh-TW': {
-    groupName: '操作指南',
+    groupName: '操作指南（繁體）',
     rows: [
       ['', '郵箱註冊 · 登入 · 找回密碼'],
       ['', '點擊「+」進行話術預設，支援快捷鍵設定'],

@@ -12,7 +12,7 @@ import {
 import { getLocalDatabase, STORES } from './localDatabase'
 
 const LOCALES = ['zh-CN', 'en', 'zh-TW', 'ko', 'ja']
-const GROUP_NAMES = ['操作指南', 'User Guide', '操作指南', '사용 가이드', '操作ガイド']
+const GROUP_NAMES = ['操作指南（简体）', 'User Guide', '操作指南（繁體）', '사용 가이드', '操作ガイド']
 const ROW_COLORS = [null, null, null, null, '#00D084', '#3B82F6', '#9900EF', '#FCB900', '#EB144C', '#0693E3', '#7BDCB5', '#FF6900', '#F78DA7']
 
 const guest = () => getLocalDatabase()
@@ -90,8 +90,7 @@ describe('createGuidePhrases', () => {
       expect(group.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
       expect([group.created_at, group.updated_at]).toEqual([stamp, stamp])
     }
-    // Every locale has exactly one group whose phrases are its list, so
-    // the two groups named 操作指南 stay apart, each with its own phrases.
+    // Every locale has exactly one group whose phrases are its list.
     for (const locale of LOCALES) {
       const entries = getGuidePhrases(locale)
       const candidates = groups.filter((group) => group.name === entries[0].groupName)

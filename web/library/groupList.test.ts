@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { category, group, phrase } from '../components/scriptedStore.testkit'
-import { browsingEntries, ownedCategories, searchEntries, sharedCategories } from './groupList'
+import { browsingEntries, ownedCategories, searchEntries, sharedCategories, writableCategories, writableGroups } from './groupList'
 
 const shape = (entries: ReturnType<typeof browsingEntries>) => entries.map((e) => [e.groupId, e.phrases.map((p) => p.id)])
 
@@ -67,5 +67,37 @@ describe('category bar order', () => {
   it('owned (anything not shared) and shared, each by order', () => {
     expect(ownedCategories(categories).map((c) => c.id)).toEqual(['nosource', 'o1', 'o2'])
     expect(sharedCategories(categories).map((c) => c.id)).toEqual(['s1', 's2'])
+  })
+})
+
+describe('picker order', () => {
+  const categories = [
+    category('shared-editor', { source: 'shared', role: 'editor', sort_order: 1 }),
+    category('shared-viewer', { source: 'shared', role: 'viewer', sort_order: 0 }),
+    category('own-b', { source: 'owned', sort_order: 2 }),
+    category('own-a', { source: 'owned', sort_order: 1 }),
+  ]
+  const groups = [
+    group('in-shared', { category_id: 'shared-editor', sort_order: 0 }),
+    group('viewer-only', { category_id: 'shared-viewer', sort_order: 0 }),
+    group('b-2', { category_id: 'own-b', sort_order: 2 }),
+    group('b-1', { category_id: 'own-b', sort_order: 1 }),
+    group('a-1', { category_id: 'own-a', sort_order: 1 }),
+    group('gone-category', { category_id: 'deleted', sort_order: 0, permissions: { canView: true, canEdit: true, canDelete: true } }),
+    group('default-2', { category_id: null, sort_order: 2 }),
+    group('default-1', { category_id: null, sort_order: 1 }),
+  ]
+
+  it("the default category's groups, then each category's in the bar's order, each by sort order; never a viewer's", () => {
+    expect(writableGroups(groups, categories).map((g) => g.id)).toEqual([
+      'default-1',
+      'default-2',
+      'a-1',
+      'b-1',
+      'b-2',
+      'in-shared',
+      'gone-category',
+    ])
+    expect(writableCategories(categories).map((c) => c.id)).toEqual(['own-a', 'own-b', 'shared-editor'])
   })
 })

@@ -27,9 +27,10 @@ export function captureAnchor(scroller: HTMLElement): ListAnchor | null {
   return null
 }
 
-/** Scrolls so that the anchor stands where it stood; nothing when it is gone. */
-export function restoreAnchor(scroller: HTMLElement, anchor: ListAnchor | null): void {
-  const element = anchor ? scroller.querySelector<HTMLElement>(anchor.selector) : null
-  if (!anchor || !element) return
+/** Scrolls so that the anchor stands where it stood; false, doing nothing, while it is not drawn. */
+export function restoreAnchor(scroller: HTMLElement, anchor: ListAnchor): boolean {
+  const element = scroller.querySelector<HTMLElement>(anchor.selector)
+  if (!element) return false
   scroller.scrollTop += element.getBoundingClientRect().top - scroller.getBoundingClientRect().top - anchor.offset
+  return true
 }

@@ -1,7 +1,7 @@
 // The settings page's own state: what its controls show while it is open,
-// its busy flags and its one toast. The page is created anew at every
-// opening, so `open` starts from the initial values and runs the opening
-// steps again.
+// its busy flags and its one toast. The page stays mounted between
+// openings: `open` reads again what the controls show, `dismiss` closes
+// what belongs to one visit (the confirmation, the toast).
 import { defineStore } from 'pinia'
 import { reactive, ref } from 'vue'
 import { app, autostart } from '../host'
@@ -36,22 +36,14 @@ export const useSettingsPageStore = defineStore('settingsPage', () => {
     toast.visible = false
   }
 
-  function reset(): void {
-    selectedTheme.value = 'light'
-    autostartEnabled.value = false
-    hotkeyText.value = SHOWN_DEFAULT_HOTKEY
-    phraseShortcutsOn.value = true
+  function dismiss(): void {
     confirmOpen.value = false
-    isImporting.value = false
-    version.value = ''
-    toast.visible = false
-    toast.message = ''
-    toast.type = 'info'
+    hideToast()
   }
 
   // The opening steps; the page is drawn and usable while they run.
   async function open(): Promise<void> {
-    reset()
+    dismiss()
     selectedTheme.value = useThemeStore().isDarkMode ? 'dark' : 'light'
     try {
       version.value = await app.getVersion()
@@ -66,8 +58,7 @@ export const useSettingsPageStore = defineStore('settingsPage', () => {
     try {
       const current = globalShortcutService.getCurrentShortcut()
       const stored = readStoredText(GLOBAL_HOTKEY_KEY)
-      if (current) hotkeyText.value = current
-      else if (stored) hotkeyText.value = stored
+      hotkeyText.value = current || stored || SHOWN_DEFAULT_HOTKEY
     } catch (error) {
       logError('Failed to get current global shortcut:', error)
     }
@@ -90,6 +81,7 @@ export const useSettingsPageStore = defineStore('settingsPage', () => {
     showToast,
     hideToast,
     open,
+    dismiss,
   }
 })
 

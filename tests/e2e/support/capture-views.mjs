@@ -238,7 +238,7 @@ async function signedInViews(prefix, team) {
   });
   await view(prefix, 'settings-toast', async () => {
     await host.click('[data-testid=attach-to-browser]');
-    await host.waitFor(exists('[data-testid=settings-page] [data-testid=toast]'), { timeoutMs: 5000 });
+    await host.waitFor(exists('[data-testid=message-stack] [data-testid=toast]'), { timeoutMs: 5000 });
   }, () => host.click('[data-testid=attach-to-browser]'));
   await view(prefix, 'settings-end', async () => {
     await host.wheel('[data-testid=settings-page] .overflow-y-auto', 5000);
