@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { VueDraggable } from 'vue-draggable-plus'
-import { category, group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, type ScriptedStore } from '../components/scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
-vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let store: ScriptedStore
 let browser: Browser

@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
+import { group, phrase, scriptedStore, type ScriptedStore } from '../components/scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
 
 const CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, translate: vi.fn() }))
-vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
-vi.mock('../../api/translateApi', () => ({ translateApi: { translateText: scripted.translate } }))
+vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../api/translateApi', () => ({ translateApi: { translateText: scripted.translate } }))
 
 const WINDOW = { title: 'Chat', process_name: 'Telegram', hwnd: 4242 }
 const TEXT = 'Hello there\nfile:///pics/cat.png\nfile:///docs/report.pdf'

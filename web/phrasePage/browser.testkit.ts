@@ -1,14 +1,14 @@
 // Mounts the phrase page over a scripted store and a fake host bridge for the
 // page's unit tests. Each test file still declares the store mock itself:
 //   const scripted = vi.hoisted(() => ({ store: null as unknown }))
-//   vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
+//   vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 // Never imported by the program.
 import { flushPromises, mount } from '@vue/test-utils'
 import { vi } from 'vitest'
-import { installFakeIpc, type Responder } from '../../host/fakeIpc.testkit'
-import { MESSAGE_STACK_ID } from '../../shell/messageStack'
-import PhrasesTab from '../PhrasesTab.vue'
-import { loadLazyParts, withTexts, type ScriptedStore } from '../scriptedStore.testkit'
+import { installFakeIpc, type Responder } from '../host/fakeIpc.testkit'
+import { MESSAGE_STACK_ID } from '../shell/messageStack'
+import PhrasesTab from './PhrasesTab.vue'
+import { loadLazyParts, withTexts, type ScriptedStore } from '../components/scriptedStore.testkit'
 
 export type HostResponder = Responder
 

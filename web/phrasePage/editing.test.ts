@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, type ScriptedStore } from '../components/scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
-import { HttpStatusError } from '../../api/serviceFailure'
+import { HttpStatusError } from '../api/serviceFailure'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
-vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 const GUEST_REFUSAL = new Error('请先登录')
 let store: ScriptedStore
