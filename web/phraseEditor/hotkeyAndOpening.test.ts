@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { opensDirectly } from '../../library/attachmentOpening'
-import { recordKeyPress } from '../../hotkeys/recording'
+import { opensDirectly } from '../library/attachmentOpening'
+import { recordKeyPress } from '../hotkeys/recording'
 
 const press = (key: string, mods: string = '') => ({
   key,

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from './scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from '../components/scriptedStore.testkit'
 import PhraseModal from './PhraseModal.vue'
-import EmojiButton from './editor/EmojiButton.vue'
+import EmojiButton from './EmojiButton.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, ai: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
