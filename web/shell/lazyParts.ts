@@ -5,9 +5,9 @@ import { defineAsyncComponent } from 'vue'
 export const partLoaders = {
   settings: () => import('../settings/SettingsTab.vue'),
   gifPicker: () => import('../components/GiphyModal.vue'),
-  shareCode: () => import('../components/sharing/ShareCodeModal.vue'),
-  joinShare: () => import('../components/sharing/JoinShareModal.vue'),
-  members: () => import('../components/sharing/MembersModal.vue'),
+  shareCode: () => import('../sharing/ShareCodeModal.vue'),
+  joinShare: () => import('../sharing/JoinShareModal.vue'),
+  members: () => import('../sharing/MembersModal.vue'),
   phraseEditor: () => import('../phraseEditor/PhraseModal.vue'),
   signIn: () => import('../account/LoginModal.vue'),
   confirm: () => import('../components/dialogs/ConfirmModal.vue'),

@@ -1,17 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { i18n } from '../../i18n'
-import { category, withTexts } from '../scriptedStore.testkit'
+import { i18n } from '../i18n'
+import { category, withTexts } from '../components/scriptedStore.testkit'
 import JoinShareModal from './JoinShareModal.vue'
 import MembersModal from './MembersModal.vue'
 import ShareCodeModal from './ShareCodeModal.vue'
-import { memberControls } from '../../sharing/memberRows'
-import { cleanShareCode, expiryLine } from '../../sharing/shareCodeText'
-import { useSharing } from '../../sharing/useSharing'
+import { memberControls } from './memberRows'
+import { cleanShareCode, expiryLine } from './shareCodeText'
+import { useSharing } from './useSharing'
 
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
-vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 const t = (key: string, values?: Record<string, unknown>, plural?: number) =>
   plural === undefined ? i18n.global.t(key, values ?? {}) : i18n.global.t(key, values ?? {}, plural)
