@@ -10,10 +10,10 @@ export const partLoaders = {
   members: () => import('../sharing/MembersModal.vue'),
   phraseEditor: () => import('../phraseEditor/PhraseModal.vue'),
   signIn: () => import('../account/LoginModal.vue'),
-  confirm: () => import('../components/dialogs/ConfirmModal.vue'),
-  groupDialog: () => import('../components/dialogs/GroupModal.vue'),
-  categoryDialog: () => import('../components/dialogs/CategoryModal.vue'),
-  groupSelect: () => import('../components/dialogs/GroupSelectModal.vue'),
+  confirm: () => import('../dialogs/ConfirmModal.vue'),
+  groupDialog: () => import('../dialogs/GroupModal.vue'),
+  categoryDialog: () => import('../dialogs/CategoryModal.vue'),
+  groupSelect: () => import('../dialogs/GroupSelectModal.vue'),
   dragList: async () => (await import('vue-draggable-plus')).VueDraggable,
 }
 

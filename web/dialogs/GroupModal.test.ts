@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
-import { category, group, scriptedStore, withTexts, type ScriptedStore } from '../scriptedStore.testkit'
+import { category, group, scriptedStore, withTexts, type ScriptedStore } from '../components/scriptedStore.testkit'
 import GroupModal from './GroupModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
-vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let store: ScriptedStore
 let wrapper: VueWrapper

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, withTexts } from '../scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, withTexts } from '../components/scriptedStore.testkit'
 import GroupSelectModal from './GroupSelectModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
-vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let wrapper: VueWrapper
 const field = () => wrapper.get('[data-testid=target]')

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
-import { category, withTexts } from '../scriptedStore.testkit'
+import { category, withTexts } from '../components/scriptedStore.testkit'
 import CategoryModal from './CategoryModal.vue'
 import ConfirmModal from './ConfirmModal.vue'
-import TwitterColorPicker from './TwitterColorPicker.vue'
+import TwitterColorPicker from '../phraseEditor/TwitterColorPicker.vue'
 
 let wrapper: VueWrapper
 afterEach(() => wrapper?.unmount())
