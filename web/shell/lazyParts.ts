@@ -4,7 +4,7 @@ import { defineAsyncComponent } from 'vue'
 
 export const partLoaders = {
   settings: () => import('../settings/SettingsTab.vue'),
-  gifPicker: () => import('../components/GiphyModal.vue'),
+  gifPicker: () => import('../gifPicker/GiphyModal.vue'),
   shareCode: () => import('../sharing/ShareCodeModal.vue'),
   joinShare: () => import('../sharing/JoinShareModal.vue'),
   members: () => import('../sharing/MembersModal.vue'),
