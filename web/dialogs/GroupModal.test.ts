@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
-import { category, group, scriptedStore, withTexts, type ScriptedStore } from '../components/scriptedStore.testkit'
+import { category, group, scriptedStore, withTexts, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import GroupModal from './GroupModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, withTexts } from '../components/scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, withTexts } from '../stores/scriptedStore.testkit'
 import GroupSelectModal from './GroupSelectModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
-import { category, withTexts } from '../components/scriptedStore.testkit'
+import { category, withTexts } from '../stores/scriptedStore.testkit'
 import CategoryModal from './CategoryModal.vue'
 import ConfirmModal from './ConfirmModal.vue'
 import TwitterColorPicker from '../phraseEditor/TwitterColorPicker.vue'

@@ -3,7 +3,7 @@ import { IDBFactory } from 'fake-indexeddb'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { getLocalDatabase, LocalDatabase, STORES } from '../db/localDatabase'
-import { scriptedStore, withTexts, type ScriptedStore } from '../components/scriptedStore.testkit'
+import { scriptedStore, withTexts, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import GiphyModal from './GiphyModal.vue'
 import { FetchError } from '@giphy/js-fetch-api'
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from '../components/scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import PhraseModal from './PhraseModal.vue'
 import EmojiButton from './EmojiButton.vue'
 

@@ -8,7 +8,7 @@ import { vi } from 'vitest'
 import { installFakeIpc, type Responder } from '../host/fakeIpc.testkit'
 import { MESSAGE_STACK_ID } from '../shell/messageStack'
 import PhrasesTab from './PhrasesTab.vue'
-import { loadLazyParts, withTexts, type ScriptedStore } from '../components/scriptedStore.testkit'
+import { loadLazyParts, withTexts, type ScriptedStore } from '../stores/scriptedStore.testkit'
 
 export type HostResponder = Responder
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { group, phrase, scriptedStore, type ScriptedStore } from '../components/scriptedStore.testkit'
+import { group, phrase, scriptedStore, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
 
 const CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'

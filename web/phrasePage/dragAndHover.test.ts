@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { VueDraggable } from 'vue-draggable-plus'
-import { category, group, phrase, scriptedStore, type ScriptedStore } from '../components/scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { category, group, phrase, scriptedStore, type ScriptedStore } from '../components/scriptedStore.testkit'
+import { category, group, phrase, scriptedStore, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
 import { HttpStatusError } from '../api/serviceFailure'
 

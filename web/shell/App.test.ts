@@ -15,7 +15,7 @@ import { ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
 import { guestLists, setUpStoreTest } from '../stores/storeFakes.testkit'
 import { removeWindowHooks } from '../stores/windowHooks'
 import App from './App.vue'
-import { loadLazyParts } from './scriptedStore.testkit'
+import { loadLazyParts } from '../stores/scriptedStore.testkit'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
