@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
-import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, TRACK_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './attachment'
+import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, TRACK_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './chatWindow'
 import { useAppStore } from './app'
 
 const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
