@@ -44,7 +44,7 @@ export const isChatWindowClosed = (error: unknown) => error === CHAT_WINDOW_CLOS
 // only an Error comes from the bridge itself.
 const isBridgeFailure = (error: unknown) => error instanceof Error
 
-export function useAttachment() {
+export function useChatWindow() {
   const attachedApp = ref<WindowInfo | null>(null)
   // The attached window closed and no other one was attached since.
   const attachedWindowClosed = ref(false)
