@@ -6,7 +6,7 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 import { API_BASE_URL, OAUTH_CALLBACKS } from '../api/config'
 import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'
 import { installFakeIpc, type FakeIpc } from '../host/fakeIpc.testkit'
-import { AuthCallbackServer, authCallbackServer } from './authCallbackServer'
+import { AuthCallbackServer, authCallbackServer } from './authEvents'
 import { OAUTH_PROVIDERS } from './oauthProviders'
 import { OAUTH_TIMEOUT, OAuthService } from './oauthService'
 

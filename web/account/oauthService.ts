@@ -8,7 +8,7 @@ import { storeSignInTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { open } from '../host/shell'
 import { AuthApi } from './authApi'
-import { authCallbackServer, type AuthErrorPayload, type AuthSuccessPayload } from './authCallbackServer'
+import { authCallbackServer, type AuthErrorPayload, type AuthSuccessPayload } from './authEvents'
 import { OAUTH_PROVIDERS } from './oauthProviders'
 
 export const OAUTH_TIMEOUT = 300_000
