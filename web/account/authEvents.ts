@@ -1,4 +1,4 @@
-// The page's end of the loopback sign-in server: it listens for the host's
+// The page's side of the loopback sign-in server: it listens for the host's
 // "auth-success" and "auth-error" events and hands each one to the single
 // handler of its kind, if any. A browser sign-in sets the handlers while it
 // waits; with none set, an event is dropped.
@@ -20,7 +20,7 @@ export interface AuthErrorPayload {
 export type AuthSuccessHandler = (payload: AuthSuccessPayload) => void
 export type AuthErrorHandler = (payload: AuthErrorPayload) => void
 
-export class AuthCallbackServer {
+export class AuthEvents {
   isListening = false
   unlistenSuccess: UnlistenFn | null = null
   unlistenError: UnlistenFn | null = null
@@ -95,10 +95,10 @@ export class AuthCallbackServer {
   }
 }
 
-let instance: AuthCallbackServer | null = null
+let instance: AuthEvents | null = null
 
 // The main window's one listener, made on first use.
-export function authCallbackServer(): AuthCallbackServer {
-  instance ??= new AuthCallbackServer()
+export function authEvents(): AuthEvents {
+  instance ??= new AuthEvents()
   return instance
 }
