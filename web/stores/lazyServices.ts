@@ -12,7 +12,7 @@ export const getSyncService = async (userId: string | null = null): Promise<Sync
 export const loadDataApi = () => import('../api/dataApi')
 
 export const refreshAccessToken = async (): Promise<void> => {
-  await (await import('../account/refreshToken')).refresh_token()
+  await (await import('../account/refreshToken')).refreshToken()
 }
 
 export const loadUpdateFlow = () => import('./updateFlow')
