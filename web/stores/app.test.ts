@@ -305,11 +305,11 @@ describe('init', () => {
   it('refreshes the token of a signed-in user with a stored refresh token, and stays signed in when it fails', async () => {
     localStorage.setItem('user', JSON.stringify({ id: 'u1' }))
     tokensState.refresh = 'r'
-    refreshModule.refresh_token.mockRejectedValueOnce(new Error('Failed to refresh token'))
+    refreshModule.refreshToken.mockRejectedValueOnce(new Error('Failed to refresh token'))
     const store = useAppStore()
     await store.init()
     expect(calls[0]).toBe('tokens.hasRefreshToken')
-    expect(refreshModule.refresh_token).toHaveBeenCalledTimes(1)
+    expect(refreshModule.refreshToken).toHaveBeenCalledTimes(1)
     expect(calls).not.toContain('createGuidePhrases')
     expect(store.isLoggedIn).toBe(true)
     expect(calls).toContain('u1:getCategories')
