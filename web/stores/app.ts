@@ -1,7 +1,7 @@
 // The application store: the one shared state of the main window. It holds
 // the sign-in, the library lists, the window and delivery switches and the
 // translation settings, and runs the start-up sequence. The lists and their
-// actions, the attachment loop and the phrase hotkeys live in their own
+// actions, the chat-window loop and the phrase hotkeys live in their own
 // modules and are put together here.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
