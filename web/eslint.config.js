@@ -35,6 +35,10 @@ const viewPatterns = [
   },
   { group: ['**/db', '**/db/*'], message: 'Components reach the local database through the stores.' },
 ]
+// The folders of the views, each holding its components and their logic.
+// The account folder is not among them for the stores: its service modules
+// (sign-in requests, the token refresh) serve the application state.
+const VIEW_FOLDERS = ['phrasePage', 'phraseEditor', 'dialogs', 'sharing', 'gifPicker', 'settings', 'selection', 'shell']
 // The modules that may call host commands and open the local database: the
 // host's side, the stores, the service access and the database itself, and
 // the view modules that act for a view as its store does.
@@ -90,9 +94,9 @@ export default tseslint.config(
     rules: restrict(),
   },
   {
-    // Every component, and every module that is not on the list of those that
-    // own the host and the database, reaches them through the stores and the
-    // host's service modules.
+    // Every component, in whichever folder, and every module that is not on
+    // the allow-list of those that own the host and the database, reaches
+    // them through the stores and the host's service modules.
     files: ['**/*.vue', '**/*.ts'],
     ignores: [...TESTS, ...MAY_CALL_HOST],
     rules: restrict(...viewPatterns),
@@ -106,8 +110,8 @@ export default tseslint.config(
     files: ['stores/**/*.ts'],
     ignores: TESTS,
     rules: restrict(...noBridge, {
-      group: ['**/components', '**/components/*', '*.vue', '**/*.vue'],
-      message: 'Stores never import components.',
+      group: ['**/components', '**/components/*', '*.vue', '**/*.vue', ...VIEW_FOLDERS.map((folder) => `**/${folder}/*`)],
+      message: "Stores never import components or a view's logic.",
     }),
   },
 )

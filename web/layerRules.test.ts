@@ -20,12 +20,12 @@ describe('layer rules', () => {
   beforeAll(() => importFindings('components/X.vue', '<script setup lang="ts">\n</script>\n'), LOADING_TIMEOUT_MS)
 
   it.each([
-    ['components/phrases/useX.ts', "import { getLocalDatabase } from '../../db/localDatabase'", 'Components reach the local database through the stores'],
-    ['components/TitleBar.vue', "<script setup lang=\"ts\">\nimport { getImageBase64 } from '../host/commands'\n</script>", 'Components reach host commands through the stores'],
+    ['phrasePage/useX.ts', "import { getLocalDatabase } from '../db/localDatabase'", 'Components reach the local database through the stores'],
+    ['components/X.vue', "<script setup lang=\"ts\">\nimport { getImageBase64 } from '../host/commands'\n</script>", 'Components reach host commands through the stores'],
     ['phrasePage/useX.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
     ['phrasePage/useX.ts', "import { invoke } from '../host/core'", 'Components reach host commands through the stores'],
     // Every component, in whichever folder, and every module off the list of those that may.
-    ...['selection/X.vue', 'account/X.vue', 'settings/X.vue', 'someNewView/X.vue', 'main.ts', 'library/x.ts'].map((path) => [
+    ...['selection/ToolbarWindow.vue', 'account/X.vue', 'settings/X.vue', 'phraseEditor/X.vue', 'shell/App.vue', 'someNewView/X.vue', 'main.ts', 'library/x.ts'].map((path) => [
       path,
       path.endsWith('.vue')
         ? "<script setup lang=\"ts\">\nimport { copyToClipboard } from '../host/commands'\n</script>"
@@ -33,7 +33,12 @@ describe('layer rules', () => {
       'Components reach host commands through the stores',
     ]),
     ['stores/x.ts', "import Toast from '../components/Toast.vue'", 'Stores never import components'],
-    ['stores/x.ts', "import { useDelivery } from '../components/phrases/x'", 'Stores never import components'],
+    ['stores/x.ts', "import PhrasesTab from '../phrasePage/PhrasesTab.vue'", 'Stores never import components'],
+    ...['phrasePage/useDelivery', 'phraseEditor/useAiEdit', 'sharing/useSharing', 'dialogs/forms', 'shell/lazyParts'].map((module) => [
+      'stores/x.ts',
+      `import * as view from '../${module}'`,
+      "Stores never import components or a view's logic",
+    ]),
     ['selection/x.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
     ['api/x.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
     ['api/x.ts', "import { installFakeIpc } from '../host/fakeIpc.testkit'", 'Test kits are for tests only'],
@@ -46,7 +51,8 @@ describe('layer rules', () => {
   })
 
   it.each([
-    ['components/phrases/useX.ts', "import { useAppStore } from '../../stores/app'\nimport { opener } from '../../host'"],
+    ['phrasePage/useX.ts', "import { useAppStore } from '../stores/app'\nimport { opener } from '../host'"],
+    ['stores/x.ts', "import { refreshToken } from '../account/refreshToken'"],
     ['stores/x.ts', "import * as host from '../host/commands'\nimport { getLocalDatabase } from '../db/localDatabase'"],
     ['host/x.ts', "import { invoke } from './core'"],
     ['api/x.ts', "import { getImportTemplatePath } from '../host/commands'"],

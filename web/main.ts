@@ -3,7 +3,7 @@
 // the mount; the global hotkey service starts once the first screen is drawn.
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
-import App from './components/App.vue'
+import App from './shell/App.vue'
 import { initLogger } from './shell/logger'
 import { i18n } from './i18n'
 import { afterFirstPaint } from './shell/afterFirstPaint'

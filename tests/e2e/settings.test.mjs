@@ -316,10 +316,10 @@ describe('importing into a signed-in library', () => {
 
   const toasts = toastWatcher(() => host);
 
-  async function importFile(file, result) {
+  async function importFile(file, result, timeoutMs) {
     await host.click(byTestId('import'));
     await answerFileDialog(host, mainWindow, file);
-    await toasts.until(result);
+    await toasts.until(result, timeoutMs);
     await host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`);
   }
 
@@ -417,7 +417,9 @@ describe('importing into a signed-in library', () => {
   test('a 15 MB backup imports every phrase, in the order of the file', async () => {
     const file = writeLargeBackup(out);
     assert.ok(statSync(file).size > 15_000_000);
-    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`);
+    // The bound ends a hung import; bench/settings measures its speed. With
+    // load 25 on the machine, the thousand creations took over 70 s.
+    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`, 240_000);
     const stored = service.library.phrasesFor(user.id).filter((p) => p.text.startsWith('large '));
     assert.equal(stored.length, LARGE_BACKUP_PHRASES);
     // In the order of the file, whatever order the requests reached the service in.

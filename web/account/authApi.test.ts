@@ -141,7 +141,7 @@ const OPERATIONS: OperationCase[] = [
   },
   {
     name: 'refresh_token',
-    call: () => AuthApi.refresh_token(),
+    call: () => AuthApi.refreshToken(),
     path: '/auth/refresh',
     method: 'POST',
     body: [['refresh_token', 'old-refresh']],
@@ -237,10 +237,10 @@ describe('tokens without a request', () => {
     expect(stored()).toEqual({ access: null, refresh: 'old-refresh' })
   })
 
-  it('refresh_token without a refresh token sends nothing and removes the access token too', async () => {
+  it('refreshToken without a refresh token sends nothing and removes the access token too', async () => {
     secrets.set('access_token', 'old-access')
     const sent = answering(() => envelope({ access_token: 'x' }))
-    await expect(AuthApi.refresh_token()).rejects.toThrow(new Error('Invalid authentication token'))
+    await expect(AuthApi.refreshToken()).rejects.toThrow(new Error('Invalid authentication token'))
     expect(sent).toHaveLength(0)
     expect(stored()).toEqual({ access: null, refresh: null })
   })
@@ -253,9 +253,9 @@ describe('tokens without a request', () => {
   ])('a refresh answer $answerData keeps refresh token $refreshAfter, which the next refresh sends', async ({ answerData, refreshAfter }) => {
     signIn()
     const sent = answering(() => envelope(answerData))
-    await AuthApi.refresh_token()
+    await AuthApi.refreshToken()
     expect(stored()).toEqual({ access: 'a2', refresh: refreshAfter })
-    await AuthApi.refresh_token()
+    await AuthApi.refreshToken()
     expect(JSON.parse(sent[1].body!)).toEqual({ refresh_token: refreshAfter })
   })
 
@@ -263,7 +263,7 @@ describe('tokens without a request', () => {
     vi.useFakeTimers()
     signIn()
     hostHttp.handler = stalledHead
-    const refreshing = AuthApi.refresh_token()
+    const refreshing = AuthApi.refreshToken()
     const failed = expect(refreshing).rejects.toThrow('Request timeout, please try again later')
     await vi.advanceTimersByTimeAsync(60_000)
     await failed
@@ -275,7 +275,7 @@ describe('tokens without a request', () => {
     hostHttp.handler = async () => {
       throw new Error('Connection refused')
     }
-    await expect(AuthApi.refresh_token()).rejects.toThrow(new Error('Connection refused'))
+    await expect(AuthApi.refreshToken()).rejects.toThrow(new Error('Connection refused'))
     expect(stored()).toEqual({ access: null, refresh: null })
   })
 

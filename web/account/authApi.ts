@@ -11,7 +11,7 @@ import { ErrorMessages } from '../api/errorMessages'
 import type { ServiceResponse } from '../api/request'
 import { getAccessToken, removeTokens, storeSignInTokens } from '../api/tokens'
 import type { ApiEnvelope, User } from '../api/types'
-import { refresh_token } from './refreshToken'
+import { refreshToken } from './refreshToken'
 
 export interface AuthResult {
   access_token: string
@@ -102,7 +102,7 @@ export const AuthApi = {
 
   // Every failure also signs out: a refresh that did not succeed leaves no
   // token behind, whatever the cause.
-  refresh_token,
+  refreshToken,
 
   resetPassword(email: string, verificationCode: string, newPassword: string): Promise<Envelope> {
     return logged('Reset password error:', async () =>

@@ -6,7 +6,7 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 import { API_BASE_URL, OAUTH_CALLBACKS } from '../api/config'
 import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'
 import { installFakeIpc, type FakeIpc } from '../host/fakeIpc.testkit'
-import { AuthCallbackServer, authCallbackServer } from './authCallbackServer'
+import { AuthEvents, authEvents } from './authEvents'
 import { OAUTH_PROVIDERS } from './oauthProviders'
 import { OAUTH_TIMEOUT, OAuthService } from './oauthService'
 
@@ -56,8 +56,8 @@ beforeEach(() => {
   }
 })
 afterEach(() => {
-  authCallbackServer().onAuthSuccess(null)
-  authCallbackServer().onAuthError(null)
+  authEvents().onAuthSuccess(null)
+  authEvents().onAuthError(null)
   vi.useRealTimers()
   vi.restoreAllMocks()
   hostHttp.handler = null
@@ -231,17 +231,17 @@ describe('a failed start', () => {
   })
 })
 
-describe('AuthCallbackServer', () => {
+describe('AuthEvents', () => {
   it('registers both events once; a second start only says so', async () => {
-    const server = new AuthCallbackServer()
-    await Promise.all([server.startListening(), server.startListening()])
-    await server.startListening()
+    const events = new AuthEvents()
+    await Promise.all([events.startListening(), events.startListening()])
+    await events.startListening()
     const listens = host.requests.filter((r) => r.name === 'plugin:event|listen').map((r) => r.args.event)
     expect(listens).toEqual(['auth-success', 'auth-error'])
-    expect(server.isListening).toBe(true)
+    expect(events.isListening).toBe(true)
     expect(consoleLines).toContain('"Auth callback server is already listening"')
-    server.stopListening()
-    expect(server.isListening).toBe(false)
+    events.stopListening()
+    expect(events.isListening).toBe(false)
     expect(host.requests.filter((r) => r.name === 'plugin:event|unlisten').map((r) => r.args.event)).toEqual(['auth-success', 'auth-error'])
   })
 
@@ -255,15 +255,15 @@ describe('AuthCallbackServer', () => {
       }
       return { ok: true, value: null }
     })
-    const server = new AuthCallbackServer()
-    await expect(server.startListening()).rejects.toBe('listen refused')
-    expect(server.isListening).toBe(false)
+    const events = new AuthEvents()
+    await expect(events.startListening()).rejects.toBe('listen refused')
+    expect(events.isListening).toBe(false)
     expect(consoleLines.some((line) => line.startsWith('"Failed to start auth callback server:"'))).toBe(true)
     refuse = false
-    await server.startListening()
-    expect(server.isListening).toBe(true)
+    await events.startListening()
+    expect(events.isListening).toBe(true)
     const seen: unknown[] = []
-    server.onAuthSuccess((payload) => seen.push(payload.provider))
+    events.onAuthSuccess((payload) => seen.push(payload.provider))
     host.pushEvent('auth-success', GOOGLE_TOKENS)
     expect(seen).toEqual(['google'])
   })

@@ -8,7 +8,7 @@ import { storeSignInTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { open } from '../host/shell'
 import { AuthApi } from './authApi'
-import { authCallbackServer, type AuthErrorPayload, type AuthSuccessPayload } from './authCallbackServer'
+import { authEvents, type AuthErrorPayload, type AuthSuccessPayload } from './authEvents'
 import { OAUTH_PROVIDERS } from './oauthProviders'
 
 export const OAUTH_TIMEOUT = 300_000
@@ -81,14 +81,14 @@ async function completeSignIn(payload: AuthSuccessPayload): Promise<OAuthOutcome
 }
 
 function waitForGoogle(): Promise<OAuthOutcome> {
-  const server = authCallbackServer()
+  const events = authEvents()
   return new Promise<OAuthOutcome>((resolve, reject) => {
     // Ends the wait once: the timer stops and the handlers come off the
     // listener, unless a later sign-in has replaced them.
     const end = () => {
       clearTimeout(timer)
-      if (server.authSuccessCallback === onSuccess) server.onAuthSuccess(null)
-      if (server.authErrorCallback === onError) server.onAuthError(null)
+      if (events.authSuccessCallback === onSuccess) events.onAuthSuccess(null)
+      if (events.authErrorCallback === onError) events.onAuthError(null)
     }
     const onSuccess = (payload: AuthSuccessPayload) => {
       if (payload?.provider !== 'google') return
@@ -104,15 +104,15 @@ function waitForGoogle(): Promise<OAuthOutcome> {
       end()
       reject(new GoogleSignInError(ErrorMessages.oauthTimeout(), 'timedOut'))
     }, OAUTH_TIMEOUT)
-    server.onAuthSuccess(onSuccess)
-    server.onAuthError(onError)
+    events.onAuthSuccess(onSuccess)
+    events.onAuthError(onError)
   })
 }
 
 export const OAuthService = {
   async loginWithGoogle(): Promise<OAuthOutcome> {
     try {
-      await authCallbackServer().startListening()
+      await authEvents().startListening()
       await open(googleAuthorizationUrl(newState()))
     } catch (error) {
       console.error('Google OAuth error:', error)

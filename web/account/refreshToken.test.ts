@@ -6,7 +6,7 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { hostHttp, routeToFakeService, secrets } from '../api/fakeHostServices.testkit'
-import { refresh_token } from './refreshToken'
+import { refreshToken } from './refreshToken'
 
 let service: FakeService
 
@@ -40,17 +40,17 @@ function signIn() {
   return me
 }
 
-describe('refresh_token', () => {
+describe('refreshToken', () => {
   it('stores the new pair, and keeps the old refresh token when the answer brings none', async () => {
     const me = signIn()
-    await refresh_token()
+    await refreshToken()
     expect(service.requests.at(-1)?.body).toEqual({ refresh_token: me.refresh_token })
     const rotated = secrets.get('refresh_token')!
     expect(rotated).not.toBe(me.refresh_token)
     expect(secrets.get('access_token')).not.toBe(me.access_token)
 
     service.accounts.rotateRefreshTokens = false
-    await refresh_token()
+    await refreshToken()
     expect(secrets.get('refresh_token')).toBe(rotated)
   })
 
@@ -64,7 +64,7 @@ describe('refresh_token', () => {
     signIn()
     arrange()
     service.clearRequests()
-    await expect(refresh_token()).rejects.toThrow(message)
+    await expect(refreshToken()).rejects.toThrow(message)
     expect(service.requests).toHaveLength(requests)
     expect([secrets.has('access_token'), secrets.has('refresh_token')]).toEqual([false, false])
     expect(localStorage.getItem('user')).not.toBeNull()

@@ -28,7 +28,7 @@ async function requestRefresh(): Promise<RefreshAnswer> {
   return data
 }
 
-export async function refresh_token(): Promise<RefreshAnswer> {
+export async function refreshToken(): Promise<RefreshAnswer> {
   try {
     return await requestRefresh()
   } catch (error) {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { category, group, phrase } from '../components/scriptedStore.testkit'
+import { category, group, phrase } from '../stores/scriptedStore.testkit'
 import { browsingEntries, ownedCategories, searchEntries, sharedCategories, writableCategories, writableGroups } from './groupList'
 
 const shape = (entries: ReturnType<typeof browsingEntries>) => entries.map((e) => [e.groupId, e.phrases.map((p) => p.id)])

@@ -4,16 +4,16 @@ import { defineAsyncComponent } from 'vue'
 
 export const partLoaders = {
   settings: () => import('../settings/SettingsTab.vue'),
-  gifPicker: () => import('../components/GiphyModal.vue'),
-  shareCode: () => import('../components/sharing/ShareCodeModal.vue'),
-  joinShare: () => import('../components/sharing/JoinShareModal.vue'),
-  members: () => import('../components/sharing/MembersModal.vue'),
-  phraseEditor: () => import('../components/PhraseModal.vue'),
+  gifPicker: () => import('../gifPicker/GiphyModal.vue'),
+  shareCode: () => import('../sharing/ShareCodeModal.vue'),
+  joinShare: () => import('../sharing/JoinShareModal.vue'),
+  members: () => import('../sharing/MembersModal.vue'),
+  phraseEditor: () => import('../phraseEditor/PhraseModal.vue'),
   signIn: () => import('../account/LoginModal.vue'),
-  confirm: () => import('../components/dialogs/ConfirmModal.vue'),
-  groupDialog: () => import('../components/dialogs/GroupModal.vue'),
-  categoryDialog: () => import('../components/dialogs/CategoryModal.vue'),
-  groupSelect: () => import('../components/dialogs/GroupSelectModal.vue'),
+  confirm: () => import('../dialogs/ConfirmModal.vue'),
+  groupDialog: () => import('../dialogs/GroupModal.vue'),
+  categoryDialog: () => import('../dialogs/CategoryModal.vue'),
+  groupSelect: () => import('../dialogs/GroupSelectModal.vue'),
   dragList: async () => (await import('vue-draggable-plus')).VueDraggable,
 }
 

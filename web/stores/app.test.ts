@@ -307,11 +307,11 @@ describe('init', () => {
   it('refreshes the token of a signed-in user with a stored refresh token, and stays signed in when it fails', async () => {
     localStorage.setItem('user', JSON.stringify({ id: 'u1' }))
     tokensState.refresh = 'r'
-    refreshModule.refresh_token.mockRejectedValueOnce(new Error('Failed to refresh token'))
+    refreshModule.refreshToken.mockRejectedValueOnce(new Error('Failed to refresh token'))
     const store = useAppStore()
     await store.init()
     expect(calls[0]).toBe('tokens.hasRefreshToken')
-    expect(refreshModule.refresh_token).toHaveBeenCalledTimes(1)
+    expect(refreshModule.refreshToken).toHaveBeenCalledTimes(1)
     expect(calls).not.toContain('createGuidePhrases')
     expect(store.isLoggedIn).toBe(true)
     expect(calls).toContain('u1:getCategories')
@@ -345,7 +345,7 @@ describe('init', () => {
       ['a host that cannot look at the folder: a guest', 'r', null, false],
     ])('%s', async (_, refresh, folder, restored) => {
       tokensState.refresh = refresh
-      refreshModule.refresh_token.mockClear()
+      refreshModule.refreshToken.mockClear()
       if (folder) host.commands.set('get_storage_folder_state', ok(folder))
       vi.mocked(AuthApi.getCurrentUser).mockResolvedValue({ id: 'u7', email: 'u7@example.test', display_name: 'Seven' })
       syncFor('u7').openFailure = new DOMException('Failed to open IndexedDB', 'UnknownError')
@@ -356,7 +356,7 @@ describe('init', () => {
       expect(store.isLoggedIn).toBe(restored)
       expect(store.user?.id ?? null).toBe(restored ? 'u7' : null)
       if (!restored) return expect(calls).toContain('createGuidePhrases')
-      expect(refreshModule.refresh_token).toHaveBeenCalledTimes(1)
+      expect(refreshModule.refreshToken).toHaveBeenCalledTimes(1)
       expect(calls).not.toContain('createGuidePhrases')
       expect(store.categories.map((c) => c.name)).toEqual(['From the service'])
       expect(store.storageNotice).toMatchObject({ kind: 'startupUnwritable', failure: { cause: folder === full ? 'diskFull' : 'folderUnwritable' } })

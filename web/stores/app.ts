@@ -1,7 +1,7 @@
 // The application store: the one shared state of the main window. It holds
 // the sign-in, the library lists, the window and delivery switches and the
 // translation settings, and runs the start-up sequence. The lists and their
-// actions, the attachment loop and the phrase hotkeys live in their own
+// actions, the chat-window loop and the phrase hotkeys live in their own
 // modules and are put together here.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
@@ -11,7 +11,7 @@ import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
 import { diagnoseLocalSaveFailure, onLocalSaveFailure, storageFolderFault, type LocalSaveFailure } from '../db/localSaveFailure'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
-import { useAttachment } from './attachment'
+import { useChatWindow } from './chatWindow'
 import { isValidShortcut } from '../hotkeys/hotkeyRule'
 import { logged, loginRequired, useLibrary } from './library'
 import { usePhraseHotkeys } from './phraseHotkeys'
@@ -78,7 +78,7 @@ export const useAppStore = defineStore('app', () => {
   })
   const { phrases } = library.members
   const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts } = usePhraseHotkeys(phrases)
-  const attachment = useAttachment()
+  const chatWindow = useChatWindow()
 
   // Sign-in state.
 
@@ -335,15 +335,15 @@ export const useAppStore = defineStore('app', () => {
       console.warn('Token refresh at start failed:', error)
     }
     loadTranslateSettings()
-    attachment.startup.initAutoAttachSwitch()
-    await attachment.startup.initAttachToBrowser()
+    chatWindow.startup.initAutoAttachSwitch()
+    await chatWindow.startup.initAttachToBrowser()
     try {
       const storedAiReply = readStoredFlag(AI_REPLY_KEY)
       if (storedAiReply !== null) aiReplyEnabled.value = storedAiReply
     } catch (error) {
       console.error('Failed to initialize AI reply status:', error)
     }
-    await attachment.startup.initAlwaysOnTop()
+    await chatWindow.startup.initAlwaysOnTop()
     try {
       await checkLocalStorage()
     } catch (error) {
@@ -352,7 +352,7 @@ export const useAppStore = defineStore('app', () => {
     await library.loadAll(true)
     startupLoaded.value = true
     await registerAllPhraseShortcuts()
-    attachment.members.startAutoAttach()
+    chatWindow.members.startAutoAttach()
     if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
     updateCheckTimer = setTimeout(() => {
       updateCheckTimer = null
@@ -364,7 +364,7 @@ export const useAppStore = defineStore('app', () => {
   // poll and the pending start-up update check.
   function stopTimers(): void {
     stopAutoSync()
-    attachment.stopAutoAttach()
+    chatWindow.stopAutoAttach()
     if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
     updateCheckTimer = null
   }
@@ -384,7 +384,7 @@ export const useAppStore = defineStore('app', () => {
     readLibraryFromService,
     onLocalSaveFailure,
     ...library.members,
-    ...attachment.members,
+    ...chatWindow.members,
     loadUser,
     setUser,
     logout,

@@ -13,7 +13,7 @@ export const getSyncService = async (userId: string | null = null): Promise<Sync
 export const loadDataApi = () => import('../api/dataApi')
 
 export const refreshAccessToken = async (): Promise<void> => {
-  await (await import('../account/refreshToken')).refresh_token()
+  await (await import('../account/refreshToken')).refreshToken()
 }
 
 // The signed-in user as the service knows it.

@@ -145,7 +145,7 @@ export const tokensModule = {
   }),
 }
 
-export const refreshModule = { refresh_token: apiCall('refresh_token') }
+export const refreshModule = { refreshToken: apiCall('refreshToken') }
 
 export function resetFakes(): void {
   calls.length = 0

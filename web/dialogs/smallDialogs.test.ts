@@ -1,0 +1,106 @@
+import { afterEach, describe, expect, it } from 'vitest'
+import { mount, type VueWrapper } from '@vue/test-utils'
+import { category, withTexts } from '../stores/scriptedStore.testkit'
+import CategoryModal from './CategoryModal.vue'
+import ConfirmModal from './ConfirmModal.vue'
+import TwitterColorPicker from '../phraseEditor/TwitterColorPicker.vue'
+
+let wrapper: VueWrapper
+afterEach(() => wrapper?.unmount())
+
+describe('ConfirmModal', () => {
+  it.each([
+    { confirmText: '', cancelText: '', shown: ['Cancel', 'Confirm'] },
+    { confirmText: undefined, cancelText: undefined, shown: ['Cancel', 'Confirm'] },
+    { confirmText: 'Delete', cancelText: 'Keep', shown: ['Keep', 'Delete'] },
+  ])('buttons with "$confirmText"/"$cancelText"', async ({ confirmText, cancelText, shown }) => {
+    wrapper = mount(ConfirmModal, { props: { title: 'T', message: 'M', confirmText, cancelText }, ...withTexts() })
+    expect(wrapper.findAll('button').map((b) => b.text())).toEqual(shown)
+    await wrapper.get('[data-testid=confirm]').trigger('click')
+    await wrapper.get('[data-testid=cancel]').trigger('click')
+    expect(Object.keys(wrapper.emitted())).toEqual(expect.arrayContaining(['confirm', 'cancel']))
+  })
+
+  it('sends nothing for a click on the layer or Escape', async () => {
+    wrapper = mount(ConfirmModal, { props: { title: 'T', message: 'M' }, ...withTexts() })
+    await wrapper.get('[role=dialog]').trigger('click')
+    await wrapper.get('[role=dialog]').trigger('keydown', { key: 'Escape' })
+    await wrapper.get('[data-testid=confirm]').trigger('keydown', { key: 'Escape' })
+    expect(wrapper.emitted('cancel')).toBeUndefined()
+    expect(wrapper.emitted('confirm')).toBeUndefined()
+  })
+
+  it('shows markup in its texts literally', () => {
+    wrapper = mount(ConfirmModal, { props: { title: '<b>t</b>', message: '<img src=x onerror=1>' }, ...withTexts() })
+    expect(wrapper.get('[data-testid=title]').text()).toBe('<b>t</b>')
+    expect(wrapper.find('img').exists()).toBe(false)
+  })
+})
+
+describe('CategoryModal', () => {
+  it('puts the focus in the name field when it opens', () => {
+    wrapper = mount(CategoryModal, { attachTo: document.body, ...withTexts() })
+    expect(document.activeElement).toBe(wrapper.get('[data-testid=name]').element)
+  })
+
+  it('adds: empty form, counter to 20, empty name refused', async () => {
+    wrapper = mount(CategoryModal, { ...withTexts() })
+    expect(wrapper.text()).toContain('Create Category')
+    const name = wrapper.get('[data-testid=name]')
+    expect(name.attributes('maxlength')).toBe('20')
+    await wrapper.get('form').trigger('submit')
+    expect(wrapper.emitted('save')).toBeUndefined()
+    await name.setValue('Team')
+    expect(wrapper.get('[data-testid=counter]').text()).toBe('4/20')
+    await wrapper.get('form').trigger('submit')
+    expect(wrapper.emitted('save')).toEqual([[{ name: 'Team', color: '' }]])
+  })
+
+  it('edits: filled from the record, emptied when it becomes null', async () => {
+    wrapper = mount(CategoryModal, { props: { category: category('c1', { name: 'Old', color: '#fff' }) }, ...withTexts() })
+    expect(wrapper.text()).toContain('Edit Category')
+    await wrapper.get('form').trigger('submit')
+    expect(wrapper.emitted('save')).toEqual([[{ name: 'Old', color: '#fff' }]])
+    await wrapper.setProps({ category: null })
+    expect((wrapper.get('[data-testid=name]').element as HTMLInputElement).value).toBe('')
+    await wrapper.get('[data-testid=cancel]').trigger('click')
+    expect(wrapper.emitted('close')).toHaveLength(1)
+  })
+})
+
+describe('TwitterColorPicker', () => {
+  const mountPicker = (props: Record<string, unknown>) =>
+    (wrapper = mount(TwitterColorPicker, { props, attachTo: document.body }))
+  const marked = () => wrapper.findAll('[data-testid=square]').filter((s) => s.text() === '✓').map((s) => s.attributes('title'))
+
+  it.each([
+    { modelValue: '#3B82F6', marked: ['#3B82F6'] },
+    { modelValue: '#3b82f6', marked: [] },
+    { modelValue: '', marked: [] },
+  ])('marks $marked for "$modelValue"', async ({ modelValue, marked: expected }) => {
+    mountPicker({ modelValue })
+    await wrapper.get('[data-testid=swatch]').trigger('click')
+    expect(marked()).toEqual(expected)
+  })
+
+  it('shows the default colour while empty and emits the palette spelling, then closes', async () => {
+    mountPicker({ modelValue: '' })
+    expect(wrapper.get('[data-testid=swatch]').attributes('style')).toContain('#3b82f6')
+    await wrapper.get('[data-testid=swatch]').trigger('click')
+    await wrapper.findAll('[data-testid=square]')[7].trigger('click')
+    expect(wrapper.emitted('update:modelValue')).toEqual([['#EB144C']])
+    expect(wrapper.emitted('change')).toEqual([['#EB144C']])
+    expect(wrapper.find('[data-testid=panel]').exists()).toBe(false)
+  })
+
+  it('a click outside closes the panel; a disabled picker never opens', async () => {
+    mountPicker({ modelValue: '' })
+    await wrapper.get('[data-testid=swatch]').trigger('click')
+    document.body.click()
+    await wrapper.vm.$nextTick()
+    expect(wrapper.find('[data-testid=panel]').exists()).toBe(false)
+    await wrapper.setProps({ disabled: true })
+    await wrapper.get('[data-testid=swatch]').trigger('click')
+    expect(wrapper.find('[data-testid=panel]').exists()).toBe(false)
+  })
+})

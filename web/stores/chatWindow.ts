@@ -1,0 +1,412 @@
+// The main window follows the chat window the user works in. The host tells
+// the page what the window manager did (the front window changed, the
+// attached window moved or closed), and the page acts on it at once: the
+// attachment step asks which recognised chat window is in front and
+// remembers it; while auto-attach is on, the main window docks beside it and
+// the position step keeps it there while the chat window is in front. One
+// timer runs both steps every 2,000 ms for a window manager that tells
+// nothing; once the host has told a front change, the timer's tick only
+// looks for a front window it missed, every 6,000 ms.
+// Texts, files, images and GIFs are delivered to that window (or the
+// clipboard). Part of the application store.
+import { ref } from 'vue'
+import { getCurrentWindow } from '../host'
+import * as host from '../host/commands'
+import { listen, type UnlistenFn } from '../host/event'
+import type { WindowInfo } from '../host/commands'
+import type { GifItem } from '../api/gifApi'
+import { readStoredFlag, storeFlag } from './storage'
+
+export type { WindowInfo, WindowRect } from '../host/commands'
+
+export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } | { kind: 'failed' }
+
+// The safety net behind the host's events: one timer for both steps, so that
+// an idle page wakes once per interval.
+export const POLL_INTERVAL_MS = 2000
+// Once the host has told a front change, its news carry the loop and the
+// net only catches what they missed: a call costs the idle page about as
+// much as all else it does, so the net looks less often.
+export const WATCHED_POLL_INTERVAL_MS = 6000
+
+export const AUTO_ATTACH_KEY = 'autoAttachEnabled'
+export const ATTACH_TO_BROWSER_KEY = 'attachToBrowser'
+export const ALWAYS_ON_TOP_KEY = 'alwaysOnTop'
+
+// What the host says once per frame at most when the window manager did something.
+export const WINDOWS_CHANGED_EVENT = 'chat-window://changed'
+export interface WindowsChanged {
+  front_changed: boolean
+  moved: number[]
+  gone: number[]
+}
+
+// The host's refusal of a delivery into a window that closed, or whose
+// handle now names another program's window.
+export const CHAT_WINDOW_CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'
+export const isChatWindowClosed = (error: unknown) => error === CHAT_WINDOW_CLOSED
+
+// The host refuses with a text (no chat window in front, a closed window);
+// only an Error comes from the bridge itself.
+const isBridgeFailure = (error: unknown) => error instanceof Error
+
+// Whether the attached window is the front window, as far as a step knows.
+type FrontWindow = 'attached' | 'other' | 'unknown'
+
+export function useChatWindow() {
+  const attachedApp = ref<WindowInfo | null>(null)
+  // The attached window closed and no other one was attached since.
+  const attachedWindowClosed = ref(false)
+  const autoAttachEnabled = ref(true)
+  const attachToBrowser = ref(false)
+  const alwaysOnTop = ref(false)
+
+  let pollTimer: ReturnType<typeof setInterval> | null = null
+  // The position step follows the attached window (auto-attach on).
+  let tracking = false
+  let unlistenChanges: UnlistenFn | null = null
+  let listening = false
+  // Only the latest attachment step's answer counts: answers may come out of order.
+  let attachRound = 0
+  // While a delivery runs, the attachment step waits: an attach would bring
+  // the main window to the front while the delivery waits for the chat window.
+  let deliveries = 0
+  let attachAfterDelivery = false
+  // What the last attachment step learned of the front window. It holds
+  // until the host says the front window changed, so it is trusted only once
+  // the host has shown that it says so (a window manager without
+  // _NET_ACTIVE_WINDOW never does).
+  let front: FrontWindow = 'unknown'
+  let hostTellsFrontChanges = false
+
+  function stopTracking(): void {
+    tracking = false
+  }
+
+  function dropClosedWindow(): void {
+    attachedApp.value = null
+    attachedWindowClosed.value = true
+    stopTracking()
+  }
+
+  // `known` is what the caller knows of the front window; unknown, the step asks.
+  async function positionStep(known: FrontWindow = 'unknown'): Promise<void> {
+    const target = attachedApp.value
+    if (!target) {
+      stopTracking()
+      return
+    }
+    const hwnd = target.hwnd
+    try {
+      // The main window stays put while the user works elsewhere.
+      if (known === 'other') return
+      if (known === 'unknown' && !(await host.isWindowActive({ hwnd }))) return
+      const rect = await host.getWindowRect({ hwnd })
+      await host.setCurrentWindowPosition({
+        x: rect.right,
+        y: rect.top,
+        width: 0,
+        height: rect.bottom - rect.top,
+        hwnd,
+      })
+    } catch (error) {
+      console.error('Position tracking error:', error)
+      stopTracking()
+    }
+  }
+
+  function startTracking(): void {
+    tracking = attachedApp.value !== null
+  }
+
+  const sameWindow = (a: WindowInfo | null, b: WindowInfo) => a?.hwnd === b.hwnd && a.process_name === b.process_name
+
+  // Answers what it learned of the front window, which spares the position
+  // step its own question.
+  async function attachStep(): Promise<FrontWindow> {
+    if (deliveries > 0) {
+      attachAfterDelivery = true
+      return 'unknown'
+    }
+    const round = ++attachRound
+    let found: WindowInfo | null
+    try {
+      found = await host.getActiveImWindow()
+    } catch (error) {
+      // A refusal says that no chat window is in front.
+      if (!isBridgeFailure(error)) return round === attachRound ? 'other' : 'unknown'
+      console.error('Auto attach error:', error)
+      return 'unknown'
+    }
+    if (round !== attachRound) return 'unknown'
+    if (!found || !found.hwnd) return 'unknown'
+    if (!sameWindow(attachedApp.value, found)) {
+      attachedApp.value = found
+      attachedWindowClosed.value = false
+      if (!autoAttachEnabled.value) return 'attached'
+      try {
+        await host.attachToWindow({ hwnd: found.hwnd })
+        startTracking()
+      } catch (error) {
+        console.error('Failed to attach to app:', error)
+      }
+      // The front window may have changed again meanwhile.
+      return round === attachRound ? 'attached' : 'unknown'
+    }
+    // The same window, maybe under a new title.
+    if (attachedApp.value?.title !== found.title) attachedApp.value = found
+    if (autoAttachEnabled.value && !tracking) startTracking()
+    else if (!autoAttachEnabled.value && tracking) stopTracking()
+    return 'attached'
+  }
+
+  // The attachment step, then (the chat window may have moved meanwhile) the position step.
+  async function attachThenPosition(): Promise<void> {
+    front = await attachStep()
+    if (tracking) await positionStep(front)
+  }
+
+  // The safety net's tick. Once the host has shown that it tells front
+  // changes, it tells the attached window's moves too: the tick then only
+  // looks for a front window whose change it missed, and docks only a window
+  // it newly attached.
+  async function safetyNetTick(): Promise<void> {
+    if (!hostTellsFrontChanges) return attachThenPosition()
+    const before = attachedApp.value
+    front = await attachStep()
+    if (tracking && attachedApp.value !== before) await positionStep(front)
+  }
+
+  function onWindowsChanged(change: WindowsChanged): void {
+    const hwnd = attachedApp.value?.hwnd
+    if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
+    if (change.front_changed) {
+      if (!hostTellsFrontChanges) {
+        hostTellsFrontChanges = true
+        if (pollTimer !== null) startPoll()
+      }
+      front = 'unknown'
+      void attachThenPosition()
+    } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
+      void positionStep(hostTellsFrontChanges ? front : 'unknown')
+    }
+  }
+
+  async function listenForChanges(): Promise<void> {
+    if (listening) return
+    listening = true
+    try {
+      const unlisten = await listen<WindowsChanged>(WINDOWS_CHANGED_EVENT, (event) => onWindowsChanged(event.payload))
+      if (listening) unlistenChanges = unlisten
+      else unlisten()
+    } catch (error) {
+      listening = false
+      console.error('Failed to listen for window changes:', error)
+    }
+  }
+
+  function startPoll(): void {
+    if (pollTimer !== null) clearInterval(pollTimer)
+    const interval = hostTellsFrontChanges ? WATCHED_POLL_INTERVAL_MS : POLL_INTERVAL_MS
+    pollTimer = setInterval(() => void safetyNetTick(), interval)
+  }
+
+  function startAutoAttach(): void {
+    startPoll()
+    void listenForChanges()
+  }
+
+  // Ends the poll, the tracking and the listening, so that nothing runs on after the page.
+  function stopAutoAttach(): void {
+    if (pollTimer !== null) clearInterval(pollTimer)
+    pollTimer = null
+    stopTracking()
+    listening = false
+    unlistenChanges?.()
+    unlistenChanges = null
+  }
+
+  // Every delivery into the chat window runs through here: the attachment
+  // step waits for its end, and a window found closed is dropped at once.
+  async function delivering<T>(deliver: () => Promise<T>): Promise<T> {
+    deliveries++
+    try {
+      return await deliver()
+    } catch (error) {
+      if (isChatWindowClosed(error)) dropClosedWindow()
+      throw error
+    } finally {
+      deliveries--
+      if (deliveries === 0 && attachAfterDelivery) {
+        attachAfterDelivery = false
+        void attachStep().then((learned) => (front = learned))
+      }
+    }
+  }
+
+  function toggleAutoAttach(): void {
+    autoAttachEnabled.value = !autoAttachEnabled.value
+    storeFlag(AUTO_ATTACH_KEY, autoAttachEnabled.value)
+    if (pollTimer === null) startAutoAttach()
+    if (!autoAttachEnabled.value) stopTracking()
+    else if (attachedApp.value && !tracking) startTracking()
+  }
+
+  async function toggleAttachToBrowser(): Promise<boolean> {
+    const next = !attachToBrowser.value
+    try {
+      await host.setAttachToBrowser({ include_browsers: next })
+    } catch (error) {
+      console.error('Failed to toggle attach to browser:', error)
+      throw error
+    }
+    attachToBrowser.value = next
+    attachedApp.value = null
+    storeFlag(ATTACH_TO_BROWSER_KEY, next)
+    return next
+  }
+
+  async function toggleAlwaysOnTop(): Promise<void> {
+    alwaysOnTop.value = !alwaysOnTop.value
+    try {
+      await getCurrentWindow().setAlwaysOnTop(alwaysOnTop.value)
+      storeFlag(ALWAYS_ON_TOP_KEY, alwaysOnTop.value)
+    } catch (error) {
+      console.error('Failed to toggle always on top:', error)
+      alwaysOnTop.value = !alwaysOnTop.value
+      throw error
+    }
+  }
+
+  async function sendTextToApp(text: string): Promise<void> {
+    const target = attachedApp.value
+    if (!target) return
+    try {
+      await delivering(() => host.sendTextToWindow({ hwnd: target.hwnd, text }))
+    } catch (error) {
+      console.error('Failed to send text:', error)
+      throw error
+    }
+  }
+
+  async function pasteTextToApp(text: string): Promise<void> {
+    const target = attachedApp.value
+    if (!target) return
+    try {
+      await delivering(() => host.pasteTextToWindow({ hwnd: target.hwnd, text }))
+    } catch (error) {
+      console.error('Failed to paste text:', error)
+      throw error
+    }
+  }
+
+  async function copyToClipboard(text: string): Promise<void> {
+    try {
+      await host.copyToClipboard({ text })
+    } catch (error) {
+      console.error('Failed to copy to clipboard:', error)
+      throw error
+    }
+  }
+
+  // A phrase's file goes to the attached window as an image (pictures) or as
+  // a file; a failure is logged and passed on. Without a window nothing goes.
+  async function deliverFileToApp(file: { path: string; isImage: boolean }, mode: 'paste' | 'send'): Promise<void> {
+    const target = attachedApp.value
+    if (!target) return
+    const hwnd = target.hwnd
+    try {
+      await delivering(() => {
+        if (file.isImage) {
+          const args = { hwnd, file_path: file.path, base64_image: null }
+          return mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args)
+        }
+        const args = { hwnd, file_path: file.path }
+        return mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args)
+      })
+    } catch (error) {
+      console.error(mode === 'paste' ? 'Failed to paste file to window:' : 'Failed to send file to window:', error)
+      throw error
+    }
+  }
+
+  // The host downloads the GIF (once, into its cache) and pastes it into the
+  // attached chat window, or copies it when none is attached.
+  async function sendGif(gif: GifItem): Promise<GifOutcome> {
+    const target = attachedApp.value?.hwnd ? attachedApp.value : null
+    try {
+      await delivering(() =>
+        host.downloadAndCopyGif({
+          gif_url: gif.images.original.url,
+          gif_title: gif.title || 'gif',
+          target_hwnd: target ? target.hwnd : null,
+        }),
+      )
+      return target ? { kind: 'sent', appName: target.title } : { kind: 'copied' }
+    } catch (error) {
+      console.error('Failed to download and copy GIF:', error)
+      return { kind: 'failed' }
+    }
+  }
+
+  // An image attachment as a data URL, for its preview.
+  function imageDataUrl(path: string): Promise<string> {
+    return host.getImageBase64({ file_path: path })
+  }
+
+  // Start-up steps, run by the store's init in its order.
+  function initAutoAttachSwitch(): void {
+    const stored = readStoredFlag(AUTO_ATTACH_KEY)
+    if (stored !== null) autoAttachEnabled.value = stored
+  }
+
+  async function initAttachToBrowser(): Promise<void> {
+    try {
+      const stored = readStoredFlag(ATTACH_TO_BROWSER_KEY)
+      if (stored !== null) {
+        attachToBrowser.value = stored
+        await host.setAttachToBrowser({ include_browsers: stored })
+      } else {
+        attachToBrowser.value = (await host.getAttachToBrowser()) === true
+        storeFlag(ATTACH_TO_BROWSER_KEY, attachToBrowser.value)
+      }
+    } catch (error) {
+      console.error('Failed to initialize attach to browser status:', error)
+    }
+  }
+
+  async function initAlwaysOnTop(): Promise<void> {
+    try {
+      const stored = readStoredFlag(ALWAYS_ON_TOP_KEY)
+      if (stored !== null) {
+        alwaysOnTop.value = stored
+        await getCurrentWindow().setAlwaysOnTop(stored)
+      } else {
+        alwaysOnTop.value = (await getCurrentWindow().isAlwaysOnTop()) === true
+        storeFlag(ALWAYS_ON_TOP_KEY, alwaysOnTop.value)
+      }
+    } catch (error) {
+      console.error('Failed to initialize always on top status:', error)
+    }
+  }
+
+  // `members` are the store's; the start-up steps run inside its init.
+  const members = {
+    attachedApp,
+    attachedWindowClosed,
+    autoAttachEnabled,
+    attachToBrowser,
+    alwaysOnTop,
+    startAutoAttach,
+    toggleAutoAttach,
+    toggleAttachToBrowser,
+    toggleAlwaysOnTop,
+    sendTextToApp,
+    pasteTextToApp,
+    copyToClipboard,
+    deliverFileToApp,
+    sendGif,
+    imageDataUrl,
+  }
+  return { members, stopAutoAttach, startup: { initAutoAttachSwitch, initAttachToBrowser, initAlwaysOnTop } }
+}
