@@ -60,4 +60,10 @@ void register_services(framework::AppBuilder& builder) {
   builder.plugin(std::make_unique<framework::CredentialsPlugin>());
 }
 
+framework::PermissionSets built_in_permission_sets() {
+  framework::AppBuilder builder;
+  register_services(builder);
+  return builder.permission_sets();
+}
+
 }  // namespace velbrook::host

@@ -6,4 +6,8 @@ namespace velbrook::host {
 
 void register_services(framework::AppBuilder& builder);
 
+// The permission sets of the core and of the services above, as the
+// program resolves its capability with them.
+framework::PermissionSets built_in_permission_sets();
+
 }  // namespace velbrook::host
