@@ -316,12 +316,8 @@ export const useAppStore = defineStore('app', () => {
     loadTranslateSettings()
     attachment.startup.initAutoAttachSwitch()
     await attachment.startup.initAttachToBrowser()
-    try {
-      const storedAiReply = readStoredFlag(AI_REPLY_KEY)
-      if (storedAiReply !== null) aiReplyEnabled.value = storedAiReply
-    } catch (error) {
-      console.error('Failed to initialize AI reply status:', error)
-    }
+    const storedAiReply = readStoredFlag(AI_REPLY_KEY)
+    if (storedAiReply !== null) aiReplyEnabled.value = storedAiReply
     await attachment.startup.initAlwaysOnTop()
     try {
       await checkLocalStorage()

@@ -1,5 +1,5 @@
 #pragma once
-// The sixteen platform services, registered in their fixed order.
+// The platform services that the pages reach, registered in their fixed order.
 #include "framework/app_builder.hpp"
 
 namespace velbrook::host {
