@@ -18,7 +18,7 @@ import { fakeOpener } from './support/recording-opener.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
 import { chooseOption } from './support/select.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { signInByEmail, useFakeService } from './support/fake-service.mjs';
 import { LARGE_BACKUP_PHRASES, writeLargeBackup, writeLongSheet, writeOversizedJson } from '../fixtures/large-import/files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -323,29 +323,20 @@ describe('importing into a signed-in library', () => {
   }
 
   before(async () => {
-    service = await startFakeService();
-    ({ user } = service.signIn({ email: 'importer@example.test', password: PASSWORD, display_name: 'Importer' }));
-    const home = makeHome();
+    const fake = await useFakeService(after);
+    service = fake.service;
+    const account = fake.account({ email: 'importer@example.test', password: PASSWORD, display_name: 'Importer' });
+    user = account.user;
+    const home = fake.home();
     out = path.join(home, 'out');
     mkdirSync(out);
-    host = await startHost({ home, fakeService: service });
+    host = await fake.start({ home });
     await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
     mainWindow = await until('the main window', () => visibleWindows(host.pid)[0]);
-    await host.click('[data-testid=login]');
-    await host.waitFor(exists(byTestId('email-login')));
-    await host.click(byTestId('email-login'));
-    await host.fill('#auth-email', user.email);
-    await host.fill('#auth-password', PASSWORD);
-    await host.click(byTestId('email-submit'));
-    await host.waitFor(exists('[data-testid=logout]'), { timeoutMs: 20000 });
+    await signInByEmail(host, account);
     await host.click(byTestId('settings-button'));
     await host.waitFor(exists(byTestId('import')));
     await toasts.install();
-  });
-  after(async () => {
-    await host?.stop();
-    if (host) rmSync(host.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    await service?.stop();
   });
 
   test('the import template adds its six sample rows and leaves out its notes', async () => {
