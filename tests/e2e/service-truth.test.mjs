@@ -58,8 +58,9 @@ describe('an import whose connection drops', () => {
   let user;
   let home;
 
+  let fake;
   before(async () => {
-    const fake = await useFakeService(after);
+    fake = await useFakeService();
     service = fake.service;
     const account = fake.account({ email: 'dropped@example.test', password: PASSWORD });
     user = account.user;
@@ -68,6 +69,7 @@ describe('an import whose connection drops', () => {
     await signInByEmail(host, account);
     await openSettings(host);
   });
+  after(() => fake?.end());
 
   test('counts what the service holds, and a second run creates exactly the missing phrases', async () => {
     const texts = Array.from({ length: 60 }, (_, i) => `dropped ${String(i + 1).padStart(2, '0')}`);
@@ -155,7 +157,7 @@ describe('a backup restored into an empty account', () => {
   }));
 
   before(async () => {
-    fake = await useFakeService(after);
+    fake = await useFakeService();
     // The service numbers every new record 0 and lists the newest first:
     // only the import's reorder and the page's sort give the file's order back.
     fake.service.setListOrder('newest-first');
@@ -164,6 +166,7 @@ describe('a backup restored into an empty account', () => {
     home = fake.home();
     mkdirSync(path.join(home, 'files'), { recursive: true });
   });
+  after(() => fake?.end());
 
   test('gives back categories, groups and phrases in the order of the file, also after a restart', async () => {
     const backup = { categories: [], groups: [], phrases: [] };

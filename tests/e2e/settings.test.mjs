@@ -322,8 +322,9 @@ describe('importing into a signed-in library', () => {
     await host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`);
   }
 
+  let fake;
   before(async () => {
-    const fake = await useFakeService(after);
+    fake = await useFakeService();
     service = fake.service;
     const account = fake.account({ email: 'importer@example.test', password: PASSWORD, display_name: 'Importer' });
     user = account.user;
@@ -338,6 +339,7 @@ describe('importing into a signed-in library', () => {
     await host.waitFor(exists(byTestId('import')));
     await toasts.install();
   });
+  after(() => fake?.end());
 
   test('the import template adds its six sample rows and leaves out its notes', async () => {
     const template = path.join(host.home, '.config', 'tw.kestrune.velbrook', 'import_template_1.1.xlsx');

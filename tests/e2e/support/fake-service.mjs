@@ -8,20 +8,21 @@ import { startFakeService } from '../../fixtures/fake-service/server.mjs';
 
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
 
-// `ending` takes what to run at the end: a test's context (its `after`) or
-// node:test's `after` hook for a group.
-export async function useFakeService(ending) {
+// Within a test, `useFakeService(t)` ends everything with the test; a group
+// that starts it in a `before` hook calls `end()` in its `after` hook.
+export async function useFakeService(t) {
   const cleanups = [];
   const atEnd = (step) => cleanups.push(step);
-  const register = typeof ending === 'function' ? ending : (step) => ending.after(step);
-  register(async () => {
-    for (const step of cleanups.reverse()) await step();
-  });
+  const end = async () => {
+    while (cleanups.length > 0) await cleanups.pop()();
+  };
+  t?.after(end);
   const service = await startFakeService();
   atEnd(() => service.stop());
 
   return {
     service,
+    end,
     // An account the service knows, with its password beside the user and tokens.
     account(fields) {
       return { ...service.signIn(fields), password: fields.password };
