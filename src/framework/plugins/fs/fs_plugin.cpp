@@ -20,16 +20,21 @@ using nlohmann::json;
 
 namespace {
 
+// The arguments of a write: how to open the file, then the bytes in `bytes`.
+std::vector<ArgSpec> write_args(ArgSpec bytes) {
+  return {{"append", ArgType::OptionalBool},
+          {"create", ArgType::OptionalBool},
+          {"create_new", ArgType::OptionalBool},
+          std::move(bytes)};
+}
+
 // Each operation's arguments beside the target's `path` and `base_dir`.
 const std::map<std::string, std::vector<ArgSpec>>& operation_args() {
-  static const std::vector<ArgSpec> write_options = {{"append", ArgType::OptionalBool},
-                                                     {"create", ArgType::OptionalBool},
-                                                     {"create_new", ArgType::OptionalBool}};
   static const std::map<std::string, std::vector<ArgSpec>> table = {
       {"read_file", {{"max_bytes", ArgType::OptionalInt32}}},
       {"read_text_file", {{"max_bytes", ArgType::OptionalInt32}}},
-      {"write_file", {write_options[0], write_options[1], write_options[2], {"data", ArgType::String}}},
-      {"write_text_file", {write_options[0], write_options[1], write_options[2], {"contents", ArgType::String}}},
+      {"write_file", write_args({"data", ArgType::String})},
+      {"write_text_file", write_args({"contents", ArgType::String})},
       {"exists", {}},
       {"create", {}},
       {"remove", {{"recursive", ArgType::OptionalBool}}},
