@@ -315,10 +315,12 @@ describe('importing into a signed-in library', () => {
 
   const toasts = toastWatcher(() => host);
 
-  async function importFile(file, result) {
+  // `timeoutMs` bounds the wait for the result: an import sends one request
+  // per phrase, which a busy machine stretches to a few a second.
+  async function importFile(file, result, timeoutMs = 30000) {
     await host.click(byTestId('import'));
     await answerFileDialog(host, mainWindow, file);
-    await toasts.until(result);
+    await toasts.until(result, timeoutMs);
     await host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`);
   }
 
@@ -409,7 +411,7 @@ describe('importing into a signed-in library', () => {
   test('a 15 MB backup imports every phrase, in the order of the file', async () => {
     const file = writeLargeBackup(out);
     assert.ok(statSync(file).size > 15_000_000);
-    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`);
+    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`, 300000);
     const stored = service.library.phrasesFor(user.id).filter((p) => p.text.startsWith('large '));
     assert.equal(stored.length, LARGE_BACKUP_PHRASES);
     // In the order of the file, whatever order the requests reached the service in.
@@ -423,7 +425,7 @@ describe('importing into a signed-in library', () => {
     await answerFileDialog(host, mainWindow, backup);
     await until('the backup', () => existsSync(backup));
     const count = serviceContent(service, user.id).length;
-    await importFile(backup, `All ${count} phrases are already in your library; nothing was imported.`);
+    await importFile(backup, `All ${count} phrases are already in your library; nothing was imported.`, 120000);
     assert.equal(serviceContent(service, user.id).length, count);
   });
 });
