@@ -41,7 +41,7 @@ bool acceptable(const json& value, ArgType type) {
   return false;
 }
 
-bool is_optional(ArgType type) {
+bool may_be_absent(ArgType type) {
   return type == ArgType::OptionalHandle || type == ArgType::OptionalInt32 || type == ArgType::OptionalBool ||
          type == ArgType::OptionalString;
 }
@@ -53,7 +53,7 @@ const ArgSpec* first_refused(const CommandDef& def, const framework::Invocation&
     if (inv.bytes_payload) return &spec;
     const auto found = inv.args.find(spec.key);
     if (found == inv.args.end() || found->is_null()) {
-      if (is_optional(spec.type)) continue;
+      if (may_be_absent(spec.type)) continue;
       return &spec;
     }
     if (!acceptable(*found, spec.type)) return &spec;
