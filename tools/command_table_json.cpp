@@ -20,10 +20,15 @@ const char* type_name(ArgType type) {
     case ArgType::AppHandle: return "app handle";
     case ArgType::Handle: return "handle";
     case ArgType::OptionalHandle: return "optional handle";
+    case ArgType::UInt32: return "uint32";
     case ArgType::Int32: return "int32";
+    case ArgType::OptionalInt32: return "optional int32";
+    case ArgType::Float64: return "f64";
     case ArgType::Bool: return "bool";
+    case ArgType::OptionalBool: return "optional bool";
     case ArgType::String: return "string";
     case ArgType::OptionalString: return "optional string";
+    case ArgType::StringList: return "string list";
   }
   return "unknown";
 }

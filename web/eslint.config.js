@@ -54,6 +54,9 @@ const MAY_CALL_HOST = [
 const restrictedImports = (...patterns) => ({ 'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }] })
 const restrict = (...patterns) => restrictedImports(...noHostLog, ...patterns)
 
+// The lint of the whole tree (../eslint.config.mjs) takes these for the Node programs.
+export { globals, js }
+
 export default tseslint.config(
   { ignores: ['node_modules/', 'dist/', 'dist-e2e/'] },
   js.configs.recommended,

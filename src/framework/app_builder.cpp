@@ -91,6 +91,12 @@ AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+PermissionSets AppBuilder::permission_sets() const {
+  PermissionSets sets = core_permission_sets();
+  merge_permission_sets(sets, plugins_.permission_sets());
+  return sets;
+}
+
 int AppBuilder::run(AppContext context, int& argc, char** argv) {
   add_core_plugins(plugins_);
   register_asset_scheme();

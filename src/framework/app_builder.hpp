@@ -43,6 +43,9 @@ class AppBuilder {
   int run(AppContext context, int& argc, char** argv);
 
   const PluginRegistry& plugins() const { return plugins_; }
+  // The permission sets of the core services and of every registered one,
+  // from which the built-in capability is resolved.
+  PermissionSets permission_sets() const;
 
  private:
   PluginRegistry plugins_;

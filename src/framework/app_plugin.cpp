@@ -20,4 +20,10 @@ bool AppPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   return true;
 }
 
+PermissionSets AppPlugin::permissions() const {
+  return {
+      {"core:app:default", {"plugin:app|version", "plugin:app|name", "plugin:app|identifier", "plugin:app|settings"}},
+  };
+}
+
 }  // namespace velbrook::framework

@@ -9,7 +9,6 @@
 namespace velbrook::config_data {
 extern const std::string_view app_json;
 extern const std::string_view capability_json;
-extern const std::string_view permissions_json;
 extern const std::string_view settings_json;
 extern const std::string_view default_icon_rgba;
 }  // namespace velbrook::config_data
@@ -69,12 +68,11 @@ json substitute_settings(const json& value, const json& settings) {
 namespace {
 
 // A permission set may name operations or other sets; resolve to operations.
-void resolve_permission(const json& sets, const std::string& id, std::set<std::string>& out, int depth = 0) {
+void resolve_permission(const PermissionSets& sets, const std::string& id, std::set<std::string>& out, int depth = 0) {
   if (depth > 8) throw std::runtime_error("permission sets nest too deeply at " + id);
   auto it = sets.find(id);
   if (it == sets.end()) throw std::runtime_error("unknown permission " + id);
-  for (const auto& entry : *it) {
-    const auto name = entry.get<std::string>();
+  for (const auto& name : it->second) {
     if (name.rfind("plugin:", 0) == 0)
       out.insert(name);
     else
@@ -82,7 +80,7 @@ void resolve_permission(const json& sets, const std::string& id, std::set<std::s
   }
 }
 
-Capability build_capability(const json& cap, const json& sets) {
+Capability build_capability(const json& cap, const PermissionSets& sets) {
   Capability c;
   c.identifier = cap.at("identifier").get<std::string>();
   c.description = cap.value("description", std::string());
@@ -106,7 +104,7 @@ Capability build_capability(const json& cap, const json& sets) {
 
 }  // namespace
 
-AppContext build_app_context() {
+AppContext build_app_context(const PermissionSets& permission_sets) {
   json settings = json::parse(config_data::settings_json);
   const json raw_app = json::parse(config_data::app_json);
   UserSettings user;
@@ -115,7 +113,6 @@ AppContext build_app_context() {
   settings.update(user.accepted);
   const json app = substitute_settings(raw_app, settings);
   const json cap = substitute_settings(json::parse(config_data::capability_json), settings);
-  const json perms = json::parse(config_data::permissions_json);
 
   AppContext ctx;
   ctx.product_name = app.at("productName").get<std::string>();
@@ -126,7 +123,7 @@ AppContext build_app_context() {
   ctx.user_settings = std::move(user.accepted);
   ctx.settings_warnings = std::move(user.warnings);
   for (const auto& w : app.at("windows")) ctx.windows.push_back(WindowConfig::from_json(w));
-  ctx.capability = build_capability(cap, perms.at("sets"));
+  ctx.capability = build_capability(cap, permission_sets);
   ctx.plugin_settings = app.value("plugins", json::object());
   ctx.default_icon.rgba = config_data::default_icon_rgba;
   if (ctx.default_icon.rgba.size() != size_t(ctx.default_icon.width) * ctx.default_icon.height * 4)

@@ -2,6 +2,8 @@
 // The built-in application context: identity, windows, capability, plug-in
 // settings and the default icon, all read from the configuration embedded at
 // build time.
+#include "permission_sets.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <set>
@@ -69,10 +71,12 @@ struct AppContext {
   DefaultIcon default_icon;
 };
 
-// Builds the context from the embedded configuration and the user's settings
-// file. Throws std::runtime_error when the embedded data is malformed (a build
-// fault, fatal at start-up); a bad user file only adds warnings.
-AppContext build_app_context();
+// Builds the context from the embedded configuration, the user's settings
+// file and the services' permission sets, which resolve the capability's
+// entries. Throws std::runtime_error when the embedded data is malformed or
+// names a permission no set defines (a build fault, fatal at start-up); a bad
+// user file only adds warnings.
+AppContext build_app_context(const PermissionSets& permission_sets);
 
 // Replaces "${name}" in every string of `value` with the string setting `name`.
 nlohmann::json substitute_settings(const nlohmann::json& value, const nlohmann::json& settings);

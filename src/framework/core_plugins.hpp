@@ -7,4 +7,7 @@ namespace velbrook::framework {
 
 void add_core_plugins(PluginRegistry& registry);
 
+// The core services' permission sets and "core:default", which names them all.
+PermissionSets core_permission_sets();
+
 }  // namespace velbrook::framework

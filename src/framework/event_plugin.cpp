@@ -1,5 +1,7 @@
 #include "event_plugin.hpp"
 
+#include "command_args.hpp"
+
 #include "app.hpp"
 
 #include <cctype>
@@ -7,9 +9,7 @@
 namespace velbrook::framework {
 
 namespace {
-bool valid_event_name(const nlohmann::json& name) {
-  if (!name.is_string()) return false;
-  const auto& text = name.get_ref<const std::string&>();
+bool valid_event_name(const std::string& text) {
   if (text.empty()) return false;
   for (unsigned char c : text)
     if (!(std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
@@ -20,7 +20,9 @@ bool valid_event_name(const nlohmann::json& name) {
 bool EventPlugin::invoke(App& app, const std::string& operation, Invocation& inv) {
   const auto& args = inv.args;
   if (operation == "listen") {
-    if (!valid_event_name(args.value("event", nlohmann::json()))) {
+    const auto read = read_operation_args(inv, operation, {{"event", ArgType::String}});
+    if (!read) return true;
+    if (!valid_event_name(read->string("event"))) {
       inv.reply.error("invalid args `event` for command `listen`: expected a valid event name");
       return true;
     }
@@ -32,11 +34,13 @@ bool EventPlugin::invoke(App& app, const std::string& operation, Invocation& inv
     return true;
   }
   if (operation == "emit" || operation == "emit_to") {
-    if (!valid_event_name(args.value("event", nlohmann::json()))) {
+    const auto read = read_operation_args(inv, operation, {{"event", ArgType::String}});
+    if (!read) return true;
+    const std::string& event = read->string("event");
+    if (!valid_event_name(event)) {
       inv.reply.error("invalid args `event` for command `" + operation + "`: expected a valid event name");
       return true;
     }
-    const auto event = args["event"].get<std::string>();
     const auto payload = args.value("payload", nlohmann::json());
     if (operation == "emit") {
       app.emit(event, payload);
@@ -53,6 +57,15 @@ bool EventPlugin::invoke(App& app, const std::string& operation, Invocation& inv
     return true;
   }
   return false;
+}
+
+PermissionSets EventPlugin::permissions() const {
+  return {
+      {"core:event:default",
+       {"plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit", "plugin:event|emit_to"}},
+      {"core:event:allow-emit", {"plugin:event|emit", "plugin:event|emit_to"}},
+      {"core:event:allow-listen", {"plugin:event|listen", "plugin:event|unlisten"}},
+  };
 }
 
 }  // namespace velbrook::framework

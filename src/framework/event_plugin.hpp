@@ -10,6 +10,7 @@ namespace velbrook::framework {
 class EventPlugin : public Plugin {
  public:
   std::string_view name() const override { return "event"; }
+  PermissionSets permissions() const override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 
  private:

@@ -11,6 +11,7 @@ namespace velbrook::framework {
 class PathPlugin : public Plugin {
  public:
   std::string_view name() const override { return "path"; }
+  PermissionSets permissions() const override;
   void start(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 

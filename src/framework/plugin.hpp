@@ -1,6 +1,7 @@
 #pragma once
 // A named plug-in service that pages reach as "plugin:<name>|<operation>".
 #include "invocation.hpp"
+#include "permission_sets.hpp"
 
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ class Plugin {
   virtual ~Plugin() = default;
   // The registered name, e.g. "fs", "global-shortcut".
   virtual std::string_view name() const = 0;
+  // The permission identifiers this service defines, which the capability
+  // names to let the pages call its operations.
+  virtual PermissionSets permissions() const { return {}; }
   // Called on the event-loop thread when the application starts, in
   // registration order, before any window is created.
   virtual void start(App&) {}
@@ -41,6 +45,9 @@ class PluginRegistry {
     return dynamic_cast<T*>(find(name));
   }
   const std::vector<std::unique_ptr<Plugin>>& all() const { return plugins_; }
+  // Every service's permission sets together; an identifier that two
+  // services define is a build fault (std::runtime_error).
+  PermissionSets permission_sets() const;
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

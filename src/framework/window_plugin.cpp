@@ -1,5 +1,6 @@
 #include "window_plugin.hpp"
 
+#include "command_args.hpp"
 #include "op_args.hpp"
 
 #include "framework/app.hpp"
@@ -111,9 +112,12 @@ bool WindowPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   };
 
   // A page acts on its own window; naming another one is refused.
-  auto label = op_args::optional_string(inv, op, "label");
-  if (!label) return refuse(label.error());
-  if (label.value() && *label.value() != inv.caller.window_label)
+  std::vector<ArgSpec> specs = {{"label", ArgType::OptionalString}};
+  if (op == "monitor_from_point") specs.insert(specs.end(), {{"x", ArgType::Float64}, {"y", ArgType::Float64}});
+  if (op == "set_always_on_top") specs.push_back({"value", ArgType::Bool});
+  const auto args = read_operation_args(inv, op, specs);
+  if (!args) return true;
+  if (const auto& label = args->optional_string("label"); label && *label != inv.caller.window_label)
     return refuse(op_args::invalid(op, "label", "a page may act only on its own window").message);
   WebWindow* w = app.window(inv.caller.window_label);
   if (!w) return refuse("window not found: " + inv.caller.window_label);
@@ -123,20 +127,13 @@ bool WindowPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
     return true;
   }
   if (op == "monitor_from_point") {
-    const auto& x = inv.args.value("x", json());
-    const auto& y = inv.args.value("y", json());
-    for (const auto& [key, value] : {std::pair{"x", &x}, std::pair{"y", &y}})
-      if (!value->is_number())
-        return refuse(op_args::invalid(op, key, "invalid type: " + describe_json(*value) + ", expected f64").message);
     const qreal ratio = ratio_of(*w);
-    const QPoint logical(int(std::floor(x.get<double>() / ratio)), int(std::floor(y.get<double>() / ratio)));
+    const QPoint logical(int(std::floor(args->float64("x") / ratio)), int(std::floor(args->float64("y") / ratio)));
     inv.reply.ok(monitor_json(QGuiApplication::screenAt(logical)));
     return true;
   }
   if (op == "set_always_on_top") {
-    auto value = op_args::boolean(inv, op, "value");
-    if (!value) return refuse(value.error());
-    set_always_on_top(*w, value.value());
+    set_always_on_top(*w, args->boolean("value"));
     inv.reply.ok();
     return true;
   }
@@ -173,6 +170,30 @@ bool WindowPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   }
   inv.reply.ok();
   return true;
+}
+
+PermissionSets WindowPlugin::permissions() const {
+  return {
+      {"core:window:default",
+       {"plugin:window|scale_factor",       "plugin:window|inner_position",   "plugin:window|outer_position",
+        "plugin:window|inner_size",         "plugin:window|outer_size",       "plugin:window|is_fullscreen",
+        "plugin:window|is_minimized",       "plugin:window|is_maximized",     "plugin:window|is_focused",
+        "plugin:window|is_decorated",       "plugin:window|is_resizable",     "plugin:window|is_maximizable",
+        "plugin:window|is_minimizable",     "plugin:window|is_closable",      "plugin:window|is_visible",
+        "plugin:window|is_enabled",         "plugin:window|is_always_on_top", "plugin:window|title",
+        "plugin:window|current_monitor",    "plugin:window|primary_monitor",  "plugin:window|available_monitors",
+        "plugin:window|monitor_from_point", "plugin:window|cursor_position",  "plugin:window|theme"}},
+      {"core:window:allow-set-always-on-top", {"plugin:window|set_always_on_top"}},
+      {"core:window:allow-start-dragging", {"plugin:window|start_dragging"}},
+      {"core:window:allow-minimize", {"plugin:window|minimize"}},
+      {"core:window:allow-unminimize", {"plugin:window|unminimize"}},
+      {"core:window:allow-is-minimized", {"plugin:window|is_minimized"}},
+      {"core:window:allow-is-visible", {"plugin:window|is_visible"}},
+      {"core:window:allow-hide", {"plugin:window|hide"}},
+      {"core:window:allow-show", {"plugin:window|show"}},
+      {"core:window:allow-close", {"plugin:window|close"}},
+      {"core:window:allow-set-focus", {"plugin:window|set_focus"}},
+  };
 }
 
 }  // namespace velbrook::framework

@@ -12,6 +12,7 @@ namespace velbrook::framework {
 class WindowPlugin : public Plugin {
  public:
   std::string_view name() const override { return "window"; }
+  PermissionSets permissions() const override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 };
 

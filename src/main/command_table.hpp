@@ -1,8 +1,8 @@
 #pragma once
 // The host's named commands: each entry has its name, its arguments in
 // reading order, where it runs, and its body.
-#include "command_args.hpp"
 #include "framework/app.hpp"
+#include "framework/command_args.hpp"
 
 #include <functional>
 #include <string>
@@ -10,6 +10,13 @@
 #include <vector>
 
 namespace velbrook::host {
+
+// The commands read their arguments with the framework's table, as the
+// plug-in operations do.
+using framework::ArgSpec;
+using framework::ArgType;
+using framework::CommandArgs;
+using framework::read_command_args;
 
 // A command's outcome: its JSON result (null for an action) or an error text.
 // Objects keep their keys in the order they were built.

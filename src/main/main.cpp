@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   std::string context_failure;
   QThread* startup = QThread::create([&] {
     try {
-      context = framework::build_app_context();
+      context = framework::build_app_context(builder.permission_sets());
     } catch (const std::exception& e) {
       context_failure = e.what();
     }

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { openEmailDialog, useFakeService } from './support/fake-service.mjs';
 import { chooseFiles } from './support/file-input.mjs';
 import {
   CALLBACK_ORIGIN,
@@ -84,12 +84,6 @@ async function openLoginDialog(host) {
   await host.waitFor(exists('[data-testid=login-dialog]'));
 }
 
-async function openEmailDialog(host, button) {
-  await openLoginDialog(host);
-  await host.click(`[data-testid=${button}]`);
-  await host.waitFor(exists('[data-testid=email-dialog]'));
-}
-
 async function signedInAs(host, name) {
   await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`, { timeoutMs: 15000 });
   assert.equal(await host.evaluate(exists('[data-testid=login-dialog]')), false, 'the sign-in dialogs close');
@@ -110,8 +104,7 @@ function assertNoSecrets(text, secrets) {
 
 describe('e-mail accounts', () => {
   test('register with a code, log in with Remember, and find the sign-in remembered after a restart', async (t) => {
-    const service = await startFakeService();
-    t.after(() => service.stop());
+    const { service } = await useFakeService(t);
     service.accounts.nextCode = CODE;
     const home = freshHome(t);
     const email = `reg-${Date.now()}@example.test`;
@@ -178,8 +171,7 @@ describe('e-mail accounts', () => {
   });
 
   test('Forgot Password through to the success text of the e-mail dialog', async (t) => {
-    const service = await startFakeService();
-    t.after(() => service.stop());
+    const { service } = await useFakeService(t);
     service.accounts.nextCode = CODE;
     const { user } = service.signIn({ email: 'forgetful@example.test', password: PASSWORD, display_name: 'Forgetful' });
     const home = freshHome(t);
@@ -213,8 +205,7 @@ describe('e-mail accounts', () => {
 
 describe('Google sign-in', () => {
   test('the Google button signs in through the browser and the callback server', async (t) => {
-    const service = await startFakeService();
-    t.after(() => service.stop());
+    const { service } = await useFakeService(t);
     service.google.signInAs({ email: 'google-e2e@example.test', display_name: 'Goo Gle' });
     const home = freshHome(t);
     const { host, consoleLines, visits } = await start(t, service, home, { callbackServer: true });
@@ -237,8 +228,7 @@ describe('Google sign-in', () => {
   });
 
   test('with the user fetch failing: the error, still a guest, no tokens, the guest library untouched; a late callback changes nothing', async (t) => {
-    const service = await startFakeService();
-    t.after(() => service.stop());
+    const { service } = await useFakeService(t);
     service.google.signInAs({ email: 'google-fail@example.test', display_name: 'Never Shown' });
     service.addFault({ method: 'GET', path: '/auth/me', status: 500, body: { success: false, message: 'me is down' } });
     const home = freshHome(t);
@@ -278,9 +268,8 @@ describe('Google sign-in', () => {
 
 describe('profile card', () => {
   test('a small avatar from the file input and a new name reach the service and survive a restart', async (t) => {
-    const service = await startFakeService();
+    const { service } = await useFakeService(t);
     const { user } = service.signIn({ email: 'profile@example.test', password: PASSWORD, display_name: 'Old Name' });
-    t.after(() => service.stop());
     const home = freshHome(t);
     const png = path.join(home, 'avatar.png');
     // A 1 x 1 PNG.

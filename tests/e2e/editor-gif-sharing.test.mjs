@@ -91,7 +91,7 @@ test('a malformed GIF answer shows the failure view, and Retry recovers', async 
 
 // The picker says why a page did not come: the key refused, another status,
 // or no service at all; Retry stays offered.
-test('a failed GIF page says whether the key was refused, the service answered otherwise or was out of reach', async (t) => {
+test('a failed GIF page says whether the key was refused, the service answered otherwise or was out of reach', async () => {
   const closed = await startFakeGifService();
   await closed.stop();
   const cases = [

@@ -11,9 +11,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { rmSync } from 'node:fs';
-import { makeHome, startHost } from './harness.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { useFakeService } from './support/fake-service.mjs';
 import { signInWithTokens } from './support/sign-in.mjs';
 import { storedRecords } from './support/stored-records.mjs';
 
@@ -65,18 +63,16 @@ async function waitUntil(check, timeoutMs, what) {
 
 for (const delayMs of KILL_DELAYS_MS) {
   test(`a sign-in sync killed ${delayMs} ms after the last page leaves a whole library that the page shows`, async (t) => {
-    const service = await startFakeService();
-    t.after(() => service.stop());
-    const home = makeHome();
-    t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
+    const fake = await useFakeService(t);
+    const { service } = fake;
+    const home = fake.home();
     const account = service.signIn({ email: `cache-${delayMs}@example.test`, password: PASSWORD, display_name: 'Cache User' });
     const { user } = account;
     const cacheName = `VelbrookDB_${user.id}`;
     const oldLibrary = seedLibrary(service, user.id, { groups: 4, phrasesPerGroup: 20 });
 
     // The old library reaches the cache as a signed-in start reads it.
-    const first = await startHost({ home, fakeService: service });
-    t.after(() => first.stop());
+    const first = await fake.start({ home });
     await signInWithTokens(first, account);
     await first.waitFor(exists('[data-phrase-id]'), { timeoutMs: 20000 });
     await first.waitFor(`(${CACHE(cacheName)}).then((c) => c.phrases.length === ${oldLibrary.phrases.length})`, { timeoutMs: 20000 });
@@ -109,8 +105,7 @@ for (const delayMs of KILL_DELAYS_MS) {
     // Restarted and signed in, with the service silent, so that what the
     // page shows comes from the cache the kill left.
     for (const path of ['/categories', '/groups', '/phrases']) service.addFault({ method: 'GET', path, stall: 'head', times: 1000 });
-    const second = await startHost({ home, fakeService: service });
-    t.after(() => second.stop());
+    const second = await fake.start({ home });
     const cache = await second.evaluate(CACHE(cacheName));
     const side = cache.phrases[0] && newLibrary.phrases.includes(cache.phrases[0]) ? newLibrary : oldLibrary;
     t.diagnostic(`the cache holds the ${side === newLibrary ? 'new' : 'old'} library`);

@@ -14,7 +14,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { defaultBinary, makeHome, runHostToExit, startHost } from './harness.mjs';
 import { windowsOf } from './support/chat.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { signInByEmail, useFakeService } from './support/fake-service.mjs';
 import {
   MENU_QUIT,
   buildShellHelper,
@@ -114,22 +114,14 @@ for (const way of WAYS) {
 }
 
 test('a sign-in 500 ms before a quit is still there after the restart', async (t) => {
-  const service = await startFakeService();
-  t.after(() => service.stop());
+  const { service } = await useFakeService(t);
   const { start } = onFreshHome(t);
   const account = { email: `quit-${Date.now()}@example.test`, password: 'Pw-quit-5ecret', display_name: 'Quinn Quit' };
   service.signIn(account);
 
   const first = await start({ fakeService: service });
   await first.waitFor(exists('[data-testid=login]'), { timeoutMs: 30000 });
-  await first.click('[data-testid=login]');
-  await first.waitFor(exists('[data-testid=login-dialog]'));
-  await first.click('[data-testid=email-login]');
-  await first.waitFor(exists('[data-testid=email-dialog]'));
-  await first.fill('#auth-email', account.email);
-  await first.fill('#auth-password', account.password);
-  await first.click('[data-testid=email-submit]');
-  await first.waitFor(`${textOf('[data-testid=display-name]')} === 'Quinn Quit'`, { timeoutMs: 15000 });
+  await signInByEmail(first, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Quinn Quit'` });
 
   await sleep(500);
   process.kill(first.pid, 'SIGTERM');

@@ -9,6 +9,7 @@ import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'nod
 import path from 'node:path';
 import { makeHome, startHost } from './harness.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { openEmailDialog, signInByEmail, useFakeService } from './support/fake-service.mjs';
 import { SHOTS, shot, withLook } from './support/look.mjs';
 
 const NETWORK = {
@@ -30,13 +31,6 @@ async function startWithClosedPort(t) {
   t.after(() => host.stop());
   await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
   return host;
-}
-
-async function openEmailDialog(host, button) {
-  await host.click('[data-testid=login]');
-  await host.waitFor(exists('[data-testid=login-dialog]'));
-  await host.click(`[data-testid=${button}]`);
-  await host.waitFor(exists('[data-testid=email-dialog]'));
 }
 
 async function closeDialogs(host) {
@@ -119,33 +113,20 @@ test('with the interface in English, the refused changes, links and counts show 
 });
 
 test("a settings file in the configuration folder moves the test build to another service; a refused value is logged", async (t) => {
-  const built = await startFakeService();
-  const own = await startFakeService();
-  t.after(() => built.stop());
-  t.after(() => own.stop());
-  const { user } = own.signIn({ email: 'own@example.test', password: 'secret12', display_name: 'Own Service User' });
-  const home = makeHome();
-  let host = null;
-  t.after(async () => {
-    await host?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  });
+  const built = await useFakeService(t);
+  const { service: own } = await useFakeService(t);
+  const account = { ...own.signIn({ email: 'own@example.test', password: 'secret12', display_name: 'Own Service User' }), password: 'secret12' };
+  const home = built.home();
   const folder = path.join(home, '.config', 'tw.kestrune.velbrook');
   mkdirSync(folder, { recursive: true });
   writeFileSync(
     path.join(folder, 'settings.json'),
     JSON.stringify({ service_origin: own.origin, website: 'http://website.example.org', updater_pubkey: 'b3RoZXI=' }),
   );
-  host = await startHost({ home, fakeService: built });
-  await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
-
-  await openEmailDialog(host, 'email-login');
-  await host.fill('#auth-email', user.email);
-  await host.fill('#auth-password', 'secret12');
-  await host.click('[data-testid=email-submit]');
-  await host.waitFor(`${textOf('[data-testid=display-name]')} === 'Own Service User'`, { timeoutMs: 15000 });
+  const host = await built.start({ home });
+  await signInByEmail(host, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Own Service User'` });
   assert.equal(own.requestsTo('POST', '/auth/login').length, 1);
-  assert.deepEqual(built.requests, [], 'nothing reaches the built-in service');
+  assert.deepEqual(built.service.requests, [], 'nothing reaches the built-in service');
 
   const log = readFileSync(path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
   assert.match(log, /`website` is refused \(only https addresses/);
@@ -157,9 +138,8 @@ test("a settings file in the configuration folder moves the test build to anothe
 // forge a log line: the program starts as usual, writes one escaped line, and
 // signs in at the built-in service.
 test('a bad settings file is refused with one log line and the built-in service stays in force', async (t) => {
-  const built = await startFakeService();
-  t.after(() => built.stop());
-  const { user } = built.signIn({ email: 'built@example.test', password: 'secret12', display_name: 'Built-in User' });
+  const { service: built } = await useFakeService(t);
+  const account = { ...built.signIn({ email: 'built@example.test', password: 'secret12', display_name: 'Built-in User' }), password: 'secret12' };
   const valid = JSON.stringify({ service_origin: 'https://elsewhere.example.org' });
   const cases = [
     { name: 'a link to /dev/zero', make: (file) => symlinkSync('/dev/zero', file), line: /settings\.json is not a regular file/ },
@@ -190,11 +170,7 @@ test('a bad settings file is refused with one log line and the built-in service 
     try {
       await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
       const logins = built.requestsTo('POST', '/auth/login').length;
-      await openEmailDialog(host, 'email-login');
-      await host.fill('#auth-email', user.email);
-      await host.fill('#auth-password', 'secret12');
-      await host.click('[data-testid=email-submit]');
-      await host.waitFor(`${textOf('[data-testid=display-name]')} === 'Built-in User'`, { timeoutMs: 15000 });
+      await signInByEmail(host, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Built-in User'` });
       assert.equal(built.requestsTo('POST', '/auth/login').length, logins + 1, `${c.name}: the built-in service signs in`);
     } finally {
       await host.stop();

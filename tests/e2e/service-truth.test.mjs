@@ -6,12 +6,11 @@
 // with a window manager, xdotool, and a Secret Service, as scripts/test-session gives.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { makeHome, startHost } from './harness.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
 import { until, windowsOf } from './support/chat.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { signInByEmail, useFakeService } from './support/fake-service.mjs';
 
 const byTestId = (id) => `[data-testid="${id}"]`;
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
@@ -39,17 +38,6 @@ async function untilToast(host, match, timeoutMs = 60000) {
   }
 }
 
-async function signIn(host, user) {
-  await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
-  await host.click('[data-testid=login]');
-  await host.waitFor(exists(byTestId('email-login')));
-  await host.click(byTestId('email-login'));
-  await host.fill('#auth-email', user.email);
-  await host.fill('#auth-password', PASSWORD);
-  await host.click(byTestId('email-submit'));
-  await host.waitFor(exists('[data-testid=logout]'), { timeoutMs: 20000 });
-}
-
 async function openSettings(host) {
   await host.click(byTestId('settings-button'));
   await host.waitFor(exists(byTestId('import')));
@@ -70,19 +58,18 @@ describe('an import whose connection drops', () => {
   let user;
   let home;
 
+  let fake;
   before(async () => {
-    service = await startFakeService();
-    ({ user } = service.signIn({ email: 'dropped@example.test', password: PASSWORD }));
-    home = makeHome();
-    host = await startHost({ home, fakeService: service });
-    await signIn(host, user);
+    fake = await useFakeService();
+    service = fake.service;
+    const account = fake.account({ email: 'dropped@example.test', password: PASSWORD });
+    user = account.user;
+    home = fake.home();
+    host = await fake.start({ home });
+    await signInByEmail(host, account);
     await openSettings(host);
   });
-  after(async () => {
-    await host?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    await service?.stop();
-  });
+  after(() => fake?.end());
 
   test('counts what the service holds, and a second run creates exactly the missing phrases', async () => {
     const texts = Array.from({ length: 60 }, (_, i) => `dropped ${String(i + 1).padStart(2, '0')}`);
@@ -125,9 +112,9 @@ describe('an import whose connection drops', () => {
 });
 
 describe('a backup restored into an empty account', () => {
-  let service;
+  let fake;
+  let account;
   let host;
-  let user;
   let home;
 
   // What the phrase page shows: the category chips in order, and for each
@@ -170,20 +157,16 @@ describe('a backup restored into an empty account', () => {
   }));
 
   before(async () => {
-    service = await startFakeService();
+    fake = await useFakeService();
     // The service numbers every new record 0 and lists the newest first:
     // only the import's reorder and the page's sort give the file's order back.
-    service.setListOrder('newest-first');
-    service.setNewRecordOrder('zero');
-    ({ user } = service.signIn({ email: 'restore@example.test', password: PASSWORD }));
-    home = makeHome();
+    fake.service.setListOrder('newest-first');
+    fake.service.setNewRecordOrder('zero');
+    account = fake.account({ email: 'restore@example.test', password: PASSWORD });
+    home = fake.home();
     mkdirSync(path.join(home, 'files'), { recursive: true });
   });
-  after(async () => {
-    await host?.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    await service?.stop();
-  });
+  after(() => fake?.end());
 
   test('gives back categories, groups and phrases in the order of the file, also after a restart', async () => {
     const backup = { categories: [], groups: [], phrases: [] };
@@ -197,8 +180,8 @@ describe('a backup restored into an empty account', () => {
     const file = path.join(home, 'files', 'ordered.json');
     writeFileSync(file, JSON.stringify(backup));
 
-    host = await startHost({ home, fakeService: service });
-    await signIn(host, user);
+    host = await fake.start({ home });
+    await signInByEmail(host, account);
     await openSettings(host);
     await importFile(host, file);
     await untilToast(host, 'Import completed! Successfully imported 27 phrases');
@@ -208,7 +191,7 @@ describe('a backup restored into an empty account', () => {
     assert.deepEqual(await shown(), expected);
 
     await host.stop();
-    host = await startHost({ home, fakeService: service });
+    host = await fake.start({ home });
     await host.waitFor(exists('[data-testid=logout]'), { timeoutMs: 20000 });
     await host.waitFor(exists(byTestId('category-header')));
     assert.deepEqual(await shown(), expected);

@@ -225,7 +225,8 @@ describe('HTTP service', () => {
     const cases = [
       ['plugin:http|fetch', { url: 5 }, 'invalid args `url` for command `fetch`: expected a string'],
       ['plugin:http|fetch', { url: `${base}/echo`, headers: [['X', 'a\nb']] }, 'invalid args `headers` for command `fetch`: the value of X holds a line break'],
-      ['plugin:http|fetch_send', { rid: 'one' }, 'invalid args `rid` for command `fetch_send`: expected a request id'],
+      ['plugin:http|fetch_send', { rid: 'one' }, 'invalid args `rid` for command `fetch_send`: invalid type: string "one", expected u64'],
+      ['plugin:http|fetch_cancel', {}, 'invalid args `rid` for command `fetch_cancel`: command fetch_cancel missing required key rid'],
       ['plugin:http|fetch_read_body', { rid: 987654 }, 'invalid args `rid`: no request 987654'],
     ];
     for (const [name, args, text] of cases) {

@@ -18,7 +18,7 @@ import { fakeOpener } from './support/recording-opener.mjs';
 import { pressGlobalKey } from './support/xinput.mjs';
 import { answerFileDialog } from './support/file-dialog.mjs';
 import { chooseOption } from './support/select.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { signInByEmail, useFakeService } from './support/fake-service.mjs';
 import { LARGE_BACKUP_PHRASES, writeLargeBackup, writeLongSheet, writeOversizedJson } from '../fixtures/large-import/files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -316,38 +316,33 @@ describe('importing into a signed-in library', () => {
 
   const toasts = toastWatcher(() => host);
 
-  async function importFile(file, result, timeoutMs) {
+  // `timeoutMs` bounds the wait for the result: an import sends one request
+  // per phrase, which a busy machine stretches to a few a second.
+  async function importFile(file, result, timeoutMs = 30000) {
     await host.click(byTestId('import'));
     await answerFileDialog(host, mainWindow, file);
     await toasts.until(result, timeoutMs);
     await host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`);
   }
 
+  let fake;
   before(async () => {
-    service = await startFakeService();
-    ({ user } = service.signIn({ email: 'importer@example.test', password: PASSWORD, display_name: 'Importer' }));
-    const home = makeHome();
+    fake = await useFakeService();
+    service = fake.service;
+    const account = fake.account({ email: 'importer@example.test', password: PASSWORD, display_name: 'Importer' });
+    user = account.user;
+    const home = fake.home();
     out = path.join(home, 'out');
     mkdirSync(out);
-    host = await startHost({ home, fakeService: service });
+    host = await fake.start({ home });
     await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
     mainWindow = await until('the main window', () => visibleWindows(host.pid)[0]);
-    await host.click('[data-testid=login]');
-    await host.waitFor(exists(byTestId('email-login')));
-    await host.click(byTestId('email-login'));
-    await host.fill('#auth-email', user.email);
-    await host.fill('#auth-password', PASSWORD);
-    await host.click(byTestId('email-submit'));
-    await host.waitFor(exists('[data-testid=logout]'), { timeoutMs: 20000 });
+    await signInByEmail(host, account);
     await host.click(byTestId('settings-button'));
     await host.waitFor(exists(byTestId('import')));
     await toasts.install();
   });
-  after(async () => {
-    await host?.stop();
-    if (host) rmSync(host.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    await service?.stop();
-  });
+  after(() => fake?.end());
 
   test('the import template adds its six sample rows and leaves out its notes', async () => {
     const template = path.join(host.home, '.config', 'tw.kestrune.velbrook', 'import_template_1.1.xlsx');
@@ -419,7 +414,7 @@ describe('importing into a signed-in library', () => {
     assert.ok(statSync(file).size > 15_000_000);
     // The bound ends a hung import; bench/settings measures its speed. With
     // load 25 on the machine, the thousand creations took over 70 s.
-    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`, 240_000);
+    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`, 300_000);
     const stored = service.library.phrasesFor(user.id).filter((p) => p.text.startsWith('large '));
     assert.equal(stored.length, LARGE_BACKUP_PHRASES);
     // In the order of the file, whatever order the requests reached the service in.
@@ -433,7 +428,7 @@ describe('importing into a signed-in library', () => {
     await answerFileDialog(host, mainWindow, backup);
     await until('the backup', () => existsSync(backup));
     const count = serviceContent(service, user.id).length;
-    await importFile(backup, `All ${count} phrases are already in your library; nothing was imported.`);
+    await importFile(backup, `All ${count} phrases are already in your library; nothing was imported.`, 120000);
     assert.equal(serviceContent(service, user.id).length, count);
   });
 });

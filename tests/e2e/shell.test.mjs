@@ -141,10 +141,11 @@ test('the pages reach the window-state operations', async (t) => {
   assert.equal((await host.invoke('plugin:window-state|restore_state', { label: 'main', flags: 63 })).ok, true);
 
   const refusals = [
-    ['save_window_state', {}, 'invalid args `flags` for command `save_window_state`: expected an unsigned 32-bit integer'],
-    ['save_window_state', { flags: -1 }, 'invalid args `flags` for command `save_window_state`: expected an unsigned 32-bit integer'],
-    ['restore_state', { flags: 63 }, 'invalid args `label` for command `restore_state`: expected a string'],
-    ['restore_state', { label: 'main', flags: 'all' }, 'invalid args `flags` for command `restore_state`: expected an unsigned 32-bit integer'],
+    ['save_window_state', {}, 'invalid args `flags` for command `save_window_state`: command save_window_state missing required key flags'],
+    ['save_window_state', { flags: -1 }, 'invalid args `flags` for command `save_window_state`: invalid value: integer `-1`, expected u32'],
+    ['save_window_state', { flags: 4294967296 }, 'invalid args `flags` for command `save_window_state`: invalid value: integer `4294967296`, expected u32'],
+    ['restore_state', { flags: 63 }, 'invalid args `label` for command `restore_state`: command restore_state missing required key label'],
+    ['restore_state', { label: 'main', flags: 'all' }, 'invalid args `flags` for command `restore_state`: invalid type: string "all", expected u32'],
     ['restore_state', { label: 'nowhere', flags: 63 }, 'window not found: nowhere'],
   ];
   for (const [operation, args, error] of refusals)

@@ -17,6 +17,7 @@
 #include "framework/app.hpp"
 #include "framework/bridge.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "setup/services.hpp"
 
 #include <QCoreApplication>
 
@@ -68,7 +69,7 @@ struct Host {
     static char name[] = "bridge_request_fuzz";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
-    app = std::make_unique<framework::App>(framework::build_app_context(), plugins);
+    app = std::make_unique<framework::App>(framework::build_app_context(host::built_in_permission_sets()), plugins);
     platform->add_window(platform::fake::app_window(0x1001, u"Chat", u"/opt/telegram/Telegram"));
     platform->add_window(platform::fake::app_window(0x1002, u"Notes", u"/usr/bin/gedit"));
     app->manage<platform::Platform>(platform);

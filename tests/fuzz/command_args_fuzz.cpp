@@ -7,6 +7,7 @@
 
 #include "command_table.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -23,18 +24,27 @@ bool acceptable(const json& value, ArgType type) {
     case ArgType::Handle:
     case ArgType::OptionalHandle:
       return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+    case ArgType::UInt32: return value.is_number_unsigned() && value.get<std::uint64_t>() <= 4294967295u;
     case ArgType::Int32:
+    case ArgType::OptionalInt32:
       if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 2147483647u;
       return value.is_number_integer() && value.get<std::int64_t>() >= -2147483648ll &&
              value.get<std::int64_t>() <= 2147483647ll;
-    case ArgType::Bool: return value.is_boolean();
+    case ArgType::Float64: return value.is_number();
+    case ArgType::Bool:
+    case ArgType::OptionalBool: return value.is_boolean();
     case ArgType::String:
     case ArgType::OptionalString: return value.is_string();
+    case ArgType::StringList:
+      return value.is_array() && std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_string(); });
   }
   return false;
 }
 
-bool is_optional(ArgType type) { return type == ArgType::OptionalHandle || type == ArgType::OptionalString; }
+bool may_be_absent(ArgType type) {
+  return type == ArgType::OptionalHandle || type == ArgType::OptionalInt32 || type == ArgType::OptionalBool ||
+         type == ArgType::OptionalString;
+}
 
 // The first argument that the reader must refuse, or null.
 const ArgSpec* first_refused(const CommandDef& def, const framework::Invocation& inv) {
@@ -43,7 +53,7 @@ const ArgSpec* first_refused(const CommandDef& def, const framework::Invocation&
     if (inv.bytes_payload) return &spec;
     const auto found = inv.args.find(spec.key);
     if (found == inv.args.end() || found->is_null()) {
-      if (is_optional(spec.type)) continue;
+      if (may_be_absent(spec.type)) continue;
       return &spec;
     }
     if (!acceptable(*found, spec.type)) return &spec;
@@ -61,13 +71,22 @@ void check_read_value(const CommandArgs& read, const ArgSpec& spec, const json& 
       FUZZ_CHECK(absent ? !read.optional_handle(spec.key)
                         : read.optional_handle(spec.key) == found->get<std::uint64_t>());
       break;
+    case ArgType::UInt32: FUZZ_CHECK(read.uint32(spec.key) == found->get<std::uint64_t>()); break;
     case ArgType::Int32: FUZZ_CHECK(read.int32(spec.key) == found->get<std::int64_t>()); break;
+    case ArgType::OptionalInt32:
+      FUZZ_CHECK(absent ? !read.optional_int32(spec.key) : read.optional_int32(spec.key) == found->get<std::int64_t>());
+      break;
+    case ArgType::Float64: FUZZ_CHECK(read.float64(spec.key) == found->get<double>()); break;
     case ArgType::Bool: FUZZ_CHECK(read.boolean(spec.key) == found->get<bool>()); break;
+    case ArgType::OptionalBool:
+      FUZZ_CHECK(absent ? !read.optional_boolean(spec.key) : read.optional_boolean(spec.key) == found->get<bool>());
+      break;
     case ArgType::String: FUZZ_CHECK(read.string(spec.key) == found->get<std::string>()); break;
     case ArgType::OptionalString:
       FUZZ_CHECK(absent ? !read.optional_string(spec.key)
                         : read.optional_string(spec.key) == found->get<std::string>());
       break;
+    case ArgType::StringList: FUZZ_CHECK(read.string_list(spec.key) == found->get<std::vector<std::string>>()); break;
   }
 }
 

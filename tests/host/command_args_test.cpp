@@ -518,3 +518,66 @@ TEST_F(DispatcherTest, RefusedCommandsAreLoggedWithoutTheirArguments) {
 }
 
 }  // namespace
+
+// The types that only plug-in operations read, through the same reader.
+namespace {
+
+using framework::ArgSpec;
+using framework::ArgType;
+
+const std::vector<ArgSpec> kOperationSpecs = {{"count", ArgType::UInt32},
+                                              {"limit", ArgType::OptionalInt32},
+                                              {"flag", ArgType::OptionalBool},
+                                              {"x", ArgType::Float64},
+                                              {"names", ArgType::StringList}};
+
+json read_back(const framework::CommandArgs& a) {
+  const auto limit = a.optional_int32("limit");
+  const auto flag = a.optional_boolean("flag");
+  return {a.uint32("count"), limit ? json(*limit) : json(nullptr), flag ? json(*flag) : json(nullptr), a.float64("x"),
+          a.string_list("names")};
+}
+
+struct OperationCase {
+  const char* args;
+  const char* expected;  // the values read back as JSON, or the refusal
+};
+
+const OperationCase kOperationCases[] = {
+    {R"({"count": 4294967295, "limit": -2147483648, "flag": true, "x": 1.5, "names": ["a", ""]})",
+     R"([4294967295, -2147483648, true, 1.5, ["a", ""]])"},
+    {R"({"count": 0, "limit": null, "x": -3, "names": []})", R"([0, null, null, -3.0, []])"},
+    {R"({"count": 0, "flag": null, "x": 0, "names": []})", R"([0, null, null, 0.0, []])"},
+    {R"({"count": 4294967296})",
+     "invalid args `count` for command `op`: invalid value: integer `4294967296`, expected u32"},
+    {R"({"count": -1})", "invalid args `count` for command `op`: invalid value: integer `-1`, expected u32"},
+    {R"({"count": 1.0})", "invalid args `count` for command `op`: invalid type: floating point `1.0`, expected u32"},
+    {R"({})", "invalid args `count` for command `op`: command op missing required key count"},
+    {R"({"count": 1, "limit": 2147483648})",
+     "invalid args `limit` for command `op`: invalid value: integer `2147483648`, expected i32"},
+    {R"({"count": 1, "flag": "yes"})",
+     "invalid args `flag` for command `op`: invalid type: string \"yes\", expected a boolean"},
+    {R"({"count": 1, "x": "1"})", "invalid args `x` for command `op`: invalid type: string \"1\", expected f64"},
+    {R"({"count": 1})", "invalid args `x` for command `op`: command op missing required key x"},
+    {R"({"count": 1, "x": 1, "names": "a"})",
+     "invalid args `names` for command `op`: invalid type: string \"a\", expected a sequence of strings"},
+    {R"({"count": 1, "x": 1, "names": ["a", 2]})",
+     "invalid args `names` for command `op`: invalid type: integer `2`, expected a string"},
+    {R"({"count": 1, "x": 1, "names": null})",
+     "invalid args `names` for command `op`: invalid type: null, expected a sequence of strings"},
+};
+
+TEST(OperationArgs, ReadEveryTypeTheOperationsUse) {
+  for (const auto& c : kOperationCases) {
+    SCOPED_TRACE(c.args);
+    Invocation inv;
+    inv.args = json::parse(c.args);
+    const auto read = framework::read_command_args("op", kOperationSpecs, inv);
+    if (read)
+      EXPECT_EQ(read_back(read.value()), json::parse(c.expected));
+    else
+      EXPECT_EQ(read.error(), c.expected);
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "files/image_data_url.hpp"
 #include "files/image_preview.hpp"
 #include "framework/base64.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ const std::string kPng = "\x89PNG\r\n\x1a\n";
 
 class ImageDataUrl : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "velbrook-image-data-url";
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = test_files::fresh_dir("image-data-url", "files"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string file(const std::string& name, const std::string& content) {
     std::ofstream(dir_ / name, std::ios::binary) << content;

@@ -18,10 +18,15 @@ const FRONT_END = fileURLToPath(new URL('../../web/package.json', import.meta.ur
 const PAGE_TYPE = {
   handle: 'number',
   'optional handle': 'number | null',
+  uint32: 'number',
   int32: 'number',
+  'optional int32': 'number | null',
+  f64: 'number',
   bool: 'boolean',
+  'optional bool': 'boolean | null',
   string: 'string',
   'optional string': 'string | null',
+  'string list': 'string[]',
 };
 
 // The commands a TypeScript file declares: `export const f = command<Args, Answer>('name')`

@@ -1,9 +1,12 @@
 // The permission check of page calls, against the real built-in capability.
 #include "framework/context.hpp"
 #include "framework/permission.hpp"
+#include "setup/services.hpp"
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -11,7 +14,7 @@ namespace {
 using namespace velbrook::framework;
 
 const AppContext& context() {
-  static const AppContext ctx = build_app_context();
+  static const AppContext ctx = build_app_context(velbrook::host::built_in_permission_sets());
   return ctx;
 }
 const Capability& capability() { return context().capability; }
@@ -27,6 +30,138 @@ TEST(Capability, IsTheOneBuiltInCapability) {
   // The 53 entries of the pages' services, then the credential store's one.
   ASSERT_EQ(c.permissions.size(), 54u);
   EXPECT_EQ(c.permissions.back(), "credentials:default");
+}
+
+// What the pages may call, operation by operation: a grant added to or lost
+// from a service's permission sets shows here.
+TEST(Capability, GrantsExactlyTheseOperations) {
+  const std::set<std::string> expected = {
+      "plugin:app|identifier",
+      "plugin:app|name",
+      "plugin:app|settings",
+      "plugin:app|version",
+      "plugin:autostart|disable",
+      "plugin:autostart|enable",
+      "plugin:autostart|is_enabled",
+      "plugin:credentials|delete",
+      "plugin:credentials|get",
+      "plugin:credentials|set",
+      "plugin:dialog|ask",
+      "plugin:dialog|confirm",
+      "plugin:dialog|message",
+      "plugin:dialog|open",
+      "plugin:dialog|save",
+      "plugin:event|emit",
+      "plugin:event|emit_to",
+      "plugin:event|listen",
+      "plugin:event|unlisten",
+      "plugin:fs|close",
+      "plugin:fs|create",
+      "plugin:fs|exists",
+      "plugin:fs|mkdir",
+      "plugin:fs|open",
+      "plugin:fs|read",
+      "plugin:fs|read_dir",
+      "plugin:fs|read_file",
+      "plugin:fs|read_text_file",
+      "plugin:fs|read_text_file_lines",
+      "plugin:fs|read_text_file_lines_next",
+      "plugin:fs|remove",
+      "plugin:fs|stat",
+      "plugin:fs|write",
+      "plugin:fs|write_file",
+      "plugin:fs|write_text_file",
+      "plugin:global-shortcut|is_registered",
+      "plugin:global-shortcut|register",
+      "plugin:global-shortcut|unregister",
+      "plugin:http|fetch",
+      "plugin:http|fetch_cancel",
+      "plugin:http|fetch_read_body",
+      "plugin:http|fetch_send",
+      "plugin:image|from_bytes",
+      "plugin:image|from_path",
+      "plugin:image|new",
+      "plugin:image|rgba",
+      "plugin:image|size",
+      "plugin:log|log",
+      "plugin:menu|append",
+      "plugin:menu|items",
+      "plugin:menu|new",
+      "plugin:menu|remove",
+      "plugin:opener|open_path",
+      "plugin:opener|open_url",
+      "plugin:opener|reveal_item_in_dir",
+      "plugin:os|arch",
+      "plugin:os|exe_extension",
+      "plugin:os|family",
+      "plugin:os|locale",
+      "plugin:os|os_type",
+      "plugin:os|platform",
+      "plugin:os|version",
+      "plugin:path|basename",
+      "plugin:path|dirname",
+      "plugin:path|extname",
+      "plugin:path|is_absolute",
+      "plugin:path|join",
+      "plugin:path|normalize",
+      "plugin:path|resolve",
+      "plugin:path|resolve_directory",
+      "plugin:resources|close",
+      "plugin:shell|open",
+      "plugin:tray|get_by_id",
+      "plugin:tray|new",
+      "plugin:tray|remove_by_id",
+      "plugin:tray|set_tooltip",
+      "plugin:updater|check",
+      "plugin:updater|download",
+      "plugin:updater|download_and_install",
+      "plugin:updater|install",
+      "plugin:webview|webview_position",
+      "plugin:webview|webview_size",
+      "plugin:window-state|filename",
+      "plugin:window-state|restore_state",
+      "plugin:window-state|save_window_state",
+      "plugin:window|available_monitors",
+      "plugin:window|close",
+      "plugin:window|current_monitor",
+      "plugin:window|cursor_position",
+      "plugin:window|hide",
+      "plugin:window|inner_position",
+      "plugin:window|inner_size",
+      "plugin:window|is_always_on_top",
+      "plugin:window|is_closable",
+      "plugin:window|is_decorated",
+      "plugin:window|is_enabled",
+      "plugin:window|is_focused",
+      "plugin:window|is_fullscreen",
+      "plugin:window|is_maximizable",
+      "plugin:window|is_maximized",
+      "plugin:window|is_minimizable",
+      "plugin:window|is_minimized",
+      "plugin:window|is_resizable",
+      "plugin:window|is_visible",
+      "plugin:window|minimize",
+      "plugin:window|monitor_from_point",
+      "plugin:window|outer_position",
+      "plugin:window|outer_size",
+      "plugin:window|primary_monitor",
+      "plugin:window|scale_factor",
+      "plugin:window|set_always_on_top",
+      "plugin:window|set_focus",
+      "plugin:window|show",
+      "plugin:window|start_dragging",
+      "plugin:window|theme",
+      "plugin:window|title",
+      "plugin:window|unminimize",
+  };
+  EXPECT_EQ(capability().operations, expected);
+}
+
+TEST(Capability, AnEntryNoServiceDefinesIsABuildFault) {
+  auto sets = velbrook::host::built_in_permission_sets();
+  sets.erase("fs:allow-write-file");
+  EXPECT_THROW(build_app_context(sets), std::runtime_error);
+  EXPECT_THROW(merge_permission_sets(sets, {{"fs:default", {}}}), std::runtime_error);
 }
 
 struct OperationCase {

@@ -2,6 +2,7 @@
 // settings, and that the host's own uses (HTTP scope, update endpoint) follow.
 #include "framework/context.hpp"
 #include "framework/user_settings.hpp"
+#include "setup/services.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -85,9 +86,9 @@ TEST(UserSettings, TheAppContextUsesTheOverridesButNeverTheUpdateKey) {
   const char* before = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = before ? before : "";
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  const auto built_in = velbrook::framework::build_app_context();
+  const auto built_in = velbrook::framework::build_app_context(velbrook::host::built_in_permission_sets());
   std::filesystem::remove(folder / "settings.json");
-  const auto plain = velbrook::framework::build_app_context();
+  const auto plain = velbrook::framework::build_app_context(velbrook::host::built_in_permission_sets());
   if (before)
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else

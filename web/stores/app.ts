@@ -337,12 +337,8 @@ export const useAppStore = defineStore('app', () => {
     loadTranslateSettings()
     chatWindow.startup.initAutoAttachSwitch()
     await chatWindow.startup.initAttachToBrowser()
-    try {
-      const storedAiReply = readStoredFlag(AI_REPLY_KEY)
-      if (storedAiReply !== null) aiReplyEnabled.value = storedAiReply
-    } catch (error) {
-      console.error('Failed to initialize AI reply status:', error)
-    }
+    const storedAiReply = readStoredFlag(AI_REPLY_KEY)
+    if (storedAiReply !== null) aiReplyEnabled.value = storedAiReply
     await chatWindow.startup.initAlwaysOnTop()
     try {
       await checkLocalStorage()

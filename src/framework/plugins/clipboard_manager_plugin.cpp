@@ -1,6 +1,6 @@
 #include "clipboard_manager_plugin.hpp"
 
-#include "framework/op_args.hpp"
+#include "framework/command_args.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,16 +13,19 @@ bool ClipboardManagerPlugin::invoke(App&, const std::string& op, Invocation& inv
     return true;
   }
   if (op == "write_text") {
-    auto text = op_args::string(inv, op, "text");
-    if (!text) {
-      inv.reply.error(text.error());
-      return true;
-    }
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text.value()));
+    const auto args = read_operation_args(inv, op, {{"text", ArgType::String}});
+    if (!args) return true;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(args->string("text")));
     inv.reply.ok();
     return true;
   }
   return false;
+}
+
+PermissionSets ClipboardManagerPlugin::permissions() const {
+  return {
+      {"clipboard-manager:default", {}},
+  };
 }
 
 }  // namespace velbrook::framework

@@ -9,6 +9,7 @@ namespace velbrook::framework {
 class ClipboardManagerPlugin : public Plugin {
  public:
   std::string_view name() const override { return "clipboard-manager"; }
+  PermissionSets permissions() const override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 };
 

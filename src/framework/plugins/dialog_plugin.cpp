@@ -1,6 +1,7 @@
 #include "dialog_plugin.hpp"
 
 #include "fs/fs_scope.hpp"
+#include "framework/command_args.hpp"
 #include "framework/op_args.hpp"
 
 #include "framework/app.hpp"
@@ -85,29 +86,29 @@ bool message_box(App& app, const std::string& op, Invocation& inv) {
     inv.reply.error(text);
     return true;
   };
-  auto message = op_args::string(inv, op, "message");
-  if (!message) return refuse(message.error());
-  auto title = op_args::optional_string(inv, op, "title");
-  if (!title) return refuse(title.error());
-  auto kind = op_args::optional_string(inv, op, "kind");
-  if (!kind) return refuse(kind.error());
-  auto ok_label = op_args::optional_string(inv, op, "ok_label");
-  if (!ok_label) return refuse(ok_label.error());
-  auto cancel_label = op_args::optional_string(inv, op, "cancel_label");
-  if (!cancel_label) return refuse(cancel_label.error());
+  const auto args = read_operation_args(inv, op,
+                                        {{"message", ArgType::String},
+                                         {"title", ArgType::OptionalString},
+                                         {"kind", ArgType::OptionalString},
+                                         {"ok_label", ArgType::OptionalString},
+                                         {"cancel_label", ArgType::OptionalString}});
+  if (!args) return true;
+  const auto& ok_label = args->optional_string("ok_label");
+  const auto& cancel_label = args->optional_string("cancel_label");
 
   QMessageBox::Icon icon = QMessageBox::Information;
-  if (kind.value()) {
-    if (*kind.value() == "warning")
+  if (const auto& kind = args->optional_string("kind")) {
+    if (*kind == "warning")
       icon = QMessageBox::Warning;
-    else if (*kind.value() == "error")
+    else if (*kind == "error")
       icon = QMessageBox::Critical;
-    else if (*kind.value() != "info")
+    else if (*kind != "info")
       return refuse(op_args::invalid(op, "kind", "expected info, warning or error").message);
   }
 
-  auto* box = new QMessageBox(icon, title_or(title.value(), app), QString::fromStdString(message.value()),
-                              QMessageBox::NoButton, parent_for(app, inv));
+  auto* box =
+      new QMessageBox(icon, title_or(args->optional_string("title"), app),
+                      QString::fromStdString(args->string("message")), QMessageBox::NoButton, parent_for(app, inv));
   box->setAttribute(Qt::WA_DeleteOnClose);
   QPushButton* accept = nullptr;
   QPushButton* reject = nullptr;
@@ -115,13 +116,13 @@ bool message_box(App& app, const std::string& op, Invocation& inv) {
     return custom ? QString::fromStdString(*custom) : QString::fromUtf8(fallback);
   };
   if (op == "ask") {
-    accept = box->addButton(label(ok_label.value(), "Yes"), QMessageBox::YesRole);
-    reject = box->addButton(label(cancel_label.value(), "No"), QMessageBox::NoRole);
+    accept = box->addButton(label(ok_label, "Yes"), QMessageBox::YesRole);
+    reject = box->addButton(label(cancel_label, "No"), QMessageBox::NoRole);
   } else if (op == "confirm") {
-    accept = box->addButton(label(ok_label.value(), "OK"), QMessageBox::AcceptRole);
-    reject = box->addButton(label(cancel_label.value(), "Cancel"), QMessageBox::RejectRole);
+    accept = box->addButton(label(ok_label, "OK"), QMessageBox::AcceptRole);
+    reject = box->addButton(label(cancel_label, "Cancel"), QMessageBox::RejectRole);
   } else {
-    accept = box->addButton(label(ok_label.value(), "OK"), QMessageBox::AcceptRole);
+    accept = box->addButton(label(ok_label, "OK"), QMessageBox::AcceptRole);
   }
   box->setDefaultButton(accept);
   box->setEscapeButton(reject ? reject : accept);
@@ -143,31 +144,32 @@ bool file_dialog(App& app, const std::string& op, Invocation& inv) {
     inv.reply.error(text);
     return true;
   };
-  auto title = op_args::optional_string(inv, op, "title");
-  if (!title) return refuse(title.error());
-  auto default_path = op_args::optional_string(inv, op, "default_path");
-  if (!default_path) return refuse(default_path.error());
+  const auto args = read_operation_args(inv, op,
+                                        {{"title", ArgType::OptionalString},
+                                         {"default_path", ArgType::OptionalString},
+                                         {"multiple", ArgType::OptionalBool},
+                                         {"directory", ArgType::OptionalBool}});
+  if (!args) return true;
   auto filters = read_filters(inv, op);
   if (!filters) return refuse(filters.error());
   const bool saving = op == "save";
-  auto multiple = op_args::optional_boolean(inv, op, "multiple", false);
-  if (!multiple) return refuse(multiple.error());
-  auto directory = op_args::optional_boolean(inv, op, "directory", false);
-  if (!directory) return refuse(directory.error());
-  if (default_path.value() && default_path.value()->find('\0') != std::string::npos)
+  const bool multiple = args->optional_boolean("multiple").value_or(false);
+  const bool directory = args->optional_boolean("directory").value_or(false);
+  const auto& default_path = args->optional_string("default_path");
+  if (default_path && default_path->find('\0') != std::string::npos)
     return refuse(op_args::invalid(op, "default_path", "a path must not contain a NUL character").message);
 
-  auto* dialog = new QFileDialog(parent_for(app, inv), title_or(title.value(), app));
+  auto* dialog = new QFileDialog(parent_for(app, inv), title_or(args->optional_string("title"), app));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   if (saving) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-  } else if (directory.value()) {
+  } else if (directory) {
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
   } else {
-    dialog->setFileMode(multiple.value() ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   }
   QStringList name_filters;
   for (const auto& f : filters.value()) name_filters << QString::fromStdString(qt_name_filter(f));
@@ -187,20 +189,19 @@ bool file_dialog(App& app, const std::string& op, Invocation& inv) {
 
   // The default path: a folder to start in, a file name to propose, or both.
   dialog->setDirectory(QDir::home());
-  if (default_path.value()) {
-    const QFileInfo info(QString::fromStdString(*default_path.value()));
+  if (default_path) {
+    const QFileInfo info(QString::fromStdString(*default_path));
     if (info.isAbsolute() && info.isDir()) {
       dialog->setDirectory(info.absoluteFilePath());
     } else {
-      if (info.isAbsolute() || default_path.value()->find('/') != std::string::npos)
-        dialog->setDirectory(info.absolutePath());
+      if (info.isAbsolute() || default_path->find('/') != std::string::npos) dialog->setDirectory(info.absolutePath());
       dialog->selectFile(info.fileName());
     }
   }
 
   const Reply reply = inv.reply;
-  const bool folder_pick = directory.value() && !saving;
-  const bool many = multiple.value() && !saving;
+  const bool folder_pick = directory && !saving;
+  const bool many = multiple && !saving;
   QObject::connect(dialog, &QFileDialog::finished, dialog,
                    [&app, dialog, reply, saving, folder_pick, many, filters = filters.value(),
                     name_filters](int result) {
@@ -229,6 +230,14 @@ bool DialogPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   if (op == "ask" || op == "confirm" || op == "message") return message_box(app, op, inv);
   if (op == "open" || op == "save") return file_dialog(app, op, inv);
   return false;
+}
+
+PermissionSets DialogPlugin::permissions() const {
+  return {
+      {"dialog:allow-ask", {"plugin:dialog|ask"}},         {"dialog:allow-confirm", {"plugin:dialog|confirm"}},
+      {"dialog:allow-message", {"plugin:dialog|message"}}, {"dialog:allow-open", {"plugin:dialog|open"}},
+      {"dialog:allow-save", {"plugin:dialog|save"}},
+  };
 }
 
 }  // namespace velbrook::framework

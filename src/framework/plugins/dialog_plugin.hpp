@@ -27,6 +27,7 @@ std::string with_default_extension(const std::string& path, const DialogFilter* 
 class DialogPlugin : public Plugin {
  public:
   std::string_view name() const override { return "dialog"; }
+  PermissionSets permissions() const override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 };
 

@@ -1,5 +1,7 @@
 #include "log_plugin.hpp"
 
+#include "framework/command_args.hpp"
+
 #include "framework/app.hpp"
 #include "platform/folders.hpp"
 
@@ -157,13 +159,10 @@ void LogPlugin::stop(App&) { webview_sink_->attach(nullptr); }
 
 bool LogPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
   if (operation != "log") return false;
-  const auto& args = inv.args;
-  const auto message = args.find("message");
-  if (message == args.end() || !message->is_string()) {
-    inv.reply.error("invalid args `message` for command `log`: expected a string");
-    return true;
-  }
-  const int level = args.value("level", 3);
+  const auto args =
+      read_operation_args(inv, operation, {{"message", ArgType::String}, {"level", ArgType::OptionalInt32}});
+  if (!args) return true;
+  const int level = args->optional_int32("level").value_or(3);
   const auto spd = level >= 5   ? spdlog::level::err
                    : level == 4 ? spdlog::level::warn
                    : level == 3 ? spdlog::level::info
@@ -171,7 +170,7 @@ bool LogPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
                                 : spdlog::level::trace;
   // Page records carry their own target so the line tells where they came from.
   // log_msg only views its text, so the text must outlive it.
-  const std::string& text = message->get_ref<const std::string&>();
+  const std::string& text = args->string("message");
   auto logger = spdlog::default_logger();
   spdlog::details::log_msg msg(spdlog::source_loc{}, "webview", spd, text);
   if (logger->should_log(spd)) {
@@ -182,6 +181,13 @@ bool LogPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
   }
   inv.reply.ok();
   return true;
+}
+
+PermissionSets LogPlugin::permissions() const {
+  return {
+      {"log:default", {"log:allow-log"}},
+      {"log:allow-log", {"plugin:log|log"}},
+  };
 }
 
 }  // namespace velbrook::framework

@@ -32,6 +32,7 @@ class LogPlugin : public Plugin {
   // The file is `file_name`.log in the program's log folder.
   explicit LogPlugin(std::string file_name);
   std::string_view name() const override { return "log"; }
+  PermissionSets permissions() const override;
   void start(App& app) override;
   void stop(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;

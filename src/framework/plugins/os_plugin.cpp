@@ -48,4 +48,12 @@ bool OsPlugin::invoke(App&, const std::string& op, Invocation& inv) {
   return true;
 }
 
+PermissionSets OsPlugin::permissions() const {
+  return {
+      {"os:default",
+       {"plugin:os|arch", "plugin:os|exe_extension", "plugin:os|family", "plugin:os|locale", "plugin:os|os_type",
+        "plugin:os|platform", "plugin:os|version"}},
+  };
+}
+
 }  // namespace velbrook::framework

@@ -8,6 +8,7 @@ namespace velbrook::framework {
 class OsPlugin : public Plugin {
  public:
   std::string_view name() const override { return "os"; }
+  PermissionSets permissions() const override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 };
 

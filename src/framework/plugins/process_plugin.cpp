@@ -1,6 +1,6 @@
 #include "process_plugin.hpp"
 
-#include "framework/op_args.hpp"
+#include "framework/command_args.hpp"
 
 #include "framework/app.hpp"
 
@@ -21,13 +21,10 @@ void ProcessPlugin::stop(App&) {
 
 bool ProcessPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   if (op == "exit") {
-    auto code = op_args::optional_int32(inv, op, "code", 0);
-    if (!code) {
-      inv.reply.error(code.error());
-      return true;
-    }
+    const auto args = read_operation_args(inv, op, {{"code", ArgType::OptionalInt32}});
+    if (!args) return true;
     inv.reply.ok();
-    app.quit(code.value());
+    app.quit(args->optional_int32("code").value_or(0));
     return true;
   }
   if (op == "restart") {

@@ -1,5 +1,7 @@
 #include "window_state_plugin.hpp"
 
+#include "framework/command_args.hpp"
+
 #include "framework/app.hpp"
 #include "framework/save_file.hpp"
 #include "framework/web_window.hpp"
@@ -69,12 +71,6 @@ bool on_some_screen(const QRect& rect) {
   for (const QScreen* screen : QGuiApplication::screens())
     if (screen->geometry().intersects(rect)) return true;
   return false;
-}
-
-std::optional<std::uint32_t> read_flags(const json& args) {
-  auto it = args.find("flags");
-  if (it == args.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > 0xFFFFFFFFu) return std::nullopt;
-  return static_cast<std::uint32_t>(it->get<std::uint64_t>());
 }
 
 }  // namespace
@@ -221,40 +217,37 @@ bool WindowStatePlugin::invoke(App& app, const std::string& operation, Invocatio
     return true;
   }
   if (operation == "save_window_state") {
-    const auto flags = read_flags(inv.args);
-    if (!flags) {
-      inv.reply.error("invalid args `flags` for command `save_window_state`: expected an unsigned 32-bit integer");
-      return true;
-    }
-    if (auto saved = save_window_state(app, *flags); !saved)
+    const auto args = read_operation_args(inv, operation, {{"flags", ArgType::UInt32}});
+    if (!args) return true;
+    if (auto saved = save_window_state(app, args->uint32("flags")); !saved)
       inv.reply.error(saved.error());
     else
       inv.reply.ok();
     return true;
   }
   if (operation == "restore_state") {
-    const auto label = inv.args.find("label");
-    if (label == inv.args.end() || !label->is_string()) {
-      inv.reply.error("invalid args `label` for command `restore_state`: expected a string");
-      return true;
-    }
-    const auto flags = read_flags(inv.args);
-    if (!flags) {
-      inv.reply.error("invalid args `flags` for command `restore_state`: expected an unsigned 32-bit integer");
-      return true;
-    }
-    WebWindow* window = app.window(label->get<std::string>());
+    const auto args = read_operation_args(inv, operation, {{"label", ArgType::String}, {"flags", ArgType::UInt32}});
+    if (!args) return true;
+    const std::string& label = args->string("label");
+    WebWindow* window = app.window(label);
     if (!window) {
-      inv.reply.error("window not found: " + label->get<std::string>());
+      inv.reply.error("window not found: " + label);
       return true;
     }
-    if (auto restored = restore_state(*window, *flags); !restored)
+    if (auto restored = restore_state(*window, args->uint32("flags")); !restored)
       inv.reply.error(restored.error());
     else
       inv.reply.ok();
     return true;
   }
   return false;
+}
+
+PermissionSets WindowStatePlugin::permissions() const {
+  return {
+      {"window-state:default",
+       {"plugin:window-state|filename", "plugin:window-state|restore_state", "plugin:window-state|save_window_state"}},
+  };
 }
 
 }  // namespace velbrook::framework

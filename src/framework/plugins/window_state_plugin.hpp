@@ -67,6 +67,7 @@ class WindowStatePlugin : public Plugin {
   explicit WindowStatePlugin(std::uint32_t flags = state_flags::kAll, std::string file_name = ".window-state.json",
                              std::set<std::string> untracked = {});
   std::string_view name() const override { return "window-state"; }
+  PermissionSets permissions() const override;
   void start(App& app) override;
   void stop(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;

@@ -22,26 +22,14 @@
 
 namespace velbrook::host {
 
-namespace {
-// A service whose operations are not built yet: it holds its place in the
-// registry, and the pages' calls of it answer "Command <name> not found".
-class UnbuiltService : public framework::Plugin {
- public:
-  explicit UnbuiltService(std::string name) : name_(std::move(name)) {}
-  std::string_view name() const override { return name_; }
-
- private:
-  std::string name_;
-};
-}  // namespace
-
 void register_services(framework::AppBuilder& builder) {
-  auto unbuilt = [](const char* name) { return std::make_unique<UnbuiltService>(name); };
   builder.plugin(std::make_unique<framework::LogPlugin>("velbrook"));
   builder.plugin(std::make_unique<framework::SingleInstancePlugin>(on_second_instance));
   builder.plugin(std::make_unique<framework::DialogPlugin>());
   builder.plugin(std::make_unique<framework::ProcessPlugin>());
   builder.plugin(std::make_unique<framework::UpdaterPlugin>());
+  // The fixed arguments of an automatic start; the program accepts and
+  // ignores them, so such a start behaves as a plain one.
   builder.plugin(std::make_unique<framework::AutostartPlugin>(std::vector<std::string>{"--flag1", "--flag2"}));
   builder.plugin(std::make_unique<framework::ShellPlugin>());
   builder.plugin(std::make_unique<framework::FsPlugin>());
@@ -54,10 +42,15 @@ void register_services(framework::AppBuilder& builder) {
   builder.plugin(std::make_unique<framework::MachineUidPlugin>());
   builder.plugin(std::make_unique<framework::HttpPlugin>());
   builder.plugin(std::make_unique<framework::OsPlugin>());
-  builder.plugin(unbuilt("clipboard"));
   builder.plugin(std::make_unique<framework::OpenerPlugin>());
-  // Beyond the sixteen: the protected credential store of the pages.
+  // Last: the protected credential store of the pages.
   builder.plugin(std::make_unique<framework::CredentialsPlugin>());
+}
+
+framework::PermissionSets built_in_permission_sets() {
+  framework::AppBuilder builder;
+  register_services(builder);
+  return builder.permission_sets();
 }
 
 }  // namespace velbrook::host

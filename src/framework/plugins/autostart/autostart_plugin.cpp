@@ -46,4 +46,13 @@ bool AutostartPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   return true;
 }
 
+PermissionSets AutostartPlugin::permissions() const {
+  return {
+      {"autostart:default", {"autostart:allow-is-enabled", "autostart:allow-enable", "autostart:allow-disable"}},
+      {"autostart:allow-is-enabled", {"plugin:autostart|is_enabled"}},
+      {"autostart:allow-enable", {"plugin:autostart|enable"}},
+      {"autostart:allow-disable", {"plugin:autostart|disable"}},
+  };
+}
+
 }  // namespace velbrook::framework

@@ -13,6 +13,7 @@ class AutostartPlugin : public Plugin {
  public:
   explicit AutostartPlugin(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
   std::string_view name() const override { return "autostart"; }
+  PermissionSets permissions() const override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 
  private:

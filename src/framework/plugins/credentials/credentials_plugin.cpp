@@ -1,5 +1,7 @@
 #include "credentials_plugin.hpp"
 
+#include "framework/command_args.hpp"
+
 #include "framework/app.hpp"
 
 #include <qt6keychain/keychain.h>
@@ -12,14 +14,11 @@ using nlohmann::json;
 
 namespace {
 
-std::optional<std::string> read_name(const json& args) {
-  const auto it = args.find("name");
-  if (it == args.end() || !it->is_string()) return std::nullopt;
-  const auto& name = it->get_ref<const std::string&>();
-  if (name.empty() || name.size() > CredentialsPlugin::kMaxNameLength) return std::nullopt;
+bool is_usable_name(const std::string& name) {
+  if (name.empty() || name.size() > CredentialsPlugin::kMaxNameLength) return false;
   for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7f) return std::nullopt;
-  return name;
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
 }
 
 // Runs one keychain job on the event-loop thread and answers from its end.
@@ -43,8 +42,12 @@ void CredentialsPlugin::start(App& app) { service_ = app.context().identifier; }
 
 bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
   if (operation != "set" && operation != "get" && operation != "delete") return false;
-  const auto name = read_name(inv.args);
-  if (!name) {
+  std::vector<ArgSpec> specs = {{"name", ArgType::String}};
+  if (operation == "set") specs.push_back({"value", ArgType::String});
+  const auto args = read_operation_args(inv, operation, specs);
+  if (!args) return true;
+  const std::string& name = args->string("name");
+  if (!is_usable_name(name)) {
     inv.reply.error("invalid args `name` for command `" + operation +
                     "`: expected a non-empty name of at most 256 characters without control characters");
     return true;
@@ -53,22 +56,21 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
   Reply reply = inv.reply;
 
   if (operation == "set") {
-    const auto value = inv.args.find("value");
-    if (value == inv.args.end() || !value->is_string() ||
-        value->get_ref<const std::string&>().size() > kMaxValueBytes) {
+    const std::string& value = args->string("value");
+    if (value.size() > kMaxValueBytes) {
       reply.error("invalid args `value` for command `set`: expected a string of at most 65536 bytes");
       return true;
     }
     auto* job = new QKeychain::WritePasswordJob(service);
-    job->setTextData(QString::fromStdString(value->get<std::string>()));
-    run_job(job, *name, [reply](QKeychain::WritePasswordJob& j) {
+    job->setTextData(QString::fromStdString(value));
+    run_job(job, name, [reply](QKeychain::WritePasswordJob& j) {
       if (j.error() == QKeychain::NoError)
         reply.ok();
       else
         reply.error("Failed to store the credential: " + describe(j));
     });
   } else if (operation == "get") {
-    run_job(new QKeychain::ReadPasswordJob(service), *name, [reply](QKeychain::ReadPasswordJob& j) {
+    run_job(new QKeychain::ReadPasswordJob(service), name, [reply](QKeychain::ReadPasswordJob& j) {
       if (j.error() == QKeychain::NoError)
         reply.ok(j.textData().toStdString());
       else if (j.error() == QKeychain::EntryNotFound)
@@ -77,7 +79,7 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
         reply.error("Failed to read the credential: " + describe(j));
     });
   } else {
-    run_job(new QKeychain::DeletePasswordJob(service), *name, [reply](QKeychain::DeletePasswordJob& j) {
+    run_job(new QKeychain::DeletePasswordJob(service), name, [reply](QKeychain::DeletePasswordJob& j) {
       if (j.error() == QKeychain::NoError || j.error() == QKeychain::EntryNotFound)
         reply.ok();
       else
@@ -85,6 +87,12 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
     });
   }
   return true;
+}
+
+PermissionSets CredentialsPlugin::permissions() const {
+  return {
+      {"credentials:default", {"plugin:credentials|set", "plugin:credentials|get", "plugin:credentials|delete"}},
+  };
 }
 
 }  // namespace velbrook::framework

@@ -18,6 +18,7 @@ class CredentialsPlugin : public Plugin {
   static constexpr size_t kMaxValueBytes = 64 * 1024;
 
   std::string_view name() const override { return "credentials"; }
+  PermissionSets permissions() const override;
   void start(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 

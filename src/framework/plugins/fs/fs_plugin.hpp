@@ -16,6 +16,7 @@ namespace velbrook::framework {
 class FsPlugin : public Plugin {
  public:
   std::string_view name() const override { return "fs"; }
+  PermissionSets permissions() const override;
   // Makes the scope shared state, so the dialog service can add to it.
   void start(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;

@@ -1,5 +1,7 @@
 #include "global_shortcut_plugin.hpp"
 
+#include "framework/command_args.hpp"
+
 #include "framework/app.hpp"
 #include "framework/plugins/event_channel.hpp"
 #include "shortcut_text.hpp"
@@ -10,20 +12,7 @@ namespace velbrook::framework {
 
 using nlohmann::json;
 
-namespace {
-
-std::optional<std::vector<std::string>> read_texts(const json& args) {
-  const auto it = args.find("shortcuts");
-  if (it == args.end() || !it->is_array() || it->empty()) return std::nullopt;
-  std::vector<std::string> out;
-  for (const auto& s : *it) {
-    if (!s.is_string()) return std::nullopt;
-    out.push_back(s.get<std::string>());
-  }
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void GlobalShortcutPlugin::stop(App&) {
   backend_.reset();  // its thread releases every grab
@@ -36,12 +25,9 @@ bool GlobalShortcutPlugin::invoke(App&, const std::string& operation, Invocation
   } else if (operation == "unregister") {
     unregister_shortcuts(inv);
   } else if (operation == "is_registered") {
-    const auto text = inv.args.find("shortcut");
-    if (text == inv.args.end() || !text->is_string()) {
-      inv.reply.error("invalid args `shortcut` for command `is_registered`: expected a string");
-      return true;
-    }
-    auto combo = parse_shortcut(text->get<std::string>());
+    const auto args = read_operation_args(inv, operation, {{"shortcut", ArgType::String}});
+    if (!args) return true;
+    auto combo = parse_shortcut(args->string("shortcut"));
     if (!combo) {
       inv.reply.error(combo.error());
       return true;
@@ -54,19 +40,22 @@ bool GlobalShortcutPlugin::invoke(App&, const std::string& operation, Invocation
 }
 
 void GlobalShortcutPlugin::register_shortcuts(Invocation& inv) {
-  const auto texts = read_texts(inv.args);
-  if (!texts) {
+  const auto args =
+      read_operation_args(inv, "register", {{"shortcuts", ArgType::StringList}, {"event", ArgType::String}});
+  if (!args) return;
+  const auto& texts = args->string_list("shortcuts");
+  if (texts.empty()) {
     inv.reply.error("invalid args `shortcuts` for command `register`: expected a list of shortcut texts");
     return;
   }
-  const auto channel = inv.args.find("event");
-  if (channel == inv.args.end() || !is_event_channel(*channel)) {
+  const std::string& channel = args->string("event");
+  if (!is_event_channel(channel)) {
     inv.reply.error("invalid args `event` for command `register`: expected an event name");
     return;
   }
   // Every text is read and checked before anything is grabbed.
   std::vector<std::pair<std::string, platform::HotkeyCombo>> wanted;
-  for (const auto& text : *texts) {
+  for (const auto& text : texts) {
     auto combo = parse_shortcut(text);
     if (!combo) {
       inv.reply.error(combo.error());
@@ -98,7 +87,7 @@ void GlobalShortcutPlugin::register_shortcuts(Invocation& inv) {
     const int id = next_id_++;
     {
       std::lock_guard lock(targets_mutex_);
-      targets_[id] = Target{text, inv.caller.window_label, channel->get<std::string>()};
+      targets_[id] = Target{text, inv.caller.window_label, channel};
     }
     if (auto why = backend_->grab(id, combo); !why.empty()) {
       {
@@ -117,13 +106,15 @@ void GlobalShortcutPlugin::register_shortcuts(Invocation& inv) {
 }
 
 void GlobalShortcutPlugin::unregister_shortcuts(Invocation& inv) {
-  const auto texts = read_texts(inv.args);
-  if (!texts) {
+  const auto args = read_operation_args(inv, "unregister", {{"shortcuts", ArgType::StringList}});
+  if (!args) return;
+  const auto& texts = args->string_list("shortcuts");
+  if (texts.empty()) {
     inv.reply.error("invalid args `shortcuts` for command `unregister`: expected a list of shortcut texts");
     return;
   }
   std::vector<std::string> canonicals;
-  for (const auto& text : *texts) {
+  for (const auto& text : texts) {
     auto combo = parse_shortcut(text);
     if (!combo) {
       inv.reply.error(combo.error());
@@ -155,6 +146,15 @@ void GlobalShortcutPlugin::on_hotkey(int id, bool pressed) {
   }
   app_->emit_to(target.label, target.channel,
                 {{"shortcut", target.text}, {"id", id}, {"state", pressed ? "Pressed" : "Released"}});
+}
+
+PermissionSets GlobalShortcutPlugin::permissions() const {
+  return {
+      {"global-shortcut:default", {}},
+      {"global-shortcut:allow-is-registered", {"plugin:global-shortcut|is_registered"}},
+      {"global-shortcut:allow-register", {"plugin:global-shortcut|register"}},
+      {"global-shortcut:allow-unregister", {"plugin:global-shortcut|unregister"}},
+  };
 }
 
 }  // namespace velbrook::framework

@@ -19,6 +19,7 @@ namespace velbrook::framework {
 class GlobalShortcutPlugin : public Plugin {
  public:
   std::string_view name() const override { return "global-shortcut"; }
+  PermissionSets permissions() const override;
   void start(App& app) override { app_ = &app; }
   void stop(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;

@@ -1,4 +1,6 @@
 #include "framework/base64.hpp"
+
+#include "framework/command_args.hpp"
 #include "http_plugin.hpp"
 
 #include "fetch_args.hpp"
@@ -56,12 +58,9 @@ bool HttpPlugin::invoke(App& app, const std::string& operation, Invocation& inv)
     return true;
   }
   if (operation != "fetch_send" && operation != "fetch_read_body" && operation != "fetch_cancel") return false;
-  const auto rid = inv.args.find("rid");
-  if (rid == inv.args.end() || !rid->is_number_unsigned()) {
-    inv.reply.error("invalid args `rid` for command `" + operation + "`: expected a request id");
-    return true;
-  }
-  const Rid id = rid->get<Rid>();
+  const auto args = read_operation_args(inv, operation, {{"rid", ArgType::Handle}});
+  if (!args) return true;
+  const Rid id = args->handle("rid");
   if (operation == "fetch_send")
     send(inv, id);
   else if (operation == "fetch_read_body")
@@ -233,6 +232,13 @@ void HttpPlugin::drop_idle() {
     if (f->sent && !f->finished && f->transfer) client_->cancel(f->transfer);
     it = fetches_.erase(it);
   }
+}
+
+PermissionSets HttpPlugin::permissions() const {
+  return {
+      {"http:default",
+       {"plugin:http|fetch", "plugin:http|fetch_send", "plugin:http|fetch_read_body", "plugin:http|fetch_cancel"}},
+  };
 }
 
 }  // namespace velbrook::framework

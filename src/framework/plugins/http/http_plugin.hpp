@@ -22,6 +22,7 @@ namespace velbrook::framework {
 class HttpPlugin : public Plugin {
  public:
   std::string_view name() const override { return "http"; }
+  PermissionSets permissions() const override;
   void start(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 

@@ -4,6 +4,7 @@
 
 #include "framework/app.hpp"
 #include "framework/permission.hpp"
+#include "framework/command_args.hpp"
 #include "framework/op_args.hpp"
 #include "platform/file_manager.hpp"
 
@@ -21,18 +22,14 @@ Result<void> open_with_system(const QUrl& url) {
   return {};
 }
 
-// An existing absolute path, or the cause why not.
-Result<std::string> existing_path(const Invocation& inv, const std::string& op) {
-  auto path = op_args::string(inv, op, "path");
-  if (!path) return path;
-  if (path.value().find('\0') != std::string::npos)
+// Nothing when `path` is an existing absolute path, else the cause why not.
+Result<void> check_existing_path(const std::string& op, const std::string& path) {
+  if (path.find('\0') != std::string::npos)
     return op_args::invalid(op, "path", "a path must not contain a NUL character");
-  if (!std::filesystem::path(path.value()).is_absolute())
-    return op_args::invalid(op, "path", "expected an absolute path");
+  if (!std::filesystem::path(path).is_absolute()) return op_args::invalid(op, "path", "expected an absolute path");
   std::error_code ec;
-  if (!std::filesystem::exists(path.value(), ec))
-    return fail("Failed to open " + path.value() + ": No such file or directory");
-  return path;
+  if (!std::filesystem::exists(path, ec)) return fail("Failed to open " + path + ": No such file or directory");
+  return {};
 }
 
 }  // namespace
@@ -43,9 +40,9 @@ bool OpenerPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
     return true;
   };
   if (op == "open_url") {
-    auto text = op_args::string(inv, op, "url");
-    if (!text) return refuse(text.error());
-    auto url = parse_external_url(text.value());
+    const auto args = read_operation_args(inv, op, {{"url", ArgType::String}});
+    if (!args) return true;
+    auto url = parse_external_url(args->string("url"));
     if (!url) return refuse(op_args::invalid(op, "url", url.error()).message);
     auto opened = open_with_system(url.value());
     if (!opened) return refuse(opened.error());
@@ -54,14 +51,14 @@ bool OpenerPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   }
   if (op == "open_path" || op == "reveal_item_in_dir") {
     // The page names no program: the system's default one opens the path.
-    auto with = op_args::optional_string(inv, op, "with");
-    if (!with) return refuse(with.error());
-    if (with.value())
+    const auto args = read_operation_args(inv, op, {{"with", ArgType::OptionalString}, {"path", ArgType::String}});
+    if (!args) return true;
+    if (args->optional_string("with"))
       return refuse(op_args::invalid(op, "with", "opening with a named program is not supported").message);
-    auto path = existing_path(inv, op);
-    if (!path) return refuse(path.error());
+    const std::string& path = args->string("path");
+    if (auto usable = check_existing_path(op, path); !usable) return refuse(usable.error());
     if (op == "reveal_item_in_dir") {
-      platform::show_in_file_manager(path.value(), [reply = inv.reply](Result<void> done) {
+      platform::show_in_file_manager(path, [reply = inv.reply](Result<void> done) {
         if (done)
           reply.ok();
         else
@@ -71,14 +68,21 @@ bool OpenerPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
     }
     const auto& allowed = app.context().capability.open_path_allow;
     if (std::none_of(allowed.begin(), allowed.end(),
-                     [&](const std::string& pattern) { return scope_pattern_matches(pattern, path.value()); }))
-      return refuse("forbidden path: " + path.value());
-    auto opened = open_with_system(QUrl::fromLocalFile(QString::fromStdString(path.value())));
+                     [&](const std::string& pattern) { return scope_pattern_matches(pattern, path); }))
+      return refuse("forbidden path: " + path);
+    auto opened = open_with_system(QUrl::fromLocalFile(QString::fromStdString(path)));
     if (!opened) return refuse(opened.error());
     inv.reply.ok();
     return true;
   }
   return false;
+}
+
+PermissionSets OpenerPlugin::permissions() const {
+  return {
+      {"opener:default", {"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir"}},
+      {"opener:allow-open-path", {"plugin:opener|open_path"}},
+  };
 }
 
 }  // namespace velbrook::framework

@@ -10,6 +10,7 @@ namespace velbrook::framework {
 class OpenerPlugin : public Plugin {
  public:
   std::string_view name() const override { return "opener"; }
+  PermissionSets permissions() const override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 };
 

@@ -3,6 +3,7 @@
 #include "framework/net/external_url.hpp"
 
 #include "framework/app.hpp"
+#include "framework/command_args.hpp"
 #include "framework/op_args.hpp"
 
 #include <QDesktopServices>
@@ -21,17 +22,22 @@ bool ShellPlugin::invoke(App&, const std::string& op, Invocation& inv) {
     return true;
   };
   if (!open_enabled_) return refuse("Opening addresses is turned off for the shell service");
-  auto text = op_args::string(inv, op, "url");
-  if (!text) return refuse(text.error());
-  auto with = op_args::optional_string(inv, op, "with");
-  if (!with) return refuse(with.error());
-  if (with.value())
+  const auto args = read_operation_args(inv, op, {{"url", ArgType::String}, {"with", ArgType::OptionalString}});
+  if (!args) return true;
+  if (args->optional_string("with"))
     return refuse(op_args::invalid(op, "with", "opening with a named program is not supported").message);
-  auto url = parse_external_url(text.value());
+  const std::string& text = args->string("url");
+  auto url = parse_external_url(text);
   if (!url) return refuse(op_args::invalid(op, "url", url.error()).message);
-  if (!QDesktopServices::openUrl(url.value())) return refuse("Failed to open " + text.value());
+  if (!QDesktopServices::openUrl(url.value())) return refuse("Failed to open " + text);
   inv.reply.ok();
   return true;
+}
+
+PermissionSets ShellPlugin::permissions() const {
+  return {
+      {"shell:allow-open", {"plugin:shell|open"}},
+  };
 }
 
 }  // namespace velbrook::framework

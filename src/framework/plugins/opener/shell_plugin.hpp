@@ -8,6 +8,7 @@ namespace velbrook::framework {
 class ShellPlugin : public Plugin {
  public:
   std::string_view name() const override { return "shell"; }
+  PermissionSets permissions() const override;
   void start(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 

@@ -1,5 +1,7 @@
 #include "updater_plugin.hpp"
 
+#include "framework/command_args.hpp"
+
 #include "framework/app.hpp"
 #include "framework/plugins/event_channel.hpp"
 #include "minisign.hpp"
@@ -179,9 +181,12 @@ void UpdaterPlugin::check_endpoint(App& app, Reply reply, size_t index, std::str
 }
 
 void UpdaterPlugin::download(App& app, Invocation& inv, bool install_after) {
-  const auto channel = inv.args.find("on_event");
-  if (channel != inv.args.end() && !channel->is_null() && !is_event_channel(*channel)) {
-    inv.reply.error("invalid args `on_event` for command `" + inv.name + "`: expected an event name");
+  const std::string operation = install_after ? "download_and_install" : "download";
+  const auto args = read_operation_args(inv, operation, {{"on_event", ArgType::OptionalString}});
+  if (!args) return;
+  const auto& channel = args->optional_string("on_event");
+  if (channel && !is_event_channel(*channel)) {
+    inv.reply.error("invalid args `on_event` for command `" + operation + "`: expected an event name");
     return;
   }
   auto d = std::make_shared<Download>();
@@ -199,7 +204,7 @@ void UpdaterPlugin::download(App& app, Invocation& inv, bool install_after) {
     downloading_ = true;
   }
   d->label = inv.caller.window_label;
-  d->channel = channel != inv.args.end() && channel->is_string() ? channel->get<std::string>() : "";
+  d->channel = channel.value_or("");
   d->install_after = install_after;
   d->reply = inv.reply;
 
@@ -314,6 +319,18 @@ void UpdaterPlugin::run_installer(App& app, const Reply& reply, const fs::path& 
     reply.ok();
     app.quit(0);
   });
+}
+
+PermissionSets UpdaterPlugin::permissions() const {
+  return {
+      {"updater:default",
+       {"updater:allow-check", "updater:allow-download", "updater:allow-install",
+        "updater:allow-download-and-install"}},
+      {"updater:allow-check", {"plugin:updater|check"}},
+      {"updater:allow-download", {"plugin:updater|download"}},
+      {"updater:allow-install", {"plugin:updater|install"}},
+      {"updater:allow-download-and-install", {"plugin:updater|download_and_install"}},
+  };
 }
 
 }  // namespace velbrook::framework

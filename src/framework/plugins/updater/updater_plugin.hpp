@@ -33,6 +33,7 @@ class UpdaterPlugin : public Plugin {
   static constexpr const char* kPubkeyEnv = "VELBROOK_UPDATER_PUBKEY";
 
   std::string_view name() const override { return "updater"; }
+  PermissionSets permissions() const override;
   void start(App& app) override;
   void stop(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
