@@ -1,19 +1,30 @@
 // The parts of the main window that the first screen does not need: each is
 // a chunk of its own, fetched from the asset table when it is first shown.
 import { defineAsyncComponent } from 'vue'
+import { loadLaterEnglishTexts } from '../i18n'
+
+// A part that shows English texts the first screen does not: they come with it.
+const withLaterTexts =
+  <T>(load: () => Promise<T>) =>
+  async (): Promise<T> =>
+    (await Promise.all([load(), loadLaterEnglishTexts()]))[0]
 
 export const partLoaders = {
-  settings: () => import('../settings/SettingsTab.vue'),
+  settings: withLaterTexts(() => import('../settings/SettingsTab.vue')),
   gifPicker: () => import('../components/GiphyModal.vue'),
   shareCode: () => import('../components/sharing/ShareCodeModal.vue'),
   joinShare: () => import('../components/sharing/JoinShareModal.vue'),
   members: () => import('../components/sharing/MembersModal.vue'),
-  phraseEditor: () => import('../components/PhraseModal.vue'),
-  signIn: () => import('../account/LoginModal.vue'),
+  phraseEditor: withLaterTexts(() => import('../components/PhraseModal.vue')),
+  signIn: withLaterTexts(() => import('../account/LoginModal.vue')),
   confirm: () => import('../components/dialogs/ConfirmModal.vue'),
   groupDialog: () => import('../components/dialogs/GroupModal.vue'),
   categoryDialog: () => import('../components/dialogs/CategoryModal.vue'),
   groupSelect: () => import('../components/dialogs/GroupSelectModal.vue'),
+  contextMenu: () => import('../components/phrases/ContextMenu.vue'),
+  hoverBoxes: () => import('../components/phrases/FloatingBoxes.vue'),
+  toast: () => import('../components/Toast.vue'),
+  updateProgress: withLaterTexts(() => import('../components/UpdateProgressModal.vue')),
   dragList: async () => (await import('vue-draggable-plus')).VueDraggable,
 }
 
@@ -28,5 +39,10 @@ export const ConfirmModal = defineAsyncComponent(partLoaders.confirm)
 export const GroupModal = defineAsyncComponent(partLoaders.groupDialog)
 export const CategoryModal = defineAsyncComponent(partLoaders.categoryDialog)
 export const GroupSelectModal = defineAsyncComponent(partLoaders.groupSelect)
+export const ContextMenu = defineAsyncComponent(partLoaders.contextMenu)
+// The phrase tooltip and the image preview, first drawn on a hover.
+export const FloatingBoxes = defineAsyncComponent(partLoaders.hoverBoxes)
+export const Toast = defineAsyncComponent(partLoaders.toast)
+export const UpdateProgressModal = defineAsyncComponent(partLoaders.updateProgress)
 // The drag library, which sort mode draws its lists with.
 export const DragList = defineAsyncComponent(partLoaders.dragList)
