@@ -78,6 +78,24 @@ function mappedLibraries(pid) {
   return files.size;
 }
 
+// The font files mapped into the web engine's renderer processes of the tree,
+// by name: the fonts the page's text took so far.
+function rendererFonts(root) {
+  const fonts = new Set();
+  for (const pid of processTree(root)) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      for (const line of readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
+        const file = line.split(/\s+/)[5];
+        if (file && /\.(ttf|ttc|otf|pfb)$/i.test(file)) fonts.add(path.basename(file));
+      }
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return [...fonts].sort();
+}
+
 async function oneStart({ binary, page, bridge, home }) {
   const spawned = Date.now();
   const host = await startHost({ binary, page, bridge, home });
@@ -87,8 +105,9 @@ async function oneStart({ binary, page, bridge, home }) {
       return performance.timeOrigin + nav.loadEventEnd;
     })()`);
     const libraries = mappedLibraries(host.pid);
+    const fonts = rendererFonts(host.pid);
     await sleep(settleMs);
-    return { loadMs: loadEnd - spawned, libraries, ...pssKiB(host.pid) };
+    return { loadMs: loadEnd - spawned, libraries, fonts, ...pssKiB(host.pid) };
   } finally {
     await host.stop();
   }
@@ -127,7 +146,8 @@ try {
       if (i > 0) s.runs.push(r);
       console.log(
         `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms, ` +
-          `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped`,
+          `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped; ` +
+          `renderer fonts: ${r.fonts.join(', ') || 'none'}`,
       );
     }
   }
