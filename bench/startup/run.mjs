@@ -107,7 +107,8 @@ async function oneStart({ binary, page, bridge, home }) {
     const libraries = mappedLibraries(host.pid);
     const fonts = rendererFonts(host.pid);
     await sleep(settleMs);
-    return { loadMs: loadEnd - spawned, libraries, fonts, ...pssKiB(host.pid) };
+    const laterFonts = rendererFonts(host.pid).filter((font) => !fonts.includes(font));
+    return { loadMs: loadEnd - spawned, libraries, fonts, laterFonts, ...pssKiB(host.pid) };
   } finally {
     await host.stop();
   }
@@ -147,7 +148,7 @@ try {
       console.log(
         `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms, ` +
           `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped; ` +
-          `renderer fonts: ${r.fonts.join(', ') || 'none'}`,
+          `renderer fonts: ${r.fonts.join(', ') || 'none'}, once settled also: ${r.laterFonts.join(', ') || 'none'}`,
       );
     }
   }
