@@ -35,6 +35,18 @@ const viewPatterns = [
   },
   { group: ['**/db', '**/db/*'], message: 'Components reach the local database through the stores.' },
 ]
+// The modules that may call host commands and open the local database: the
+// host's side, the stores, the service access and the database itself, and
+// the view modules that act for a view as its store does.
+const MAY_CALL_HOST = [
+  'host/**',
+  'stores/**',
+  'api/**',
+  'db/**',
+  'settings/dataSettings.ts',
+  'settings/libraryExport.ts',
+  'selection/toolbarRequests.ts',
+]
 const restrictedImports = (...patterns) => ({ 'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }] })
 const restrict = (...patterns) => restrictedImports(...noHostLog, ...patterns)
 
@@ -78,11 +90,11 @@ export default tseslint.config(
     rules: restrict(),
   },
   {
-    // Components and the composables beside them reach the host through the
-    // stores and the host's service modules; the host's commands, its bridge
-    // and the local database are the stores' to use.
-    files: ['{components,composables,dialogs,phraseEditor,phrasePage,sharing,shell}/**/*.{ts,vue}'],
-    ignores: TESTS,
+    // Every component, and every module that is not on the list of those that
+    // own the host and the database, reaches them through the stores and the
+    // host's service modules.
+    files: ['**/*.vue', '**/*.ts'],
+    ignores: [...TESTS, ...MAY_CALL_HOST],
     rules: restrict(...viewPatterns),
   },
   {

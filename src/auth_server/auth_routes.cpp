@@ -34,14 +34,6 @@ nlohmann::ordered_json auth_error_payload_json(const AuthErrorPayload& payload) 
   return object;
 }
 
-std::string serialize_auth_success_payload(const AuthSuccessPayload& payload) {
-  return auth_success_payload_json(payload).dump();
-}
-
-std::string serialize_auth_error_payload(const AuthErrorPayload& payload) {
-  return auth_error_payload_json(payload).dump();
-}
-
 RouteAnswer handle_health() {
   nlohmann::ordered_json body = nlohmann::ordered_json::object();
   body["status"] = "ok";

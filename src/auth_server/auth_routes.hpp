@@ -50,8 +50,6 @@ struct AuthErrorPayload {
 // The payloads as JSON objects with their keys in this order.
 nlohmann::ordered_json auth_success_payload_json(const AuthSuccessPayload& payload);
 nlohmann::ordered_json auth_error_payload_json(const AuthErrorPayload& payload);
-std::string serialize_auth_success_payload(const AuthSuccessPayload& payload);
-std::string serialize_auth_error_payload(const AuthErrorPayload& payload);
 
 // {"status":"ok","service":"auth-callback-server"}
 RouteAnswer handle_health();

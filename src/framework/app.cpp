@@ -1,11 +1,14 @@
 #include "app.hpp"
 
 #include "bridge.hpp"
+#include "display_gone.hpp"
 #include "web_window.hpp"
 #include "platform/folders.hpp"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QThread>
+#include <QTimer>
 
 #include <spdlog/spdlog.h>
 
@@ -18,7 +21,46 @@ namespace {
 // How long running tasks get to finish after the event loop has ended; a
 // quit is bounded as a whole, so this stays well inside that bound.
 constexpr std::chrono::milliseconds kShutdownGrace{1000};
+
+// The display's state (display_gone.hpp).
+std::function<bool()> display_probe;
+bool display_lost = false;
+
+// How often a quit looks again whether the dialogs it closed have gone.
+constexpr std::chrono::milliseconds kDialogPoll{10};
+// The quit that waits for dialogs to close, and its code (main thread).
+App* waiting_for_dialogs = nullptr;
+int waiting_code = 0;
+
+// Closes the dialogs that are open, the innermost modal one first, and says
+// whether the quit has to wait: a dialog is still up, or the event loop of
+// one (a file dialog's "replace?" box runs its own) has yet to return. A
+// window destroyed while such a loop runs frees the dialog under it.
+bool dialogs_still_open() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+  bool open = false;
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    open = true;
+  } else {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      dialog->reject();
+      open = true;
+    }
+  }
+  // The main loop is level 1; before it runs (a quit during start-up) 0.
+  return open || QThread::currentThread()->loopLevel() > 1;
+}
 }  // namespace
+
+void set_display_probe(std::function<bool()> broken) { display_probe = std::move(broken); }
+void display_has_gone() { display_lost = true; }
+bool display_gone() { return display_lost || (display_probe && display_probe()); }
 
 App::App(AppContext context, PluginRegistry& plugins)
     : context_(std::move(context)),
@@ -28,6 +70,7 @@ App::App(AppContext context, PluginRegistry& plugins)
       main_object_(std::make_unique<QObject>()) {}
 
 App::~App() {
+  if (waiting_for_dialogs == this) waiting_for_dialogs = nullptr;
   http_->shutdown();
   runtime_->stop();
 }
@@ -47,7 +90,10 @@ void App::shut_down() {
   http_->shutdown();
   // Tasks get a moment to finish; their main-thread calls are answered here.
   runtime_->shut_down(kShutdownGrace, [] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (display_gone())
+      QCoreApplication::sendPostedEvents();
+    else
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
     QThread::msleep(5);
   });
   event_loop_alive_ = false;
@@ -120,13 +166,30 @@ void App::quit(int code) {
     post_to_main([this, code] { quit(code); });
     return;
   }
-  if (quitting_) {
+  // A quit that waits for dialogs goes on without them once the display has gone.
+  const bool resumed = waiting_for_dialogs == this && display_lost;
+  if (quitting_ || (waiting_for_dialogs == this && !resumed)) {
     spdlog::info("quit: already under way");
+    return;
+  }
+  if (waiting_for_dialogs == this) {
+    waiting_for_dialogs = nullptr;
+    code = waiting_code;
+  }
+  // The bound counts from the first request, dialogs or not.
+  if (quit_bound_) watchdog_.arm(*quit_bound_, code);
+  if (!display_lost && dialogs_still_open()) {
+    waiting_for_dialogs = this;
+    waiting_code = code;
+    QTimer::singleShot(kDialogPoll, main_object_.get(), [this] {
+      if (waiting_for_dialogs != this) return;
+      waiting_for_dialogs = nullptr;
+      quit(waiting_code);
+    });
     return;
   }
   quitting_ = true;
   exit_code_ = code;
-  if (quit_bound_) watchdog_.arm(*quit_bound_, code);
   for (const auto& step : quit_steps_) step();
   const auto open = windows();
   if (open.empty()) {

@@ -2,16 +2,21 @@
 
 #include "asset_scheme.hpp"
 #include "core_plugins.hpp"
+#include "display_gone.hpp"
 #include "quit_signals.hpp"
 #include "start_up_memory.hpp"
 #include "web_window.hpp"
+#include "platform/display_loss.hpp"
 
 #include <QApplication>
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 namespace velbrook::framework {
 
@@ -29,6 +34,34 @@ void flush_storage_early() {
   if (flags.contains(kSwitch)) return;
   if (!flags.isEmpty()) flags += ' ';
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + kSwitch);
+}
+
+// The pages go before their profile, the profile before the application:
+// that order lets the web engine write the pages' storage to disk.
+void finish(App& app, std::unique_ptr<QApplication>& qt_app) {
+  app.destroy_windows();
+  release_shared_web_profile();
+  app.shut_down();
+  qt_app.reset();
+  app.quit_finished();
+}
+
+// Qt's X11 plug-in reports a broken display connection with this warning and
+// then ends the process with exit(1) from inside the event loop, before any
+// quit could run. The warning is the last moment to end in order.
+constexpr char kDisplayLost[] = "The X11 connection broke";
+QtMessageHandler earlier_handler = nullptr;
+std::function<void()> on_display_lost;  // while the event loop may run
+
+void hear_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (earlier_handler) earlier_handler(type, context, message);
+  if (type == QtWarningMsg && message.startsWith(QLatin1String(kDisplayLost)) && on_display_lost &&
+      App::on_main_thread())
+    std::exchange(on_display_lost, nullptr)();
+}
+
+QNativeInterface::QX11Application* qt_x11(QApplication& qt_app) {
+  return qt_app.nativeInterface<QNativeInterface::QX11Application>();
 }
 
 }  // namespace
@@ -80,6 +113,22 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   app.bound_quit(kQuitBound);
   QuitSignals::listen(app);
 
+  // Without a display the quit runs here and now, and the program ends as
+  // after the event loop, with the quit's code (0 unless one was under way).
+  auto* x11 = qt_x11(*qt_app);
+  platform::keep_running_on_display_loss(x11 ? x11->display() : nullptr);
+  set_display_probe(
+      [connection = x11 ? x11->connection() : nullptr] { return platform::display_connection_broken(connection); });
+  on_display_lost = [&app, &qt_app] {
+    spdlog::warn("quit: the display has gone; saving and ending the program");
+    display_has_gone();
+    app.quit(0);  // its steps run here and now; a quit under way keeps its code
+    finish(app, qt_app);
+    spdlog::default_logger()->flush();
+    std::exit(app.exit_code());
+  };
+  earlier_handler = qInstallMessageHandler(hear_qt_message);
+
   int code = 0;
   app.start_plugins();
   // The log is up only now that the plug-ins have started.
@@ -102,13 +151,8 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
     }
   }
 
-  // The pages go before their profile, the profile before the application:
-  // that order lets the web engine write the pages' storage to disk.
-  app.destroy_windows();
-  release_shared_web_profile();
-  app.shut_down();
-  qt_app.reset();
-  app.quit_finished();
+  on_display_lost = nullptr;
+  finish(app, qt_app);
   return code;
 }
 

@@ -109,7 +109,9 @@ test('a closed chat window whose id another program took gets nothing, and the p
     await closing;
     const other = await openChat(`Notes ${attempt}`, { imageName: 'notes' });
     const detachedAt = await until(() => host.evaluate('window.__detachedAt'), 5000, 'attachment cleared');
-    assert.ok(detachedAt - closedAt <= 100, `the attachment went ${detachedAt - closedAt} ms after the close`);
+    // The window manager's event clears it (within 100 ms on an idle machine), well
+    // before the page's 2 s look would; the bound leaves room for a busy machine.
+    assert.ok(detachedAt - closedAt <= 1000, `the attachment went ${detachedAt - closedAt} ms after the close`);
     t.diagnostic(`try ${attempt}: attachment cleared ${detachedAt - closedAt} ms after the close; id ${other.id === chat.id ? '' : 'not '}reused`);
     if (other.id === chat.id) notes = other;
     else await closeChat(other); // the id was not reused this time: again

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startHost } from './harness.mjs';
 import { switchOffAutoAttach } from './support/host-beside-chat.mjs';
-import { activate, activeWindow, chatBinary, startChat as startChatIn } from './support/chat.mjs';
+import { activate, activeWindow, chatBinary, startChat as startChatIn, until } from './support/chat.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -185,6 +185,10 @@ test('a closed window fails with the closed-window text and receives nothing', a
 test('a window that does not fetch the paste within the bound gets the fixed pause, logged once', async () => {
   const late = await startChat('Late chat', { pasteDelayMs: 4000 });
   try {
+    // Found in front first, as the page finds a chat window: the X server may
+    // have given it the id of the window the test before closed.
+    activate(late.id);
+    await until(async () => (await host.invoke('get_active_im_window')).value?.hwnd === late.id, 5000, 'late chat found in front');
     const from = late.out.length;
     for (const text of ['late one', 'late two']) {
       const reply = await host.invoke('send_text_to_window', { hwnd: late.id, text });

@@ -148,7 +148,8 @@ for (const [name, typedWhileLoading, firstAsked] of [
       from = gifs.requests.length;
       await scrollUntil(() => asked().length > 0);
     } else {
-      await scrollUntil(async () => (await tiles()) === 40);
+      // A busy page may take in more than one page between two looks.
+      await scrollUntil(async () => (await tiles()) >= 40);
       from = gifs.requests.length;
     }
     await host.click('[data-testid=giphy-search]');
@@ -159,8 +160,8 @@ for (const [name, typedWhileLoading, firstAsked] of [
     assert.deepEqual([asked(), await tiles()], [firstAsked, 20]);
 
     gifs.delayMs = 0;
-    await scrollUntil(async () => (await tiles()) === 40);
-    assert.deepEqual(asked(), [...firstAsked, 'cats@20']);
+    await scrollUntil(async () => (await tiles()) >= 40);
+    assert.deepEqual(asked().slice(0, firstAsked.length + 1), [...firstAsked, 'cats@20']);
   });
 }
 

@@ -1,7 +1,8 @@
 // Global hotkeys in the real program, pressed at the X server (XTest): a
 // phrase hotkey sends its phrase to the attached chat window once however
 // long it is held; the show/hide hotkey toggles once; with no chat window
-// attached a phrase hotkey shows an error and delivers nothing.
+// attached a phrase hotkey shows an error and delivers nothing; a press soon
+// after hiding the window shows it again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -55,7 +56,7 @@ after(async () => {
 
 test('with no chat window attached a phrase hotkey shows an error and delivers nothing', async () => {
   await pressGlobalKey(PHRASE_KEY, { holdMs: 100 });
-  assert.deepEqual(await until(toast, 5000, 'a toast'), ['error', 'No window attached. Please attach to a window first.']);
+  assert.deepEqual(await until(toast, 5000, 'a toast'), ['error', 'No window attached. Bring a chat window to the front to attach to it.']);
 });
 
 const deliveryLines = (from) =>
@@ -65,7 +66,8 @@ const sendsLogged = () => host.stdout().split("Successfully sent text 'Hotkey he
 test('a phrase hotkey delivers the message and its attachment once', async () => {
   chat = await startChat(work, 'Hotkey chat');
   activate(chat.id);
-  await until(() => activeWindow() === main, 5000, 'attached: the main window is shown and focused');
+  // Attached the moment it came to the front; the window manager may leave it the focus.
+  await until(() => host.stdout().includes(`Successfully attached to window: ${chat.id} `), 5000, 'attached');
   const from = chat.out.length;
   await pressGlobalKey(PHRASE_KEY, { holdMs: 0 });
   await chat.waitFor(/sent Hotkey hello\n[^]*sent \n/, 8000, from);
@@ -101,4 +103,16 @@ test('the show/hide hotkey held for a second toggles the window once', async () 
   assert.equal(await isViewable(main), false);
   await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 50 });
   await until(() => isViewable(main), 3000, 'shown by the next press');
+});
+
+// A hidden page's timers run about once a second: a guard that waits on one
+// would swallow this press.
+test('the show/hide hotkey pressed 300 ms after hiding the window shows it again', async () => {
+  activate(main);
+  await until(() => isViewable(main), 2000, 'main window shown');
+  await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 30 });
+  await until(async () => !(await isViewable(main)), 3000, 'hidden by the press');
+  await sleep(300);
+  await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 30 });
+  await until(() => isViewable(main), 3000, 'shown by the press 300 ms after hiding');
 });

@@ -57,11 +57,11 @@ test('always on top, switched on in the title bar, survives a restart', async (t
   assert.equal(await pressed(second, 'always-on-top-button'), 'true');
 });
 
-test('a load that fails at start writes only its log text to velbrook.log', async (t) => {
+test('a load that fails at start writes its log text and its cause to velbrook.log', async (t) => {
   const service = await startFakeService();
   t.after(() => service.stop());
-  const secretDetail = 'database exploded in shard 7';
-  service.addFault({ method: 'GET', path: '/categories', status: 500, body: { success: false, message: secretDetail } });
+  const cause = 'database exploded in shard 7';
+  service.addFault({ method: 'GET', path: '/categories', status: 500, body: { success: false, message: cause } });
   const host = await startHost({ fakeService: service });
   t.after(() => host.stop());
   await hooksReady(host);
@@ -73,7 +73,7 @@ test('a load that fails at start writes only its log text to velbrook.log', asyn
   const log = path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log');
   const text = await until(() => existsSync(log) && readFileSync(log, 'utf8').includes('Failed to load categories:') && readFileSync(log, 'utf8'), 10000, 'the log line');
   const line = text.split('\n').find((l) => l.includes('Failed to load categories:'));
-  assert.match(line, /\[ERROR\]\[webview\] Failed to load categories:$/);
-  assert.ok(!text.includes(secretDetail), 'the error object stays out of the log');
+  assert.match(line, /\[ERROR\]\[webview\] Failed to load categories: /);
+  assert.ok(line.endsWith(cause), `the line ends with the failure's cause: ${line}`);
   assert.ok(service.requests.some((r) => r.path === '/categories'));
 });

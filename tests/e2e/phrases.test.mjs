@@ -133,7 +133,7 @@ describe('sending and copying', () => {
     await attached(host, gone);
     await gone.stop();
     await host.dblclick(`${rowOf(seeded.phraseIds[0])} [data-testid=text]`);
-    await toast(host, 'Failed to send phrase');
+    await toast(host, 'The chat window was closed. Bring the chat window to the front and try again.');
     assert.equal(await host.evaluate(`document.querySelector('[data-testid=toast]').dataset.kind`), 'error');
   });
 
@@ -168,7 +168,7 @@ test('a double click with no chat window attached asks for one', async (t) => {
   const { host, seeded } = await signedIn(t, (id) => oneGroup(id, [{ text: 'Nowhere to go' }]));
   await host.waitFor(exists(rowOf(seeded.phraseIds[0])));
   await host.dblclick(`${rowOf(seeded.phraseIds[0])} [data-testid=text]`);
-  await toast(host, 'No window attached. Please attach to a window first.');
+  await toast(host, 'No window attached. Bring a chat window to the front to attach to it.');
   assert.equal(await host.evaluate(`document.querySelector('[data-testid=toast]').dataset.kind`), 'error');
   assert.doesNotMatch(host.stdout(), /text_content: /, 'nothing was sent');
 });
@@ -261,6 +261,8 @@ describe('menus and rights', () => {
     await host.rightClick(`[data-group-id="${user.id}-eg"] [data-testid=group-header]`);
     assert.deepEqual(await host.evaluate(enabledEntries('group')), ['addPhrase', 'renameGroup']);
     await host.click('[data-menu-entry=renameGroup]');
+    // The dialog is loaded on first use: its field has the focus once it is drawn.
+    await host.waitFor(`document.activeElement?.dataset.testid === 'name'`);
     await host.press('Ctrl+a');
     await host.type('Renamed');
     await host.press('Enter');
@@ -280,6 +282,8 @@ describe('menus and rights', () => {
 
     await host.rightClick(rowOf(travels));
     await host.click('[data-menu-entry=moveTo]');
+    // The dialog is loaded on first use: its field has the focus once it is drawn.
+    await host.waitFor(`document.activeElement?.dataset.testid === 'target'`);
     await host.type('arch');
     await host.press('ArrowDown');
     await host.press('Enter');
@@ -327,6 +331,8 @@ describe('menus and rights', () => {
     service.clearRequests();
     await host.click('[data-testid=category-header]');
     await host.click('[data-testid=chip-add]');
+    // The dialog is loaded on first use: its field has the focus once it is drawn.
+    await host.waitFor(`document.activeElement?.dataset.testid === 'name'`);
     await host.type('Mine');
     await host.press('Enter');
     await toast(host, 'Failed to create category');

@@ -9,10 +9,11 @@
 // D-Bus session with an unlocked keyring (the sign-in).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { defaultBinary, makeHome, runHostToExit, startHost } from './harness.mjs';
+import { windowsOf } from './support/chat.mjs';
 import { startFakeService } from '../fixtures/fake-service/server.mjs';
 import {
   MENU_QUIT,
@@ -33,7 +34,15 @@ const autoAttachPressed = `document.querySelector('${AUTO_ATTACH}')?.getAttribut
 const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
 const STATE_FILE = ['.config', 'tw.kestrune.velbrook', '.window-state.json'];
-const FAULTS = [/AddressSanitizer/, /runtime error:/, /terminate called/, /Segmentation fault/, /Aborted/];
+const FAULTS = [
+  /AddressSanitizer/,
+  /runtime error:/,
+  /terminate called/,
+  /Segmentation fault/,
+  /Aborted/,
+  /invalid pointer/,
+  /double free/,
+];
 
 let helper;
 before(() => {
@@ -194,4 +203,112 @@ test('with a read-only home the quit still ends within its bound and says what f
   process.kill(host.pid, 'SIGTERM');
   assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr());
   assert.match(host.stderr(), /Failed to save window state on quit: cannot write "[^"]*\.window-state\.json"/, host.stderr());
+});
+
+// Every box the program shows: the dialog service's three message boxes, its
+// two file dialogs, and the boxes a file dialog shows itself, which run an
+// event loop of their own inside the dialog's. Each `open` resolves once its
+// box is on screen; the page's request stays unanswered until then.
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8', timeout: 60000 }).trim();
+const boxesOf = (host, main) => windowsOf(host.pid, 'Velbrook').filter((id) => id !== Number(main));
+async function showBox(host, main, name, args) {
+  host.invoke(`plugin:dialog|${name}`, args, { timeoutMs: 60000 }).catch(() => {});
+  return until(`${name} box`, () => boxesOf(host, main)[0]);
+}
+// Types a name into the file dialog and presses Return; the dialog answers with a box of its own.
+async function answerWith(host, main, dialog, file) {
+  xdotool('windowactivate', '--sync', dialog);
+  xdotool('key', '--clearmodifiers', 'ctrl+a');
+  xdotool('type', '--delay', '5', file);
+  xdotool('key', '--clearmodifiers', 'Return');
+  return until('the file dialog\'s own box', () => boxesOf(host, main).find((id) => id !== dialog));
+}
+const BOXES = [
+  { name: 'a message box', open: (host, main) => showBox(host, main, 'message', { message: 'Saved.' }) },
+  { name: 'a yes/no question', open: (host, main) => showBox(host, main, 'ask', { message: 'Delete it?' }) },
+  { name: 'a confirmation', open: (host, main) => showBox(host, main, 'confirm', { message: 'Go on?', kind: 'warning' }) },
+  { name: 'the open-file dialog', open: (host, main) => showBox(host, main, 'open', {}) },
+  { name: 'the save-file dialog', open: (host, main) => showBox(host, main, 'save', {}) },
+  {
+    name: "the save dialog's replace question",
+    open: async (host, main) => {
+      const existing = path.join(host.home, 'library.json');
+      writeFileSync(existing, '{}');
+      const dialog = await showBox(host, main, 'save', { default_path: existing });
+      return answerWith(host, main, dialog, existing);
+    },
+  },
+  {
+    name: "the open dialog's file-not-found box",
+    open: async (host, main) => {
+      const dialog = await showBox(host, main, 'open', {});
+      return answerWith(host, main, dialog, path.join(host.home, 'no such file.json'));
+    },
+  },
+];
+
+for (const box of BOXES) {
+  test(`SIGTERM while ${box.name} is open closes it, ends with 0 and keeps a setting changed before`, async (t) => {
+    const { start } = onFreshHome(t);
+    const first = await start();
+    const main = await until('main window', () => mainWindow(first.pid));
+    await pageStarted(first);
+    await first.click(AUTO_ATTACH);
+    assert.equal(await first.evaluate(autoAttachPressed), 'false');
+    await box.open(first, main);
+    process.kill(first.pid, 'SIGTERM');
+    assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
+    for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault);
+    assert.doesNotMatch(first.stderr(), /not finished within/, 'the quit ended in order, not by its bound');
+    await first.stop();
+
+    const second = await start();
+    await pageStarted(second);
+    assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart');
+  });
+}
+
+// An X server of the test's own, which the test may end: resolves
+// { display, stop } once it takes connections.
+async function startOwnDisplay() {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it took connections`)));
+  });
+  const ended = new Promise((resolve) => server.on('exit', resolve));
+  return {
+    display: `:${number}`,
+    stop: async () => {
+      if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM');
+      await ended;
+    },
+  };
+}
+
+test('the display ending 100 ms after a change: the program saves, ends with 0 and keeps the change', async (t) => {
+  const { start } = onFreshHome(t);
+  const own = await startOwnDisplay();
+  t.after(() => own.stop());
+  const first = await start({ env: { DISPLAY: own.display } });
+  await pageStarted(first);
+  await first.click(AUTO_ATTACH);
+  assert.equal(await first.evaluate(autoAttachPressed), 'false');
+  await sleep(100);
+  await own.stop();
+  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
+  for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault);
+  assert.match(first.stderr() + first.stdout(), /quit: the display has gone/);
+  assert.doesNotMatch(first.stderr(), /not finished within/, 'the quit ended in order, not by its bound');
+  await first.stop();
+
+  const second = await start();
+  await pageStarted(second);
+  assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart');
 });

@@ -424,13 +424,13 @@ describe('importing into a signed-in library', () => {
     assert.deepEqual(inOrder, Array.from({ length: LARGE_BACKUP_PHRASES }, (_, i) => i));
   });
 
-  test('a JSON backup of this library, imported again, skips every phrase', async () => {
+  test('a JSON backup of this library, imported again, skips every phrase and says they were all there', async () => {
     const backup = path.join(out, 'mine.json');
     await host.click(byTestId('export'));
     await answerFileDialog(host, mainWindow, backup);
     await until('the backup', () => existsSync(backup));
     const count = serviceContent(service, user.id).length;
-    await importFile(backup, 'Import completed! Successfully imported 0 phrases');
+    await importFile(backup, `All ${count} phrases are already in your library; nothing was imported.`);
     assert.equal(serviceContent(service, user.id).length, count);
   });
 });

@@ -113,7 +113,8 @@ test('a package signed with another key closes the dialog and the program runs o
   assert.equal(host.exited(), false);
   assert.equal(existsSync(site.mark), false);
   const log = readFileSync(path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
-  assert.match(log, /\[ERROR\]\[webview\] 检测更新失败:\n/);
+  // The page's line carries the failure's cause.
+  assert.match(log, /\[ERROR\]\[webview\] 检测更新失败: The update package is signed with another key \(key id [0-9A-F]+, expected [0-9A-F]+\)\n/);
 });
 
 test('the dialog in light and dark, English and Japanese (screenshots)', { skip: !SHOTS }, async (t) => {

@@ -6,6 +6,9 @@
 
 #include "framework/quit_signals.hpp"
 
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <csignal>
@@ -95,6 +98,49 @@ TEST_F(AppQuit, BySignalsThatArriveBeforeTheLoopRuns) {
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.steps, 1);
   EXPECT_EQ(out.windows_at_step, 2u);
+  EXPECT_EQ(out.windows_after, 0u);
+}
+
+// A dialog that is open when the quit comes is closed first; its answer is
+// a cancel.
+TEST_F(AppQuit, ClosesAnOpenDialogFirst) {
+  int answer = -1;
+  const Outcome out = run([&](framework::App& app) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "Velbrook", "Saved.", QMessageBox::Ok, app.window("main"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, [&](int result) { answer = result; });
+    box->open();
+    app.quit(6);
+  });
+  EXPECT_EQ(answer, QDialog::Rejected);
+  EXPECT_EQ(out.code, 6);
+  EXPECT_EQ(out.steps, 1);
+  EXPECT_EQ(out.windows_at_step, 2u);
+  EXPECT_EQ(out.windows_after, 0u);
+}
+
+// A quit heard inside a dialog's own event loop (a file dialog asking
+// "replace?") waits until that loop has returned: the windows, and the
+// dialogs that belong to them, are not destroyed under it.
+TEST_F(AppQuit, FromInsideADialogsOwnEventLoop) {
+  bool outer_there_after_inner = false;
+  int outer_answer = -1;
+  const Outcome out = run([&](framework::App& app) {
+    auto* outer = new QDialog(app.window("main"));
+    outer->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(outer, &QDialog::finished, [&](int result) { outer_answer = result; });
+    outer->open();
+    QPointer<QDialog> watched(outer);
+    auto* inner =
+        new QMessageBox(QMessageBox::Question, "Velbrook", "Replace it?", QMessageBox::Yes | QMessageBox::No, outer);
+    QTimer::singleShot(0, [&app] { app.quit(0); });  // runs inside inner's loop
+    inner->exec();
+    outer_there_after_inner = !watched.isNull();
+  });
+  EXPECT_TRUE(outer_there_after_inner);
+  EXPECT_EQ(outer_answer, QDialog::Rejected);
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.steps, 1);
   EXPECT_EQ(out.windows_after, 0u);
 }
 

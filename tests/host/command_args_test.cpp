@@ -1,7 +1,7 @@
 // The argument reader and the dispatcher, driven through dispatch_command
 // with a small table of commands shaped like the host's own.
 #include "dispatcher.hpp"
-#include "docking/browser_attach_settings.hpp"
+#include "recognition/browser_attach_settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -123,6 +124,32 @@ TEST_F(X11Hotkeys, ReportsAGrabThatAnotherClientHolds) {
   XUngrabKey(other_, XKeysymToKeycode(other_, XK_k), ControlMask | Mod1Mask, DefaultRootWindow(other_));
   XSync(other_, False);
   EXPECT_EQ(hotkeys_->grab(1, combo), "");
+}
+
+// Libraries in the same process (the GL driver, the web engine) set
+// Xlib's one process-wide error handler for a moment around requests of
+// their own, from their own threads. An error of ours that arrives in such a
+// moment still reaches the grab that caused it.
+TEST_F(X11Hotkeys, ReportsAHeldGrabWhileAnotherThreadSwapsTheErrorHandler) {
+  ASSERT_TRUE(other_grabs(XK_j, ControlMask | Mod1Mask));
+  const auto combo = parse_shortcut("Ctrl+Alt+J").value();
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+      std::this_thread::yield();
+      XSetErrorHandler(previous);
+    }
+  });
+  int missed = 0;
+  constexpr int kGrabs = 300;
+  for (int id = 1; id <= kGrabs; ++id) {
+    if (hotkeys_->grab(id, combo) != "the combination is held by another application") ++missed;
+    hotkeys_->release(id);
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(missed, 0) << "of " << kGrabs << " grabs";
 }
 
 TEST_F(X11Hotkeys, ReportsThePressAndTheReleaseOnce) {

@@ -1,7 +1,8 @@
 // The X11 backend's error trap against a real X server: each trap sees the
 // errors of its own requests on its own connection, once, and nothing of
-// what failed before it or on another connection; errors of connections
-// that are not ours still reach the handler that was installed before.
+// what failed before it or on another connection, whatever process-wide
+// handler is set; errors of connections that are not ours still reach that
+// handler.
 // Needs DISPLAY.
 #include <gtest/gtest.h>
 
@@ -16,28 +17,18 @@ namespace {
 
 using namespace velbrook::platform::x11;
 
-// The handler that was there before ours (as Qt's is in the host).
+// The process-wide handler (as Qt's is in the host).
 std::atomic<int> g_foreign_errors{0};
 int record_foreign(Display*, XErrorEvent*) {
   ++g_foreign_errors;
   return 0;
 }
 
-// Installs the stand-in for the earlier handler before any connection of
-// ours is watched, which installs the one handler of the process.
-class EarlierHandler : public ::testing::Environment {
+class ProcessHandler : public ::testing::Environment {
  public:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) return;
-    XSetErrorHandler(record_foreign);
-    Display* first = XOpenDisplay(nullptr);
-    if (!first) return;
-    watch_errors(first);
-    unwatch_errors(first);
-    XCloseDisplay(first);
-  }
+  void SetUp() override { XSetErrorHandler(record_foreign); }
 };
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new EarlierHandler);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ProcessHandler);
 
 // An asynchronous request that fails with BadWindow.
 void fail_a_request(Display* display) { XMapWindow(display, 0x7fffffff); }
@@ -108,7 +99,24 @@ TEST_F(X11ErrorTrap, EachConnectionKeepsItsOwnFailures) {
   XCloseDisplay(other);
 }
 
-TEST_F(X11ErrorTrap, FailuresOfOtherConnectionsGoToTheEarlierHandler) {
+// A library that sets the process's error handler for a moment (as the GL
+// drivers do around a request of their own) while our failure arrives: the
+// failure is still ours, and that handler never sees it.
+std::atomic<int> g_stranger_errors{0};
+TEST_F(X11ErrorTrap, KeepsItsFailureWhileAnotherHandlerIsSet) {
+  ErrorTrap trap(ours_);
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+    ++g_stranger_errors;
+    return 0;
+  });
+  fail_a_request(ours_);
+  XSync(ours_, False);
+  XSetErrorHandler(previous);
+  EXPECT_EQ(trap.take_error(), BadWindow);
+  EXPECT_EQ(g_stranger_errors, 0);
+}
+
+TEST_F(X11ErrorTrap, FailuresOfOtherConnectionsGoToTheProcessHandler) {
   Display* foreign = XOpenDisplay(nullptr);
   ASSERT_NE(foreign, nullptr);
   const int before = g_foreign_errors;

@@ -48,7 +48,9 @@ describe('handleApiResponse', () => {
     ['a 200 whose body is a JSON list', { status: 200, body: [1] }, 'API request failed'],
   ])('fails on %s', async (_label, fault, text) => {
     service.addFault({ path: '/probe', ...fault })
-    await expect(request()).rejects.toMatchObject({ message: text })
+    // A failure of a status outside 200-299 also carries the status.
+    const outside = fault.status < 200 || fault.status > 299
+    await expect(request()).rejects.toMatchObject(outside ? { message: text, status: fault.status } : { message: text })
   })
 
   it.each([

@@ -2,6 +2,7 @@
 // service's response envelope.
 import { API_BASE_URL } from './config'
 import { ErrorMessages } from './errorMessages'
+import { HttpStatusError } from './serviceFailure'
 import { sendServiceRequest, type RequestInit, type ServiceResponse } from './request'
 import { removeTokens } from './tokens'
 
@@ -22,18 +23,8 @@ async function dataRequestUnauthorized(): Promise<never> {
   throw new Error(ErrorMessages.authExpired())
 }
 
-// A refusal by the service; `status` tells a refused right (403) from other failures.
-export class ServiceAnswerError extends Error {
-  constructor(
-    message: string,
-    readonly status: number,
-  ) {
-    super(message)
-    this.name = 'ServiceAnswerError'
-  }
-}
-
-export const isRefusedRight = (error: unknown) => error instanceof ServiceAnswerError && error.status === 403
+// A refusal by the service of the user's right to the change.
+export const isRefusedRight = (error: unknown) => error instanceof HttpStatusError && error.status === 403
 
 // path begins with "/" and carries its query string.
 export function apiRequest(path: string, init: RequestInit = {}): Promise<ServiceResponse> {
@@ -57,7 +48,7 @@ export async function handleApiResponse<T = unknown>(response: ServiceResponse):
       // an unreadable error body counts as an empty one
     }
     const message = typeof body.message === 'string' && body.message ? body.message : ''
-    throw new ServiceAnswerError(message || `HTTP Error: ${response.status}`, response.status)
+    throw new HttpStatusError(message || `HTTP Error: ${response.status}`, response.status)
   }
   const body = await response.json()
   console.log('API Response Data:', body)

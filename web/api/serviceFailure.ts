@@ -59,6 +59,26 @@ export function classifyTransportFailure(error: unknown): unknown {
   return new ServiceUnreachableError(failureDetail(error))
 }
 
+// A service answer with a status outside 200-299; the message is the body's
+// `message` or "HTTP Error: " and the status.
+export class HttpStatusError extends Error {
+  constructor(
+    message: string,
+    readonly status: number,
+  ) {
+    super(message)
+    this.name = 'HttpStatusError'
+  }
+}
+
+// Whether a change may have reached the service although its request
+// failed: no answer came (the connection dropped after the body was sent,
+// the time-out struck), or the service failed inside (5xx) after it may have
+// stored the change. Only a read of the service can tell.
+export function isOutcomeUnknown(error: unknown): boolean {
+  return isServiceUnreachable(error) || (error instanceof HttpStatusError && error.status >= 500)
+}
+
 // The service's own failure texts that the catalogs have in every language.
 const SERVICE_MESSAGE_KEYS: Readonly<Record<string, string>> = {
   'Invalid or expired share code': 'teamSharing.invalidCode',

@@ -75,6 +75,36 @@ describe('opening and saving', () => {
     expect(saved()?.text).toBe('Hello there\nfile:///tmp/a.png')
   })
 
+  // The text box sets no engine limit: a longer phrase the library holds
+  // opens whole and saves; a new text past the limit is held back with the
+  // counter's own message.
+  it.each([
+    ['a stored phrase of 6,000 characters, edited', 'x'.repeat(6000), `${'x'.repeat(5999)}!`, true, '6,000 / 6,000'],
+    [
+      'a stored phrase of 6,000 characters, made longer',
+      'x'.repeat(6000),
+      'x'.repeat(6002),
+      false,
+      'A phrase can hold at most 6,000 characters; remove 2 to save it.',
+    ],
+    ['a new text of exactly 5,000 characters', '', 'y'.repeat(5000), true, '5,000 / 5,000'],
+    [
+      'a new text of 5,003 characters',
+      '',
+      'z'.repeat(5003),
+      false,
+      'A phrase can hold at most 5,000 characters; remove 3 to save it.',
+    ],
+  ])('%s', async (_, stored, typed, saves, counter) => {
+    open(stored ? { phrase: phrase('p1', { text: stored, group_id: 'g1' }) } : { defaultGroupId: 'g1' })
+    expect(box().value).toBe(stored)
+    expect(box().hasAttribute('maxlength')).toBe(false)
+    await get('text').setValue(typed)
+    await wrapper.get('form').trigger('submit')
+    expect(get('text-count').text()).toBe(counter)
+    expect(saved()?.text).toBe(saves ? typed : undefined)
+  })
+
   it('preselects the default group when adding and loads groups when none are known', async () => {
     open({ defaultGroupId: 'g2' })
     expect((get('group').element as HTMLInputElement).value).toBe('Default Category - Replies')

@@ -75,6 +75,9 @@ export class LocalDatabase {
   // Counts the readwrite transactions started on each store, so that a
   // reader can tell whether a copy it made of a store is still current.
   private readonly writes = new Map<string, number>()
+  // The open under way, shared by the operations that wait for it.
+  private opening: Promise<IDBDatabase> | null = null
+  private wasOpened = false
 
   constructor(dbName: string) {
     this.dbName = dbName
@@ -103,9 +106,18 @@ export class LocalDatabase {
         console.log('IndexedDB schema created/updated')
       }
       request.onsuccess = () => {
-        this.db = request.result
+        const db = request.result
+        // The engine closes a connection whose storage failed under it (a
+        // full disk): the next operation opens a new one instead of failing
+        // for the rest of the session.
+        db.onclose = () => {
+          if (this.db === db) this.db = null
+          console.warn('The local database was closed by the engine; it is opened again at the next use')
+        }
+        this.db = db
+        this.wasOpened = true
         console.log('IndexedDB initialized successfully')
-        resolve(this.db)
+        resolve(db)
       }
       request.onerror = () => reject(new Error('Failed to open IndexedDB'))
     })
@@ -123,13 +135,37 @@ export class LocalDatabase {
     return this.getTransaction(store, mode).objectStore(store)
   }
 
-  // Runs one read request; exceptions while starting it become rejections.
-  private read<T>(store: StoreName, issue: (objectStore: IDBObjectStore) => IDBRequest<T>): Promise<T> {
+  // Whether the engine closed the connection after it had been opened.
+  private get closedByEngine(): boolean {
+    return !this.db && this.wasOpened
+  }
+
+  private async reopen(): Promise<void> {
+    this.opening ??= this.init().finally(() => {
+      this.opening = null
+    })
+    await this.opening
+  }
+
+  // A transaction on the connection, opened again first when the engine has
+  // closed it (or is closing it), so that one failure of the storage below
+  // does not stop every later write of the session.
+  private async transaction(stores: StoreName[], mode: IDBTransactionMode): Promise<IDBTransaction> {
+    if (this.closedByEngine) await this.reopen()
     try {
-      return requestResult(issue(this.getStore(store, 'readonly')))
+      return this.getTransaction(stores, mode)
     } catch (error) {
-      return Promise.reject(error)
+      if (!this.wasOpened || !(error instanceof DOMException) || error.name !== 'InvalidStateError') throw error
+      this.db = null
+      await this.reopen()
+      return this.getTransaction(stores, mode)
     }
+  }
+
+  // Runs one read request; exceptions while starting it become rejections.
+  private async read<T>(store: StoreName, issue: (objectStore: IDBObjectStore) => IDBRequest<T>): Promise<T> {
+    const tx = await this.transaction([store], 'readonly')
+    return requestResult(issue(tx.objectStore(store)))
   }
 
   // Runs writes in one readwrite transaction and settles when it commits.
@@ -151,13 +187,8 @@ export class LocalDatabase {
     return this.transact(stores, issue, true)
   }
 
-  private transact(stores: StoreName[], issue: (tx: IDBTransaction) => void, abortOnThrow: boolean): Promise<void> {
-    let tx: IDBTransaction
-    try {
-      tx = this.getTransaction(stores, 'readwrite')
-    } catch (error) {
-      return Promise.reject(error)
-    }
+  private async transact(stores: StoreName[], issue: (tx: IDBTransaction) => void, abortOnThrow: boolean): Promise<void> {
+    const tx = await this.transaction(stores, 'readwrite')
     const done = committed(tx)
     try {
       issue(tx)

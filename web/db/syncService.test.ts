@@ -13,7 +13,8 @@ vi.mock('../api/dataApi', () => {
 
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import { STORES, type StoreName } from './localDatabase'
-import { getSyncService, SyncService } from './syncService'
+import { onLocalSaveFailure, type LocalSaveFailure } from './localSaveFailure'
+import { getSyncService, staleMarkKey, SyncService } from './syncService'
 
 const api = {
   categories: vi.mocked(categoryApi),
@@ -248,14 +249,14 @@ describe('list getters', () => {
     expect(await service.db!.count(STORES.PHRASES)).toBe(0)
   })
 
-  it('without the cache adds and replaces records in the service order but removes none', async () => {
+  it('without the cache adds and replaces records, answered in sort_order, but removes none', async () => {
     const service = await freshService()
     await service.db!.putBatch(STORES.CATEGORIES, [{ id: 'keep', sort_order: 1 }, { id: 'c1', name: 'old' }])
     api.categories.getAll.mockResolvedValue([
       { id: 'c2', sort_order: 5 },
       { id: 'c1', name: 'new', sort_order: 2 },
     ] as never)
-    expect((await service.getCategories(false)).map((c) => c.id)).toEqual(['c2', 'c1'])
+    expect((await service.getCategories(false)).map((c) => c.id)).toEqual(['c1', 'c2'])
     expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1', 'c2', 'keep'])
     expect(await service.db!.get(STORES.CATEGORIES, 'c1')).toMatchObject({ name: 'new' })
   })
@@ -289,10 +290,11 @@ describe('phrases created while others are in flight', () => {
     expect((await service.searchPhrases('shared')).map((p) => p.id)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
   })
 
-  it('a write that fails fails the calls of its batch only; later ones are stored', async () => {
+  it('a write that fails is reported, the creation still saved; later ones are stored', async () => {
     const service = await freshService()
     api.phrases.create.mockResolvedValueOnce({ text: 'no id' } as never)
-    await expect(service.createPhrase({ text: 'x', group_id: 'g' })).rejects.toBeTruthy()
+    await expect(service.createPhrase({ text: 'x', group_id: 'g' })).resolves.toEqual({ text: 'no id' })
+    expect(service.cacheStale).toBe(true)
     api.phrases.create.mockResolvedValueOnce({ id: 'p1', text: 'fine' } as never)
     await service.createPhrase({ text: 'y', group_id: 'g' })
     expect(await ids(service, STORES.PHRASES)).toEqual(['p1'])
@@ -327,11 +329,15 @@ describe('changes: the service first, then the local database', () => {
     expect(await service.db!.count(store)).toBe(0)
   })
 
-  it('fails when the local step fails after the service accepted the change', async () => {
+  it('answers the change the service accepted when the local step then fails, and reports that', async () => {
     const service = await freshService()
+    const reported: LocalSaveFailure[] = []
+    const stop = onLocalSaveFailure((failure) => reported.push(failure))
     api.phrases.create.mockResolvedValue({ text: 'a record without an id' } as never)
-    await expect(service.createPhrase({ text: 't', group_id: 'g' })).rejects.toMatchObject({ name: 'DataError' })
+    await expect(service.createPhrase({ text: 't', group_id: 'g' })).resolves.toEqual({ text: 'a record without an id' })
+    stop()
     expect(api.phrases.create).toHaveBeenCalledTimes(1)
+    expect(reported).toEqual([{ cause: 'other', detail: expect.stringContaining('DataError') }])
   })
 
   it('deletes a category with its groups and their phrases, but no group of the default category', async () => {
@@ -379,7 +385,8 @@ describe('changes: the service first, then the local database', () => {
       if (this.name === STORES.PHRASES && key === 'p2') throw new DOMException('disk full', 'UnknownError')
       return deleteRecord.call(this, key)
     })
-    await expect(remove(service)).rejects.toBeTruthy()
+    await expect(remove(service)).resolves.toBeUndefined()
+    expect(service.cacheStale).toBe(true)
     vi.mocked(IDBObjectStore.prototype.delete).mockRestore()
     expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
     expect(await ids(service, STORES.GROUPS)).toEqual(['g1'])
@@ -681,5 +688,93 @@ describe('clearing', () => {
     await service.clearLocalData()
     expect(api.user.clearData).not.toHaveBeenCalled()
     for (const store of Object.values(STORES)) expect(await service.db!.count(store)).toBe(0)
+  })
+})
+
+describe('a local copy that cannot follow the service', () => {
+  // The engine's error for a full disk under a transaction that commits.
+  const fullDisk = () => new DOMException('The disk is full', 'QuotaExceededError')
+
+  function failPutsWith(error: () => DOMException) {
+    const put = IDBObjectStore.prototype.put
+    const spy = vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore, ...args) {
+      if (this.name === STORES.PHRASES) throw error()
+      return put.apply(this, args as never)
+    })
+    return () => spy.mockRestore()
+  }
+
+  it('saves on a full disk, names the cause, marks the copy stale and rebuilds it at the next read', async () => {
+    const service = await freshService()
+    const reported: LocalSaveFailure[] = []
+    const stop = onLocalSaveFailure((failure) => reported.push(failure))
+    api.phrases.create.mockResolvedValue({ id: 'p1', text: 'kept', group_id: 'g', sort_order: 2 } as never)
+    const freeSpace = failPutsWith(fullDisk)
+    await expect(service.createPhrase({ text: 'kept', group_id: 'g' })).resolves.toMatchObject({ id: 'p1' })
+    freeSpace()
+    stop()
+    expect(reported).toEqual([{ cause: 'diskFull', detail: 'QuotaExceededError: The disk is full' }])
+    expect(console.error).toHaveBeenCalledWith(
+      'Could not save on this computer: the disk is full. QuotaExceededError: The disk is full',
+    )
+    expect(localStorage.getItem(staleMarkKey(service.db!.dbName))).toBe('true')
+    expect(await service.hasCachedData()).toBe(false)
+
+    // The next read goes to the service and rebuilds the copy, in sort_order.
+    serveLists(
+      [{ id: 'c1' }],
+      [{ id: 'g' }],
+      [
+        { id: 'p1', text: 'kept', group_id: 'g', sort_order: 2 },
+        { id: 'p0', text: 'older', group_id: 'g', sort_order: 1 },
+      ],
+    )
+    expect((await service.getPhrases()).map((p) => p.id)).toEqual(['p0', 'p1'])
+    expect(service.cacheStale).toBe(false)
+    expect(localStorage.getItem(staleMarkKey(service.db!.dbName))).toBeNull()
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p0', 'p1'])
+  })
+
+  it('a new service on the same database does not trust a copy marked stale before', async () => {
+    const userId = `user-${crypto.randomUUID()}`
+    const first = await getSyncService(userId)
+    await first.db!.put(STORES.CATEGORIES, { id: 'old' })
+    localStorage.setItem(staleMarkKey(first.db!.dbName), 'true')
+    const again = new SyncService(userId)
+    await again.init()
+    serveLists([{ id: 'fresh' }], [], [])
+    expect((await again.getCategories()).map((c) => c.id)).toEqual(['fresh'])
+    expect(await ids(again, STORES.CATEGORIES)).toEqual(['fresh'])
+  })
+
+  it('opens the database again after the engine closed it, so the next write is stored', async () => {
+    const service = await freshService()
+    const connection = service.db!.db!
+    connection.close()
+    connection.onclose?.(new Event('close'))
+    api.phrases.create.mockResolvedValue({ id: 'p1', text: 'after', group_id: 'g' } as never)
+    await service.createPhrase({ text: 'after', group_id: 'g' })
+    expect(service.db!.db).not.toBe(connection)
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1'])
+    expect(service.cacheStale).toBe(false)
+  })
+
+  it('without any local database keeps working on the service alone, reporting nothing per change', async () => {
+    const open = vi.spyOn(indexedDB, 'open').mockImplementation(() => {
+      throw new DOMException('Internal error opening backing store', 'UnknownError')
+    })
+    const service = new SyncService(`user-${crypto.randomUUID()}`)
+    const failure = await service.init()
+    open.mockRestore()
+    expect(failure).toBeTruthy()
+    expect(service.db).toBeNull()
+    const reported: LocalSaveFailure[] = []
+    const stop = onLocalSaveFailure((f) => reported.push(f))
+    serveLists([{ id: 'b', sort_order: 2 }, { id: 'a', sort_order: 1 }], [], [])
+    expect((await service.getCategories()).map((c) => c.id)).toEqual(['a', 'b'])
+    api.categories.create.mockResolvedValue({ id: 'c-new', name: 'n' } as never)
+    await expect(service.createCategory({ name: 'n' })).resolves.toMatchObject({ id: 'c-new' })
+    stop()
+    expect(reported).toEqual([])
   })
 })

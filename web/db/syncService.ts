@@ -1,6 +1,10 @@
 // Keeps a user's local database in line with the library on the service:
 // the sync that replaces the local copy, the lists read from it when it holds
 // any, and the changes of the three kinds, each through the service first.
+// The service holds the library; the local copy only follows it. When a local
+// write fails the copy is marked stale, and until a sync has rebuilt it the
+// lists come from the service. Without a local database at all (a storage
+// folder that cannot be written) everything comes from the service.
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import type {
   Category,
@@ -14,6 +18,7 @@ import type {
 import { bySortOrder } from '../library/sortOrder'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
+import { engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
 import { PhraseCache } from './phraseCache'
 import { writeThrough } from './writeThrough'
 
@@ -21,6 +26,29 @@ export interface LibraryLists {
   categories?: Category[]
   groups?: Group[]
   phrases?: Phrase[]
+}
+
+type ListKind = 'categories' | 'groups' | 'phrases'
+
+// Where the stale mark of a database is kept, so that a restart after a
+// failed local write does not trust the copy either.
+export const staleMarkKey = (dbName: string) => `library_cache_stale:${dbName}`
+
+function readStaleMark(dbName: string): boolean {
+  try {
+    return localStorage.getItem(staleMarkKey(dbName)) === 'true'
+  } catch {
+    return false
+  }
+}
+
+function writeStaleMark(dbName: string, stale: boolean): void {
+  try {
+    if (stale) localStorage.setItem(staleMarkKey(dbName), 'true')
+    else localStorage.removeItem(staleMarkKey(dbName))
+  } catch (error) {
+    console.warn('Failed to store the mark of the local library copy:', error)
+  }
 }
 
 export class SyncService {
@@ -32,38 +60,83 @@ export class SyncService {
   // Number of syncAll calls under way; more than one runs when a forced call
   // overlaps another.
   private runningSyncs = 0
+  // The local copy missed a change the service took: it is not read until a
+  // sync has rebuilt it.
+  cacheStale: boolean
+  // Why the local database could not be opened, while it cannot.
+  openFailure: unknown = null
+
+  private readonly localFailed = (error: unknown) => this.localWriteFailed(error)
 
   // Each change of a category, group or phrase: the service, then the local
   // database.
-  private readonly categories = writeThrough(categoryApi, {
-    put: (category: Category) => this.database().put(STORES.CATEGORIES, category),
-    remove: (id) => this.cache.remove((tx, removed) => removeCategory(tx, id, removed)),
-    reorder: (pairs) => reorderStored(this.database(), STORES.CATEGORIES, pairs),
-  })
+  private readonly categories = writeThrough(
+    categoryApi,
+    {
+      put: (category: Category) => this.database().put(STORES.CATEGORIES, category),
+      remove: (id) => this.cache.remove((tx, removed) => removeCategory(tx, id, removed)),
+      reorder: (pairs) => reorderStored(this.database(), STORES.CATEGORIES, pairs),
+    },
+    this.localFailed,
+  )
 
-  private readonly groups = writeThrough(groupApi, {
-    put: (group: Group) => this.database().put(STORES.GROUPS, group),
-    remove: (id) => this.cache.remove((tx, removed) => removeGroup(tx, id, removed)),
-    reorder: (pairs) => reorderStored(this.database(), STORES.GROUPS, pairs),
-  })
+  private readonly groups = writeThrough(
+    groupApi,
+    {
+      put: (group: Group) => this.database().put(STORES.GROUPS, group),
+      remove: (id) => this.cache.remove((tx, removed) => removeGroup(tx, id, removed)),
+      reorder: (pairs) => reorderStored(this.database(), STORES.GROUPS, pairs),
+    },
+    this.localFailed,
+  )
 
-  private readonly phrases = writeThrough(phraseApi, {
-    put: (phrase: Phrase) => this.cache.put([phrase]),
-    putCreated: (phrase) => this.cache.putCreated(phrase),
-    remove: (id) => this.cache.delete(id),
-    reorder: (pairs) => this.cache.reorder(pairs),
-  })
+  private readonly phrases = writeThrough(
+    phraseApi,
+    {
+      put: (phrase: Phrase) => this.cache.put([phrase]),
+      putCreated: (phrase) => this.cache.putCreated(phrase),
+      remove: (id) => this.cache.delete(id),
+      reorder: (pairs) => this.cache.reorder(pairs),
+    },
+    this.localFailed,
+  )
 
   constructor(userId: string | null) {
     this.userId = userId || null
+    this.cacheStale = readStaleMark(localDatabaseName(this.userId))
+  }
+
+  // Without a local database the changes are kept on the service only; the
+  // start-up notice has said so, so the failed writes are not reported again.
+  private localWriteFailed(error: unknown): void {
+    this.markStale(true)
+    if (this.db) reportLocalSaveFailure(error)
+    else console.warn('Local write skipped, no local database:', error)
+  }
+
+  private markStale(stale: boolean): void {
+    if (this.cacheStale === stale) return
+    this.cacheStale = stale
+    writeStaleMark(localDatabaseName(this.userId), stale)
   }
 
   get isSyncing(): boolean {
     return this.runningSyncs > 0
   }
 
-  async init(): Promise<void> {
-    this.db = await getLocalDatabase(this.userId)
+  // A database that cannot be opened leaves the service working on the
+  // service alone; the failure is handed back for the start-up notice.
+  async init(): Promise<unknown> {
+    try {
+      this.db = await getLocalDatabase(this.userId)
+      this.openFailure = null
+      return null
+    } catch (error) {
+      this.openFailure = error
+      console.error(`Local library unavailable, using the service only: ${engineErrorText(error)}`)
+      this.db = null
+      return error
+    }
   }
 
   private database(): LocalDatabase {
@@ -78,7 +151,8 @@ export class SyncService {
     }
     this.runningSyncs++
     try {
-      if (force) {
+      if (!this.db) await this.init()
+      if (force || this.cacheStale || !this.db) {
         console.log('Force refreshing from server...')
         await this.syncFromServer()
       } else if (await this.hasCachedData()) {
@@ -94,6 +168,7 @@ export class SyncService {
   }
 
   async hasCachedData(): Promise<boolean> {
+    if (this.cacheStale) return false
     try {
       return (await this.database().count(STORES.CATEGORIES)) > 0
     } catch {
@@ -101,25 +176,36 @@ export class SyncService {
     }
   }
 
-  async syncFromServer(): Promise<void> {
+  // Reads the three lists from the service and rebuilds the local copy from
+  // them; answers the lists, also when the local copy could not take them.
+  async syncFromServer(): Promise<Required<LibraryLists>> {
     console.log('Syncing from server...')
+    let lists: Required<LibraryLists>
     try {
       const [categories, groups, phrases] = await Promise.all([
         categoryApi.getAll(),
         groupApi.getAll(),
         phraseApi.getAll(),
       ])
+      lists = { categories, groups, phrases }
       console.log('Data received from server:', {
         categories: categories.length,
         groups: groups.length,
         phrases: phrases.length,
       })
-      await this.updateLocalCache({ categories, groups, phrases })
-      console.log('Sync completed successfully')
     } catch (error) {
       console.error('Sync from server failed:', error)
       throw error
     }
+    if (!this.db) return lists
+    try {
+      await this.updateLocalCache(lists)
+      this.markStale(false)
+      console.log('Sync completed successfully')
+    } catch (error) {
+      this.localWriteFailed(error)
+    }
+    return lists
   }
 
   async syncFromServerInBackground(): Promise<void> {
@@ -164,40 +250,53 @@ export class SyncService {
     }
   }
 
+  // Every list is answered in sort_order, whichever road it took: the
+  // service does not promise an order.
   private async getList<T extends { sort_order?: number }>(
+    kind: ListKind,
     store: StoreName,
-    label: string,
     fetchAll: () => Promise<T[]>,
     useCache: boolean,
     // Writes a list fetched from the service into the store.
     keep: (list: T[]) => Promise<unknown> = (list) => this.database().putBatch(store, list),
   ): Promise<T[]> {
+    // A copy that missed changes is rebuilt (or, failing that, passed over).
+    if (!this.db || this.cacheStale) {
+      const lists = await this.syncFromServer()
+      return bySortOrder(lists[kind] as unknown as T[])
+    }
     if (useCache) {
       try {
         const cached = await this.database().getAll<T>(store)
         if (cached.length > 0) return bySortOrder(cached)
       } catch (error) {
-        console.warn(`Failed to get cached ${label}:`, error)
+        console.warn(`Failed to get cached ${kind}:`, error)
       }
     }
     const list = await fetchAll()
-    if (list.length > 0) await keep(list)
-    return list
+    if (list.length > 0) {
+      try {
+        await keep(list)
+      } catch (error) {
+        this.localWriteFailed(error)
+      }
+    }
+    return bySortOrder(list)
   }
 
   getCategories(useCache = true): Promise<Category[]> {
-    return this.getList(STORES.CATEGORIES, 'categories', () => categoryApi.getAll(), useCache)
+    return this.getList('categories', STORES.CATEGORIES, () => categoryApi.getAll(), useCache)
   }
 
   getGroups(useCache = true): Promise<Group[]> {
-    return this.getList(STORES.GROUPS, 'groups', () => groupApi.getAll(), useCache)
+    return this.getList('groups', STORES.GROUPS, () => groupApi.getAll(), useCache)
   }
 
   async getPhrases(useCache = true): Promise<Phrase[]> {
-    const phrases = await this.getList(STORES.PHRASES, 'phrases', () => phraseApi.getAll(), useCache, (list) =>
+    const phrases = await this.getList('phrases', STORES.PHRASES, () => phraseApi.getAll(), useCache, (list) =>
       this.cache.put(list),
     )
-    this.cache.prepareSearchWhenIdle()
+    if (this.db) this.cache.prepareSearchWhenIdle()
     return phrases
   }
 

@@ -1,6 +1,9 @@
 // The changes of one kind of record (categories, groups, phrases): each goes
 // to the service first and, once the service has taken it, to the local
 // database, so a change the service refused never reaches the local copy.
+// The service's answer decides the outcome: a change it took is saved even
+// when the local write then fails; that failure goes to `localFailed`, and
+// the local copy is brought in line by the next sync.
 import type { ReorderPair } from '../api/types'
 
 interface ServiceKind<T, I> {
@@ -28,26 +31,37 @@ export interface WriteThrough<T, I> {
   through(call: () => Promise<T>): Promise<T>
 }
 
-export function writeThrough<T, I>(service: ServiceKind<T, I>, local: LocalKind<T>): WriteThrough<T, I> {
+export function writeThrough<T, I>(
+  service: ServiceKind<T, I>,
+  local: LocalKind<T>,
+  localFailed: (error: unknown) => void,
+): WriteThrough<T, I> {
+  const follow = async (write: () => Promise<unknown>): Promise<void> => {
+    try {
+      await write()
+    } catch (error) {
+      localFailed(error)
+    }
+  }
   const through = async (call: () => Promise<T>): Promise<T> => {
     const record = await call()
-    await local.put(record)
+    await follow(() => local.put(record))
     return record
   }
   return {
     async create(input) {
       const record = await service.create(input)
-      await (local.putCreated ? local.putCreated(record) : local.put(record))
+      await follow(() => (local.putCreated ? local.putCreated(record) : local.put(record)))
       return record
     },
     update: (id, input) => through(() => service.update(id, input)),
     async delete(id) {
       await service.delete(id)
-      await local.remove(id)
+      await follow(() => local.remove(id))
     },
     async reorder(pairs) {
       await service.reorder(pairs)
-      await local.reorder(pairs)
+      await follow(() => local.reorder(pairs))
     },
     through,
   }

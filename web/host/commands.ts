@@ -38,7 +38,7 @@ export const detachFromWindow = command<void>('detach_from_window')
 export const setAttachToBrowser = command<{ include_browsers: boolean }>('set_attach_to_browser')
 export const getAttachToBrowser = command<void, boolean>('get_attach_to_browser')
 // With `hwnd`, the host docks beside that chat window's own rectangle (either side, or over it).
-export const setCurrentWindowPosition = command<{ x: number; y: number; width: number; height: number; hwnd?: number }>(
+export const setCurrentWindowPosition = command<{ x: number; y: number; width: number; height: number; hwnd: number | null }>(
   'set_current_window_position',
 )
 
@@ -72,7 +72,12 @@ export const createTranslationWindow = command<{ x: number; y: number; text: str
   'create_translation_window',
 )
 
-// The text-selection producer's switch. The host provides no such commands
-// (see hostCommandNames): calling them fails with the host's refusal.
-export const selectionStart = () => invoke<null>('selection_start')
-export const selectionStop = () => invoke<null>('selection_stop')
+// The switch of the text-selection producer, which this host does not build:
+// it has no commands of these names, so calling one fails with the host's
+// refusal. The check of this file against the host's command table requires
+// that the host has none of them.
+function producerCommand(name: string) {
+  return () => invoke<null>(name)
+}
+export const selectionStart = producerCommand('selection_start')
+export const selectionStop = producerCommand('selection_stop')

@@ -167,6 +167,13 @@ const enLater = {
     importComplete: 'Import completed! Successfully imported {successCount} phrases{failMessage}',
     importFailMessage: ', failed {failCount}',
     importProgress: 'Importing {done} of {total}…',
+    importUnconfirmed:
+      'Imported {imported} of {total}; {unconfirmed} could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+    importAllPresent: 'All {count} phrases are already in your library; nothing was imported.',
+    importNewAndPresent: 'Imported {imported} new phrases; {present} were already there.',
+    importNothingNew: 'The file holds no phrase to import.',
+    importStopped: '{reason} The import stopped; {imported} of {total} phrases are saved on the service.',
+    importTooLong: 'Not imported, longer than {limit} characters: {names}',
     importNeedsSignIn: 'Importing needs a signed-in account. Please log in first.',
     importFileTooLarge: 'The file is larger than {limit} MB and cannot be imported',
     importTooManyPhrases: 'The file holds {count} phrases; at most {limit} can be imported at once',

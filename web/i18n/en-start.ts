@@ -38,6 +38,8 @@ const enStart = {
     addPhrase: 'Add Phrase',
     text: 'Text',
     textPlaceholder: 'Enter phrase text, or upload an image/attachment',
+    textLength: '{count} / {limit}',
+    textTooLong: 'A phrase can hold at most {limit} characters; remove {over} to save it.',
     phraseTitle: 'Title',
     titlePlaceholder: 'Enter phrase title (optional)...',
     group: 'Group',
@@ -198,6 +200,15 @@ const enStart = {
     hourCount: '{n} hour | {n} hours',
     minuteCount: '{n} minute | {n} minutes',
     hoursAndMinutes: '{hours} {minutes}',
+  },
+  storage: {
+    saveFailed: 'Could not save on this computer: {cause}',
+    startupUnwritable: 'Your library cannot be saved on this computer: {cause} Changes are kept on the service only.',
+    cause: {
+      diskFull: 'the disk is full.',
+      unavailable: 'the disk may be full, or the storage folder cannot be written.',
+      folderUnwritable: 'its storage folder cannot be written.',
+    },
   },
   categories: {
     default: 'Default Category',

@@ -89,6 +89,8 @@ const ja: MessageSchema = {
     addPhrase: 'フレーズを追加',
     text: '内容',
     textPlaceholder: 'フレーズの内容を入力するか、画像/添付ファイルをアップロードしてください',
+    textLength: '{count} / {limit}',
+    textTooLong: 'フレーズは最大 {limit} 文字です。保存するには {over} 文字を削除してください。',
     phraseTitle: 'タイトル',
     titlePlaceholder: 'フレーズのタイトルを入力（任意）...',
     group: 'グループ',
@@ -358,6 +360,13 @@ const ja: MessageSchema = {
     importComplete: 'インポート完了！{successCount} 件のフレーズをインポートしました{failMessage}',
     importFailMessage: '、失敗 {failCount} 件',
     importProgress: '{total} 件中 {done} 件をインポート中…',
+    importUnconfirmed:
+      '{total} 件中 {imported} 件をインポートしました。{unconfirmed} 件は接続が切れたため確認できませんでした — もう一度インポートして完了してください。重複して作成されることはありません。',
+    importAllPresent: '{count} 件のフレーズはすべてライブラリにあります。何もインポートされませんでした。',
+    importNewAndPresent: '新しいフレーズを {imported} 件インポートしました。{present} 件は既にありました。',
+    importNothingNew: 'ファイルにインポートするフレーズがありません。',
+    importStopped: '{reason}インポートを中止しました。{total} 件中 {imported} 件のフレーズがサービスに保存されています。',
+    importTooLong: '{limit} 文字を超えるためインポートしませんでした: {names}',
     importNeedsSignIn: 'インポートにはログインが必要です。先にログインしてください',
     importFileTooLarge: 'ファイルが {limit} MB を超えているため、インポートできません',
     importTooManyPhrases: 'ファイルには {count} 件のフレーズがあります。一度にインポートできるのは最大 {limit} 件です',
@@ -371,6 +380,15 @@ const ja: MessageSchema = {
     },
     unsupportedFileFormat: '対応していないファイル形式です。.json または .xlsx ファイルとして保存してください',
     openDialogFailed: 'ファイルダイアログを開けませんでした',
+  },
+  storage: {
+    saveFailed: 'このコンピューターに保存できませんでした: {cause}',
+    startupUnwritable: 'ライブラリをこのコンピューターに保存できません: {cause}変更はサービスにのみ保存されます。',
+    cause: {
+      diskFull: 'ディスクがいっぱいです。',
+      unavailable: 'ディスクがいっぱいか、保存フォルダーに書き込めません。',
+      folderUnwritable: '保存フォルダーに書き込めません。',
+    },
   },
   categories: {
     default: 'デフォルトカテゴリ',

@@ -89,6 +89,8 @@ const ko: MessageSchema = {
     addPhrase: '문구 추가',
     text: '내용',
     textPlaceholder: '문구 내용을 입력하거나 이미지/첨부 파일을 업로드하세요',
+    textLength: '{count} / {limit}',
+    textTooLong: '문구는 최대 {limit}자까지 담을 수 있습니다. 저장하려면 {over}자를 지우세요.',
     phraseTitle: '제목',
     titlePlaceholder: '문구 제목을 입력하세요 (선택 사항)...',
     group: '그룹',
@@ -358,6 +360,13 @@ const ko: MessageSchema = {
     importComplete: '가져오기 완료! 문구 {successCount}개를 가져왔습니다{failMessage}',
     importFailMessage: ', 실패 {failCount}개',
     importProgress: '{total}개 중 {done}개 가져오는 중…',
+    importUnconfirmed:
+      '{total}개 중 {imported}개를 가져왔습니다. {unconfirmed}개는 연결이 끊겨 확인할 수 없습니다 — 가져오기를 다시 실행하여 마치세요. 중복으로 만들어지는 것은 없습니다.',
+    importAllPresent: '{count}개 문구가 모두 이미 라이브러리에 있어 가져온 것이 없습니다.',
+    importNewAndPresent: '새 문구 {imported}개를 가져왔습니다. {present}개는 이미 있었습니다.',
+    importNothingNew: '파일에 가져올 문구가 없습니다.',
+    importStopped: '{reason} 가져오기가 중단되었습니다. {total}개 중 {imported}개 문구가 서비스에 저장되어 있습니다.',
+    importTooLong: '{limit}자를 넘어 가져오지 않았습니다: {names}',
     importNeedsSignIn: '데이터를 가져오려면 로그인이 필요합니다. 먼저 로그인하세요',
     importFileTooLarge: '파일이 {limit} MB보다 커서 가져올 수 없습니다',
     importTooManyPhrases: '파일에 문구가 {count}개 있습니다. 한 번에 최대 {limit}개까지 가져올 수 있습니다',
@@ -371,6 +380,15 @@ const ko: MessageSchema = {
     },
     unsupportedFileFormat: '지원하지 않는 파일 형식입니다. .json 또는 .xlsx 파일로 저장하세요',
     openDialogFailed: '파일 대화 상자를 열지 못했습니다',
+  },
+  storage: {
+    saveFailed: '이 컴퓨터에 저장할 수 없습니다: {cause}',
+    startupUnwritable: '라이브러리를 이 컴퓨터에 저장할 수 없습니다: {cause} 변경 사항은 서비스에만 보관됩니다.',
+    cause: {
+      diskFull: '디스크가 가득 찼습니다.',
+      unavailable: '디스크가 가득 찼거나 저장 폴더에 쓸 수 없습니다.',
+      folderUnwritable: '저장 폴더에 쓸 수 없습니다.',
+    },
   },
   categories: {
     default: '기본 카테고리',

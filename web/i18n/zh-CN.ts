@@ -90,6 +90,8 @@ const zhCN: MessageSchema = {
     addPhrase: '添加话术',
     text: '内容',
     textPlaceholder: '请输入话术内容，或上传图片/附件',
+    textLength: '{count} / {limit}',
+    textTooLong: '话术最多 {limit} 个字符；请删除 {over} 个字符后再保存。',
     phraseTitle: '标题',
     titlePlaceholder: '请输入话术标题（可选）...',
     group: '分组',
@@ -358,6 +360,13 @@ const zhCN: MessageSchema = {
     importComplete: '导入完成！成功导入 {successCount} 条话术{failMessage}',
     importFailMessage: '，失败 {failCount} 条',
     importProgress: '正在导入第 {done} 条，共 {total} 条…',
+    importUnconfirmed:
+      '已导入 {imported}/{total} 条；{unconfirmed} 条因连接中断无法确认——请再次导入以完成，不会重复创建任何内容。',
+    importAllPresent: '全部 {count} 条话术已在您的资料库中，未导入任何内容。',
+    importNewAndPresent: '已导入 {imported} 条新话术；{present} 条已存在。',
+    importNothingNew: '文件中没有可导入的话术。',
+    importStopped: '{reason}导入已停止；{imported}/{total} 条话术已保存在服务器上。',
+    importTooLong: '超过 {limit} 个字符，未导入：{names}',
     importNeedsSignIn: '导入数据需要登录账号，请先登录',
     importFileTooLarge: '文件超过 {limit} MB，无法导入',
     importTooManyPhrases: '文件包含 {count} 条话术，每次最多只能导入 {limit} 条',
@@ -371,6 +380,15 @@ const zhCN: MessageSchema = {
     },
     unsupportedFileFormat: '不支持的文件格式，请保存为 .json 或 .xlsx 文件',
     openDialogFailed: '打开文件对话框失败',
+  },
+  storage: {
+    saveFailed: '无法保存到本机：{cause}',
+    startupUnwritable: '您的资料库无法保存到本机：{cause}更改只保存在服务器上。',
+    cause: {
+      diskFull: '磁盘已满。',
+      unavailable: '磁盘可能已满，或存储文件夹无法写入。',
+      folderUnwritable: '其存储文件夹无法写入。',
+    },
   },
   categories: {
     default: '默认类别',

@@ -89,6 +89,8 @@ const zhTW: MessageSchema = {
     addPhrase: '新增話術',
     text: '內容',
     textPlaceholder: '請輸入話術內容，或上傳圖片/附件',
+    textLength: '{count} / {limit}',
+    textTooLong: '話術最多 {limit} 個字元；請刪除 {over} 個字元後再儲存。',
     phraseTitle: '標題',
     titlePlaceholder: '請輸入話術標題（選填）...',
     group: '分組',
@@ -357,6 +359,13 @@ const zhTW: MessageSchema = {
     importComplete: '匯入完成！成功匯入 {successCount} 則話術{failMessage}',
     importFailMessage: '，失敗 {failCount} 則',
     importProgress: '正在匯入第 {done} 則，共 {total} 則…',
+    importUnconfirmed:
+      '已匯入 {imported}/{total} 則；{unconfirmed} 則因連線中斷無法確認——請再次匯入以完成，不會重複建立任何內容。',
+    importAllPresent: '全部 {count} 則話術已在您的資料庫中，未匯入任何內容。',
+    importNewAndPresent: '已匯入 {imported} 則新話術；{present} 則已存在。',
+    importNothingNew: '檔案中沒有可匯入的話術。',
+    importStopped: '{reason}匯入已停止；{imported}/{total} 則話術已儲存在伺服器上。',
+    importTooLong: '超過 {limit} 個字元，未匯入：{names}',
     importNeedsSignIn: '匯入資料需要登入帳號，請先登入',
     importFileTooLarge: '檔案超過 {limit} MB，無法匯入',
     importTooManyPhrases: '檔案包含 {count} 則話術，每次最多只能匯入 {limit} 則',
@@ -370,6 +379,15 @@ const zhTW: MessageSchema = {
     },
     unsupportedFileFormat: '不支援的檔案格式，請儲存為 .json 或 .xlsx 檔案',
     openDialogFailed: '開啟檔案對話框失敗',
+  },
+  storage: {
+    saveFailed: '無法儲存到本機：{cause}',
+    startupUnwritable: '您的資料庫無法儲存到本機：{cause}變更只保存在伺服器上。',
+    cause: {
+      diskFull: '磁碟已滿。',
+      unavailable: '磁碟可能已滿，或儲存資料夾無法寫入。',
+      folderUnwritable: '其儲存資料夾無法寫入。',
+    },
   },
   categories: {
     default: '預設類別',

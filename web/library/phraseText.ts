@@ -12,6 +12,15 @@ const RUN = /file:\/\/(?:[^\r\n]|\r(?!\n))+/g
 const RUN_WITH_BREAK = /(?:\r?\n)?file:\/\/(?:[^\r\n]|\r(?!\n))+/g
 const PREFIX = 'file://'
 
+// The longest message a new phrase may hold, counted without its attachment
+// lines; the editor and the import apply it alike. A longer phrase that the
+// service already holds stays as it is and can be edited.
+export const PHRASE_TEXT_MAX = 5000
+
+export function isMessageTooLong(text: string): boolean {
+  return displayText(text).length > PHRASE_TEXT_MAX
+}
+
 export interface EditorAttachment {
   /** The whole attachment line, "file://" and the path. */
   filePath: string

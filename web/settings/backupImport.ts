@@ -3,11 +3,13 @@
 // exist already under the same name (and, for groups, the same category) are
 // reused, and a phrase whose text already stands in its group is skipped.
 import type { Category, Group, PhraseInput } from '../api/types'
+import { isOutcomeUnknown } from '../api/serviceFailure'
 import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
 import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
-import { createPhrases, importProgress } from './phraseCreation'
+import { createPhrases, importProgress, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
+import { ConnectionDropped, createOrFind, findAfterNoAnswer, readService } from './importService'
 
 export interface BackupValidation {
   valid: boolean
@@ -56,22 +58,27 @@ const sameGroup = (name: string, categoryId: string | null) => (g: Group) =>
 async function importCategories(entries: Entry[], context: ImportContext): Promise<Map<string, string>> {
   const { library } = context
   const map = new Map<string, string>()
+  const created: Category[] = []
   for (const entry of entries) {
-    try {
-      const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
-      const byName = (c: Category) => c.name === name
-      let found = library.categories.find(byName)
-      if (!found) {
-        await library.addCategory({ name, color: textOf(entry, 'color') ?? '' })
-        await library.loadCategories()
-        found = library.categories.find(byName)
-      }
-      const fileId = textOf(entry, 'id')
-      if (found && fileId !== undefined) map.set(fileId, found.id)
-    } catch (error) {
-      logError('创建类别失败:', error)
-    }
+    const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
+    const byName = () => library.categories.find((c: Category) => c.name === name)
+    const existing = byName()
+    const found =
+      existing ??
+      (await createOrFind(
+        library,
+        async () => {
+          await library.addCategory({ name, color: textOf(entry, 'color') ?? '' })
+          await library.loadCategories()
+        },
+        byName,
+        '创建类别失败:',
+      ))
+    if (found && !existing) created.push(found)
+    const fileId = textOf(entry, 'id')
+    if (found && fileId !== undefined) map.set(fileId, found.id)
   }
+  await keepFileOrder(created, library.reorderCategories?.bind(library), () => null)
   return map
 }
 
@@ -82,23 +89,29 @@ async function importGroups(
 ): Promise<Map<string, string>> {
   const { library } = context
   const map = new Map<string, string>()
+  const created: Group[] = []
   for (const entry of entries) {
-    try {
-      const name = textOf(entry, 'name') || t('settings.validation.unnamedGroup')
-      const fileCategory = textOf(entry, 'category_id')
-      const categoryId = (fileCategory !== undefined && categoryMap.get(fileCategory)) || null
-      let found = library.groups.find(sameGroup(name, categoryId))
-      if (!found) {
-        await library.addGroup({ name, color: textOf(entry, 'color') ?? '', category_id: categoryId })
-        await library.loadGroups()
-        found = library.groups.find(sameGroup(name, categoryId))
-      }
-      const fileId = textOf(entry, 'id')
-      if (found && fileId !== undefined) map.set(fileId, found.id)
-    } catch (error) {
-      logError('创建分组失败:', error)
-    }
+    const name = textOf(entry, 'name') || t('settings.validation.unnamedGroup')
+    const fileCategory = textOf(entry, 'category_id')
+    const categoryId = (fileCategory !== undefined && categoryMap.get(fileCategory)) || null
+    const existing = () => library.groups.find(sameGroup(name, categoryId))
+    const before = existing()
+    const found =
+      before ??
+      (await createOrFind(
+        library,
+        async () => {
+          await library.addGroup({ name, color: textOf(entry, 'color') ?? '', category_id: categoryId })
+          await library.loadGroups()
+        },
+        existing,
+        '创建分组失败:',
+      ))
+    if (found && !before) created.push(found)
+    const fileId = textOf(entry, 'id')
+    if (found && fileId !== undefined) map.set(fileId, found.id)
   }
+  await keepFileOrder(created, library.reorderGroups?.bind(library), (group) => group.category_id ?? null)
   return map
 }
 
@@ -107,11 +120,17 @@ async function importGroups(
 async function importedPhrasesGroup(context: ImportContext): Promise<string | undefined> {
   const { library } = context
   const name = t('settings.validation.importedPhrases')
-  if (!library.groups.some(sameGroup(name, null))) {
+  const existing = () => library.groups.find(sameGroup(name, null))
+  if (existing()) return existing()?.id
+  try {
     await library.addGroup({ name, color: '#3B82F6', category_id: null })
-    await library.loadGroups()
+  } catch (error) {
+    if (!isOutcomeUnknown(error)) throw error
+    logError('创建分组失败:', error)
+    return (await findAfterNoAnswer(library, existing)).id
   }
-  return library.groups.find(sameGroup(name, null))?.id
+  await library.loadGroups()
+  return existing()?.id
 }
 
 function importedHotkey(entry: Entry): string | null {
@@ -135,11 +154,7 @@ async function importPhrases(
   const { library } = context
   const progress = importProgress(entries.length, context)
   let unplaced = 0
-  // The texts standing in each group.
-  const present = new Map<string | null, Set<string>>()
-  const textsOf = (groupId: string | null) => present.get(groupId) ?? present.set(groupId, new Set()).get(groupId)!
-  for (const phrase of library.phrases) textsOf(phrase.group_id).add(phrase.text)
-  const inputs: PhraseInput[] = []
+  const candidates: PhraseInput[] = []
   for (const entry of entries) {
     const fileGroup = textOf(entry, 'group_id')
     const groupId = (fileGroup !== undefined && groupMap.get(fileGroup)) || defaultGroupId || library.groups[0]?.id
@@ -149,32 +164,31 @@ async function importPhrases(
       progress.step()
       continue
     }
-    const text = textOf(entry, 'text') ?? ''
-    if (textsOf(groupId).has(text)) {
-      progress.step()
-      continue
-    }
-    textsOf(groupId).add(text)
-    inputs.push({
-      text,
+    candidates.push({
+      text: textOf(entry, 'text') ?? '',
       title: textOf(entry, 'title') || null,
       title_color: textOf(entry, 'title_color') || null,
       hotkey: importedHotkey(entry),
       group_id: groupId,
     })
   }
-  const counts = await createPhrases(inputs, context, progress, () => '导入短语失败:')
-  return { successCount: counts.successCount, failCount: counts.failCount + unplaced }
+  const fresh = newPhrases(candidates, library)
+  for (let i = fresh.inputs.length; i < candidates.length; i++) progress.step()
+  const counts = await createPhrases(fresh.inputs, context, progress, () => '导入短语失败:')
+  return withSkipped({ ...counts, failCount: counts.failCount + unplaced }, fresh)
 }
 
-// Expects a backup that passed validateBackupFile.
+// Expects a backup that passed validateBackupFile. Matches against the
+// service's lists as they are now, so that a second run after an interrupted
+// one creates only what is missing.
 export async function applyBackupFile(data: unknown, context: ImportContext): Promise<ImportCounts> {
   const backup = data as Entry
   const { showToast } = context
+  const phrases = entriesOf(backup, 'phrases')
   try {
+    await readService(context.library)
     const categories = entriesOf(backup, 'categories')
     const groups = entriesOf(backup, 'groups')
-    const phrases = entriesOf(backup, 'phrases')
     if (categories.length) showToast(t('toast.creatingCategories', { count: categories.length }), 'info')
     const categoryMap = await importCategories(categories, context)
     if (groups.length) showToast(t('toast.creatingGroups', { count: groups.length }), 'info')
@@ -183,6 +197,7 @@ export async function applyBackupFile(data: unknown, context: ImportContext): Pr
     if (phrases.length) showToast(t('toast.importingPhrases', { count: phrases.length }), 'info')
     return await importPhrases(phrases, groupMap, defaultGroupId, context)
   } catch (error) {
+    if (error instanceof ConnectionDropped) return { successCount: 0, failCount: 0, unconfirmedCount: phrases.length }
     logError('数据导入过程中发生错误:', error)
     throw error
   }

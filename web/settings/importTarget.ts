@@ -2,6 +2,7 @@
 // they stand at each moment, the add actions (service, local database, list)
 // and the loads. The `app` store provides all of it.
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
+import type { LocalSaveFailure } from '../stores/storageNotice'
 import type { ShowToast } from './toastKinds'
 
 export interface LibraryTarget {
@@ -16,16 +17,39 @@ export interface LibraryTarget {
   loadCategories(): Promise<void>
   loadGroups(): Promise<void>
   loadPhrases(): Promise<void>
-  // Gives phrases new sort numbers on the service and in the lists.
+  // Give records new sort numbers on the service and in the lists.
   reorderPhrases?(pairs: ReorderPair[]): Promise<void>
+  reorderCategories?(pairs: ReorderPair[]): Promise<void>
+  reorderGroups?(pairs: ReorderPair[]): Promise<void>
+  // Reads the service's lists into the local copy and the lists; fails when
+  // the service cannot be read. The import matches against what the service
+  // holds, before it creates anything and after an uncertain end.
+  readLibraryFromService?(): Promise<void>
+  // Calls the listener for each local write that fails after the service
+  // took the change; answers the unsubscribe.
+  onLocalSaveFailure?(listener: (failure: LocalSaveFailure) => void): () => void
   // Runs the whole import with one registration of the phrase hotkeys at its
   // end instead of one after every added phrase.
   batchPhraseShortcuts?<T>(work: () => Promise<T>): Promise<T>
 }
 
+// What an import did with the file's phrases. The optional counts are left
+// out when they are 0.
 export interface ImportCounts {
+  // Created, as the service answered or a read of it afterwards showed.
   successCount: number
+  // Refused by the service, or left without a group.
   failCount: number
+  // Sent without an answer and not found on the service afterwards (or not
+  // sent once the connection was gone).
+  unconfirmedCount?: number
+  // Already in the library (or earlier in the file) and skipped.
+  presentCount?: number
+  // Longer than a phrase may be, refused before anything was sent: their
+  // titles, or the start of their texts.
+  tooLong?: string[]
+  // A local write failed: the import stopped there.
+  stoppedBy?: LocalSaveFailure
 }
 
 export interface ImportContext {

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { ServiceUnreachableError } from '../api/serviceFailure'
 import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
@@ -146,7 +147,7 @@ describe('applying a backup', () => {
     ])
   })
 
-  it('the same backup twice reuses every category and group and skips every phrase, still green', async () => {
+  it('the same backup twice reuses every category and group, skips every phrase and says so, not green', async () => {
     backup(file)
     await run()
     library.calls = []
@@ -154,14 +155,14 @@ describe('applying a backup', () => {
     await run()
     expect(library.calls).toEqual(['loadCategories', 'loadGroups', 'loadPhrases'])
     expect(library.phrases).toHaveLength(2)
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases', 'success'])
+    expect(toasts.at(-1)).toEqual(['All 2 phrases are already in your library; nothing was imported.', 'info'])
   })
 
   it('a text twice in one group of the file is created once, even with several creations in flight', async () => {
     backup({ phrases: [{ text: 'same' }, { text: 'other' }, { text: 'same' }] })
     await run()
     expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual(['addPhrase same', 'addPhrase other'])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 2 phrases', 'success'])
+    expect(toasts.at(-1)).toEqual(['Imported 2 new phrases; 1 were already there.', 'success'])
   })
 
   it('a backup without groups fills one Imported Phrases group of the default category, made once', async () => {
@@ -253,7 +254,7 @@ describe('failures while applying', () => {
     await run()
     expect(library.categories.map((c) => c.name)).toEqual(['Good'])
     expect(errorLines()).toEqual(['创建类别失败: refused category Bad', '导入短语失败: refused phrase no'])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 1', 'success'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 1', 'error'])
   })
 
   it('nothing added and phrases failed: the result is an error toast', async () => {
@@ -473,5 +474,113 @@ describe('limits', () => {
     backup({ phrases: phrases(12_345) })
     await run()
     expect(toasts.at(-1)).toEqual([messages.ko.toast.importTooManyPhrases.replace('{count}', '12,345').replace('{limit}', '10,000'), 'error'])
+  })
+})
+
+describe('a second run after answers were lost', () => {
+  // The service's own lists, which the local lists follow only when the
+  // import reads them; creations of the listed texts reach the service but
+  // their answers are lost.
+  function serviceLosing(lostTexts: string[], storedTexts: string[]) {
+    const held = { categories: [...library.categories], groups: [...library.groups], phrases: [...library.phrases] }
+    const add = library.addPhrase
+    library.addPhrase = async (input) => {
+      if (lostTexts.includes(input.text)) {
+        library.calls.push(`addPhrase ${input.text}`)
+        if (storedTexts.includes(input.text)) held.phrases.push({ ...(await add(input)) })
+        library.phrases = library.phrases.filter((p) => p.text !== input.text)
+        throw new ServiceUnreachableError('the server cannot be reached (Empty reply from server)')
+      }
+      const record = await add(input)
+      held.phrases.push(record)
+      return record
+    }
+    for (const kind of ['addCategory', 'addGroup'] as const) {
+      const addRecord = library[kind] as (input: never) => Promise<never>
+      library[kind] = (async (input: never) => {
+        const record = await addRecord(input)
+        ;(kind === 'addCategory' ? held.categories : held.groups).push(record)
+        return record
+      }) as never
+    }
+    library.readLibraryFromService = async () => {
+      library.calls.push('readLibraryFromService')
+      library.categories = [...held.categories]
+      library.groups = [...held.groups]
+      library.phrases = [...held.phrases]
+    }
+    return { lostTexts, held }
+  }
+
+  it('reads the service first and then creates exactly the missing phrases', async () => {
+    const texts = Array.from({ length: 10 }, (_, i) => `phrase ${i}`)
+    backup({ groups: [{ id: 'g', name: 'G' }], phrases: texts.map((text) => ({ text, group_id: 'g' })) })
+    const service = serviceLosing(['phrase 4', 'phrase 5', 'phrase 6'], ['phrase 4'])
+    await run()
+    expect(library.calls[0]).toBe('readLibraryFromService')
+    expect(toasts.at(-1)).toEqual([
+      'Imported 8 of 10; 2 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+      'error',
+    ])
+    service.lostTexts.length = 0
+    library.calls = []
+    // The local lists as they were before the import, behind the service.
+    library.phrases = []
+    await run()
+    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual(['addPhrase phrase 5', 'addPhrase phrase 6'])
+    expect(service.held.phrases.map((p) => p.text).sort()).toEqual([...texts].sort())
+    expect(service.held.groups).toHaveLength(1)
+    expect(toasts.at(-1)).toEqual(['Imported 2 new phrases; 8 were already there.', 'success'])
+  })
+
+  it('a service that cannot be read before the import creates nothing and says why', async () => {
+    backup({ phrases: [{ text: 'a' }] })
+    library.readLibraryFromService = async () => {
+      throw new ServiceUnreachableError('the server cannot be reached (Couldn\'t connect to server)')
+    }
+    await run()
+    expect(library.calls).toEqual([])
+    expect(toasts.at(-1)).toEqual([messages.en.errors.api.unreachable, 'error'])
+  })
+
+  it('a group whose creation got no answer and is not on the service stops the import before its phrases', async () => {
+    backup({ groups: [{ id: 'g', name: 'G' }], phrases: [{ text: 'a', group_id: 'g' }, { text: 'b', group_id: 'g' }] })
+    library.readLibraryFromService = async () => {}
+    library.addGroup = async () => {
+      throw new ServiceUnreachableError('the server cannot be reached (Recv failure)')
+    }
+    await run()
+    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual([])
+    expect(toasts.at(-1)?.[0]).toMatch(/^Imported 0 of 2; 2 could not be confirmed/)
+  })
+})
+
+describe('the order of a restored backup', () => {
+  it('gives categories and groups made alike by the service the order of the file, each category on its own', async () => {
+    const reorders: string[] = []
+    const apply = (list: { id: string; sort_order: number }[]) => async (pairs: { id: string; sort_order: number }[]) => {
+      reorders.push(pairs.map((p) => `${p.id}=${p.sort_order}`).join(' '))
+      for (const pair of pairs) list.find((r) => r.id === pair.id)!.sort_order = pair.sort_order
+    }
+    library.reorderCategories = apply(library.categories)
+    library.reorderGroups = apply(library.groups)
+    backup({
+      categories: [
+        { id: 'fc1', name: 'Gamma' },
+        { id: 'fc2', name: 'Alpha' },
+      ],
+      groups: [
+        { id: 'fg1', name: 'G1', category_id: 'fc1' },
+        { id: 'fg2', name: 'G2', category_id: 'fc1' },
+        { id: 'fg3', name: 'A1', category_id: 'fc2' },
+      ],
+      phrases: [{ text: 'x', group_id: 'fg1' }],
+    })
+    await run()
+    const byOrder = <T extends { sort_order: number; name: string }>(list: T[]) =>
+      [...list].sort((a, b) => a.sort_order - b.sort_order).map((r) => r.name)
+    expect(byOrder(library.categories)).toEqual(['Gamma', 'Alpha'])
+    expect(byOrder(library.groups.filter((g) => g.category_id === library.categories[0].id))).toEqual(['G1', 'G2'])
+    expect(reorders).toEqual(['c-2=1', 'g-4=1'])
   })
 })

@@ -1,6 +1,7 @@
 // The import button: the user picks a JSON backup or a spreadsheet, and its
 // contents are added to the library. Nothing escapes from here: every
 // outcome ends as a toast and a console line.
+import { isServiceUnreachable, UNREACHABLE_KEY } from '../api/serviceFailure'
 import { dialog, fs } from '../host'
 import { t } from '../i18n'
 import { applyBackupFile, validateBackupFile } from './backupImport'
@@ -113,7 +114,9 @@ export async function importLibrary(request: ImportRequest): Promise<void> {
         ? error.reason
         : error instanceof ImportRefusal
           ? error.message
-          : t('toast.importFailed')
+          : isServiceUnreachable(error)
+            ? t(UNREACHABLE_KEY)
+            : t('toast.importFailed')
     request.showToast(shown, 'error')
   } finally {
     request.page.isImporting = false

@@ -2,7 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { setInterfaceLocale } from '../i18n'
 import { fakeLibrary, phraseRecord, type FakeLibrary } from './fakeLibrary.testkit'
-import { createPhrases, fileOrderPairs, importProgress } from './phraseCreation'
+import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
+import type { LocalSaveFailure } from '../db/localSaveFailure'
+import { importResultText } from './importResult'
+import { createPhrases, fileOrderPairs, importProgress, newPhrases, type NewPhrases } from './phraseCreation'
 
 let library: FakeLibrary
 let toasts: string[]
@@ -80,8 +83,120 @@ describe('creating the phrases of an import', () => {
     ['swapped', [{ id: 'a', sort_order: 2 }, { id: 'b', sort_order: 1 }], [{ id: 'a', sort_order: 1 }, { id: 'b', sort_order: 2 }]],
     ['each group on its own', [{ id: 'a', sort_order: 5, group_id: 'g1' }, { id: 'b', sort_order: 1, group_id: 'g2' }], []],
     ['no numbers from the service', [{ id: 'a' }, { id: 'b' }], []],
+    [
+      'all numbered alike',
+      [{ id: 'a', sort_order: 0 }, { id: 'b', sort_order: 0 }, { id: 'c', sort_order: 0 }],
+      [{ id: 'b', sort_order: 1 }, { id: 'c', sort_order: 2 }],
+    ],
   ])('file order pairs: %s', (_, created, pairs) => {
     const records = created.map((p) => ({ group_id: 'g', ...p }) as Phrase)
     expect(fileOrderPairs(records)).toEqual(pairs)
+  })
+})
+
+describe('an import whose requests lose their answers', () => {
+  // A service that stores some creations and then gives no answer for them
+  // (or answers a failure after storing); `stored` says which it kept.
+  function droppingService(lost: Map<string, { error: unknown; stored: boolean }>) {
+    const onService: Phrase[] = []
+    library.addPhrase = async (input) => {
+      library.calls.push(`addPhrase ${input.text}`)
+      const record = phraseRecord(`id-${input.text}`, input.text, input.group_id)
+      const loss = lost.get(input.text)
+      if (!loss || loss.stored) onService.push(record)
+      if (loss) throw loss.error
+      library.phrases.push(record)
+      return record
+    }
+    library.readLibraryFromService = async () => {
+      library.calls.push('readLibraryFromService')
+      library.phrases = [...onService]
+    }
+  }
+
+  const noAnswer = () => new ServiceUnreachableError('the server cannot be reached (Empty reply from server)')
+
+  it('counts each as created only when the service holds it afterwards, refusals as failed', async () => {
+    droppingService(
+      new Map<string, { error: unknown; stored: boolean }>([
+        ['t2', { error: noAnswer(), stored: true }],
+        ['t3', { error: noAnswer(), stored: false }],
+        ['t4', { error: new HttpStatusError('Internal error', 500), stored: true }],
+        ['t5', { error: new HttpStatusError('HTTP Error: 502', 502), stored: false }],
+        ['t6', { error: new HttpStatusError('Text too long', 400), stored: false }],
+      ]),
+    )
+    const counts = await createPhrases(inputs(8), context(), importProgress(8, context()), () => '')
+    expect(counts).toEqual({ successCount: 5, failCount: 1, unconfirmedCount: 2 })
+    expect(library.calls.at(-1)).toBe('readLibraryFromService')
+    expect(importResultText(counts)).toEqual({
+      text:
+        'Imported 5 of 8; 2 could not be confirmed because the connection dropped — ' +
+        'run the import again to finish; nothing will be created twice.',
+      kind: 'error',
+    })
+  })
+
+  it('with every answer there, does not read the service again', async () => {
+    droppingService(new Map())
+    expect(await createPhrases(inputs(3), context(), importProgress(3, context()), () => '')).toEqual({
+      successCount: 3,
+      failCount: 0,
+    })
+    expect(library.calls).not.toContain('readLibraryFromService')
+  })
+
+  it('stops at a failed local write and counts what the service holds', async () => {
+    droppingService(new Map())
+    const listeners: ((f: LocalSaveFailure) => void)[] = []
+    library.onLocalSaveFailure = (listener) => {
+      listeners.push(listener)
+      return () => listeners.splice(listeners.indexOf(listener), 1)
+    }
+    const add = library.addPhrase
+    library.addPhrase = async (input) => {
+      const record = await add(input)
+      if (input.text === 't2') for (const l of [...listeners]) l({ cause: 'diskFull', detail: 'QuotaExceededError: full' })
+      return record
+    }
+    const counts = await createPhrases(inputs(20), context(), importProgress(20, context()), () => '')
+    expect(listeners).toEqual([])
+    // Those in flight when the disk filled finish; no further one is sent.
+    const sent = library.calls.filter((c) => c.startsWith('addPhrase')).length
+    expect(sent).toBeLessThanOrEqual(3 + 6)
+    expect(counts).toMatchObject({ successCount: sent, unconfirmedCount: 20 - sent })
+    expect(importResultText(counts)).toEqual({
+      text: `Could not save on this computer: the disk is full. The import stopped; ${sent} of 20 phrases are saved on the service.`,
+      kind: 'error',
+    })
+  })
+})
+
+describe('the phrases an import leaves out', () => {
+  it.each<[string, PhraseInput[], Partial<NewPhrases>]>([
+    ['one already in its group', [{ text: 'there', group_id: 'g' }, { text: 'new', group_id: 'g' }], { presentCount: 1 }],
+    ['the same text in another group', [{ text: 'there', group_id: 'g2' }], { presentCount: 0 }],
+    ['a text twice in the file', [{ text: 'x', group_id: 'g' }, { text: 'x', group_id: 'g' }], { presentCount: 1 }],
+    [
+      'a message longer than the limit, by title or its start',
+      [
+        { text: 'a'.repeat(5001), title: 'Long one', group_id: 'g' },
+        { text: 'b'.repeat(5001), group_id: 'g' },
+        { text: `${'c'.repeat(5000)}\nfile:///tmp/picture.png`, group_id: 'g' },
+      ],
+      { tooLong: ['Long one', 'b'.repeat(20)], presentCount: 0 },
+    ],
+  ])('%s', (_, candidates, expected) => {
+    library.phrases = [phraseRecord('p', 'there', 'g')]
+    const fresh = newPhrases(candidates, library)
+    expect(fresh).toMatchObject({ tooLong: [], ...expected })
+    expect(fresh.inputs.length + fresh.presentCount + fresh.tooLong.length).toBe(candidates.length)
+  })
+
+  it('the report names the refused ones and is not green', () => {
+    expect(importResultText({ successCount: 2, failCount: 0, tooLong: ['Long one'] })).toEqual({
+      text: 'Import completed! Successfully imported 2 phrases Not imported, longer than 5,000 characters: Long one',
+      kind: 'error',
+    })
   })
 })

@@ -3,10 +3,18 @@
 // the rows as they finish. Requests that overtake each other can reach the
 // service out of file order, which then numbers them out of order; a single
 // reorder at the end puts them back in the order of the file.
+//
+// A request that got no answer (or a failure inside the service) may still
+// have created its phrase: it counts as unknown, and the import ends by
+// reading the service and counting what is there. A local write that fails
+// stops the import: the service keeps what it took.
+import { isOutcomeUnknown } from '../api/serviceFailure'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
+import type { LocalSaveFailure } from '../stores/storageNotice'
+import { isMessageTooLong } from '../library/phraseText'
 import { t } from '../i18n'
 import { logError } from './errorLine'
-import type { ImportContext, ImportCounts } from './importTarget'
+import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
 
 export const IMPORT_IN_FLIGHT = 6
 
@@ -26,33 +34,124 @@ export function importProgress(total: number, context: ImportContext): ImportPro
 }
 
 // Runs `work` for every item, at most `limit` at a time, and resolves when
-// all have finished; `work` handles its own failures.
-export async function forEachInFlight<T>(items: T[], limit: number, work: (item: T) => Promise<void>): Promise<void> {
+// all have finished; `work` handles its own failures. Once `stopped` answers
+// true no further item is started.
+export async function forEachInFlight<T>(
+  items: T[],
+  limit: number,
+  work: (item: T) => Promise<void>,
+  stopped: () => boolean = () => false,
+): Promise<void> {
   let next = 0
   const lane = async () => {
-    while (next < items.length) await work(items[next++])
+    while (next < items.length && !stopped()) await work(items[next++])
   }
   await Promise.all(Array.from({ length: Math.min(limit, items.length) }, lane))
 }
 
-// The pairs that give the created phrases of each group ascending numbers in
-// the order of `created` (file order), reusing the numbers the service gave.
-export function fileOrderPairs(created: Phrase[]): ReorderPair[] {
-  const byGroup = new Map<string | null, Phrase[]>()
-  for (const phrase of created) {
-    if (typeof phrase.sort_order !== 'number') return []
-    const group = byGroup.get(phrase.group_id) ?? []
-    group.push(phrase)
-    byGroup.set(phrase.group_id, group)
+// The pairs that give the created records of each group (by `groupOf`: a
+// phrase's group, a group's category) strictly ascending numbers in the order
+// of `created` (file order), reusing the numbers the service gave; numbers
+// that tie (a service that numbers nothing) are moved up one past the last.
+export function fileOrderPairs<T extends { id: string; sort_order?: number }>(
+  created: T[],
+  groupOf: (record: T) => unknown = (record) => (record as { group_id?: unknown }).group_id,
+): ReorderPair[] {
+  const byGroup = new Map<unknown, T[]>()
+  for (const record of created) {
+    if (typeof record.sort_order !== 'number') return []
+    const group = byGroup.get(groupOf(record)) ?? []
+    group.push(record)
+    byGroup.set(groupOf(record), group)
   }
   const pairs: ReorderPair[] = []
   for (const group of byGroup.values()) {
-    const numbers = group.map((p) => p.sort_order).sort((a, b) => a - b)
-    group.forEach((phrase, position) => {
-      if (phrase.sort_order !== numbers[position]) pairs.push({ id: phrase.id, sort_order: numbers[position] })
+    const numbers = group.map((r) => r.sort_order as number).sort((a, b) => a - b)
+    for (let i = 1; i < numbers.length; i++) if (numbers[i] <= numbers[i - 1]) numbers[i] = numbers[i - 1] + 1
+    group.forEach((record, position) => {
+      if (record.sort_order !== numbers[position]) pairs.push({ id: record.id, sort_order: numbers[position] })
     })
   }
   return pairs
+}
+
+// Puts the records an import created into the order of the file, with one
+// reorder; a failure leaves them as the service numbered them.
+export async function keepFileOrder<T extends { id: string; sort_order?: number }>(
+  created: T[],
+  reorder: ((pairs: ReorderPair[]) => Promise<void>) | undefined,
+  groupOf?: (record: T) => unknown,
+): Promise<void> {
+  const pairs = fileOrderPairs(created, groupOf)
+  if (pairs.length === 0 || !reorder) return
+  try {
+    await reorder(pairs)
+  } catch (error) {
+    logError('Failed to keep the imported records in file order:', error)
+  }
+}
+
+// What makes two phrases of a group the same: their text (the backup's
+// rule), their title and text, or nothing (a sheet adds every row, as the
+// import template's sample rows need).
+export type SameWhen = 'text' | 'titleAndText' | 'never'
+
+const phraseKey = (phrase: Pick<PhraseInput, 'group_id' | 'text' | 'title'>, sameWhen: SameWhen) =>
+  JSON.stringify(sameWhen === 'text' ? [phrase.group_id, phrase.text] : [phrase.group_id, phrase.title ?? null, phrase.text])
+
+
+function presentKeys(phrases: readonly Phrase[], sameWhen: SameWhen): Set<string> {
+  return new Set(phrases.map((p) => phraseKey(p, sameWhen)))
+}
+
+export interface NewPhrases {
+  inputs: PhraseInput[]
+  // Already in their group, in the library or earlier in the list.
+  presentCount: number
+  // Longer than a phrase may be: named by title or the start of the text.
+  tooLong: string[]
+}
+
+export const phraseName = (input: Pick<PhraseInput, 'title' | 'text'>) => input.title || input.text.slice(0, 20)
+
+// The phrases of a file that are to be created: one whose text already
+// stands in its group is skipped, one too long is refused by name.
+export function newPhrases(
+  candidates: PhraseInput[],
+  library: Pick<LibraryTarget, 'phrases'>,
+  sameWhen: SameWhen = 'text',
+): NewPhrases {
+  const present = presentKeys(library.phrases, sameWhen)
+  const result: NewPhrases = { inputs: [], presentCount: 0, tooLong: [] }
+  for (const input of candidates) {
+    const key = phraseKey(input, sameWhen)
+    if (sameWhen !== 'never' && present.has(key)) {
+      result.presentCount++
+    } else if (isMessageTooLong(input.text)) {
+      result.tooLong.push(phraseName(input))
+    } else {
+      present.add(key)
+      result.inputs.push(input)
+    }
+  }
+  return result
+}
+
+// The counts of the created phrases with those skipped before.
+export function withSkipped(counts: ImportCounts, skipped: Pick<NewPhrases, 'presentCount' | 'tooLong'>): ImportCounts {
+  const result = { ...counts }
+  if (skipped.presentCount > 0) result.presentCount = skipped.presentCount
+  if (skipped.tooLong.length > 0) result.tooLong = skipped.tooLong
+  return result
+}
+
+type Outcome = 'created' | 'refused' | 'unknown' | 'notSent'
+
+// Watches the local writes while the import runs.
+function watchLocalSaves(library: LibraryTarget) {
+  let failure: LocalSaveFailure | undefined
+  const stop = library.onLocalSaveFailure?.((f) => (failure ??= f)) ?? (() => {})
+  return { failure: () => failure, stop }
 }
 
 export async function createPhrases(
@@ -62,25 +161,61 @@ export async function createPhrases(
   failureLine: (input: PhraseInput) => string,
 ): Promise<ImportCounts> {
   const { library } = context
-  const counts: ImportCounts = { successCount: 0, failCount: 0 }
+  const outcomes = new Map<PhraseInput, Outcome>()
   const created = new Map<PhraseInput, Phrase>()
-  await forEachInFlight(inputs, IMPORT_IN_FLIGHT, async (input) => {
-    try {
-      created.set(input, await library.addPhrase(input))
-      counts.successCount++
-    } catch (error) {
-      counts.failCount++
-      logError(failureLine(input), error)
-    }
-    progress.step()
-  })
-  const pairs = fileOrderPairs(inputs.flatMap((input) => created.get(input) ?? []))
-  if (pairs.length > 0 && library.reorderPhrases) {
-    try {
-      await library.reorderPhrases(pairs)
-    } catch (error) {
-      logError('Failed to keep the imported phrases in file order:', error)
-    }
+  const localSaves = watchLocalSaves(library)
+  try {
+    await forEachInFlight(
+      inputs,
+      IMPORT_IN_FLIGHT,
+      async (input) => {
+        try {
+          created.set(input, await library.addPhrase(input))
+          outcomes.set(input, 'created')
+        } catch (error) {
+          outcomes.set(input, isOutcomeUnknown(error) ? 'unknown' : 'refused')
+          logError(failureLine(input), error)
+        }
+        progress.step()
+      },
+      () => localSaves.failure() !== undefined,
+    )
+  } finally {
+    localSaves.stop()
   }
+  const stoppedBy = localSaves.failure()
+  for (const input of inputs) if (!outcomes.has(input)) outcomes.set(input, 'notSent')
+
+  const uncertain = [...outcomes.values()].some((o) => o === 'unknown' || o === 'notSent')
+  if (uncertain) await findOnService(inputs, outcomes, library)
+
+  if (!stoppedBy)
+    await keepFileOrder(
+      inputs.flatMap((input) => created.get(input) ?? []),
+      library.reorderPhrases?.bind(library),
+    )
+  const count = (outcome: Outcome) => [...outcomes.values()].filter((o) => o === outcome).length
+  const counts: ImportCounts = { successCount: count('created'), failCount: count('refused') }
+  const unconfirmed = count('unknown') + count('notSent')
+  if (unconfirmed > 0) counts.unconfirmedCount = unconfirmed
+  if (stoppedBy) counts.stoppedBy = stoppedBy
   return counts
+}
+
+// Reads the service and counts each phrase whose request got no answer (or
+// that was never sent) as created when its text stands in its group there.
+async function findOnService(inputs: PhraseInput[], outcomes: Map<PhraseInput, Outcome>, library: LibraryTarget) {
+  if (!library.readLibraryFromService) return
+  try {
+    await library.readLibraryFromService()
+  } catch (error) {
+    logError('Failed to read the library from the service after the import:', error)
+    return
+  }
+  const present = presentKeys(library.phrases, 'titleAndText')
+  for (const input of inputs) {
+    const outcome = outcomes.get(input)
+    if ((outcome === 'unknown' || outcome === 'notSent') && present.has(phraseKey(input, 'titleAndText')))
+      outcomes.set(input, 'created')
+  }
 }

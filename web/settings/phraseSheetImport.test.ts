@@ -100,6 +100,11 @@ describe('matching and creating', () => {
     expect(library.groups).toHaveLength(1)
   })
 
+  it('rows of one group with the same text are all added', async () => {
+    await apply([HEAD, ['A', 'G', 'English', 'same'], ['A', 'G', '中文', 'same'], ['A', 'G', 'English', 'same']])
+    expect(library.phrases.map((p) => p.title)).toEqual(['English', '中文', 'English'])
+  })
+
   it('rows whose category or group cannot be made are counted as failed', async () => {
     library.refuse = { category: (n) => n === 'Bad', group: (n) => n === 'Nope', phrase: (t) => t === 'refused' }
     await apply([
@@ -110,7 +115,7 @@ describe('matching and creating', () => {
       ['Good', 'G', '', 'ok'],
     ])
     expect(contentOf(library)).toEqual([['Good', 'G', '', 'ok']])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 3', 'success'])
+    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 3', 'error'])
     expect(errorLines()).toEqual([
       '创建类别失败: Bad refused category Bad',
       '创建分组失败: Nope refused group Nope',

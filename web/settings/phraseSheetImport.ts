@@ -3,10 +3,11 @@
 // categories, groups and phrases. A row without a category goes to the
 // default category, so a sheet written by the export comes back whole.
 import { t } from '../i18n'
-import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
-import { createPhrases, importProgress } from './phraseCreation'
+import { createPhrases, importProgress, newPhrases, phraseName, withSkipped } from './phraseCreation'
+import { ConnectionDropped, createOrFind, readService } from './importService'
+import type { PhraseInput } from '../api/types'
 
 import type { SheetRow } from './importParsing'
 
@@ -51,23 +52,27 @@ function prepareRow(row: SheetRow): PreparedRow | null {
 
 const pairKey = (categoryId: string | null, groupName: string) => JSON.stringify([categoryId, groupName])
 
+// The row's library category: null for the default one, undefined when its
+// category could not be made.
+const categoryIdOf = (row: PreparedRow, categoryMap: Map<string, string>) =>
+  row.categoryName === null ? null : (categoryMap.get(row.categoryName) ?? undefined)
+
 async function resolveCategories(rows: PreparedRow[], context: ImportContext): Promise<Map<string, string>> {
   const { library, showToast } = context
   const names = [...new Set(rows.flatMap((r) => (r.categoryName === null ? [] : [r.categoryName])))]
   showToast(t('toast.creatingCategories', { count: names.length }), 'info')
   const map = new Map<string, string>()
   for (const name of names) {
-    let found = library.categories.find((c) => c.name === name)
-    if (!found) {
-      try {
-        await library.addCategory({ name, color: '' })
-      } catch (error) {
-        logError(`创建类别失败: ${name}`, error)
-        continue
-      }
-      found = library.categories.find((c) => c.name === name)
-      if (!found) logError(`创建类别后未找到: ${name}`)
-    }
+    const byName = () => library.categories.find((c) => c.name === name)
+    const found =
+      byName() ??
+      (await createOrFind(
+        library,
+        () => library.addCategory({ name, color: '' }),
+        byName,
+        `创建类别失败: ${name}`,
+        `创建类别后未找到: ${name}`,
+      ))
     if (found) map.set(name, found.id)
   }
   return map
@@ -83,24 +88,23 @@ async function resolveGroups(pairs: Map<string, GroupPair>, context: ImportConte
   showToast(t('toast.creatingGroups', { count: pairs.size }), 'info')
   const map = new Map<string, string>()
   for (const [key, { categoryId, groupName }] of pairs) {
-    const matches = (g: { name: string; category_id: string | null }) =>
-      g.name === groupName && (g.category_id ?? null) === categoryId
-    let found = library.groups.find(matches)
-    if (!found) {
-      try {
-        await library.addGroup({ name: groupName, color: '', category_id: categoryId })
-      } catch (error) {
-        logError(`创建分组失败: ${groupName}`, error)
-        continue
-      }
-      found = library.groups.find(matches)
-      if (!found) logError(`创建分组后未找到: ${groupName}`)
-    }
+    const existing = () => library.groups.find((g) => g.name === groupName && (g.category_id ?? null) === categoryId)
+    const found =
+      existing() ??
+      (await createOrFind(
+        library,
+        () => library.addGroup({ name: groupName, color: '', category_id: categoryId }),
+        existing,
+        `创建分组失败: ${groupName}`,
+        `创建分组后未找到: ${groupName}`,
+      ))
     if (found) map.set(key, found.id)
   }
   return map
 }
 
+// Matches categories and groups against the service's lists as they are now;
+// every row becomes a phrase, also one whose text already stands in its group.
 export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportContext): Promise<ImportCounts> {
   const { showToast } = context
   showToast(t('toast.parsingMarrowkitData'), 'info')
@@ -113,34 +117,39 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
     showToast(t('toast.noValidDataRows'), 'error')
     return counts
   }
+  await readService(context.library)
 
-  const categoryMap = await resolveCategories(kept, context)
-  const categoryIdOf = (row: PreparedRow) =>
-    row.categoryName === null ? null : (categoryMap.get(row.categoryName) ?? undefined)
-  const pairs = new Map<string, GroupPair>()
-  for (const row of kept) {
-    const categoryId = categoryIdOf(row)
-    if (categoryId !== undefined) pairs.set(pairKey(categoryId, row.groupName), { categoryId, groupName: row.groupName })
+  let groupMap: Map<string, string>
+  let categoryMap: Map<string, string>
+  try {
+    categoryMap = await resolveCategories(kept, context)
+    const pairs = new Map<string, GroupPair>()
+    for (const row of kept) {
+      const categoryId = categoryIdOf(row, categoryMap)
+      if (categoryId !== undefined) pairs.set(pairKey(categoryId, row.groupName), { categoryId, groupName: row.groupName })
+    }
+    groupMap = await resolveGroups(pairs, context)
+  } catch (error) {
+    if (!(error instanceof ConnectionDropped)) throw error
+    const dropped = { ...counts, unconfirmedCount: kept.length }
+    showImportResult(dropped, showToast)
+    return dropped
   }
-  const groupMap = await resolveGroups(pairs, context)
 
-  const prepared = []
+  const prepared: PhraseInput[] = []
   for (const row of kept) {
-    const categoryId = categoryIdOf(row)
+    const categoryId = categoryIdOf(row, categoryMap)
     const groupId = categoryId === undefined ? undefined : groupMap.get(pairKey(categoryId, row.groupName))
     // Left out because its category or group could not be made.
     if (groupId === undefined) counts.failCount++
     else prepared.push({ title: row.title, text: row.text, group_id: groupId, title_color: null, hotkey: null })
   }
   showToast(t('toast.importingPhrases', { count: prepared.length }), 'info')
-  const created = await createPhrases(
-    prepared,
-    context,
-    importProgress(prepared.length, context),
-    (phrase) => `导入短语失败: ${phrase.title || phrase.text.slice(0, 20)}`,
-  )
-  counts.successCount += created.successCount
-  counts.failCount += created.failCount
-  showImportResult(counts, showToast)
-  return counts
+  const progress = importProgress(prepared.length, context)
+  const fresh = newPhrases(prepared, context.library, 'never')
+  for (let i = fresh.inputs.length; i < prepared.length; i++) progress.step()
+  const created = await createPhrases(fresh.inputs, context, progress, (phrase) => `导入短语失败: ${phraseName(phrase)}`)
+  const result = withSkipped({ ...created, failCount: counts.failCount + created.failCount }, fresh)
+  showImportResult(result, showToast)
+  return result
 }

@@ -9,6 +9,10 @@ import { beforeAll } from 'vitest'
 
 type AsyncPart = { __asyncLoader: () => Promise<unknown> }
 
+// The first transform of these modules in a fresh worker can take longer
+// than a test's own bound on a machine busy with builds beside the tests.
+const LOADING_BOUND_MS = 180_000
+
 beforeAll(async () => {
   if (typeof window === 'undefined') return
   const [{ i18n }, { messages }, lazyParts] = await Promise.all([
@@ -29,4 +33,4 @@ beforeAll(async () => {
     import('../stores/updateFlow'),
     import('../stores/globalShortcutService'),
   ])
-})
+}, LOADING_BOUND_MS)

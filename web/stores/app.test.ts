@@ -315,6 +315,20 @@ describe('init', () => {
     expect(calls).toContain('u1:getCategories')
   })
 
+  it('tells a signed-in user once that the library is kept on the service only, and loads it from there', async () => {
+    localStorage.setItem('user', JSON.stringify({ id: 'u1' }))
+    syncFor('u1').openFailure = new DOMException('Internal error opening backing store', 'UnknownError')
+    syncFor('u1').lists.categories = [{ id: 'c1', name: 'From the service', color: '', sort_order: 1 }]
+    const store = useAppStore()
+    await store.init()
+    expect(store.isLoggedIn).toBe(true)
+    expect(store.categories.map((c) => c.name)).toEqual(['From the service'])
+    expect(store.storageNotice).toMatchObject({ kind: 'startupUnwritable', failure: { cause: 'other' } })
+    const first = store.storageNotice
+    await store.init()
+    expect(store.storageNotice).toBe(first)
+  })
+
   it('goes through every step when each one fails', async () => {
     vi.useFakeTimers()
     guideModule.createGuidePhrases.mockRejectedValueOnce(new Error('db'))

@@ -8,6 +8,7 @@ import { ref } from 'vue'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
+import { engineErrorText, localSaveCause, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useAttachment } from './attachment'
@@ -15,6 +16,7 @@ import { isValidShortcut } from '../hotkeys/hotkeyRule'
 import { logged, loginRequired, useLibrary } from './library'
 import { usePhraseHotkeys } from './phraseHotkeys'
 import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
+import type { StorageNotice } from './storageNotice'
 import {
   DEFAULT_TRANSLATE_SETTINGS,
   readStoredTranslateSettings,
@@ -55,6 +57,14 @@ export const useAppStore = defineStore('app', () => {
   // True once the first start-up sequence has loaded the lists: the phrase
   // page restores its saved category then.
   const startupLoaded = ref(false)
+  // The last word on the local copy of the library, for the shell's toast.
+  const storageNotice = ref<StorageNotice | null>(null)
+  let storageNoticeSeq = 0
+  let startupNoticeGiven = false
+  const notifyStorage = (kind: StorageNotice['kind'], failure: LocalSaveFailure) => {
+    storageNotice.value = { kind, failure, seq: ++storageNoticeSeq }
+  }
+  onLocalSaveFailure((failure) => notifyStorage('saveFailed', failure))
 
   const currentUserId = () => user.value?.id || null
   let autoSyncTimer: ReturnType<typeof setInterval> | null = null
@@ -99,6 +109,7 @@ export const useAppStore = defineStore('app', () => {
       storeText(USER_KEY, JSON.stringify(record))
       await clearGuidePhrases()
       await getSyncService(record.id)
+      await checkLocalStorage()
       try {
         await syncData(true)
       } catch (error) {
@@ -164,6 +175,24 @@ export const useAppStore = defineStore('app', () => {
     } catch (error) {
       console.error('Failed to store the updated user without its avatar:', error)
     }
+  }
+
+  // A signed-in user whose local database cannot be opened keeps the
+  // library from the service; the user is told once per session.
+  async function checkLocalStorage(): Promise<void> {
+    if (!isLoggedIn.value || startupNoticeGiven) return
+    const failure = (await getSyncService(currentUserId())).openFailure
+    if (!failure) return
+    startupNoticeGiven = true
+    notifyStorage('startupUnwritable', { cause: localSaveCause(failure), detail: engineErrorText(failure) })
+  }
+
+  // The service's lists, read now, replace the local copy and the lists in
+  // memory; a failure to reach the service is passed on. An import matches
+  // against these before it creates anything and after it has finished.
+  async function readLibraryFromService(): Promise<void> {
+    if (!isLoggedIn.value) throw loginRequired()
+    await syncData(true)
   }
 
   // Synchronisation.
@@ -294,6 +323,11 @@ export const useAppStore = defineStore('app', () => {
       console.error('Failed to initialize AI reply status:', error)
     }
     await attachment.startup.initAlwaysOnTop()
+    try {
+      await checkLocalStorage()
+    } catch (error) {
+      console.warn('Failed to check the local library:', error)
+    }
     await library.loadAll(true)
     startupLoaded.value = true
     await registerAllPhraseShortcuts()
@@ -325,6 +359,9 @@ export const useAppStore = defineStore('app', () => {
     isSyncing,
     isCheckingUpdate,
     startupLoaded,
+    storageNotice,
+    readLibraryFromService,
+    onLocalSaveFailure,
     ...library.members,
     ...attachment.members,
     loadUser,

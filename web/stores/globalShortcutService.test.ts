@@ -69,6 +69,19 @@ describe('show/hide hotkey', () => {
     expect(host.window.visible).toBe(true)
   })
 
+  // A hidden page's timers are throttled to about a second, so the guard
+  // must not wait for one: no timer stays behind, and the time is compared
+  // at the next press.
+  it('shows the window again on a press 300 ms after hiding it, with no timer left running', async () => {
+    await service.register(SHOW_HIDE)
+    await hold(SHOW_HIDE, 10)
+    expect(host.window.visible).toBe(false)
+    expect(vi.getTimerCount()).toBe(0)
+    await vi.advanceTimersByTimeAsync(290)
+    await hold(SHOW_HIDE, 10)
+    expect(host.window.visible).toBe(true)
+  })
+
   it('calls nothing at the host when the current hotkey is registered again', async () => {
     await service.register(SHOW_HIDE)
     host.clear()

@@ -10,7 +10,10 @@ import { callWindowHook } from './windowHooks'
 
 export const GLOBAL_HOTKEY_KEY = 'globalHotkey'
 export const PHRASE_SHORTCUTS_ENABLED_KEY = 'phraseShortcutsEnabled'
-// Quiet time after a toggle or a phrase send, in milliseconds.
+// Quiet time after a toggle or a phrase send, in milliseconds. Measured by
+// comparing times at the next press, never by a timer: the engine throttles
+// a hidden page's timers to about a second, which would swallow a press that
+// comes soon after hiding the window.
 export const TOGGLE_GUARD_MS = 200
 
 export interface PhraseShortcut {
@@ -24,9 +27,13 @@ export class GlobalShortcutService {
   currentShortcut: string | null = null
   isInitialized = false
   isToggling = false
+  // When the last toggle ended (performance.now()); -Infinity before any.
+  private toggleEndedAt = -Infinity
   phraseShortcuts = new Map<string, PhraseShortcut>()
   phraseShortcutsEnabled = true
   phraseShortcutDebounceMap = new Set<string>()
+  // When each phrase hotkey's last send ended.
+  private phraseSendEndedAt = new Map<string, number>()
   phraseShortcutDebounceDelay = TOGGLE_GUARD_MS
 
   async init(): Promise<void> {
@@ -110,7 +117,7 @@ export class GlobalShortcutService {
 
   // Visible and not minimised: hide; otherwise restore, show and focus.
   async toggleWindowVisibility(): Promise<void> {
-    if (this.isToggling) return
+    if (this.isToggling || performance.now() - this.toggleEndedAt < TOGGLE_GUARD_MS) return
     this.isToggling = true
     try {
       const win = getCurrentWindow()
@@ -126,9 +133,8 @@ export class GlobalShortcutService {
     } catch (error) {
       console.error('Failed to toggle window visibility:', error)
     } finally {
-      setTimeout(() => {
-        this.isToggling = false
-      }, TOGGLE_GUARD_MS)
+      this.toggleEndedAt = performance.now()
+      this.isToggling = false
     }
   }
 
@@ -187,12 +193,16 @@ export class GlobalShortcutService {
 
   async sendPhraseTextWithDebounce(hotkey: string, text: string, _phraseId: string): Promise<void> {
     if (this.phraseShortcutDebounceMap.has(hotkey)) return
+    const endedAt = this.phraseSendEndedAt.get(hotkey)
+    if (endedAt !== undefined && performance.now() - endedAt < this.phraseShortcutDebounceDelay) return
     this.phraseShortcutDebounceMap.add(hotkey)
     try {
       await this.sendPhraseText(text)
-      setTimeout(() => this.phraseShortcutDebounceMap.delete(hotkey), this.phraseShortcutDebounceDelay)
+      this.phraseSendEndedAt.set(hotkey, performance.now())
     } catch (error) {
       console.error(`Failed to send phrase text with debounce for ${hotkey}:`, error)
+      this.phraseSendEndedAt.delete(hotkey)
+    } finally {
       this.phraseShortcutDebounceMap.delete(hotkey)
     }
   }
@@ -210,6 +220,7 @@ export class GlobalShortcutService {
   private dropPhraseEntry(hotkey: string): void {
     this.phraseShortcuts.delete(hotkey)
     this.phraseShortcutDebounceMap.delete(hotkey)
+    this.phraseSendEndedAt.delete(hotkey)
   }
 }
 

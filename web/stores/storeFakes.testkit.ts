@@ -28,6 +28,8 @@ export class FakeSync {
       return answer()
     })
   }
+  // Why the local database could not be opened; null when it could.
+  openFailure: unknown = null
   getCategories = this.act('getCategories', () => structuredClone(this.lists.categories))
   getGroups = this.act('getGroups', () => structuredClone(this.lists.groups))
   getPhrases = this.act('getPhrases', () => structuredClone(this.lists.phrases))

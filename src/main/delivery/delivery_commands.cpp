@@ -1,7 +1,7 @@
 #include "delivery/delivery_commands.hpp"
 
 #include "delivery/delivery.hpp"
-#include "host_platform.hpp"
+#include "delivery/delivery_environment.hpp"
 
 namespace velbrook::host {
 

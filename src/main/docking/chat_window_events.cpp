@@ -1,5 +1,6 @@
 #include "docking/chat_window_events.hpp"
 
+#include "host_state.hpp"
 #include "main_window_label.hpp"
 
 #include <QTimer>
@@ -57,6 +58,13 @@ void ChatWindowEvents::deliver() {
     last_delivery_ = std::chrono::steady_clock::now();
   }
   app_.emit_to(kMainWindowLabel, kWindowsChangedEvent, payload);
+}
+
+void install_chat_window_events(framework::App& app) {
+  auto events = std::make_shared<ChatWindowEvents>(app, host_platform(app), known_windows());
+  app.manage<RememberedWindowsWatch>(events);
+  // The watch's thread posts to the windows: it ends before they go.
+  app.on_quit([events] { events->stop(); });
 }
 
 }  // namespace velbrook::host

@@ -5,7 +5,7 @@
 // as one host event per frame at most. A destroyed window is marked gone in
 // KnownWindows at once, before the page hears of it.
 #include "docking/window_change_batch.hpp"
-#include "recognition/window_identity.hpp"
+#include "recognition/remembered_windows.hpp"
 
 #include "framework/app.hpp"
 #include "platform/platform.hpp"
@@ -18,15 +18,15 @@ namespace velbrook::host {
 
 inline constexpr const char* kWindowsChangedEvent = "chat-window://changed";
 
-class ChatWindowEvents {
+class ChatWindowEvents : public RememberedWindowsWatch {
  public:
   // Starts the platform's watch; without one, the pages' own slow look is all there is.
   ChatWindowEvents(framework::App& app, platform::Platform& platform, KnownWindows& known);
-  ~ChatWindowEvents();
+  ~ChatWindowEvents() override;
 
   bool active() const { return watch_ != nullptr; }
-  void watch(std::uint64_t hwnd);
-  void unwatch(std::uint64_t hwnd);
+  void watch(std::uint64_t hwnd) override;
+  void unwatch(std::uint64_t hwnd) override;
   // Ends the watch; nothing is delivered afterwards. Main thread.
   void stop();
 
@@ -42,5 +42,9 @@ class ChatWindowEvents {
   std::chrono::steady_clock::time_point last_delivery_;  // under mutex_
   std::unique_ptr<platform::WindowWatch> watch_;
 };
+
+// Starts the watch of the windows handed to the pages, after the platform is
+// made; it ends with the first step of the quit. Main thread.
+void install_chat_window_events(framework::App& app);
 
 }  // namespace velbrook::host

@@ -1,9 +1,11 @@
 #include "docking/docking_commands.hpp"
 
-#include "docking/browser_attach_settings.hpp"
 #include "docking/docking.hpp"
-#include "host_platform.hpp"
+#include "host_state.hpp"
+#include "delivery/delivery_environment.hpp"
+#include "recognition/remembered_windows.hpp"
 #include "main_window_label.hpp"
+#include "recognition/browser_attach_settings.hpp"
 
 #include "framework/main_thread.hpp"
 #include "framework/web_window.hpp"

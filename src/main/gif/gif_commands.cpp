@@ -1,7 +1,8 @@
 #include "gif/gif_commands.hpp"
 
+#include "delivery/delivery_environment.hpp"
 #include "gif/gif_delivery.hpp"
-#include "host_platform.hpp"
+#include "recognition/browser_attach_settings.hpp"
 
 #include "platform/folders.hpp"
 

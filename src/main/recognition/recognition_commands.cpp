@@ -1,6 +1,8 @@
 #include "recognition/recognition_commands.hpp"
 
-#include "host_platform.hpp"
+#include "host_state.hpp"
+#include "recognition/remembered_windows.hpp"
+#include "recognition/browser_attach_settings.hpp"
 #include "recognition/window_recognition.hpp"
 
 namespace velbrook::host {

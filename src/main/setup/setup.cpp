@@ -1,8 +1,9 @@
 #include "setup/setup.hpp"
 
-#include "docking/browser_attach_settings.hpp"
-#include "host_platform.hpp"
+#include "docking/chat_window_events.hpp"
 #include "files/import_template.hpp"
+#include "host_state.hpp"
+#include "recognition/browser_attach_settings.hpp"
 #include "setup/main_window.hpp"
 #include "setup/tray.hpp"
 #include "setup/window_state.hpp"
@@ -33,6 +34,7 @@ Result<void> setup_app(framework::App& app) {
 
   // Here, on the main thread, before any command can use it.
   install_host_platform(app);
+  install_chat_window_events(app);
 
   // Every way out saves the window state while the windows still exist.
   app.on_quit([&app] { save_window_state_on_quit(app); });

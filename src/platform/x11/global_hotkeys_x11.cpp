@@ -256,6 +256,16 @@ class X11GlobalHotkeys : public GlobalHotkeys {
       }
       if (fds[0].revents & (POLLERR | POLLHUP)) break;
     }
+    // A broken connection ends the loop early: later requests are refused
+    // and those already queued answered (their calls fail), so that no
+    // caller waits for a thread that has ended.
+    std::deque<std::function<void()>> left;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      left.swap(tasks_);
+    }
+    for (auto& task : left) task();
     ErrorTrap trap(display_);
     for (auto& [id, grab] : grabs_)
       for (unsigned extra : lock_variants()) XUngrabKey(display_, grab.code, grab.mask | extra, root_);

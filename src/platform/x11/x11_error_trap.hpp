@@ -1,8 +1,10 @@
 #pragma once
 // X errors of our own display connections, caught instead of ending the
-// process. The process has one Xlib error handler, installed once; it keeps
-// the first error of each watched connection, and hands the errors of every
-// other connection (Qt's) to the handler that was there before.
+// process. Each watched connection keeps its first error itself, before
+// Xlib's one process-wide error handler would see it: other libraries in the
+// process set that handler for a moment from their own threads, and an error
+// of ours that arrived in such a moment would be lost. The errors of every
+// other connection (Qt's) still go to whatever handler is set.
 //
 // Requests are checked in groups: an ErrorTrap lives around each group of
 // Xlib calls that one operation makes, so that no error outlives the
@@ -14,6 +16,10 @@ namespace velbrook::platform::x11 {
 // From opening a connection of ours until just before it is closed.
 void watch_errors(Display* display);
 void unwatch_errors(Display* display);
+
+// A broken connection (the display server gone) makes the calls on
+// `display` fail instead of ending the process (display_loss_x11.cpp).
+void survive_io_errors(Display* display);
 
 // Made by the one thread that uses `display` for now (the caller holds the
 // connection's lock, or owns the connection). On entry it syncs and forgets

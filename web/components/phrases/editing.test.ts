@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { category, group, phrase, scriptedStore, type ScriptedStore } from '../scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
-import { ServiceAnswerError } from '../../api/client'
+import { HttpStatusError } from '../../api/serviceFailure'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../../stores/app', () => ({ useAppStore: () => scripted.store }))
@@ -391,7 +391,7 @@ describe('move and copy', () => {
 })
 
 describe('saving a phrase into a typed new group', () => {
-  const REFUSED_RIGHT = new ServiceAnswerError('Permission denied', 403)
+  const REFUSED_RIGHT = new HttpStatusError('Permission denied', 403)
 
   async function saveInto(groupName: string) {
     await get('[data-testid=add-phrase]').trigger('click')

@@ -1,0 +1,44 @@
+#include "platform/display_loss.hpp"
+
+#include "x11_error_trap.hpp"
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+
+namespace velbrook::platform {
+
+namespace x11 {
+
+namespace {
+
+// The library marks the connection as broken before it calls these; every
+// later call on it returns at once. Returning lets the caller go on.
+int on_broken_connection(Display* display) {
+  std::fprintf(stderr, "X connection to %s broken\n", DisplayString(display));
+  return 0;
+}
+
+void keep_running(Display*, void*) {}
+
+}  // namespace
+
+// The first handler is process-wide and replaces the one Qt installs with its
+// connection (which ends the process); the second is per connection.
+void survive_io_errors(Display* display) {
+  XSetIOErrorHandler(on_broken_connection);
+  XSetIOErrorExitHandler(display, keep_running, nullptr);
+}
+
+}  // namespace x11
+
+void keep_running_on_display_loss(void* qt_display) {
+  if (qt_display) x11::survive_io_errors(static_cast<Display*>(qt_display));
+}
+
+bool display_connection_broken(void* qt_connection) {
+  return qt_connection && xcb_connection_has_error(static_cast<xcb_connection_t*>(qt_connection)) != 0;
+}
+
+}  // namespace velbrook::platform

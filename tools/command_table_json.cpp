@@ -1,0 +1,52 @@
+// Writes the host's command table as JSON, for the check of the pages'
+// command functions against it: each command's name and the arguments a page
+// sends, key and type, in reading order. The application handle, which the
+// host supplies itself, is left out.
+//   command_table_json <output.json>
+#include "command_table.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+using velbrook::host::ArgType;
+
+// No default: a new ArgType is a compile warning here until it has a name.
+const char* type_name(ArgType type) {
+  switch (type) {
+    case ArgType::AppHandle: return "app handle";
+    case ArgType::Handle: return "handle";
+    case ArgType::OptionalHandle: return "optional handle";
+    case ArgType::Int32: return "int32";
+    case ArgType::Bool: return "bool";
+    case ArgType::String: return "string";
+    case ArgType::OptionalString: return "optional string";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: " << argv[0] << " <output.json>\n";
+    return 2;
+  }
+  nlohmann::ordered_json commands = nlohmann::ordered_json::array();
+  for (const auto& command : velbrook::host::command_table().all()) {
+    nlohmann::ordered_json args = nlohmann::ordered_json::array();
+    for (const auto& arg : command.args)
+      if (arg.type != ArgType::AppHandle) args.push_back({{"key", arg.key}, {"type", type_name(arg.type)}});
+    commands.push_back({{"name", command.name}, {"args", std::move(args)}});
+  }
+  std::ofstream out(argv[1]);
+  out << commands.dump(2) << '\n';
+  if (!out) {
+    std::cerr << "cannot write " << argv[1] << '\n';
+    return 1;
+  }
+  return 0;
+}

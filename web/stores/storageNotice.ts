@@ -1,0 +1,31 @@
+// What the user is told when the library cannot be kept on this computer:
+// once at start-up when the local database cannot be opened, and at each
+// change whose local write failed after the service took it.
+import type { LocalSaveFailure } from '../db/localSaveFailure'
+
+// The views name a failed local write by this type, through the store.
+export type { LocalSaveFailure }
+
+export interface StorageNotice {
+  kind: 'saveFailed' | 'startupUnwritable'
+  failure: LocalSaveFailure
+  // Tells two notices of the same text apart, so that each is shown.
+  seq: number
+}
+
+type Translate = (key: string, params?: Record<string, unknown>) => string
+
+// The cause in the user's words; one the catalogs do not know is named by
+// the engine's own text.
+export function localSaveCauseText(failure: LocalSaveFailure, t: Translate, atStartup = false): string {
+  if (failure.cause === 'diskFull') return t('storage.cause.diskFull')
+  if (atStartup) return t('storage.cause.folderUnwritable')
+  if (failure.cause === 'unavailable') return t('storage.cause.unavailable')
+  return failure.detail
+}
+
+export function storageNoticeText(notice: StorageNotice, t: Translate): string {
+  if (notice.kind === 'startupUnwritable')
+    return t('storage.startupUnwritable', { cause: localSaveCauseText(notice.failure, t, true) })
+  return t('storage.saveFailed', { cause: localSaveCauseText(notice.failure, t) })
+}
