@@ -50,6 +50,8 @@ export default defineConfig(({ mode, command }) => {
       target: 'chrome102',
       cssTarget: 'chrome102',
       assetsDir: 'assets',
+      // The engine preloads modules itself: the polyfill would only add script.
+      modulePreload: { polyfill: false },
       rollupOptions: {
         output: { manualChunks: startupChunks() },
         input: {

@@ -5,7 +5,19 @@
 import enLater from './en-later'
 import enStart from './en-start'
 
-const en = { ...enStart, ...enLater, settings: { ...enStart.settings, ...enLater.settings } }
+// The sections that both halves hold texts of are merged one by one.
+const en = {
+  ...enStart,
+  ...enLater,
+  login: { ...enStart.login, ...enLater.login },
+  phrases: { ...enStart.phrases, ...enLater.phrases },
+  groups: { ...enStart.groups, ...enLater.groups },
+  settings: { ...enStart.settings, ...enLater.settings },
+  giphy: { ...enStart.giphy, ...enLater.giphy },
+  common: { ...enStart.common, ...enLater.common },
+  categories: { ...enStart.categories, ...enLater.categories },
+  teamSharing: { ...enStart.teamSharing, ...enLater.teamSharing },
+}
 
 export type MessageSchema = typeof en
 

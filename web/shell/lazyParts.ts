@@ -11,10 +11,10 @@ const withLaterTexts =
 
 export const partLoaders = {
   settings: withLaterTexts(() => import('../settings/SettingsTab.vue')),
-  gifPicker: () => import('../components/GiphyModal.vue'),
-  shareCode: () => import('../components/sharing/ShareCodeModal.vue'),
-  joinShare: () => import('../components/sharing/JoinShareModal.vue'),
-  members: () => import('../components/sharing/MembersModal.vue'),
+  gifPicker: withLaterTexts(() => import('../components/GiphyModal.vue')),
+  shareCode: withLaterTexts(() => import('../components/sharing/ShareCodeModal.vue')),
+  joinShare: withLaterTexts(() => import('../components/sharing/JoinShareModal.vue')),
+  members: withLaterTexts(() => import('../components/sharing/MembersModal.vue')),
   phraseEditor: withLaterTexts(() => import('../components/PhraseModal.vue')),
   signIn: withLaterTexts(() => import('../account/LoginModal.vue')),
   confirm: () => import('../components/dialogs/ConfirmModal.vue'),
