@@ -7,7 +7,7 @@ vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit'))
 vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 
-import { isProxy, toRaw } from 'vue'
+import { isProxy, nextTick, toRaw, watch } from 'vue'
 import type { Phrase } from '../api/types'
 import { useAppStore } from './app'
 import { globalShortcutService } from './globalShortcutService'
@@ -290,6 +290,22 @@ describe('init', () => {
     expect(host.sent().at(-1)).toBe('get_active_im_window')
     await vi.advanceTimersByTimeAsync(1000)
     expect(host.sent()).toContain('plugin:updater|check')
+  })
+
+  it("shows a guest's groups together with their phrases, never the groups alone", async () => {
+    guestLists.groups = [{ id: 'g1', name: 'Group', sort_order: 1 } as (typeof guestLists.groups)[number]]
+    guestLists.phrases = [phrase('p1')]
+    const store = useAppStore()
+    // As the page draws them: once per batch of changes.
+    const seen: string[] = []
+    const stop = watch(
+      () => [store.groups.length, store.phrases.length],
+      ([groups, phrases]) => seen.push(`${groups} groups, ${phrases} phrases`),
+    )
+    await store.init()
+    await nextTick()
+    stop()
+    expect(seen).toEqual(['1 groups, 1 phrases'])
   })
 
   it('leaves no update check behind once its timers are stopped', async () => {
