@@ -1,6 +1,8 @@
 import { defineConfig, type Plugin } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { resolve } from 'node:path'
+import { iconImports } from './build/iconImports'
+import { precompiledCatalogs } from './build/precompiledCatalogs'
 import { startupChunks } from './build/startupChunks'
 
 const shippedSettings = resolve(__dirname, '../config/settings.json')
@@ -22,12 +24,12 @@ function testBuildSettingsPlugin(): Plugin {
 
 // The three pages are built into ../dist, which the host compresses into its
 // asset table and serves from memory. The web engine is Chromium 102.
-export default defineConfig(({ mode }) => {
+export default defineConfig(({ mode, command }) => {
   const testBuild = mode === 'e2e'
   return {
     root: __dirname,
     base: '/',
-    plugins: [vue(), ...(testBuild ? [testBuildSettingsPlugin()] : [])],
+    plugins: [vue(), iconImports(), precompiledCatalogs(), ...(testBuild ? [testBuildSettingsPlugin()] : [])],
     // Features of Vue and vue-i18n that no page uses are left out of the
     // scripts: the options API and the i18n components and directive.
     define: {
@@ -37,6 +39,10 @@ export default defineConfig(({ mode }) => {
       __VUE_I18N_FULL_INSTALL__: false,
       __VUE_I18N_LEGACY_API__: false,
       __INTLIFY_PROD_DEVTOOLS__: false,
+      // The built pages' catalogs come compiled (precompiledCatalogs); the
+      // tests keep the compiler.
+      __INTLIFY_DROP_MESSAGE_COMPILER__: command === 'build',
+      __COMPILED_TEXTS__: command === 'build',
     },
     build: {
       outDir: resolve(__dirname, testBuild ? '../dist-e2e' : '../dist'),
@@ -44,6 +50,8 @@ export default defineConfig(({ mode }) => {
       target: 'chrome102',
       cssTarget: 'chrome102',
       assetsDir: 'assets',
+      // The engine preloads modules itself: the polyfill would only add script.
+      modulePreload: { polyfill: false },
       rollupOptions: {
         output: { manualChunks: startupChunks() },
         input: {

@@ -9,11 +9,12 @@
 // One start of each is made first and not counted (warms the file cache and
 // creates the host's web profile); the host keeps one HOME over all its starts.
 // Needs DISPLAY (Xvfb + openbox), as the end-to-end tests do.
-import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { startHost, makeHome } from '../../tests/e2e/harness.mjs';
+import { fontNames, processTree, rendererFontFiles } from '../../tests/e2e/support/processes.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const { values: opts } = parseArgs({
@@ -28,29 +29,6 @@ const build =
 const starts = Number(opts.starts);
 const settleMs = Number(opts['settle-ms']);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The pid and every descendant of it.
-function processTree(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  const out = [];
-  const walk = (pid) => {
-    out.push(pid);
-    for (const c of children.get(pid) ?? []) walk(c);
-  };
-  walk(root);
-  return out;
-}
 
 // Sum of the proportional set sizes of the tree, in KiB.
 function pssKiB(root) {
@@ -78,6 +56,9 @@ function mappedLibraries(pid) {
   return files.size;
 }
 
+// The fonts the page's text took so far, by name.
+const rendererFonts = (pid) => fontNames(rendererFontFiles(pid));
+
 async function oneStart({ binary, page, bridge, home }) {
   const spawned = Date.now();
   const host = await startHost({ binary, page, bridge, home });
@@ -87,8 +68,10 @@ async function oneStart({ binary, page, bridge, home }) {
       return performance.timeOrigin + nav.loadEventEnd;
     })()`);
     const libraries = mappedLibraries(host.pid);
+    const fonts = rendererFonts(host.pid);
     await sleep(settleMs);
-    return { loadMs: loadEnd - spawned, libraries, ...pssKiB(host.pid) };
+    const laterFonts = rendererFonts(host.pid).filter((font) => !fonts.includes(font));
+    return { loadMs: loadEnd - spawned, libraries, fonts, laterFonts, ...pssKiB(host.pid) };
   } finally {
     await host.stop();
   }
@@ -127,7 +110,8 @@ try {
       if (i > 0) s.runs.push(r);
       console.log(
         `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms, ` +
-          `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped`,
+          `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped; ` +
+          `renderer fonts: ${r.fonts.join(', ') || 'none'}, once settled also: ${r.laterFonts.join(', ') || 'none'}`,
       );
     }
   }

@@ -6,6 +6,7 @@
 // English is at hand from the start; another error language's catalog is
 // fetched when that language is set, and until it arrives texts are English.
 import { createI18n } from 'vue-i18n'
+import { compiledTextOptions } from '../i18n/compiledTexts'
 import { englishCatalog, loadCatalog, type MessageSchema } from '../i18n/catalogs'
 
 export const ERROR_LANGUAGES = ['en', 'zh-CN', 'zh-TW', 'ko', 'ja'] as const
@@ -24,6 +25,7 @@ const i18n = createI18n({
   messages: { en: englishCatalog } as Record<string, MessageSchema>,
   missingWarn: false,
   fallbackWarn: false,
+  ...compiledTextOptions,
 })
 
 export function detectLanguage(): ErrorLanguage {

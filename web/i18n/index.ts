@@ -4,7 +4,8 @@
 // holds English from the start and each other catalog once it is first used
 // (catalogs.ts). The selection pages' instances are in textI18n.ts.
 import { createI18n } from 'vue-i18n'
-import { englishCatalog, loadCatalog, type MessageSchema } from './catalogs'
+import { compiledTextOptions } from './compiledTexts'
+import { englishCatalog, loadCatalog, loadLaterEnglish, type MessageSchema } from './catalogs'
 import type { Locale } from './locales'
 import { MAIN_WINDOW_LOCALE } from './storedLocale'
 
@@ -32,6 +33,7 @@ export const i18n = createI18n({
   messages: { [MAIN_WINDOW_LOCALE]: englishCatalog } as Record<string, MessageSchema>,
   // Falling back from a stored code that has no catalog is expected.
   fallbackWarn: false,
+  ...compiledTextOptions,
 })
 
 let latestSwitch = 0
@@ -66,4 +68,9 @@ export function getInterfaceLocale(): string {
 /** Looks a key up in the main window's current language, for code outside components. */
 export function t(key: string, params: TextParams = {}): string {
   return i18n.global.t(key, params)
+}
+
+/** Adds the English texts that the first screen does not show (fetched once). */
+export async function loadLaterEnglishTexts(): Promise<void> {
+  i18n.global.mergeLocaleMessage(MAIN_WINDOW_LOCALE, await loadLaterEnglish())
 }

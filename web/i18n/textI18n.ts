@@ -2,6 +2,7 @@
 // translation pages build theirs with `createSelectionI18n` (the stored
 // language, else English, as in the main window).
 import { createI18n } from 'vue-i18n'
+import { compiledTextOptions } from './compiledTexts'
 import { messages, type Locale, type MessageSchema } from './messages'
 import { MAIN_WINDOW_LOCALE, readStoredLocale } from './storedLocale'
 
@@ -18,6 +19,7 @@ export function createTextI18n(locale: string, fallbackLocale: Locale) {
     messages: messages as Record<string, MessageSchema>,
     // Falling back from a stored code that has no catalog is expected.
     fallbackWarn: false,
+    ...compiledTextOptions,
   })
 }
 

@@ -3,7 +3,6 @@
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Phrase } from '../api/types'
-import { translateApi } from '../api/translateApi'
 import { useAppStore } from '../stores/app'
 import { isChatWindowClosed } from '../stores/chatWindow'
 import { messageText, type Attachment } from '../library/attachments'
@@ -130,6 +129,7 @@ export function useDelivery(reports: DeliveryReports) {
       return
     }
     try {
+      const { translateApi } = await import('../api/translateApi')
       const answer = await translateApi.translateText(message, store.translateSettings.targetLanguage)
       const translated = answer?.translated_text
       if (typeof translated !== 'string' || translated === '') throw new Error('No translated text')

@@ -6,7 +6,6 @@ import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Category, Group, Phrase, PhraseInput } from '../api/types'
 import { useAppStore } from '../stores/app'
-import { isRefusedRight } from '../api/client'
 import { textField, type CategoryForm, type GroupForm, type MoveAnswer, type NewGroup } from '../dialogs/forms'
 import { canWriteToCategory } from '../library/roles'
 
@@ -37,7 +36,9 @@ export function useLibraryEditing(reports: Reports) {
 
   // A write the service refused for a right: the categories are read again,
   // and when the role now allows only viewing, the message names it.
+  // The service client, which raised the error, is loaded by then.
   async function roleRefusal(error: unknown, categoryId: () => string | null): Promise<string | null> {
+    const { isRefusedRight } = await import('../api/client')
     if (!isRefusedRight(error)) return null
     await store.loadCategories(false)
     const category = viewOnlyCategory(categoryId())

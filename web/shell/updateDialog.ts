@@ -1,6 +1,7 @@
 // The state of the root's update dialog and the window hooks that drive it.
 import { nextTick, reactive } from 'vue'
 import type { UpdateStatus, WindowHooks } from '../stores/windowHooks'
+import { partLoaders } from './lazyParts'
 
 export interface UpdateDialogState {
   visible: boolean
@@ -40,8 +41,11 @@ export function useUpdateDialog() {
   })
 
   const hooks: Omit<WindowHooks, 'sendPhraseText'> = {
-    showUpdateProgress(version, releaseNotes) {
+    // The dialog is loaded on first use: the download waits until it is drawn.
+    async showUpdateProgress(version, releaseNotes) {
       Object.assign(dialog, { visible: true, version, releaseNotes, downloaded: 0, total: 0, status: 'downloading' })
+      await partLoaders.updateProgress()
+      await afterNextPaint()
     },
     updateDownloadProgress(downloaded, total) {
       dialog.downloaded = downloaded

@@ -8,7 +8,7 @@ vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).toke
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 vi.mock('../account/authApi', () => ({ AuthApi: { getCurrentUser: vi.fn() } }))
 
-import { isProxy, toRaw } from 'vue'
+import { isProxy, nextTick, toRaw, watch } from 'vue'
 import { AuthApi } from '../account/authApi'
 import type { Phrase } from '../api/types'
 import { useAppStore } from './app'
@@ -292,6 +292,22 @@ describe('init', () => {
     expect(host.sent().at(-1)).toBe('get_active_im_window')
     await vi.advanceTimersByTimeAsync(1000)
     expect(host.sent()).toContain('plugin:updater|check')
+  })
+
+  it("shows a guest's groups together with their phrases, never the groups alone", async () => {
+    guestLists.groups = [{ id: 'g1', name: 'Group', sort_order: 1 } as (typeof guestLists.groups)[number]]
+    guestLists.phrases = [phrase('p1')]
+    const store = useAppStore()
+    // As the page draws them: once per batch of changes.
+    const seen: string[] = []
+    const stop = watch(
+      () => [store.groups.length, store.phrases.length],
+      ([groups, phrases]) => seen.push(`${groups} groups, ${phrases} phrases`),
+    )
+    await store.init()
+    await nextTick()
+    stop()
+    expect(seen).toEqual(['1 groups, 1 phrases'])
   })
 
   it('leaves no update check behind once its timers are stopped', async () => {

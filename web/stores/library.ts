@@ -83,26 +83,37 @@ export function useLibrary(ctx: LibraryContext) {
     return bySortOrder(await db.getAll<T>(store))
   }
 
-  async function load<T extends { sort_order?: number }>(
-    list: Ref<T[]>,
+  async function fetchList<T extends { sort_order?: number }>(
     store: StoreName,
     fromService: (service: SyncService) => Promise<T[]>,
     logText: string,
-  ): Promise<void> {
+  ): Promise<T[]> {
     try {
-      list.value = ctx.isLoggedIn.value ? await fromService(await sync()) : await guestList<T>(store)
+      return ctx.isLoggedIn.value ? await fromService(await sync()) : await guestList<T>(store)
     } catch (error) {
       console.error(logText, error)
-      list.value = []
+      return []
     }
   }
 
-  const loadCategories = (useCache = true) =>
-    load(categories, STORES.CATEGORIES, (s) => s.getCategories(useCache), 'Failed to load categories:')
-  const loadGroups = (useCache = true) =>
-    load(groups, STORES.GROUPS, (s) => s.getGroups(useCache), 'Failed to load groups:').then(putGuideFirst)
-  const loadPhrases = (useCache = true) =>
-    load(phrases, STORES.PHRASES, (s) => s.getPhrases(useCache), 'Failed to load phrases:').then(putGuideFirst)
+  const fetchCategories = (useCache: boolean) =>
+    fetchList(STORES.CATEGORIES, (s) => s.getCategories(useCache), 'Failed to load categories:')
+  const fetchGroups = (useCache: boolean) =>
+    fetchList(STORES.GROUPS, (s) => s.getGroups(useCache), 'Failed to load groups:')
+  const fetchPhrases = (useCache: boolean) =>
+    fetchList(STORES.PHRASES, (s) => s.getPhrases(useCache), 'Failed to load phrases:')
+
+  async function loadCategories(useCache = true): Promise<void> {
+    categories.value = await fetchCategories(useCache)
+  }
+  async function loadGroups(useCache = true): Promise<void> {
+    groups.value = await fetchGroups(useCache)
+    putGuideFirst()
+  }
+  async function loadPhrases(useCache = true): Promise<void> {
+    phrases.value = await fetchPhrases(useCache)
+    putGuideFirst()
+  }
 
   // A guest's guide group in the interface language goes before the other
   // four; the records keep their sort_order.
@@ -262,10 +273,18 @@ export function useLibrary(ctx: LibraryContext) {
     phrases.value = []
   }
 
+  // Fetched in turn and shown together, so that the list is never drawn
+  // with its groups but not yet their phrases, nor the guide out of order.
   async function loadAll(useCache = true): Promise<void> {
-    await loadCategories(useCache)
-    await loadGroups(useCache)
-    await loadPhrases(useCache)
+    const loaded = {
+      categories: await fetchCategories(useCache),
+      groups: await fetchGroups(useCache),
+      phrases: await fetchPhrases(useCache),
+    }
+    categories.value = loaded.categories
+    groups.value = loaded.groups
+    phrases.value = loaded.phrases
+    putGuideFirst()
   }
 
   // `members` are the store's; the rest serve the store's own sequences.

@@ -6,7 +6,8 @@ export type UpdateStatus = 'downloading' | 'installing' | 'completed'
 
 export interface WindowHooks {
   sendPhraseText: (text: string) => Promise<void>
-  showUpdateProgress: (version: string, releaseNotes: string) => void
+  // Resolves once the dialog has been drawn.
+  showUpdateProgress: (version: string, releaseNotes: string) => void | Promise<void>
   updateDownloadProgress: (downloaded: number, total: number) => void
   // Resolves once the new status has been drawn (the installer may end the program right after).
   setUpdateStatus: (status: UpdateStatus | string) => void | Promise<void>
