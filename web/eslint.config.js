@@ -51,7 +51,9 @@ const MAY_CALL_HOST = [
   'settings/libraryExport.ts',
   'selection/toolbarRequests.ts',
 ]
-const restrictedImports = (...patterns) => ({ 'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }] })
+const restrictedImports = (...patterns) => ({
+  'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }],
+})
 const restrict = (...patterns) => restrictedImports(...noHostLog, ...patterns)
 
 // The lint of the whole tree (../eslint.config.mjs) takes these for the Node programs.
@@ -113,7 +115,13 @@ export default tseslint.config(
     files: ['stores/**/*.ts'],
     ignores: TESTS,
     rules: restrict(...noBridge, {
-      group: ['**/components', '**/components/*', '*.vue', '**/*.vue', ...VIEW_FOLDERS.map((folder) => `**/${folder}/*`)],
+      group: [
+        '**/components',
+        '**/components/*',
+        '*.vue',
+        '**/*.vue',
+        ...VIEW_FOLDERS.map((folder) => `**/${folder}/*`),
+      ],
       message: "Stores never import components or a view's logic.",
     }),
   },

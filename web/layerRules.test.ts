@@ -20,21 +20,48 @@ describe('layer rules', () => {
   beforeAll(() => importFindings('components/X.vue', '<script setup lang="ts">\n</script>\n'), LOADING_TIMEOUT_MS)
 
   it.each([
-    ['phrasePage/useX.ts', "import { getLocalDatabase } from '../db/localDatabase'", 'Components reach the local database through the stores'],
-    ['components/X.vue', "<script setup lang=\"ts\">\nimport { getImageBase64 } from '../host/commands'\n</script>", 'Components reach host commands through the stores'],
+    [
+      'phrasePage/useX.ts',
+      "import { getLocalDatabase } from '../db/localDatabase'",
+      'Components reach the local database through the stores',
+    ],
+    [
+      'components/X.vue',
+      '<script setup lang="ts">\nimport { getImageBase64 } from \'../host/commands\'\n</script>',
+      'Components reach host commands through the stores',
+    ],
     ['phrasePage/useX.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
-    ['phrasePage/useX.ts', "import { invoke } from '../host/core'", 'Components reach host commands through the stores'],
+    [
+      'phrasePage/useX.ts',
+      "import { invoke } from '../host/core'",
+      'Components reach host commands through the stores',
+    ],
     // Every component, in whichever folder, and every module off the list of those that may.
-    ...['selection/ToolbarWindow.vue', 'account/X.vue', 'settings/X.vue', 'phraseEditor/X.vue', 'shell/App.vue', 'someNewView/X.vue', 'main.ts', 'library/x.ts'].map((path) => [
+    ...[
+      'selection/ToolbarWindow.vue',
+      'account/X.vue',
+      'settings/X.vue',
+      'phraseEditor/X.vue',
+      'shell/App.vue',
+      'someNewView/X.vue',
+      'main.ts',
+      'library/x.ts',
+    ].map((path) => [
       path,
       path.endsWith('.vue')
-        ? "<script setup lang=\"ts\">\nimport { copyToClipboard } from '../host/commands'\n</script>"
+        ? '<script setup lang="ts">\nimport { copyToClipboard } from \'../host/commands\'\n</script>'
         : `import { copyToClipboard } from '${path.includes('/') ? '..' : '.'}/host/commands'`,
       'Components reach host commands through the stores',
     ]),
     ['stores/x.ts', "import Toast from '../components/Toast.vue'", 'Stores never import components'],
     ['stores/x.ts', "import PhrasesTab from '../phrasePage/PhrasesTab.vue'", 'Stores never import components'],
-    ...['phrasePage/useDelivery', 'phraseEditor/useAiEdit', 'sharing/useSharing', 'dialogs/forms', 'shell/lazyParts'].map((module) => [
+    ...[
+      'phrasePage/useDelivery',
+      'phraseEditor/useAiEdit',
+      'sharing/useSharing',
+      'dialogs/forms',
+      'shell/lazyParts',
+    ].map((module) => [
       'stores/x.ts',
       `import * as view from '../${module}'`,
       "Stores never import components or a view's logic",

@@ -68,7 +68,8 @@ function withOneWordChanged(text) {
   return `${text.slice(0, start)}replaced${text.slice(start + word[0].length)}`
 }
 
-const attachmentLine = (i) => `file:///tmp/velbrook-bench/attachment-${String(i + 1).padStart(2, '0')}.${i % 2 ? 'pdf' : 'png'}`
+const attachmentLine = (i) =>
+  `file:///tmp/velbrook-bench/attachment-${String(i + 1).padStart(2, '0')}.${i % 2 ? 'pdf' : 'png'}`
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 
 // Page script: `__aiBench.next()` resolves with the arrival of the next AI
@@ -115,7 +116,15 @@ function aiAnswer(output) {
   return {
     success: true,
     message: 'OK',
-    data: { output_text: output, service_type: AI_ACTION, provider: 'bench', model: 'bench', processing_time_ms: 1, input_tokens: 1, output_tokens: 1 },
+    data: {
+      output_text: output,
+      service_type: AI_ACTION,
+      provider: 'bench',
+      model: 'bench',
+      processing_time_ms: 1,
+      input_tokens: 1,
+      output_tokens: 1,
+    },
   }
 }
 
@@ -124,7 +133,9 @@ async function signedInHost(service) {
   service.library.seed(account.user.id, { groups: [{ name: 'Bench', sort_order: 1 }] })
   const host = await startHost({ fakeService: service, binary: BINARY })
   await signInWithTokens(host, account)
-  await host.waitFor(`document.querySelector('[data-testid=display-name]')?.textContent.trim() === 'Bench'`, { timeoutMs: 20_000 })
+  await host.waitFor(`document.querySelector('[data-testid=display-name]')?.textContent.trim() === 'Bench'`, {
+    timeoutMs: 20_000,
+  })
   return host
 }
 
@@ -147,7 +158,11 @@ async function typeKey(host, letter) {
 
 function typingSummary(keys) {
   const handled = summary(keys.map((k) => k.handledMs))
-  return { ...summary(keys.map((k) => k.paintedMs)), inputHandledMedianMs: handled.medianMs, inputHandledWorstMs: handled.worstMs }
+  return {
+    ...summary(keys.map((k) => k.paintedMs)),
+    inputHandledMedianMs: handled.medianMs,
+    inputHandledWorstMs: handled.worstMs,
+  }
 }
 
 async function comparisonRound(host, service, output) {
@@ -165,7 +180,8 @@ async function comparisonRound(host, service, output) {
 
 // jsdiff's word diff alone, in the same page, on the same two texts.
 async function diffAloneMs(host, before, after) {
-  return host.evaluate(`(() => {
+  return host.evaluate(
+    `(() => {
     const times = []
     for (let i = 0; i < ${ROUNDS}; i++) {
       const start = performance.now()
@@ -173,10 +189,14 @@ async function diffAloneMs(host, before, after) {
       times.push(performance.now() - start)
     }
     return times
-  })()`, { timeoutMs: 60_000 })
+  })()`,
+    { timeoutMs: 60_000 },
+  )
 }
 
-const diffBundle = await buildPageBundle({ entry: `import { diffWords } from 'diff'\nwindow.__benchDiffWords = diffWords` })
+const diffBundle = await buildPageBundle({
+  entry: `import { diffWords } from 'diff'\nwindow.__benchDiffWords = diffWords`,
+})
 const service = await startFakeService()
 const host = await signedInHost(service)
 try {
@@ -209,12 +229,14 @@ try {
   }
   const allKeys = [...keys.atMiddle, ...keys.atEnd]
   const shown = await host.evaluate(`document.querySelector('[data-testid=text]').value`)
-  if (shown.length !== MESSAGE_LENGTH) throw new Error(`the box holds ${shown.length} characters, not ${MESSAGE_LENGTH}`)
+  if (shown.length !== MESSAGE_LENGTH)
+    throw new Error(`the box holds ${shown.length} characters, not ${MESSAGE_LENGTH}`)
 
   const answers = { rewritten: message(99, MESSAGE_LENGTH), oneWordChanged: withOneWordChanged(shown) }
   const rounds = { rewritten: [], oneWordChanged: [] }
   for (let round = 0; round < ROUNDS; round++) {
-    for (const [name, output] of Object.entries(answers)) rounds[name].push(await comparisonRound(host, service, output))
+    for (const [name, output] of Object.entries(answers))
+      rounds[name].push(await comparisonRound(host, service, output))
   }
   await host.evaluate(diffBundle)
   const comparison = {}

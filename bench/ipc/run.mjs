@@ -7,13 +7,13 @@
 // --build: the CMake build folder holding src/main/velbrook and
 // bench/bench_qwebchannel_echo (default build/release, else build/debug).
 // Needs DISPLAY (Xvfb + openbox), as the end-to-end tests do.
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { parseArgs } from 'node:util';
-import { startHost } from '../../tests/e2e/harness.mjs';
+import { existsSync } from 'node:fs'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { parseArgs } from 'node:util'
+import { startHost } from '../../tests/e2e/harness.mjs'
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
 const { values: opts } = parseArgs({
   options: {
     build: { type: 'string' },
@@ -21,16 +21,16 @@ const { values: opts } = parseArgs({
     command: { type: 'string', default: 'get_attach_to_browser' },
     rounds: { type: 'string', default: '3' },
   },
-});
+})
 const build =
-  opts.build ?? [path.join(repo, 'build/release'), path.join(repo, 'build/debug')].find((d) => existsSync(d));
-const calls = Number(opts.calls);
-const rounds = Number(opts.rounds);
+  opts.build ?? [path.join(repo, 'build/release'), path.join(repo, 'build/debug')].find((d) => existsSync(d))
+const calls = Number(opts.calls)
+const rounds = Number(opts.rounds)
 
 // The page clock is coarse (0.1 ms without cross-origin isolation), so besides
 // each call's time the loop also times groups of GROUP calls: their per-call
 // average has a resolution of 0.1 / GROUP ms.
-const GROUP = 10;
+const GROUP = 10
 
 // Runs `count` sequential calls in the page; returns each call's time in ms.
 const loop = (name, argsJson, count) => `(async () => {
@@ -57,18 +57,18 @@ const loop = (name, argsJson, count) => `(async () => {
   }
   const total = performance.now() - start;
   return { first, total, times: Array.from(times), groups };
-})()`;
+})()`
 
 // The page clock's resolution: the smallest step of performance.now().
 const resolution = `(() => {
   let min = Infinity, last = performance.now();
   for (let i = 0; i < 200000; i++) { const t = performance.now(); if (t > last) { min = Math.min(min, t - last); last = t; } }
   return min;
-})()`;
+})()`
 
 function percentile(values, q) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]
 }
 
 function stats({ total, times, groups }) {
@@ -78,54 +78,54 @@ function stats({ total, times, groups }) {
     mean: total / times.length,
     g50: percentile(groups, 0.5),
     g99: percentile(groups, 0.99),
-  };
+  }
 }
 
 async function measure(binary, page, name, argsJson) {
-  const host = await startHost({ binary, page });
+  const host = await startHost({ binary, page })
   try {
-    const clock = await host.evaluate(resolution);
-    const run = await host.evaluate(loop(name, argsJson, calls), { timeoutMs: 600000 });
-    return { clock, run };
+    const clock = await host.evaluate(resolution)
+    const run = await host.evaluate(loop(name, argsJson, calls), { timeoutMs: 600000 })
+    return { clock, run }
   } finally {
-    await host.stop();
+    await host.stop()
   }
 }
 
-const hostBinary = process.env.VELBROOK_BINARY || path.join(build, 'src/main/velbrook');
-const echoBinary = path.join(build, 'bench/bench_qwebchannel_echo');
-const fmt = (ms) => `${ms.toFixed(3)} ms`;
+const hostBinary = process.env.VELBROOK_BINARY || path.join(build, 'src/main/velbrook')
+const echoBinary = path.join(build, 'bench/bench_qwebchannel_echo')
+const fmt = (ms) => `${ms.toFixed(3)} ms`
 const line = (s) =>
   `per call p50 ${fmt(s.p50)} p99 ${fmt(s.p99)} | per call in groups of ${GROUP}: p50 ${fmt(s.g50)} ` +
-  `p99 ${fmt(s.g99)} | mean ${fmt(s.mean)}`;
+  `p99 ${fmt(s.g99)} | mean ${fmt(s.mean)}`
 
-console.log(`build: ${build}`);
-console.log(`calls: ${calls} sequential, ${rounds} rounds; host command: ${opts.command}`);
-const results = { host: [], echo: [] };
+console.log(`build: ${build}`)
+console.log(`calls: ${calls} sequential, ${rounds} rounds; host command: ${opts.command}`)
+const results = { host: [], echo: [] }
 for (let r = 0; r < rounds; r++) {
   // Alternate, so that a noisy moment does not favour one side.
-  const h = await measure(hostBinary, 'velbrook://localhost/index.html', opts.command, '{}');
+  const h = await measure(hostBinary, 'velbrook://localhost/index.html', opts.command, '{}')
   if (r === 0) {
-    console.log(`host reply to ${opts.command}: ${JSON.stringify(h.run.first)}`);
-    console.log(`page clock resolution: ${fmt(h.clock)}`);
+    console.log(`host reply to ${opts.command}: ${JSON.stringify(h.run.first)}`)
+    console.log(`page clock resolution: ${fmt(h.clock)}`)
   }
-  const e = await measure(echoBinary, 'data:', 'echo', '{}');
-  results.host.push(stats(h.run));
-  results.echo.push(stats(e.run));
-  const hs = results.host.at(-1);
-  const es = results.echo.at(-1);
-  console.log(`round ${r + 1}: host ${line(hs)}`);
-  console.log(`         echo ${line(es)}`);
+  const e = await measure(echoBinary, 'data:', 'echo', '{}')
+  results.host.push(stats(h.run))
+  results.echo.push(stats(e.run))
+  const hs = results.host.at(-1)
+  const es = results.echo.at(-1)
+  console.log(`round ${r + 1}: host ${line(hs)}`)
+  console.log(`         echo ${line(es)}`)
 }
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const summary = (list) => Object.fromEntries(Object.keys(list[0]).map((k) => [k, median(list.map((s) => s[k]))]));
-const host = summary(results.host);
-const echo = summary(results.echo);
-const ratio = (k) => (host[k] / echo[k]).toFixed(2);
-console.log('median of the rounds:');
-console.log(`  host bridge: ${line(host)}`);
-console.log(`  bare echo  : ${line(echo)}`);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
+const summary = (list) => Object.fromEntries(Object.keys(list[0]).map((k) => [k, median(list.map((s) => s[k]))]))
+const host = summary(results.host)
+const echo = summary(results.echo)
+const ratio = (k) => (host[k] / echo[k]).toFixed(2)
+console.log('median of the rounds:')
+console.log(`  host bridge: ${line(host)}`)
+console.log(`  bare echo  : ${line(echo)}`)
 console.log(
   `  ratio host/echo: per call p50 ${ratio('p50')} p99 ${ratio('p99')} | groups p50 ${ratio('g50')} ` +
     `p99 ${ratio('g99')} | mean ${ratio('mean')}   (goal: ratio <= 1.3, p50 <= 0.3 ms)`,
-);
+)

@@ -45,7 +45,18 @@ async function timedSearchAfter(service: SyncService, write: () => Promise<unkno
   return performance.now() - start
 }
 
-const WORDS = ['customer', 'delivery', 'invoice', 'thanks', 'refund', 'schedule', 'meeting', 'address', 'warranty', 'discount']
+const WORDS = [
+  'customer',
+  'delivery',
+  'invoice',
+  'thanks',
+  'refund',
+  'schedule',
+  'meeting',
+  'address',
+  'warranty',
+  'discount',
+]
 
 export function makeLibrary({ categories, groups, phrases }: BenchOptions) {
   const stamp = new Date().toISOString()
@@ -126,10 +137,24 @@ export async function runLibraryBench(options: BenchOptions): Promise<BenchRound
     const groupId = library.groups[0].id
     let added: Phrase | undefined
     const searchAfterPhraseWriteMs: Record<PhraseWrite, number> = {
-      add: await timedSearchAfter(service, async () => {
-        added = await service.createPhrase({ text: `A new ${word} phrase`, title: 'New', title_color: null, group_id: groupId, hotkey: null })
-      }, word),
-      edit: await timedSearchAfter(service, () => service.updatePhrase(added!.id, { text: `An edited ${word} phrase`, group_id: groupId }), word),
+      add: await timedSearchAfter(
+        service,
+        async () => {
+          added = await service.createPhrase({
+            text: `A new ${word} phrase`,
+            title: 'New',
+            title_color: null,
+            group_id: groupId,
+            hotkey: null,
+          })
+        },
+        word,
+      ),
+      edit: await timedSearchAfter(
+        service,
+        () => service.updatePhrase(added!.id, { text: `An edited ${word} phrase`, group_id: groupId }),
+        word,
+      ),
       delete: await timedSearchAfter(service, () => service.deletePhrase(added!.id), word),
     }
 

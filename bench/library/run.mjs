@@ -44,27 +44,42 @@ try {
   await host.evaluate(bundle)
   // The modules' diagnostic lines stay out of the timings' way.
   await host.evaluate(`console.log = () => {}`)
-  const rounds = await host.evaluate(`window.__velbrookLibraryBench(${JSON.stringify(options)})`, { timeoutMs: 600_000 })
+  const rounds = await host.evaluate(`window.__velbrookLibraryBench(${JSON.stringify(options)})`, {
+    timeoutMs: 600_000,
+  })
   const searches = Object.fromEntries(
-    options.words.map((word) => [word, { medianMs: round1(median(rounds.map((r) => r.searchMs[word]))), hits: rounds[0].hits[word] }]),
+    options.words.map((word) => [
+      word,
+      { medianMs: round1(median(rounds.map((r) => r.searchMs[word]))), hits: rounds[0].hits[word] },
+    ]),
   )
   console.log(
     JSON.stringify(
       {
-        library: { categories: options.categories, groups: options.groups, phrases: options.phrases, rounds: options.rounds },
+        library: {
+          categories: options.categories,
+          groups: options.groups,
+          phrases: options.phrases,
+          rounds: options.rounds,
+        },
         counts: rounds[0].counts,
         writeMedianMs: round1(median(rounds.map((r) => r.writeMs))),
         readSortedMedianMs: round1(median(rounds.map((r) => r.readMs))),
         firstSearchAfterWriteMedianMs: round1(median(rounds.map((r) => r.firstSearchMs))),
         firstSearchAfterPhraseWriteMedianMs: Object.fromEntries(
-          ['add', 'edit', 'delete'].map((kind) => [kind, round1(median(rounds.map((r) => r.searchAfterPhraseWriteMs[kind])))]),
+          ['add', 'edit', 'delete'].map((kind) => [
+            kind,
+            round1(median(rounds.map((r) => r.searchAfterPhraseWriteMs[kind]))),
+          ]),
         ),
         search: searches,
         rounds: rounds.map((r) => ({
           writeMs: round1(r.writeMs),
           readMs: round1(r.readMs),
           firstSearchMs: round1(r.firstSearchMs),
-          searchAfterPhraseWriteMs: Object.fromEntries(Object.entries(r.searchAfterPhraseWriteMs).map(([k, v]) => [k, round1(v)])),
+          searchAfterPhraseWriteMs: Object.fromEntries(
+            Object.entries(r.searchAfterPhraseWriteMs).map(([k, v]) => [k, round1(v)]),
+          ),
         })),
       },
       null,

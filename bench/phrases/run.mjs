@@ -82,7 +82,9 @@ window.__startupProbe = {}
 `
 
 async function center(session, selector) {
-  return session.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 } })()`)
+  return session.evaluate(
+    `(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 } })()`,
+  )
 }
 async function click(session, selector) {
   const { x, y } = await center(session, selector)
@@ -96,8 +98,13 @@ const bundle = await buildPageBundle({
 const host = await startHost()
 try {
   await host.evaluate(bundle)
-  const categoryId = await host.evaluate(`window.__seedPhraseLibrary({ userId: '${USER_ID}', groups: 200, phrases: 10000 })`, { timeoutMs: 120_000 })
-  await host.evaluate(`localStorage.setItem('user', JSON.stringify({ id: '${USER_ID}', display_name: 'Bench' })); localStorage.setItem('selected_category', '${categoryId}')`)
+  const categoryId = await host.evaluate(
+    `window.__seedPhraseLibrary({ userId: '${USER_ID}', groups: 200, phrases: 10000 })`,
+    { timeoutMs: 120_000 },
+  )
+  await host.evaluate(
+    `localStorage.setItem('user', JSON.stringify({ id: '${USER_ID}', display_name: 'Bench' })); localStorage.setItem('selected_category', '${categoryId}')`,
+  )
 
   const page = await host.connectPage((t) => t.url.startsWith(MAIN_PAGE_URL))
   await page.send('Page.enable')
@@ -126,12 +133,16 @@ try {
   for (let round = 0; round < ROUNDS; round++) {
     await page.evaluate('window.__phrasesBench.noteClick()')
     await click(page, '[data-testid=settings-button]')
-    const shown = await page.evaluate(`window.__phrasesBench.painted(() => window.__phrasesBench.settingsShown())`, { timeoutMs: 60_000 })
+    const shown = await page.evaluate(`window.__phrasesBench.painted(() => window.__phrasesBench.settingsShown())`, {
+      timeoutMs: 60_000,
+    })
     openedMs.push(shown - (await page.evaluate('window.__clickAt')))
     await sleep(500)
     await page.evaluate('window.__phrasesBench.noteClick()')
     await click(page, '[data-testid=settings-button]')
-    const end = await page.evaluate(`window.__phrasesBench.painted(() => window.__phrasesBench.hasRows())`, { timeoutMs: 60_000 })
+    const end = await page.evaluate(`window.__phrasesBench.painted(() => window.__phrasesBench.hasRows())`, {
+      timeoutMs: 60_000,
+    })
     const created = await page.evaluate(`performance.getEntriesByName('velbrook:phrase-page-created').pop().startTime`)
     settingsMs.push(end - created)
     clickToPaintMs.push(end - (await page.evaluate('window.__clickAt')))
@@ -176,7 +187,10 @@ try {
         searchKeystrokeMedianMs: round1(median(all)),
         searchKeystrokeWorstMs: round1(Math.max(...all)),
         perKeystroke: Object.fromEntries(
-          Object.entries(keystrokes).map(([prefix, times]) => [prefix, { hits: hits[prefix], medianMs: round1(median(times)), worstMs: round1(Math.max(...times)) }]),
+          Object.entries(keystrokes).map(([prefix, times]) => [
+            prefix,
+            { hits: hits[prefix], medianMs: round1(median(times)), worstMs: round1(Math.max(...times)) },
+          ]),
         ),
         startupMs: startupMs.map(round1),
         settingsMs: settingsMs.map(round1),

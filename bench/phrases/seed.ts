@@ -10,7 +10,18 @@ export interface SeedOptions {
   phrases: number
 }
 
-const WORDS = ['customer', 'delivery', 'invoice', 'thanks', 'refund', 'schedule', 'meeting', 'address', 'warranty', 'discount']
+const WORDS = [
+  'customer',
+  'delivery',
+  'invoice',
+  'thanks',
+  'refund',
+  'schedule',
+  'meeting',
+  'address',
+  'warranty',
+  'discount',
+]
 const RIGHTS = { canView: true, canEdit: true, canDelete: true }
 
 export async function seedPhraseLibrary({ userId, groups, phrases }: SeedOptions): Promise<string> {

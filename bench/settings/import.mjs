@@ -47,7 +47,8 @@ try {
   const registered = await run('registeredPhraseHotkeys()')
   const times = { hotkeysOnBatched: [], hotkeysOff: [] }
   for (let round = 0; round < rounds; round++)
-    for (const mode of Object.keys(times)) times[mode].push(await run(`timeImport(${JSON.stringify(options)}, '${mode}', ${round})`))
+    for (const mode of Object.keys(times))
+      times[mode].push(await run(`timeImport(${JSON.stringify(options)}, '${mode}', ${round})`))
   const everyAdd = await run(`timeImport(${JSON.stringify(options)}, 'hotkeysOnEveryAdd', 0)`)
   const on = median(times.hotkeysOnBatched)
   const off = median(times.hotkeysOff)

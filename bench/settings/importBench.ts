@@ -24,7 +24,10 @@ export interface ImportBenchOptions {
 // are no keys of their own there: the X server's keyboard gives no key code
 // for them, so a hotkey on them cannot be registered.)
 const keys = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789', ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`)]
-const hotkeys = [...keys.map((k) => `Ctrl+Alt+Shift+${k}`), ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((k) => `Ctrl+Alt+${k}`)]
+const hotkeys = [
+  ...keys.map((k) => `Ctrl+Alt+Shift+${k}`),
+  ...[...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((k) => `Ctrl+Alt+${k}`),
+]
 
 // `activateStore` installs a fresh Pinia (the runner's entry brings Pinia, as
 // a bare import resolves only from the web folder).
@@ -44,7 +47,8 @@ export async function timeImport(options: ImportBenchOptions, mode: ImportMode, 
   await globalShortcutService.setPhraseShortcutsEnabled(mode !== 'hotkeysOff')
   await store.registerAllPhraseShortcuts()
   const rows: unknown[][] = [['Category', 'Group', 'Title', 'Text']]
-  for (let i = 0; i < options.rows; i++) rows.push(['Bench', `Import ${mode} ${round}`, `Title ${i}`, `Imported phrase ${i}`])
+  for (let i = 0; i < options.rows; i++)
+    rows.push(['Bench', `Import ${mode} ${round}`, `Title ${i}`, `Imported phrase ${i}`])
   const context = { library: store, showToast: () => {} }
   const start = performance.now()
   if (mode === 'hotkeysOnEveryAdd') await applyPhraseSheetRows(rows, context)

@@ -54,7 +54,9 @@ const sheetChunks = readdirSync(path.join(dist, 'assets')).filter(
     readFileSync(path.join(dist, 'assets', file), 'utf8').includes('SheetJS'),
 )
 if (sheetChunks.length !== 1)
-  throw new Error(`expected one chunk of the spreadsheet library in dist/assets, found ${sheetChunks.length}: run scripts/build`)
+  throw new Error(
+    `expected one chunk of the spreadsheet library in dist/assets, found ${sheetChunks.length}: run scripts/build`,
+  )
 const [sheetChunk] = sheetChunks
 const startup = startupScripts()
 
@@ -80,7 +82,11 @@ try {
         library: options,
         jsonMedianMs: round1(median(rounds.map((r) => r.jsonMs))),
         xlsxMedianMs: round1(median(rounds.map((r) => r.xlsxMs))),
-        spreadsheetLibrary: { chunk: sheetChunk, firstLoadMs: round1(firstLoadMs), inStartupScripts: startup.includes(`assets/${sheetChunk}`) },
+        spreadsheetLibrary: {
+          chunk: sheetChunk,
+          firstLoadMs: round1(firstLoadMs),
+          inStartupScripts: startup.includes(`assets/${sheetChunk}`),
+        },
         startupScripts: startup,
         jsonTextMedianMs: round1(median(rounds.map((r) => r.jsonTextMs))),
         jsonAsBytesMedianMs: round1(median(rounds.map((r) => r.jsonAsBytesMs))),

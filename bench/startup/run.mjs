@@ -9,78 +9,78 @@
 // One start of each is made first and not counted (warms the file cache and
 // creates the host's web profile); the host keeps one HOME over all its starts.
 // Needs DISPLAY (Xvfb + openbox), as the end-to-end tests do.
-import { existsSync, readFileSync, rmSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { parseArgs } from 'node:util';
-import { startHost, makeHome } from '../../tests/e2e/harness.mjs';
-import { fontNames, processTree, rendererFontFiles } from '../../tests/e2e/support/processes.mjs';
+import { existsSync, readFileSync, rmSync } from 'node:fs'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { parseArgs } from 'node:util'
+import { startHost, makeHome } from '../../tests/e2e/harness.mjs'
+import { fontNames, processTree, rendererFontFiles } from '../../tests/e2e/support/processes.mjs'
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
 const { values: opts } = parseArgs({
   options: {
     build: { type: 'string' },
     starts: { type: 'string', default: '5' },
     'settle-ms': { type: 'string', default: '1500' },
   },
-});
+})
 const build =
-  opts.build ?? [path.join(repo, 'build/release'), path.join(repo, 'build/debug')].find((d) => existsSync(d));
-const starts = Number(opts.starts);
-const settleMs = Number(opts['settle-ms']);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  opts.build ?? [path.join(repo, 'build/release'), path.join(repo, 'build/debug')].find((d) => existsSync(d))
+const starts = Number(opts.starts)
+const settleMs = Number(opts['settle-ms'])
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 // Sum of the proportional set sizes of the tree, in KiB.
 function pssKiB(root) {
-  let total = 0;
-  const pids = processTree(root);
+  let total = 0
+  const pids = processTree(root)
   for (const pid of pids) {
     try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      if (m) total += Number(m[1]);
+      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)
+      if (m) total += Number(m[1])
     } catch {
       /* gone meanwhile */
     }
   }
-  return { kib: total, processes: pids.length };
+  return { kib: total, processes: pids.length }
 }
 
 // The shared objects mapped into the process itself (not its web engine
 // children), by file.
 function mappedLibraries(pid) {
-  const files = new Set();
+  const files = new Set()
   for (const line of readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
-    const file = line.split(/\s+/)[5];
-    if (file && /\.so(\.|$)/.test(path.basename(file))) files.add(file);
+    const file = line.split(/\s+/)[5]
+    if (file && /\.so(\.|$)/.test(path.basename(file))) files.add(file)
   }
-  return files.size;
+  return files.size
 }
 
 // The fonts the page's text took so far, by name.
-const rendererFonts = (pid) => fontNames(rendererFontFiles(pid));
+const rendererFonts = (pid) => fontNames(rendererFontFiles(pid))
 
 async function oneStart({ binary, page, bridge, home }) {
-  const spawned = Date.now();
-  const host = await startHost({ binary, page, bridge, home });
+  const spawned = Date.now()
+  const host = await startHost({ binary, page, bridge, home })
   try {
     const loadEnd = await host.evaluate(`(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       return performance.timeOrigin + nav.loadEventEnd;
-    })()`);
-    const libraries = mappedLibraries(host.pid);
-    const fonts = rendererFonts(host.pid);
-    await sleep(settleMs);
-    const laterFonts = rendererFonts(host.pid).filter((font) => !fonts.includes(font));
-    return { loadMs: loadEnd - spawned, libraries, fonts, laterFonts, ...pssKiB(host.pid) };
+    })()`)
+    const libraries = mappedLibraries(host.pid)
+    const fonts = rendererFonts(host.pid)
+    await sleep(settleMs)
+    const laterFonts = rendererFonts(host.pid).filter((font) => !fonts.includes(font))
+    return { loadMs: loadEnd - spawned, libraries, fonts, laterFonts, ...pssKiB(host.pid) }
   } finally {
-    await host.stop();
+    await host.stop()
   }
 }
 
 const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
+  const s = [...xs].sort((a, b) => a - b)
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2
+}
 
 const subjects = [
   {
@@ -99,36 +99,36 @@ const subjects = [
     home: makeHome(),
     runs: [],
   },
-];
+]
 
-console.log(`build: ${build}; ${starts} warm starts each (after one uncounted), settle ${settleMs} ms`);
-console.log(`load average at the start: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);
+console.log(`build: ${build}; ${starts} warm starts each (after one uncounted), settle ${settleMs} ms`)
+console.log(`load average at the start: ${readFileSync('/proc/loadavg', 'utf8').trim()}`)
 try {
   for (let i = 0; i <= starts; i++) {
     for (const s of subjects) {
-      const r = await oneStart(s);
-      if (i > 0) s.runs.push(r);
+      const r = await oneStart(s)
+      if (i > 0) s.runs.push(r)
       console.log(
         `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms, ` +
           `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped; ` +
           `renderer fonts: ${r.fonts.join(', ') || 'none'}, once settled also: ${r.laterFonts.join(', ') || 'none'}`,
-      );
+      )
     }
   }
 } finally {
-  for (const s of subjects) rmSync(s.home, { recursive: true, force: true });
+  for (const s of subjects) rmSync(s.home, { recursive: true, force: true })
 }
 
-console.log('median of the warm starts:');
+console.log('median of the warm starts:')
 for (const s of subjects)
   console.log(
     `  ${s.name.padEnd(17)}: main page loaded ${median(s.runs.map((r) => r.loadMs)).toFixed(0)} ms, ` +
       `PSS ${(median(s.runs.map((r) => r.kib)) / 1024).toFixed(1)} MiB, ` +
       `${median(s.runs.map((r) => r.libraries))} shared objects mapped at the load event`,
-  );
+  )
 const [host, bare] = subjects.map((s) => ({
   load: median(s.runs.map((r) => r.loadMs)),
   pss: median(s.runs.map((r) => r.kib)),
-}));
-console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);
-console.log(`  host / bare: load ${(host.load / bare.load).toFixed(2)}x, PSS ${(host.pss / bare.pss).toFixed(2)}x`);
+}))
+console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').trim()}`)
+console.log(`  host / bare: load ${(host.load / bare.load).toFixed(2)}x, PSS ${(host.pss / bare.pss).toFixed(2)}x`)

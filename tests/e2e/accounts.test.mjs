@@ -3,13 +3,13 @@
 // system browser and the loopback callback server, and the profile card.
 // The pages talk to the fake service; the fake browser follows the Google
 // stand-in's redirects to 127.0.0.1:1430, which this host must hold.
-import { describe, test } from 'node:test';
-import assert from 'node:assert/strict';
-import { writeFileSync, rmSync } from 'node:fs';
-import path from 'node:path';
-import { makeHome, startHost } from './harness.mjs';
-import { openEmailDialog, useFakeService } from './support/fake-service.mjs';
-import { chooseFiles } from './support/file-input.mjs';
+import { describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { writeFileSync, rmSync } from 'node:fs'
+import path from 'node:path'
+import { makeHome, startHost } from './harness.mjs'
+import { openEmailDialog, useFakeService } from './support/fake-service.mjs'
+import { chooseFiles } from './support/file-input.mjs'
 import {
   CALLBACK_ORIGIN,
   captureConsole,
@@ -18,48 +18,48 @@ import {
   requireCallbackServer,
   secretsIn,
   waitForCallbackPort,
-} from './support/sign-in.mjs';
+} from './support/sign-in.mjs'
 
-const PASSWORD = 'Pw-e2e-5ecret';
-const NEW_PASSWORD = 'Pw-e2e-n3w-one';
-const CODE = '739182';
+const PASSWORD = 'Pw-e2e-5ecret'
+const NEW_PASSWORD = 'Pw-e2e-n3w-one'
+const CODE = '739182'
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
-const valueOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.value ?? null)`;
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
+const valueOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.value ?? null)`
 
 // One program start on `home` with the fake browser and its console
 // captured; a Google sign-in also needs its callback server on 1430.
 async function start(t, service, home, { callbackServer = false } = {}) {
-  const browser = fakeBrowserEnv(home);
-  if (callbackServer) await waitForCallbackPort();
-  const host = await startHost({ home, fakeService: service, env: browser.env });
-  t.after(() => host.stop());
-  const consoleLines = await captureConsole(host);
-  if (callbackServer) await requireCallbackServer(host);
+  const browser = fakeBrowserEnv(home)
+  if (callbackServer) await waitForCallbackPort()
+  const host = await startHost({ home, fakeService: service, env: browser.env })
+  t.after(() => host.stop())
+  const consoleLines = await captureConsole(host)
+  if (callbackServer) await requireCallbackServer(host)
   await host.waitFor(exists('[data-testid=display-name]'), { timeoutMs: 20000 }).catch(async (error) => {
-    await host.screenshot(path.join(home, '..', 'i16-start-failure.png'));
-    throw error;
-  });
-  return { host, consoleLines, visits: browser.visits };
+    await host.screenshot(path.join(home, '..', 'i16-start-failure.png'))
+    throw error
+  })
+  return { host, consoleLines, visits: browser.visits }
 }
 
 // Stopping the host (SIGTERM) is its orderly quit, after which the web
 // engine has written local storage: a restart at once finds what was stored.
 async function stopAfterStorageCommit(host) {
-  await host.stop();
+  await host.stop()
 }
 
 function freshHome(t) {
-  const home = makeHome();
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }));
-  return home;
+  const home = makeHome()
+  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  return home
 }
 
 async function storedToken(host, name) {
-  const answer = await host.invoke('plugin:credentials|get', { name });
-  assert.equal(answer.ok, true, `credential store read failed: ${answer.payload}`);
-  return answer.value;
+  const answer = await host.invoke('plugin:credentials|get', { name })
+  assert.equal(answer.ok, true, `credential store read failed: ${answer.payload}`)
+  return answer.value
 }
 
 async function localDatabase(host, name, store) {
@@ -76,238 +76,284 @@ async function localDatabase(host, name, store) {
         read.onerror = () => reject(read.error);
       };
     });
-  })()`);
+  })()`)
 }
 
 async function openLoginDialog(host) {
-  await host.click('[data-testid=login]');
-  await host.waitFor(exists('[data-testid=login-dialog]'));
+  await host.click('[data-testid=login]')
+  await host.waitFor(exists('[data-testid=login-dialog]'))
 }
 
 async function signedInAs(host, name) {
-  await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`, { timeoutMs: 15000 });
-  assert.equal(await host.evaluate(exists('[data-testid=login-dialog]')), false, 'the sign-in dialogs close');
+  await host.waitFor(`${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`, { timeoutMs: 15000 })
+  assert.equal(await host.evaluate(exists('[data-testid=login-dialog]')), false, 'the sign-in dialogs close')
 }
 
 async function signOut(host) {
-  await host.click('[data-testid=logout]');
-  await host.waitFor(exists('[data-testid=confirm]'));
-  await host.click('[data-testid=confirm]');
-  await host.waitFor(exists('[data-testid=login]'));
+  await host.click('[data-testid=logout]')
+  await host.waitFor(exists('[data-testid=confirm]'))
+  await host.click('[data-testid=confirm]')
+  await host.waitFor(exists('[data-testid=login]'))
 }
 
 function assertNoSecrets(text, secrets) {
   // The page's request lines were gathered, so the search below saw them.
-  assert.match(text, /Request: http/);
-  assert.deepEqual(secretsIn(text, secrets), [], 'no password, code or token in the console, the log or the output');
+  assert.match(text, /Request: http/)
+  assert.deepEqual(secretsIn(text, secrets), [], 'no password, code or token in the console, the log or the output')
 }
 
 describe('e-mail accounts', () => {
   test('register with a code, log in with Remember, and find the sign-in remembered after a restart', async (t) => {
-    const { service } = await useFakeService(t);
-    service.accounts.nextCode = CODE;
-    const home = freshHome(t);
-    const email = `reg-${Date.now()}@example.test`;
-    const first = await start(t, service, home);
-    const { host } = first;
+    const { service } = await useFakeService(t)
+    service.accounts.nextCode = CODE
+    const home = freshHome(t)
+    const email = `reg-${Date.now()}@example.test`
+    const first = await start(t, service, home)
+    const { host } = first
 
-    await openEmailDialog(host, 'email-register');
-    await host.fill('#auth-email', email);
-    await host.click('#auth-password'); // leaving the address runs the existence check
-    await host.waitFor(`${textOf('[data-testid=email-available]')} === 'Email is available'`);
-    await host.type(PASSWORD);
-    await host.fill('#auth-display-name', 'Reggie E2E');
-    await host.click('[data-testid=send-code]');
-    await host.waitFor(`${textOf('[data-testid=send-code]')} === '60s'`);
-    await host.fill('#auth-code', CODE);
-    await host.click('[data-testid=email-submit]');
-    await signedInAs(host, 'Reggie E2E');
-    assert.deepEqual(service.requestsTo('POST', '/auth/register').map((r) => r.body), [
-      { email, password: PASSWORD, display_name: 'Reggie E2E', verification_code: CODE },
-    ]);
+    await openEmailDialog(host, 'email-register')
+    await host.fill('#auth-email', email)
+    await host.click('#auth-password') // leaving the address runs the existence check
+    await host.waitFor(`${textOf('[data-testid=email-available]')} === 'Email is available'`)
+    await host.type(PASSWORD)
+    await host.fill('#auth-display-name', 'Reggie E2E')
+    await host.click('[data-testid=send-code]')
+    await host.waitFor(`${textOf('[data-testid=send-code]')} === '60s'`)
+    await host.fill('#auth-code', CODE)
+    await host.click('[data-testid=email-submit]')
+    await signedInAs(host, 'Reggie E2E')
+    assert.deepEqual(
+      service.requestsTo('POST', '/auth/register').map((r) => r.body),
+      [{ email, password: PASSWORD, display_name: 'Reggie E2E', verification_code: CODE }],
+    )
 
-    const user = [...service.accounts.users.values()].find((u) => u.email === email);
-    service.library.seed(user.id, { categories: [{ id: 'c-e2e', name: 'Synced Category', color: '#3b82f6', sort_order: 0 }] });
-    await signOut(host);
+    const user = [...service.accounts.users.values()].find((u) => u.email === email)
+    service.library.seed(user.id, {
+      categories: [{ id: 'c-e2e', name: 'Synced Category', color: '#3b82f6', sort_order: 0 }],
+    })
+    await signOut(host)
 
-    await openEmailDialog(host, 'email-login');
-    await host.fill('#auth-email', email);
-    await host.fill('#auth-password', PASSWORD);
-    await host.click('#rememberPassword');
-    await host.click('[data-testid=email-submit]');
-    await signedInAs(host, 'Reggie E2E');
-    let cached = [];
+    await openEmailDialog(host, 'email-login')
+    await host.fill('#auth-email', email)
+    await host.fill('#auth-password', PASSWORD)
+    await host.click('#rememberPassword')
+    await host.click('[data-testid=email-submit]')
+    await signedInAs(host, 'Reggie E2E')
+    let cached = []
     for (let tries = 0; tries < 75 && cached.length === 0; tries++) {
-      cached = (await localDatabase(host, `VelbrookDB_${user.id}`, 'categories')) ?? [];
-      if (cached.length === 0) await new Promise((r) => setTimeout(r, 200));
+      cached = (await localDatabase(host, `VelbrookDB_${user.id}`, 'categories')) ?? []
+      if (cached.length === 0) await new Promise((r) => setTimeout(r, 200))
     }
-    assert.deepEqual(cached.map((c) => c.name), ['Synced Category']);
-    assert.equal(await storedToken(host, 'access_token') !== null, true, 'the token is in the credential store');
-    const storage = await host.evaluate('JSON.stringify(localStorage)');
-    assert.deepEqual(secretsIn(storage, [PASSWORD, ...service.accounts.issued]), [], 'no secret in local storage');
-    assert.equal(await host.evaluate(`localStorage.getItem('velbrook_remember_email')`), email);
+    assert.deepEqual(
+      cached.map((c) => c.name),
+      ['Synced Category'],
+    )
+    assert.equal((await storedToken(host, 'access_token')) !== null, true, 'the token is in the credential store')
+    const storage = await host.evaluate('JSON.stringify(localStorage)')
+    assert.deepEqual(secretsIn(storage, [PASSWORD, ...service.accounts.issued]), [], 'no secret in local storage')
+    assert.equal(await host.evaluate(`localStorage.getItem('velbrook_remember_email')`), email)
 
-    await signOut(host);
-    const afterFirst = everythingWritten(host, home, first.consoleLines);
-    await stopAfterStorageCommit(host);
+    await signOut(host)
+    const afterFirst = everythingWritten(host, home, first.consoleLines)
+    await stopAfterStorageCommit(host)
 
-    const second = await start(t, service, home);
-    await openEmailDialog(second.host, 'email-login');
-    await second.host.waitFor(`${valueOf('#auth-email')} === ${JSON.stringify(email)}`);
-    assert.equal(await second.host.evaluate(`document.querySelector('#rememberPassword').checked`), true);
-    assert.equal(await second.host.evaluate(`${valueOf('#auth-password')}.length`), PASSWORD.length);
-    assert.equal(await second.host.evaluate(`document.querySelector('[data-testid=auth-password-eye]').disabled`), true);
-    await second.host.click('[data-testid=auth-password-eye]');
-    assert.equal(await second.host.evaluate(`document.querySelector('#auth-password').type`), 'password', 'the eye reveals nothing');
+    const second = await start(t, service, home)
+    await openEmailDialog(second.host, 'email-login')
+    await second.host.waitFor(`${valueOf('#auth-email')} === ${JSON.stringify(email)}`)
+    assert.equal(await second.host.evaluate(`document.querySelector('#rememberPassword').checked`), true)
+    assert.equal(await second.host.evaluate(`${valueOf('#auth-password')}.length`), PASSWORD.length)
+    assert.equal(await second.host.evaluate(`document.querySelector('[data-testid=auth-password-eye]').disabled`), true)
+    await second.host.click('[data-testid=auth-password-eye]')
+    assert.equal(
+      await second.host.evaluate(`document.querySelector('#auth-password').type`),
+      'password',
+      'the eye reveals nothing',
+    )
     // Once emptied, the field is the user's own again.
-    await second.host.click('#auth-password');
-    await second.host.press('Ctrl+a');
-    await second.host.press('Backspace');
-    await second.host.type('typed');
-    await second.host.click('[data-testid=auth-password-eye]');
-    assert.equal(await second.host.evaluate(`document.querySelector('#auth-password').type`), 'text');
+    await second.host.click('#auth-password')
+    await second.host.press('Ctrl+a')
+    await second.host.press('Backspace')
+    await second.host.type('typed')
+    await second.host.click('[data-testid=auth-password-eye]')
+    assert.equal(await second.host.evaluate(`document.querySelector('#auth-password').type`), 'text')
 
-    assertNoSecrets(afterFirst + everythingWritten(second.host, home, second.consoleLines), [PASSWORD, CODE, ...service.accounts.issued]);
-  });
+    assertNoSecrets(afterFirst + everythingWritten(second.host, home, second.consoleLines), [
+      PASSWORD,
+      CODE,
+      ...service.accounts.issued,
+    ])
+  })
 
   test('Forgot Password through to the success text of the e-mail dialog', async (t) => {
-    const { service } = await useFakeService(t);
-    service.accounts.nextCode = CODE;
-    const { user } = service.signIn({ email: 'forgetful@example.test', password: PASSWORD, display_name: 'Forgetful' });
-    const home = freshHome(t);
-    const { host, consoleLines } = await start(t, service, home);
+    const { service } = await useFakeService(t)
+    service.accounts.nextCode = CODE
+    const { user } = service.signIn({ email: 'forgetful@example.test', password: PASSWORD, display_name: 'Forgetful' })
+    const home = freshHome(t)
+    const { host, consoleLines } = await start(t, service, home)
 
-    await openEmailDialog(host, 'email-login');
-    await host.click('[data-testid=forgot-password]');
-    await host.waitFor(exists('[data-testid=reset-dialog]'));
-    await host.fill('#reset-email', user.email);
-    await host.click('[data-testid=reset-send-code]');
-    await host.waitFor(exists('#reset-code'));
-    assert.match(await host.evaluate(textOf('[data-testid=reset-step-2] p')), /forgetful@example\.test/);
-    await host.fill('#reset-code', CODE);
-    await host.fill('#reset-new-password', NEW_PASSWORD);
-    await host.fill('#reset-confirm-password', NEW_PASSWORD);
-    await host.click('[data-testid=reset-submit]');
-    await host.waitFor(`${textOf('[data-testid=reset-success]')} === 'Password reset successful! Please login with your new password'`);
-    await host.waitFor(`!${exists('[data-testid=reset-dialog]')}`, { timeoutMs: 5000 });
-    assert.equal(await host.evaluate(textOf('[data-testid=email-success-box]')), 'Password reset successful! Please login with your new password');
-    assert.deepEqual(service.requestsTo('POST', '/auth/reset-password').map((r) => r.body), [
-      { email: user.email, verification_code: CODE, new_password: NEW_PASSWORD },
-    ]);
+    await openEmailDialog(host, 'email-login')
+    await host.click('[data-testid=forgot-password]')
+    await host.waitFor(exists('[data-testid=reset-dialog]'))
+    await host.fill('#reset-email', user.email)
+    await host.click('[data-testid=reset-send-code]')
+    await host.waitFor(exists('#reset-code'))
+    assert.match(await host.evaluate(textOf('[data-testid=reset-step-2] p')), /forgetful@example\.test/)
+    await host.fill('#reset-code', CODE)
+    await host.fill('#reset-new-password', NEW_PASSWORD)
+    await host.fill('#reset-confirm-password', NEW_PASSWORD)
+    await host.click('[data-testid=reset-submit]')
+    await host.waitFor(
+      `${textOf('[data-testid=reset-success]')} === 'Password reset successful! Please login with your new password'`,
+    )
+    await host.waitFor(`!${exists('[data-testid=reset-dialog]')}`, { timeoutMs: 5000 })
+    assert.equal(
+      await host.evaluate(textOf('[data-testid=email-success-box]')),
+      'Password reset successful! Please login with your new password',
+    )
+    assert.deepEqual(
+      service.requestsTo('POST', '/auth/reset-password').map((r) => r.body),
+      [{ email: user.email, verification_code: CODE, new_password: NEW_PASSWORD }],
+    )
 
-    await host.fill('#auth-email', user.email);
-    await host.fill('#auth-password', NEW_PASSWORD);
-    await host.click('[data-testid=email-submit]');
-    await signedInAs(host, 'Forgetful');
-    assertNoSecrets(everythingWritten(host, home, consoleLines), [PASSWORD, NEW_PASSWORD, CODE, ...service.accounts.issued]);
-  });
-});
+    await host.fill('#auth-email', user.email)
+    await host.fill('#auth-password', NEW_PASSWORD)
+    await host.click('[data-testid=email-submit]')
+    await signedInAs(host, 'Forgetful')
+    assertNoSecrets(everythingWritten(host, home, consoleLines), [
+      PASSWORD,
+      NEW_PASSWORD,
+      CODE,
+      ...service.accounts.issued,
+    ])
+  })
+})
 
 describe('Google sign-in', () => {
   test('the Google button signs in through the browser and the callback server', async (t) => {
-    const { service } = await useFakeService(t);
-    service.google.signInAs({ email: 'google-e2e@example.test', display_name: 'Goo Gle' });
-    const home = freshHome(t);
-    const { host, consoleLines, visits } = await start(t, service, home, { callbackServer: true });
+    const { service } = await useFakeService(t)
+    service.google.signInAs({ email: 'google-e2e@example.test', display_name: 'Goo Gle' })
+    const home = freshHome(t)
+    const { host, consoleLines, visits } = await start(t, service, home, { callbackServer: true })
 
-    await openLoginDialog(host);
-    await host.click('[data-testid=google-login]');
-    await signedInAs(host, 'Goo Gle');
+    await openLoginDialog(host)
+    await host.click('[data-testid=google-login]')
+    await signedInAs(host, 'Goo Gle')
 
-    const hops = visits();
-    const authorise = new URL(hops[0].url);
-    assert.equal(`${authorise.origin}${authorise.pathname}`, `${service.origin}/o/oauth2/auth`);
-    assert.deepEqual([...authorise.searchParams.keys()], ['client_id', 'redirect_uri', 'response_type', 'scope', 'state']);
-    assert.equal(authorise.searchParams.get('client_id'), 'velbrook-e2e-client');
-    assert.equal(authorise.searchParams.get('redirect_uri'), `${service.origin}/auth/google/callback`);
-    assert.match(authorise.searchParams.get('state'), /^google_[0-9a-f]{32}$/);
-    assert.equal(hops.at(-1).status, 200);
-    assert.equal(hops.at(-1).url.startsWith(`${CALLBACK_ORIGIN}/auth/callback?`), true);
-    assert.equal(service.requestsTo('GET', '/auth/me').length, 1);
-    assertNoSecrets(everythingWritten(host, home, consoleLines), service.accounts.issued);
-  });
+    const hops = visits()
+    const authorise = new URL(hops[0].url)
+    assert.equal(`${authorise.origin}${authorise.pathname}`, `${service.origin}/o/oauth2/auth`)
+    assert.deepEqual(
+      [...authorise.searchParams.keys()],
+      ['client_id', 'redirect_uri', 'response_type', 'scope', 'state'],
+    )
+    assert.equal(authorise.searchParams.get('client_id'), 'velbrook-e2e-client')
+    assert.equal(authorise.searchParams.get('redirect_uri'), `${service.origin}/auth/google/callback`)
+    assert.match(authorise.searchParams.get('state'), /^google_[0-9a-f]{32}$/)
+    assert.equal(hops.at(-1).status, 200)
+    assert.equal(hops.at(-1).url.startsWith(`${CALLBACK_ORIGIN}/auth/callback?`), true)
+    assert.equal(service.requestsTo('GET', '/auth/me').length, 1)
+    assertNoSecrets(everythingWritten(host, home, consoleLines), service.accounts.issued)
+  })
 
   test('with the user fetch failing: the error, still a guest, no tokens, the guest library untouched; a late callback changes nothing', async (t) => {
-    const { service } = await useFakeService(t);
-    service.google.signInAs({ email: 'google-fail@example.test', display_name: 'Never Shown' });
-    service.addFault({ method: 'GET', path: '/auth/me', status: 500, body: { success: false, message: 'me is down' } });
-    const home = freshHome(t);
-    const { host, consoleLines } = await start(t, service, home, { callbackServer: true });
-    const guidePhrases = async () => ((await localDatabase(host, 'VelbrookDB_guest', 'phrases')) ?? []).map((p) => p.id).sort();
+    const { service } = await useFakeService(t)
+    service.google.signInAs({ email: 'google-fail@example.test', display_name: 'Never Shown' })
+    service.addFault({ method: 'GET', path: '/auth/me', status: 500, body: { success: false, message: 'me is down' } })
+    const home = freshHome(t)
+    const { host, consoleLines } = await start(t, service, home, { callbackServer: true })
+    const guidePhrases = async () =>
+      ((await localDatabase(host, 'VelbrookDB_guest', 'phrases')) ?? []).map((p) => p.id).sort()
     // The guide phrases that start-up writes for a guest, once it has
     // written them all: the same list twice, half a second apart.
-    let before = [];
+    let before = []
     for (let tries = 0; tries < 60; tries++) {
-      const seen = (await guidePhrases().catch(() => [])) ?? [];
-      if (seen.length > 0 && seen.join() === before.join()) break;
-      before = seen;
-      await new Promise((r) => setTimeout(r, 500));
+      const seen = (await guidePhrases().catch(() => [])) ?? []
+      if (seen.length > 0 && seen.join() === before.join()) break
+      before = seen
+      await new Promise((r) => setTimeout(r, 500))
     }
-    assert.notEqual(before.length, 0);
+    assert.notEqual(before.length, 0)
 
-    await openLoginDialog(host);
-    await host.click('[data-testid=google-login]');
-    await host.waitFor(`${textOf('[data-testid=login-error]')} === 'Google login failed, please try again'`, { timeoutMs: 15000 });
-    assert.equal(service.requestsTo('GET', '/auth/me').length, 1);
-    assert.equal(await host.evaluate(textOf('[data-testid=display-name]')), 'Guest User');
-    assert.equal(await storedToken(host, 'access_token'), null);
-    assert.equal(await storedToken(host, 'refresh_token'), null);
-    assert.equal(await host.evaluate(`localStorage.getItem('user')`), null);
-    assert.deepEqual(await guidePhrases(), before);
+    await openLoginDialog(host)
+    await host.click('[data-testid=google-login]')
+    await host.waitFor(`${textOf('[data-testid=login-error]')} === 'Google login failed, please try again'`, {
+      timeoutMs: 15000,
+    })
+    assert.equal(service.requestsTo('GET', '/auth/me').length, 1)
+    assert.equal(await host.evaluate(textOf('[data-testid=display-name]')), 'Guest User')
+    assert.equal(await storedToken(host, 'access_token'), null)
+    assert.equal(await storedToken(host, 'refresh_token'), null)
+    assert.equal(await host.evaluate(`localStorage.getItem('user')`), null)
+    assert.deepEqual(await guidePhrases(), before)
 
     // A callback with no sign-in waiting: the host relays it, the page drops it.
-    const stray = await fetch(`${CALLBACK_ORIGIN}/auth/callback?token=stray-access&refresh=stray-refresh&provider=google`);
-    assert.equal(stray.status, 200);
-    await new Promise((r) => setTimeout(r, 1000));
-    assert.equal(service.requestsTo('GET', '/auth/me').length, 1);
-    assert.equal(await storedToken(host, 'access_token'), null);
-    assert.equal(await host.evaluate(textOf('[data-testid=display-name]')), 'Guest User');
-    assertNoSecrets(everythingWritten(host, home, consoleLines), [...service.accounts.issued, 'stray-access', 'stray-refresh']);
-  });
-});
+    const stray = await fetch(
+      `${CALLBACK_ORIGIN}/auth/callback?token=stray-access&refresh=stray-refresh&provider=google`,
+    )
+    assert.equal(stray.status, 200)
+    await new Promise((r) => setTimeout(r, 1000))
+    assert.equal(service.requestsTo('GET', '/auth/me').length, 1)
+    assert.equal(await storedToken(host, 'access_token'), null)
+    assert.equal(await host.evaluate(textOf('[data-testid=display-name]')), 'Guest User')
+    assertNoSecrets(everythingWritten(host, home, consoleLines), [
+      ...service.accounts.issued,
+      'stray-access',
+      'stray-refresh',
+    ])
+  })
+})
 
 describe('profile card', () => {
   test('a small avatar from the file input and a new name reach the service and survive a restart', async (t) => {
-    const { service } = await useFakeService(t);
-    const { user } = service.signIn({ email: 'profile@example.test', password: PASSWORD, display_name: 'Old Name' });
-    const home = freshHome(t);
-    const png = path.join(home, 'avatar.png');
+    const { service } = await useFakeService(t)
+    const { user } = service.signIn({ email: 'profile@example.test', password: PASSWORD, display_name: 'Old Name' })
+    const home = freshHome(t)
+    const png = path.join(home, 'avatar.png')
     // A 1 x 1 PNG.
-    writeFileSync(png, Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64'));
-    const first = await start(t, service, home);
-    const { host } = first;
-    await openEmailDialog(host, 'email-login');
-    await host.fill('#auth-email', user.email);
-    await host.fill('#auth-password', PASSWORD);
-    await host.click('[data-testid=email-submit]');
-    await signedInAs(host, 'Old Name');
+    writeFileSync(
+      png,
+      Buffer.from(
+        'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+        'base64',
+      ),
+    )
+    const first = await start(t, service, home)
+    const { host } = first
+    await openEmailDialog(host, 'email-login')
+    await host.fill('#auth-email', user.email)
+    await host.fill('#auth-password', PASSWORD)
+    await host.click('[data-testid=email-submit]')
+    await signedInAs(host, 'Old Name')
 
-    await host.click('[data-testid=settings-button]');
-    await host.waitFor(exists('[data-testid=profile-card]'));
-    await chooseFiles(host.send, '[data-testid=profile-avatar-input]', [png]);
-    await host.waitFor(`document.body.textContent.includes('Profile updated successfully')`);
-    const [avatarPut] = service.requestsTo('PUT', '/auth/profile');
-    assert.deepEqual(Object.keys(avatarPut.body), ['avatar_url']);
-    assert.match(avatarPut.body.avatar_url, /^data:image\/png;base64,iVBORw0KGgo/);
+    await host.click('[data-testid=settings-button]')
+    await host.waitFor(exists('[data-testid=profile-card]'))
+    await chooseFiles(host.send, '[data-testid=profile-avatar-input]', [png])
+    await host.waitFor(`document.body.textContent.includes('Profile updated successfully')`)
+    const [avatarPut] = service.requestsTo('PUT', '/auth/profile')
+    assert.deepEqual(Object.keys(avatarPut.body), ['avatar_url'])
+    assert.match(avatarPut.body.avatar_url, /^data:image\/png;base64,iVBORw0KGgo/)
 
-    await host.click('[data-testid=profile-name-edit]');
-    await host.waitFor(`document.activeElement?.dataset.testid === 'profile-name-input'`);
-    await host.type('New Name');
-    await host.press('Enter');
-    await host.waitFor(`${textOf('[data-testid=profile-name]')} === 'New Name'`);
-    assert.deepEqual(service.requestsTo('PUT', '/auth/profile').map((r) => r.body)[1], { display_name: 'New Name' });
-    const afterFirst = everythingWritten(host, home, first.consoleLines);
-    await stopAfterStorageCommit(host);
+    await host.click('[data-testid=profile-name-edit]')
+    await host.waitFor(`document.activeElement?.dataset.testid === 'profile-name-input'`)
+    await host.type('New Name')
+    await host.press('Enter')
+    await host.waitFor(`${textOf('[data-testid=profile-name]')} === 'New Name'`)
+    assert.deepEqual(service.requestsTo('PUT', '/auth/profile').map((r) => r.body)[1], { display_name: 'New Name' })
+    const afterFirst = everythingWritten(host, home, first.consoleLines)
+    await stopAfterStorageCommit(host)
 
-    const second = await start(t, service, home);
-    await second.host.waitFor(`${textOf('[data-testid=display-name]')} === 'New Name'`);
-    await second.host.click('[data-testid=settings-button]');
-    await second.host.waitFor(exists('[data-testid=profile-card]'));
-    assert.equal(await second.host.evaluate(textOf('[data-testid=profile-name]')), 'New Name');
+    const second = await start(t, service, home)
+    await second.host.waitFor(`${textOf('[data-testid=display-name]')} === 'New Name'`)
+    await second.host.click('[data-testid=settings-button]')
+    await second.host.waitFor(exists('[data-testid=profile-card]'))
+    assert.equal(await second.host.evaluate(textOf('[data-testid=profile-name]')), 'New Name')
     assert.equal(
       await second.host.evaluate(`document.querySelector('[data-testid=profile-avatar-image]')?.getAttribute('src')`),
       avatarPut.body.avatar_url,
-    );
-    assertNoSecrets(afterFirst + everythingWritten(second.host, home, second.consoleLines), [PASSWORD, ...service.accounts.issued]);
-  });
-});
+    )
+    assertNoSecrets(afterFirst + everythingWritten(second.host, home, second.consoleLines), [
+      PASSWORD,
+      ...service.accounts.issued,
+    ])
+  })
+})

@@ -71,7 +71,10 @@ test('the guide phrases are written into VelbrookDB_guest and survive a restart'
   } finally {
     await first.stop()
   }
-  assert.deepEqual(written.groups, ['User Guide', '操作ガイド', '操作指南（简体）', '操作指南（繁體）', '사용 가이드'].sort())
+  assert.deepEqual(
+    written.groups,
+    ['User Guide', '操作ガイド', '操作指南（简体）', '操作指南（繁體）', '사용 가이드'].sort(),
+  )
   assert.equal(written.phraseIds.length, 65)
   assert.equal(written.phraseGroups, 5)
   assert.deepEqual(written.status, [{ key: 'guide_phrases_created', value: true }])

@@ -2,38 +2,42 @@
 // complete: a write that fails (a folder that takes no new files, a disk that
 // runs full) leaves the old file's bytes, and nothing half-written beside it.
 // Called from the main page through the bridge, as the front end's export does.
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
-import { startHost } from './harness.mjs';
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import path from 'node:path'
+import { startHost } from './harness.mjs'
 
-let host;
-let dataDir; // the program's data folder, as the service resolves it
+let host
+let dataDir // the program's data folder, as the service resolves it
 
 before(async () => {
-  host = await startHost();
-  const probe = await host.invoke('plugin:fs|write_text_file', { path: 'probe.txt', base_dir: 'app_data', contents: 'probe' });
-  assert.equal(probe.ok, true, probe.payload);
+  host = await startHost()
+  const probe = await host.invoke('plugin:fs|write_text_file', {
+    path: 'probe.txt',
+    base_dir: 'app_data',
+    contents: 'probe',
+  })
+  assert.equal(probe.ok, true, probe.payload)
   dataDir = execFileSync('find', [host.home, '-name', 'probe.txt', '-path', '*tw.kestrune.velbrook*'])
     .toString()
     .trim()
     .split('\n')
-    .map((p) => path.dirname(p))[0];
-  assert.ok(dataDir, 'the data folder was not found');
-});
+    .map((p) => path.dirname(p))[0]
+  assert.ok(dataDir, 'the data folder was not found')
+})
 
-after(() => host?.stop());
+after(() => host?.stop())
 
 const run = (command, args) => {
   try {
-    execFileSync(command, args, { stdio: 'ignore' });
-    return true;
+    execFileSync(command, args, { stdio: 'ignore' })
+    return true
   } catch {
-    return false;
+    return false
   }
-};
+}
 
 // Each way of making the overwrite fail: how to set it up (false: not
 // possible on this machine) and how to undo it.
@@ -51,35 +55,39 @@ const failures = [
     undo: (dir) => run('umount', [dir]),
     newBytes: 'n'.repeat(256 * 1024),
   },
-];
+]
 
 for (const failure of failures) {
   test(`a failed overwrite when ${failure.what} leaves the old bytes`, async (t) => {
-    const name = failure.what.replace(/\W+/g, '-');
-    const dir = path.join(dataDir, name);
-    mkdirSync(dir, { recursive: true });
-    const file = path.join(dir, 'library.json');
-    writeFileSync(file, 'old bytes');
-    if (!failure.setup(dir)) return t.skip(`cannot set up "${failure.what}" here`);
-    t.after(() => failure.undo(dir));
+    const name = failure.what.replace(/\W+/g, '-')
+    const dir = path.join(dataDir, name)
+    mkdirSync(dir, { recursive: true })
+    const file = path.join(dir, 'library.json')
+    writeFileSync(file, 'old bytes')
+    if (!failure.setup(dir)) return t.skip(`cannot set up "${failure.what}" here`)
+    t.after(() => failure.undo(dir))
     // A mount hides what was in the folder: the old file is written on it.
-    if (!existsSync(file)) writeFileSync(file, 'old bytes');
-    const relative = `${name}/library.json`;
+    if (!existsSync(file)) writeFileSync(file, 'old bytes')
+    const relative = `${name}/library.json`
 
     for (const [op, args] of [
       ['write_text_file', { contents: failure.newBytes }],
       ['write_file', { data: Buffer.from(failure.newBytes).toString('base64') }],
     ]) {
-      const reply = await host.invoke(`plugin:fs|${op}`, { path: relative, base_dir: 'app_data', ...args });
-      assert.equal(reply.ok, false, `${op}: ${reply.payload}`);
-      assert.match(reply.value, /^Failed to write file .*library\.json: /, op);
-      assert.equal(readFileSync(file, 'utf8'), 'old bytes', op);
-      assert.deepEqual(readdirSync(dir), ['library.json'], op);
+      const reply = await host.invoke(`plugin:fs|${op}`, { path: relative, base_dir: 'app_data', ...args })
+      assert.equal(reply.ok, false, `${op}: ${reply.payload}`)
+      assert.match(reply.value, /^Failed to write file .*library\.json: /, op)
+      assert.equal(readFileSync(file, 'utf8'), 'old bytes', op)
+      assert.deepEqual(readdirSync(dir), ['library.json'], op)
     }
 
-    failure.undo(dir);
-    const ok = await host.invoke('plugin:fs|write_text_file', { path: relative, base_dir: 'app_data', contents: 'replaced' });
-    assert.equal(ok.ok, true, ok.payload);
-    assert.equal(readFileSync(file, 'utf8'), 'replaced');
-  });
+    failure.undo(dir)
+    const ok = await host.invoke('plugin:fs|write_text_file', {
+      path: relative,
+      base_dir: 'app_data',
+      contents: 'replaced',
+    })
+    assert.equal(ok.ok, true, ok.payload)
+    assert.equal(readFileSync(file, 'utf8'), 'replaced')
+  })
 }

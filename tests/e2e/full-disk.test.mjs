@@ -7,58 +7,59 @@
 // service holds. Mounting the file
 // system needs root (scripts/test-session runs the tests as root where it
 // can); without it the test says so and skips.
-import { after, before, test } from 'node:test';
-import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { makeHome, startHost } from './harness.mjs';
-import { signInWithTokens } from './support/sign-in.mjs';
-import { storedRecords } from './support/stored-records.mjs';
-import { answerFileDialog } from './support/file-dialog.mjs';
-import { windowsOf } from './support/chat.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { makeHome, startHost } from './harness.mjs'
+import { signInWithTokens } from './support/sign-in.mjs'
+import { storedRecords } from './support/stored-records.mjs'
+import { answerFileDialog } from './support/file-dialog.mjs'
+import { windowsOf } from './support/chat.mjs'
+import { startFakeService } from '../fixtures/fake-service/server.mjs'
 
 // The engine reports a write that failed on the full disk only as a closed
 // connection (measured: "UnknownError: Connection is closing."); the text
 // names the full disk as the storage folder's file system shows it.
-const FULL = 'Could not save on this computer: the disk is full.';
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
-const rowOf = (id) => `[data-phrase-id="${id}"]`;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const FULL = 'Could not save on this computer: the disk is full.'
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
+const rowOf = (id) => `[data-phrase-id="${id}"]`
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 // A change larger than a page of the file system, so that the database's
 // write cannot fit in the slack of a page it already holds.
-const long = (words) => `${words} ${'x'.repeat(4500)}`;
+const long = (words) => `${words} ${'x'.repeat(4500)}`
 
 // Replaces the editor's text as a paste does.
 async function replaceText(text) {
-  await host.click('[data-testid=phrase-modal] [data-testid=text]');
-  await host.press('Ctrl+a');
-  await host.send('Input.insertText', { text });
+  await host.click('[data-testid=phrase-modal] [data-testid=text]')
+  await host.press('Ctrl+a')
+  await host.send('Input.insertText', { text })
 }
 
-let service;
-let host;
-let home;
-let account;
-let mounted = false;
-let mountRefusal = '';
+let service
+let host
+let home
+let account
+let mounted = false
+let mountRefusal = ''
 // The backup lies outside the full file system.
-const outside = mkdtempSync(path.join(tmpdir(), 'velbrook-full-disk-'));
-const backupFile = path.join(outside, 'twenty.json');
+const outside = mkdtempSync(path.join(tmpdir(), 'velbrook-full-disk-'))
+const backupFile = path.join(outside, 'twenty.json')
 
 function tryMount(dir) {
-  if (process.getuid?.() !== 0) return 'the tests do not run as root';
+  if (process.getuid?.() !== 0) return 'the tests do not run as root'
   try {
-    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64m', 'tmpfs', dir], { stdio: 'pipe' });
-    return '';
+    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64m', 'tmpfs', dir], { stdio: 'pipe' })
+    return ''
   } catch (error) {
-    return `mount refused: ${String(error.stderr ?? error.message).trim()}`;
+    return `mount refused: ${String(error.stderr ?? error.message).trim()}`
   }
 }
 
-const freeBytes = (dir) => Number(execFileSync('df', ['--output=avail', '-B1', dir], { encoding: 'utf8' }).split('\n')[1]);
+const freeBytes = (dir) =>
+  Number(execFileSync('df', ['--output=avail', '-B1', dir], { encoding: 'utf8' }).split('\n')[1])
 
 // Fills the file system to zero free bytes: big blocks first, then pages.
 function fill(dir) {
@@ -68,31 +69,31 @@ function fill(dir) {
     ['filler-3', '512'],
   ]) {
     try {
-      execFileSync('dd', ['if=/dev/zero', `of=${path.join(dir, name)}`, `bs=${bs}`], { stdio: 'pipe' });
+      execFileSync('dd', ['if=/dev/zero', `of=${path.join(dir, name)}`, `bs=${bs}`], { stdio: 'pipe' })
     } catch {
       // ends with "No space left on device", as meant
     }
   }
-  return freeBytes(dir);
+  return freeBytes(dir)
 }
 
 function freeSpace(dir) {
-  for (const name of ['filler-1', 'filler-2', 'filler-3']) rmSync(path.join(dir, name), { force: true });
+  for (const name of ['filler-1', 'filler-2', 'filler-3']) rmSync(path.join(dir, name), { force: true })
 }
 
 // Every line of the program's log files.
 function logText() {
-  const dir = path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs');
+  const dir = path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs')
   try {
     return readdirSync(dir)
       .map((name) => readFileSync(path.join(dir, name), 'utf8'))
-      .join('\n');
+      .join('\n')
   } catch {
-    return '';
+    return ''
   }
 }
 
-const toastTexts = `window.__seenToasts.splice(0)`;
+const toastTexts = `window.__seenToasts.splice(0)`
 const TOAST_RECORDER = `(() => {
   window.__seenToasts = []
   new MutationObserver(() => {
@@ -101,152 +102,181 @@ const TOAST_RECORDER = `(() => {
       if (text && !window.__seenToasts.includes(text)) window.__seenToasts.push(text)
     }
   }).observe(document.body, { subtree: true, childList: true, characterData: true })
-})()`;
+})()`
 
 async function untilToast(text, timeoutMs = 20000) {
-  const seen = [];
-  const deadline = Date.now() + timeoutMs;
+  const seen = []
+  const deadline = Date.now() + timeoutMs
   while (Date.now() < deadline) {
-    seen.push(...(await host.evaluate(toastTexts)));
-    if (seen.some((t) => t.includes(text))) return seen;
-    await sleep(100);
+    seen.push(...(await host.evaluate(toastTexts)))
+    if (seen.some((t) => t.includes(text))) return seen
+    await sleep(100)
   }
-  const lastLines = host.stdout().split('\n').filter((l) => !/API Re/.test(l)).slice(-30).join('\n');
-  const shown = await host.evaluate(`[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`);
+  const lastLines = host
+    .stdout()
+    .split('\n')
+    .filter((l) => !/API Re/.test(l))
+    .slice(-30)
+    .join('\n')
+  const shown = await host.evaluate(
+    `[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`,
+  )
   throw new Error(
     `no toast with ${JSON.stringify(text)}; the toast showed ${JSON.stringify(seen)}; the service holds ${JSON.stringify(onService())}, ` +
       `the page shows ${JSON.stringify(shown)}, ${freeBytes(home)} bytes free, the engine estimates ` +
       `${JSON.stringify(await host.evaluate('navigator.storage.estimate().then(({ quota, usage }) => ({ quota, usage }))'))}; the output ends:\n${lastLines}`,
-  );
+  )
 }
 
-const onService = () => service.library.phrasesFor(account.user.id).map((p) => p.text).sort();
+const onService = () =>
+  service.library
+    .phrasesFor(account.user.id)
+    .map((p) => p.text)
+    .sort()
 const storedTexts = () =>
-  host.evaluate(`${storedRecords(`VelbrookDB_${account.user.id}`, ['phrases'])}.then((s) => s.phrases.map((p) => p.text).sort())`);
+  host.evaluate(
+    `${storedRecords(`VelbrookDB_${account.user.id}`, ['phrases'])}.then((s) => s.phrases.map((p) => p.text).sort())`,
+  )
 
 before(async () => {
-  writeFileSync(backupFile, JSON.stringify({ groups: [{ id: 'g', name: 'Disk' }], phrases: Array.from({ length: 20 }, (_, n) => ({ text: `imported ${n + 1}`, group_id: 'g' })) }));
-  home = makeHome();
-  mountRefusal = tryMount(home);
-  mounted = mountRefusal === '';
-  if (!mounted) return;
-  service = await startFakeService();
-  account = service.signIn({ email: 'full-disk@example.test', display_name: 'Full Disk' });
-  const groupId = `${account.user.id}-g1`;
+  writeFileSync(
+    backupFile,
+    JSON.stringify({
+      groups: [{ id: 'g', name: 'Disk' }],
+      phrases: Array.from({ length: 20 }, (_, n) => ({ text: `imported ${n + 1}`, group_id: 'g' })),
+    }),
+  )
+  home = makeHome()
+  mountRefusal = tryMount(home)
+  mounted = mountRefusal === ''
+  if (!mounted) return
+  service = await startFakeService()
+  account = service.signIn({ email: 'full-disk@example.test', display_name: 'Full Disk' })
+  const groupId = `${account.user.id}-g1`
   service.library.seed(account.user.id, {
     groups: [{ id: groupId, name: 'Disk', sort_order: 1 }],
-    phrases: ['keep', 'edit me', 'delete me'].map((text, i) => ({ id: `${account.user.id}-p${i + 1}`, group_id: groupId, text, sort_order: i + 1 })),
-  });
-  host = await startHost({ home, fakeService: service });
-  await signInWithTokens(host, account);
-  await host.waitFor(exists(rowOf(`${account.user.id}-p3`)), { timeoutMs: 20000 });
-  await host.evaluate(TOAST_RECORDER);
-});
+    phrases: ['keep', 'edit me', 'delete me'].map((text, i) => ({
+      id: `${account.user.id}-p${i + 1}`,
+      group_id: groupId,
+      text,
+      sort_order: i + 1,
+    })),
+  })
+  host = await startHost({ home, fakeService: service })
+  await signInWithTokens(host, account)
+  await host.waitFor(exists(rowOf(`${account.user.id}-p3`)), { timeoutMs: 20000 })
+  await host.evaluate(TOAST_RECORDER)
+})
 
 after(async () => {
-  await host?.stop();
-  await service?.stop();
-  if (mounted) execFileSync('umount', ['-l', home]);
-  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  rmSync(outside, { recursive: true, force: true });
-});
+  await host?.stop()
+  await service?.stop()
+  if (mounted) execFileSync('umount', ['-l', home])
+  rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
+  rmSync(outside, { recursive: true, force: true })
+})
 
-test('on a full disk every change is the service\'s, named as such, and the next one after freeing space is stored locally', async (t) => {
-  if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`);
-  const id = (n) => `${account.user.id}-p${n}`;
-  assert.equal(fill(home), 0, 'the file system is full');
+test("on a full disk every change is the service's, named as such, and the next one after freeing space is stored locally", async (t) => {
+  if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
+  const id = (n) => `${account.user.id}-p${n}`
+  assert.equal(fill(home), 0, 'the file system is full')
 
   // Edit.
-  await host.rightClick(rowOf(id(2)));
-  await host.click('[data-menu-entry=edit]');
-  await host.waitFor(exists('[data-testid=phrase-modal]'));
-  await replaceText(long('edited on a full disk'));
-  await host.click('[data-testid=phrase-modal] [data-testid=submit]');
-  await untilToast(FULL);
-  await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`);
-  await host.waitFor(`document.querySelector('${rowOf(id(2))} [data-testid=text]')?.textContent.includes('edited on a full disk')`);
+  await host.rightClick(rowOf(id(2)))
+  await host.click('[data-menu-entry=edit]')
+  await host.waitFor(exists('[data-testid=phrase-modal]'))
+  await replaceText(long('edited on a full disk'))
+  await host.click('[data-testid=phrase-modal] [data-testid=submit]')
+  await untilToast(FULL)
+  await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`)
+  await host.waitFor(
+    `document.querySelector('${rowOf(id(2))} [data-testid=text]')?.textContent.includes('edited on a full disk')`,
+  )
 
   // Add.
-  await host.click('[data-testid=add-phrase]');
-  await host.waitFor(exists('[data-testid=phrase-modal]'));
-  await host.click('[data-testid=phrase-modal] [data-testid=group]');
-  await host.type('Disk');
-  await host.press('ArrowDown');
-  await host.press('Enter');
-  await replaceText(long('added on a full disk'));
-  await host.click('[data-testid=phrase-modal] [data-testid=submit]');
-  await untilToast(FULL);
-  await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`);
+  await host.click('[data-testid=add-phrase]')
+  await host.waitFor(exists('[data-testid=phrase-modal]'))
+  await host.click('[data-testid=phrase-modal] [data-testid=group]')
+  await host.type('Disk')
+  await host.press('ArrowDown')
+  await host.press('Enter')
+  await replaceText(long('added on a full disk'))
+  await host.click('[data-testid=phrase-modal] [data-testid=submit]')
+  await untilToast(FULL)
+  await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`)
 
   // Delete.
-  await host.rightClick(rowOf(id(3)));
-  await host.click('[data-menu-entry=delete]');
-  await host.click('[role=dialog] [data-testid=confirm]');
-  await untilToast(FULL);
-  await host.waitFor(`!document.querySelector('${rowOf(id(3))}')`);
+  await host.rightClick(rowOf(id(3)))
+  await host.click('[data-menu-entry=delete]')
+  await host.click('[role=dialog] [data-testid=confirm]')
+  await untilToast(FULL)
+  await host.waitFor(`!document.querySelector('${rowOf(id(3))}')`)
 
-  assert.deepEqual(onService(), [long('added on a full disk'), long('edited on a full disk'), 'keep']);
+  assert.deepEqual(onService(), [long('added on a full disk'), long('edited on a full disk'), 'keep'])
 
   // Import: it stops with the full-disk text and says what the service holds.
-  const mainWindow = windowsOf(host.pid, 'Velbrook')[0];
-  await host.click('[data-testid=settings-button]');
-  await host.waitFor(exists('[data-testid=import]'));
-  await host.click('[data-testid=import]');
-  await answerFileDialog(host, mainWindow, backupFile);
-  const seen = await untilToast('The import stopped;', 30000);
-  const report = seen.find((text) => text.includes('The import stopped;'));
-  const imported = service.library.phrasesFor(account.user.id).filter((p) => p.text.startsWith('imported ')).length;
-  assert.equal(report, `${FULL} The import stopped; ${imported} of 20 phrases are saved on the service.`);
-  await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 30000 });
-  await host.click('[data-testid=settings-button]');
-  await host.waitFor(exists(rowOf(id(1))));
+  const mainWindow = windowsOf(host.pid, 'Velbrook')[0]
+  await host.click('[data-testid=settings-button]')
+  await host.waitFor(exists('[data-testid=import]'))
+  await host.click('[data-testid=import]')
+  await answerFileDialog(host, mainWindow, backupFile)
+  const seen = await untilToast('The import stopped;', 30000)
+  const report = seen.find((text) => text.includes('The import stopped;'))
+  const imported = service.library.phrasesFor(account.user.id).filter((p) => p.text.startsWith('imported ')).length
+  assert.equal(report, `${FULL} The import stopped; ${imported} of 20 phrases are saved on the service.`)
+  await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 30000 })
+  await host.click('[data-testid=settings-button]')
+  await host.waitFor(exists(rowOf(id(1))))
   // The log file lies on the full disk too; the same lines go to the output.
-  assert.ok((host.stdout() + logText()).includes(`${FULL} UnknownError`), 'the log line carries the engine\'s error');
+  assert.ok((host.stdout() + logText()).includes(`${FULL} UnknownError`), "the log line carries the engine's error")
 
   // Space again: the next change reaches the local copy, without a restart.
-  freeSpace(home);
-  await host.rightClick(rowOf(id(1)));
-  await host.click('[data-menu-entry=edit]');
-  await host.waitFor(exists('[data-testid=phrase-modal]'));
-  await replaceText('kept after freeing space');
-  await host.click('[data-testid=phrase-modal] [data-testid=submit]');
-  await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`);
-  const deadline = Date.now() + 10000;
-  let stored;
+  freeSpace(home)
+  await host.rightClick(rowOf(id(1)))
+  await host.click('[data-menu-entry=edit]')
+  await host.waitFor(exists('[data-testid=phrase-modal]'))
+  await replaceText('kept after freeing space')
+  await host.click('[data-testid=phrase-modal] [data-testid=submit]')
+  await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`)
+  const deadline = Date.now() + 10000
+  let stored
   do {
-    stored = await storedTexts();
-    if (stored.includes('kept after freeing space')) break;
-    await sleep(100);
-  } while (Date.now() < deadline);
-  assert.ok(stored.includes('kept after freeing space'), `stored locally: ${JSON.stringify(stored)}`);
-  const texts = service.library.phrasesFor(account.user.id).map((p) => p.text);
-  assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${JSON.stringify(texts)}`);
-});
+    stored = await storedTexts()
+    if (stored.includes('kept after freeing space')) break
+    await sleep(100)
+  } while (Date.now() < deadline)
+  assert.ok(stored.includes('kept after freeing space'), `stored locally: ${JSON.stringify(stored)}`)
+  const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
+  assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${JSON.stringify(texts)}`)
+})
 
 test('a disk that fills during an import stops it with the full-disk text and says what the service holds', async (t) => {
-  if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`);
+  if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
   // Room for a few hundred of the file's phrases, not for all of them.
-  const room = 1536 * 1024;
-  execFileSync('fallocate', ['-l', String(freeBytes(home) - room), path.join(home, 'filler-1')]);
-  const total = 600;
-  const file = path.join(outside, 'filling.json');
+  const room = 1536 * 1024
+  execFileSync('fallocate', ['-l', String(freeBytes(home) - room), path.join(home, 'filler-1')])
+  const total = 600
+  const file = path.join(outside, 'filling.json')
   writeFileSync(
     file,
-    JSON.stringify({ groups: [{ id: 'g', name: 'Filling' }], phrases: Array.from({ length: total }, (_, n) => ({ text: long(`filling ${n + 1}`), group_id: 'g' })) }),
-  );
-  await host.evaluate(TOAST_RECORDER);
-  const mainWindow = windowsOf(host.pid, 'Velbrook')[0];
-  await host.click('[data-testid=settings-button]');
-  await host.waitFor(exists('[data-testid=import]'));
-  await host.click('[data-testid=import]');
-  await answerFileDialog(host, mainWindow, file);
-  const ending = `of ${total} phrases are saved on the service.`;
-  const seen = await untilToast(ending, 240000);
-  await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 60000 });
-  const report = seen.find((text) => text.includes(ending));
-  const texts = service.library.phrasesFor(account.user.id).map((p) => p.text);
-  const held = texts.filter((text) => text.startsWith('filling ')).length;
-  assert.ok(held > 0 && held < total, `the disk filled part-way: ${held} of ${total} on the service`);
-  assert.equal(report, `${FULL} The import stopped; ${held} of ${total} phrases are saved on the service.`);
-  assert.equal(new Set(texts).size, texts.length, 'no phrase twice on the service');
-});
+    JSON.stringify({
+      groups: [{ id: 'g', name: 'Filling' }],
+      phrases: Array.from({ length: total }, (_, n) => ({ text: long(`filling ${n + 1}`), group_id: 'g' })),
+    }),
+  )
+  await host.evaluate(TOAST_RECORDER)
+  const mainWindow = windowsOf(host.pid, 'Velbrook')[0]
+  await host.click('[data-testid=settings-button]')
+  await host.waitFor(exists('[data-testid=import]'))
+  await host.click('[data-testid=import]')
+  await answerFileDialog(host, mainWindow, file)
+  const ending = `of ${total} phrases are saved on the service.`
+  const seen = await untilToast(ending, 240000)
+  await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 60000 })
+  const report = seen.find((text) => text.includes(ending))
+  const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
+  const held = texts.filter((text) => text.startsWith('filling ')).length
+  assert.ok(held > 0 && held < total, `the disk filled part-way: ${held} of ${total} on the service`)
+  assert.equal(report, `${FULL} The import stopped; ${held} of ${total} phrases are saved on the service.`)
+  assert.equal(new Set(texts).size, texts.length, 'no phrase twice on the service')
+})

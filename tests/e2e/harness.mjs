@@ -83,177 +83,181 @@
 //   runs the host to its end without waiting for a page (start-up failures);
 //   onSpawn(child) sees the process as soon as it is started.
 // makeHome() -> a fresh temp folder to share between two starts (remove it yourself).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { inputHelpers } from './support/input.mjs';
+import { spawn } from 'node:child_process'
+import { mkdtempSync, mkdirSync, rmSync, existsSync, readFileSync, writeFileSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { inputHelpers } from './support/input.mjs'
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..')
 export const defaultBinary = () =>
-  process.env.VELBROOK_BINARY || path.join(repoRoot, 'build', 'debug', 'src', 'main', 'velbrook');
+  process.env.VELBROOK_BINARY || path.join(repoRoot, 'build', 'debug', 'src', 'main', 'velbrook')
 
-export const MAIN_PAGE_URL = 'velbrook://localhost/index.html';
+export const MAIN_PAGE_URL = 'velbrook://localhost/index.html'
 
 // The host whose pages are the test build (dist-e2e/): the same program, its
 // service addresses taken from tests/fixtures/test-settings.json.
 export const testBuildBinary = () =>
-  process.env.VELBROOK_E2E_BINARY || path.join(repoRoot, 'build', 'debug', 'src', 'main', 'velbrook-e2e');
+  process.env.VELBROOK_E2E_BINARY || path.join(repoRoot, 'build', 'debug', 'src', 'main', 'velbrook-e2e')
 
-const APP_IDENTIFIER = 'tw.kestrune.velbrook';
-const RUNTIME_SETTINGS_FILE = 'test-settings.json';
+const APP_IDENTIFIER = 'tw.kestrune.velbrook'
+const RUNTIME_SETTINGS_FILE = 'test-settings.json'
 
 // Writes the test build's run-time settings into the program's configuration
 // folder: the fake service's origin (for "${FAKE_ORIGIN}" in
 // tests/fixtures/test-settings.json) and any further keys to override.
 export function writeTestSettings(configHome, { fakeOrigin, settings = {} }) {
-  const folder = path.join(configHome, APP_IDENTIFIER);
-  mkdirSync(folder, { recursive: true });
-  const values = { ...settings };
-  if (fakeOrigin) values.fake_origin = fakeOrigin;
-  writeFileSync(path.join(folder, RUNTIME_SETTINGS_FILE), JSON.stringify(values));
+  const folder = path.join(configHome, APP_IDENTIFIER)
+  mkdirSync(folder, { recursive: true })
+  const values = { ...settings }
+  if (fakeOrigin) values.fake_origin = fakeOrigin
+  writeFileSync(path.join(folder, RUNTIME_SETTINGS_FILE), JSON.stringify(values))
 }
 
 // tests/fixtures/test-settings.json with "${FAKE_ORIGIN}" replaced: what the
 // test build's pages use as their settings for that origin.
 export function testSettingsFor(fakeOrigin) {
-  const overlay = JSON.parse(readFileSync(path.join(repoRoot, 'tests', 'fixtures', 'test-settings.json'), 'utf8'));
+  const overlay = JSON.parse(readFileSync(path.join(repoRoot, 'tests', 'fixtures', 'test-settings.json'), 'utf8'))
   return Object.fromEntries(
-    Object.entries(overlay).map(([k, v]) => [k, typeof v === 'string' ? v.split('${FAKE_ORIGIN}').join(fakeOrigin) : v]),
-  );
+    Object.entries(overlay).map(([k, v]) => [
+      k,
+      typeof v === 'string' ? v.split('${FAKE_ORIGIN}').join(fakeOrigin) : v,
+    ]),
+  )
 }
 
-const running = new Set();
+const running = new Set()
 const killAll = () => {
-  for (const h of running) h.killGroupSync();
-};
-process.on('exit', killAll);
+  for (const h of running) h.killGroupSync()
+}
+process.on('exit', killAll)
 // On a signal, kill the hosts and then end as that signal would have.
 for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
   process.once(signal, () => {
-    killAll();
-    process.kill(process.pid, signal);
-  });
+    killAll()
+    process.kill(process.pid, signal)
+  })
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 // [code, signal] once the process has exited and its output is read; a web
 // engine process that still holds the pipes delays this by at most a second.
 function exitOf(child) {
   return new Promise((resolve) => {
-    let result;
-    const done = () => resolve(result);
+    let result
+    const done = () => resolve(result)
     child.on('exit', (code, signal) => {
-      result = [code, signal];
-      setTimeout(done, 1000);
-    });
+      result = [code, signal]
+      setTimeout(done, 1000)
+    })
     child.on('close', (code, signal) => {
-      result ??= [code, signal];
-      done();
-    });
+      result ??= [code, signal]
+      done()
+    })
     child.on('error', () => {
-      result ??= [null, null];
-      setTimeout(done, 0);
-    });
-  });
+      result ??= [null, null]
+      setTimeout(done, 0)
+    })
+  })
 }
 
 function withTimeout(promise, ms, what) {
-  let timer;
+  let timer
   const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
-  });
-  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms)
+  })
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer))
 }
 
 export async function freePort() {
   return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.unref();
-    server.on('error', reject);
+    const server = createServer()
+    server.unref()
+    server.on('error', reject)
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+  })
 }
 
 // One DevTools session on one page target.
 class PageSession {
   constructor(ws, target, describeHost) {
-    this.ws = ws;
-    this.target = target;
-    this.describeHost = describeHost;
-    this.nextId = 0;
-    this.waiters = new Map();
-    this.eventListeners = new Map();
-    this.closed = false;
-    Object.assign(this, inputHelpers((method, params) => this.send(method, params), (e) => this.evaluate(e)));
+    this.ws = ws
+    this.target = target
+    this.describeHost = describeHost
+    this.nextId = 0
+    this.waiters = new Map()
+    this.eventListeners = new Map()
+    this.closed = false
+    Object.assign(
+      this,
+      inputHelpers(
+        (method, params) => this.send(method, params),
+        (e) => this.evaluate(e),
+      ),
+    )
     ws.addEventListener('message', (m) => {
-      let data;
+      let data
       try {
-        data = JSON.parse(typeof m.data === 'string' ? m.data : Buffer.from(m.data).toString());
+        data = JSON.parse(typeof m.data === 'string' ? m.data : Buffer.from(m.data).toString())
       } catch {
-        return;
+        return
       }
       if (data.method) {
-        for (const listener of this.eventListeners.get(data.method) ?? []) listener(data.params);
-        return;
+        for (const listener of this.eventListeners.get(data.method) ?? []) listener(data.params)
+        return
       }
-      const w = this.waiters.get(data.id);
-      if (!w) return;
-      this.waiters.delete(data.id);
-      if (data.error) w.reject(new Error(`DevTools ${w.method}: ${data.error.message}`));
-      else w.resolve(data.result);
-    });
+      const w = this.waiters.get(data.id)
+      if (!w) return
+      this.waiters.delete(data.id)
+      if (data.error) w.reject(new Error(`DevTools ${w.method}: ${data.error.message}`))
+      else w.resolve(data.result)
+    })
     ws.addEventListener('close', () => {
-      this.closed = true;
+      this.closed = true
       for (const w of this.waiters.values())
-        w.reject(new Error(`DevTools connection closed during ${w.method}${this.describeHost()}`));
-      this.waiters.clear();
-    });
+        w.reject(new Error(`DevTools connection closed during ${w.method}${this.describeHost()}`))
+      this.waiters.clear()
+    })
   }
 
   static async open(target, describeHost, timeoutMs = 10000) {
-    if (typeof WebSocket === 'undefined')
-      throw new Error('no global WebSocket: run node with --experimental-websocket');
-    const ws = new WebSocket(target.webSocketDebuggerUrl);
+    if (typeof WebSocket === 'undefined') throw new Error('no global WebSocket: run node with --experimental-websocket')
+    const ws = new WebSocket(target.webSocketDebuggerUrl)
     await withTimeout(
       new Promise((resolve, reject) => {
-        ws.addEventListener('open', resolve, { once: true });
+        ws.addEventListener('open', resolve, { once: true })
         ws.addEventListener('error', () => reject(new Error(`cannot connect to ${target.webSocketDebuggerUrl}`)), {
           once: true,
-        });
+        })
       }),
       timeoutMs,
       `DevTools connect to ${target.url}`,
-    );
-    return new PageSession(ws, target, describeHost);
+    )
+    return new PageSession(ws, target, describeHost)
   }
 
   send(method, params = {}, timeoutMs = 15000) {
-    if (this.closed) return Promise.reject(new Error(`DevTools connection closed${this.describeHost()}`));
-    const id = ++this.nextId;
-    const reply = new Promise((resolve, reject) => this.waiters.set(id, { resolve, reject, method }));
-    this.ws.send(JSON.stringify({ id, method, params }));
+    if (this.closed) return Promise.reject(new Error(`DevTools connection closed${this.describeHost()}`))
+    const id = ++this.nextId
+    const reply = new Promise((resolve, reject) => this.waiters.set(id, { resolve, reject, method }))
+    this.ws.send(JSON.stringify({ id, method, params }))
     return withTimeout(reply, timeoutMs, `DevTools ${method}${this.describeHost()}`).finally(() =>
       this.waiters.delete(id),
-    );
+    )
   }
 
   async evaluate(expression, { timeoutMs = 15000 } = {}) {
-    const r = await this.send(
-      'Runtime.evaluate',
-      { expression, awaitPromise: true, returnByValue: true },
-      timeoutMs,
-    );
+    const r = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true }, timeoutMs)
     if (r.exceptionDetails) {
-      const d = r.exceptionDetails;
-      throw new Error(`page threw: ${d.exception?.description ?? d.text}`);
+      const d = r.exceptionDetails
+      throw new Error(`page threw: ${d.exception?.description ?? d.text}`)
     }
-    return r.result.value;
+    return r.result.value
   }
 
   // Sends one bridge request with argsJson as given and waits for its reply.
@@ -274,139 +278,149 @@ class PageSession {
         h.pending.set(id, resolve);
         ipc.request(id, ${JSON.stringify(name)}, ${argsJson === undefined ? 'undefined' : JSON.stringify(argsJson)});
       });
-    })()`;
-    const { ok, payload } = await this.evaluate(expression, { timeoutMs });
-    let value;
+    })()`
+    const { ok, payload } = await this.evaluate(expression, { timeoutMs })
+    let value
     try {
-      value = JSON.parse(payload);
+      value = JSON.parse(payload)
     } catch {
-      value = payload;
+      value = payload
     }
-    return { ok, value, payload };
+    return { ok, value, payload }
   }
 
   invoke(name, args = {}, options = {}) {
-    return this.request(name, JSON.stringify(args), options);
+    return this.request(name, JSON.stringify(args), options)
   }
 
   // DevTools events of this page (after enabling their domain with send()).
   on(method, listener) {
-    if (!this.eventListeners.has(method)) this.eventListeners.set(method, new Set());
-    this.eventListeners.get(method).add(listener);
-    return () => this.eventListeners.get(method).delete(listener);
+    if (!this.eventListeners.has(method)) this.eventListeners.set(method, new Set())
+    this.eventListeners.get(method).add(listener)
+    return () => this.eventListeners.get(method).delete(listener)
   }
 
   // A PNG of the page as it is drawn now.
   async screenshot(file) {
-    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
-    const png = Buffer.from(data, 'base64');
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' })
+    const png = Buffer.from(data, 'base64')
     if (file) {
-      mkdirSync(path.dirname(file), { recursive: true });
-      writeFileSync(file, png);
+      mkdirSync(path.dirname(file), { recursive: true })
+      writeFileSync(file, png)
     }
-    return png;
+    return png
   }
 
   // Polls `expression` until it gives a truthy value; resolves with it.
   async waitFor(expression, { timeoutMs = 10000, intervalMs = 50 } = {}) {
-    const deadline = Date.now() + timeoutMs;
-    let last;
+    const deadline = Date.now() + timeoutMs
+    let last
     while (Date.now() < deadline) {
       try {
-        last = await this.evaluate(expression);
-        if (last) return last;
+        last = await this.evaluate(expression)
+        if (last) return last
       } catch (e) {
-        last = e.message;
+        last = e.message
       }
-      await sleep(intervalMs);
+      await sleep(intervalMs)
     }
-    throw new Error(`not true within ${timeoutMs} ms: ${expression} (last: ${JSON.stringify(last)})`);
+    throw new Error(`not true within ${timeoutMs} ms: ${expression} (last: ${JSON.stringify(last)})`)
   }
 
   close() {
-    if (!this.closed) this.ws.close();
-    this.closed = true;
+    if (!this.closed) this.ws.close()
+    this.closed = true
   }
 }
 
 class Host {
   constructor(child, { home, ownHome, port }) {
-    this.child = child;
-    this.pid = child.pid;
-    this.home = home;
-    this.port = port;
-    this.ownHome = ownHome;
-    this.out = [];
-    this.err = [];
-    this.code = undefined;
-    this.signal = undefined;
-    this.sessions = new Set();
-    this.processExit = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+    this.child = child
+    this.pid = child.pid
+    this.home = home
+    this.port = port
+    this.ownHome = ownHome
+    this.out = []
+    this.err = []
+    this.code = undefined
+    this.signal = undefined
+    this.sessions = new Set()
+    this.processExit = new Promise((resolve) => child.on('exit', (code) => resolve(code)))
     this.exitPromise = exitOf(child).then(([code, signal]) => {
-      this.code = code;
-      this.signal = signal;
-      return code;
-    });
-    child.stdout.on('data', (d) => this.out.push(d));
-    child.stderr.on('data', (d) => this.err.push(d));
-    child.on('error', (e) => this.err.push(Buffer.from(`spawn failed: ${e.message}\n`)));
+      this.code = code
+      this.signal = signal
+      return code
+    })
+    child.stdout.on('data', (d) => this.out.push(d))
+    child.stderr.on('data', (d) => this.err.push(d))
+    child.on('error', (e) => this.err.push(Buffer.from(`spawn failed: ${e.message}\n`)))
   }
 
-  stdout() { return Buffer.concat(this.out).toString(); }
-  stderr() { return Buffer.concat(this.err).toString(); }
-  exited() { return this.code !== undefined; }
-  exitCode() { return this.code; }
-  exitSignal() { return this.signal; }
+  stdout() {
+    return Buffer.concat(this.out).toString()
+  }
+  stderr() {
+    return Buffer.concat(this.err).toString()
+  }
+  exited() {
+    return this.code !== undefined
+  }
+  exitCode() {
+    return this.code
+  }
+  exitSignal() {
+    return this.signal
+  }
 
   describe() {
-    if (!this.exited()) return '';
-    const tail = this.stderr().split('\n').slice(-15).join('\n');
-    return ` (host exited: code ${this.code}, signal ${this.signal}; stderr tail:\n${tail})`;
+    if (!this.exited()) return ''
+    const tail = this.stderr().split('\n').slice(-15).join('\n')
+    return ` (host exited: code ${this.code}, signal ${this.signal}; stderr tail:\n${tail})`
   }
 
   async waitForExit(ms = 15000) {
-    return withTimeout(this.exitPromise, ms, `waiting for the host (pid ${this.pid}) to exit`);
+    return withTimeout(this.exitPromise, ms, `waiting for the host (pid ${this.pid}) to exit`)
   }
 
   async waitForProcessExit(ms = 15000) {
-    return withTimeout(this.processExit, ms, `waiting for the host process (pid ${this.pid}) to end`);
+    return withTimeout(this.processExit, ms, `waiting for the host process (pid ${this.pid}) to end`)
   }
 
   async pages() {
-    const res = await fetch(`http://127.0.0.1:${this.port}/json/list`, { signal: AbortSignal.timeout(5000) });
-    return res.json();
+    const res = await fetch(`http://127.0.0.1:${this.port}/json/list`, { signal: AbortSignal.timeout(5000) })
+    return res.json()
   }
 
   async waitForPage(predicate, timeoutMs = 30000) {
-    const deadline = Date.now() + timeoutMs;
-    let lastError;
+    const deadline = Date.now() + timeoutMs
+    let lastError
     while (Date.now() < deadline) {
-      if (this.exited()) throw new Error(`host ended before the page appeared${this.describe()}`);
+      if (this.exited()) throw new Error(`host ended before the page appeared${this.describe()}`)
       try {
-        const found = (await this.pages()).find((t) => t.type === 'page' && predicate(t));
-        if (found) return found;
+        const found = (await this.pages()).find((t) => t.type === 'page' && predicate(t))
+        if (found) return found
       } catch (e) {
-        lastError = e; // the DevTools server is not up yet
+        lastError = e // the DevTools server is not up yet
       }
-      await sleep(100);
+      await sleep(100)
     }
-    throw new Error(`no matching page within ${timeoutMs} ms${lastError ? ` (${lastError.message})` : ''}`);
+    throw new Error(`no matching page within ${timeoutMs} ms${lastError ? ` (${lastError.message})` : ''}`)
   }
 
   async connectPage(targetOrPredicate, timeoutMs = 30000) {
     const target =
-      typeof targetOrPredicate === 'function' ? await this.waitForPage(targetOrPredicate, timeoutMs) : targetOrPredicate;
-    const session = await PageSession.open(target, () => this.describe());
-    this.sessions.add(session);
-    return session;
+      typeof targetOrPredicate === 'function' ? await this.waitForPage(targetOrPredicate, timeoutMs) : targetOrPredicate
+    const session = await PageSession.open(target, () => this.describe())
+    this.sessions.add(session)
+    return session
   }
 
   // Waits until the page has loaded and its bridge is connected.
   async waitUntilReady(session, timeoutMs, bridge = true) {
-    const deadline = Date.now() + timeoutMs;
-    let last = 'not tried';
+    const deadline = Date.now() + timeoutMs
+    let last = 'not tried'
     while (Date.now() < deadline) {
-      if (this.exited()) throw new Error(`host ended before the page was ready${this.describe()}`);
+      if (this.exited()) throw new Error(`host ended before the page was ready${this.describe()}`)
       try {
         const ready = await session.evaluate(
           `(async () => {
@@ -417,53 +431,53 @@ class Host {
             return document.readyState;
           })()`,
           { timeoutMs: Math.max(1000, deadline - Date.now()) },
-        );
-        if (ready === 'complete') return;
-        last = ready;
+        )
+        if (ready === 'complete') return
+        last = ready
       } catch (e) {
-        last = e.message;
+        last = e.message
       }
-      await sleep(100);
+      await sleep(100)
     }
-    throw new Error(`main page not ready within ${timeoutMs} ms (last: ${last})${this.describe()}`);
+    throw new Error(`main page not ready within ${timeoutMs} ms (last: ${last})${this.describe()}`)
   }
 
   killGroupSync(signal = 'SIGKILL') {
     try {
-      process.kill(-this.pid, signal); // the host and its web engine processes
+      process.kill(-this.pid, signal) // the host and its web engine processes
     } catch {
       /* already gone */
     }
   }
 
   closeSessions() {
-    for (const s of this.sessions) s.close();
-    this.sessions.clear();
+    for (const s of this.sessions) s.close()
+    this.sessions.clear()
   }
 
   async stop({ graceMs = 5000 } = {}) {
-    this.closeSessions();
+    this.closeSessions()
     if (!this.exited()) {
       try {
-        process.kill(this.pid, 'SIGTERM');
+        process.kill(this.pid, 'SIGTERM')
       } catch {
         /* gone */
       }
       try {
-        await this.waitForExit(graceMs);
+        await this.waitForExit(graceMs)
       } catch {
-        this.killGroupSync();
-        await this.waitForExit(5000).catch(() => {});
+        this.killGroupSync()
+        await this.waitForExit(5000).catch(() => {})
       }
     }
-    this.killGroupSync(); // leftovers of the web engine
-    running.delete(this);
-    if (this.ownHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-    return this.code;
+    this.killGroupSync() // leftovers of the web engine
+    running.delete(this)
+    if (this.ownHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
+    return this.code
   }
 }
 
-export const makeHome = () => mkdtempSync(path.join(tmpdir(), 'velbrook-e2e-'));
+export const makeHome = () => mkdtempSync(path.join(tmpdir(), 'velbrook-e2e-'))
 
 // The host's environment: HOME and the per-user folders inside `homeDir`.
 function hostEnv(homeDir, env) {
@@ -473,9 +487,9 @@ function hostEnv(homeDir, env) {
     XDG_CACHE_HOME: path.join(homeDir, '.cache'),
     XDG_RUNTIME_DIR: path.join(homeDir, '.runtime'),
     TMPDIR: path.join(homeDir, '.tmp'),
-  };
-  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 });
-  return { ...process.env, HOME: homeDir, ...dirs, QTWEBENGINE_DISABLE_SANDBOX: '1', ...env };
+  }
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 })
+  return { ...process.env, HOME: homeDir, ...dirs, QTWEBENGINE_DISABLE_SANDBOX: '1', ...env }
 }
 
 export async function startHost({
@@ -490,32 +504,32 @@ export async function startHost({
   readyTimeoutMs = 60000,
 } = {}) {
   if (!process.env.DISPLAY && !env.DISPLAY)
-    throw new Error('DISPLAY is not set: run under scripts/test, or start Xvfb + openbox and export DISPLAY');
-  if (!existsSync(binary)) throw new Error(`host binary not found: ${binary} (build it or set VELBROOK_BINARY)`);
+    throw new Error('DISPLAY is not set: run under scripts/test, or start Xvfb + openbox and export DISPLAY')
+  if (!existsSync(binary)) throw new Error(`host binary not found: ${binary} (build it or set VELBROOK_BINARY)`)
 
-  const ownHome = !home;
-  const homeDir = home ?? makeHome();
-  const port = await freePort();
-  const childEnv = hostEnv(homeDir, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env });
+  const ownHome = !home
+  const homeDir = home ?? makeHome()
+  const port = await freePort()
+  const childEnv = hostEnv(homeDir, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env })
   if (fakeService || settings) {
-    const fakeOrigin = typeof fakeService === 'string' ? fakeService : fakeService?.origin;
-    writeTestSettings(childEnv.XDG_CONFIG_HOME, { fakeOrigin, settings });
+    const fakeOrigin = typeof fakeService === 'string' ? fakeService : fakeService?.origin
+    writeTestSettings(childEnv.XDG_CONFIG_HOME, { fakeOrigin, settings })
   }
   const child = spawn(binary, args, {
     env: childEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true, // own process group, so stop() reaches the web engine's processes too
-  });
-  const host = new Host(child, { home: homeDir, ownHome, port });
-  running.add(host);
+  })
+  const host = new Host(child, { home: homeDir, ownHome, port })
+  running.add(host)
 
   try {
-    const session = await host.connectPage((t) => t.url.startsWith(page), readyTimeoutMs);
-    await host.waitUntilReady(session, readyTimeoutMs, bridge);
-    host.main = session;
+    const session = await host.connectPage((t) => t.url.startsWith(page), readyTimeoutMs)
+    await host.waitUntilReady(session, readyTimeoutMs, bridge)
+    host.main = session
   } catch (e) {
-    await host.stop({ graceMs: 1000 });
-    throw e;
+    await host.stop({ graceMs: 1000 })
+    throw e
   }
 
   return {
@@ -551,7 +565,7 @@ export async function startHost({
     exited: () => host.exited(),
     stdout: () => host.stdout(),
     stderr: () => host.stderr(),
-  };
+  }
 }
 
 // Runs the binary to its end without waiting for any page (for start-up
@@ -565,29 +579,29 @@ export async function runHostToExit({
   timeoutMs = 30000,
   onSpawn = () => {},
 } = {}) {
-  const ownHome = !home;
-  const homeDir = home ?? makeHome();
+  const ownHome = !home
+  const homeDir = home ?? makeHome()
   const child = spawn(binary, args, {
     env: hostEnv(homeDir, env),
     stdio: ['ignore', 'pipe', 'pipe'],
     detached: true,
-  });
-  const out = [];
-  const err = [];
-  child.stdout.on('data', (d) => out.push(d));
-  child.stderr.on('data', (d) => err.push(d));
-  onSpawn(child);
+  })
+  const out = []
+  const err = []
+  child.stdout.on('data', (d) => out.push(d))
+  child.stderr.on('data', (d) => err.push(d))
+  onSpawn(child)
   const killGroup = () => {
     try {
-      process.kill(-child.pid, 'SIGKILL');
+      process.kill(-child.pid, 'SIGKILL')
     } catch {
       /* gone */
     }
-  };
-  const timer = setTimeout(killGroup, timeoutMs);
-  const [code, signal] = await exitOf(child);
-  clearTimeout(timer);
-  killGroup();
-  if (ownHome) rmSync(homeDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  return { code, signal, stdout: Buffer.concat(out).toString(), stderr: Buffer.concat(err).toString() };
+  }
+  const timer = setTimeout(killGroup, timeoutMs)
+  const [code, signal] = await exitOf(child)
+  clearTimeout(timer)
+  killGroup()
+  if (ownHome) rmSync(homeDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
+  return { code, signal, stdout: Buffer.concat(out).toString(), stderr: Buffer.concat(err).toString() }
 }

@@ -7,14 +7,14 @@
 //
 // Needs DISPLAY with a window manager, xdotool, cc (the tray helper) and a
 // D-Bus session with an unlocked keyring (the sign-in).
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
-import { defaultBinary, makeHome, runHostToExit, startHost } from './harness.mjs';
-import { windowsOf } from './support/chat.mjs';
-import { signInByEmail, useFakeService } from './support/fake-service.mjs';
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync, spawn } from 'node:child_process'
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
+import path from 'node:path'
+import { defaultBinary, makeHome, runHostToExit, startHost } from './harness.mjs'
+import { windowsOf } from './support/chat.mjs'
+import { signInByEmail, useFakeService } from './support/fake-service.mjs'
 import {
   MENU_QUIT,
   buildShellHelper,
@@ -24,16 +24,16 @@ import {
   openTrayMenuAt,
   startTray,
   until,
-} from './support/shell.mjs';
+} from './support/shell.mjs'
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 // From the quit to the end of the process: the program's own bound is 2 s.
-const QUIT_WAIT_MS = 2500;
-const AUTO_ATTACH = '[data-testid=auto-attach-button]';
-const autoAttachPressed = `document.querySelector('${AUTO_ATTACH}')?.getAttribute('aria-pressed')`;
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
-const STATE_FILE = ['.config', 'tw.kestrune.velbrook', '.window-state.json'];
+const QUIT_WAIT_MS = 2500
+const AUTO_ATTACH = '[data-testid=auto-attach-button]'
+const autoAttachPressed = `document.querySelector('${AUTO_ATTACH}')?.getAttribute('aria-pressed')`
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
+const STATE_FILE = ['.config', 'tw.kestrune.velbrook', '.window-state.json']
 const FAULTS = [
   /AddressSanitizer/,
   /runtime error:/,
@@ -42,37 +42,37 @@ const FAULTS = [
   /Aborted/,
   /invalid pointer/,
   /double free/,
-];
+]
 
-let helper;
+let helper
 before(() => {
-  helper = buildShellHelper();
-});
-after(() => helper?.remove());
+  helper = buildShellHelper()
+})
+after(() => helper?.remove())
 
 // A fresh home and the hosts started on it; one hook stops the hosts and
 // then removes the home (a home removed under a running host fails).
 function onFreshHome(t) {
-  const home = makeHome();
-  const hosts = [];
+  const home = makeHome()
+  const hosts = []
   t.after(async () => {
-    for (const host of hosts.reverse()) await host.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
-  });
+    for (const host of hosts.reverse()) await host.stop()
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
+  })
   return {
     home,
     start: async (options = {}) => {
-      const host = await startHost({ home, ...options });
-      hosts.push(host);
-      return host;
+      const host = await startHost({ home, ...options })
+      hosts.push(host)
+      return host
     },
-  };
+  }
 }
 
 // The page has run its start-up: the stored switches are applied.
-const pageStarted = (host) => host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 30000 });
+const pageStarted = (host) => host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 30000 })
 
-const signal = (name) => ({ quit: ({ host }) => process.kill(host.pid, name) });
+const signal = (name) => ({ quit: ({ host }) => process.kill(host.pid, name) })
 const WAYS = [
   {
     name: "the tray's Quit",
@@ -85,179 +85,188 @@ const WAYS = [
   { name: 'SIGINT', ...signal('SIGINT') },
   { name: 'SIGHUP', ...signal('SIGHUP') },
   { name: 'closing the window', quit: ({ main }) => closeWindow(helper.path, main) },
-];
+]
 
 for (const way of WAYS) {
   test(`a setting changed 100 ms before ${way.name} is kept, and the program ends with 0`, async (t) => {
-    const tray = way.tray ? await startTray(helper.path) : null;
-    t.after(() => tray?.stop());
-    const { start } = onFreshHome(t);
-    const first = await start();
-    const icon = await tray?.icon();
-    const main = await until('main window', () => mainWindow(first.pid));
-    await pageStarted(first);
-    assert.equal(await first.evaluate(autoAttachPressed), 'true');
+    const tray = way.tray ? await startTray(helper.path) : null
+    t.after(() => tray?.stop())
+    const { start } = onFreshHome(t)
+    const first = await start()
+    const icon = await tray?.icon()
+    const main = await until('main window', () => mainWindow(first.pid))
+    await pageStarted(first)
+    assert.equal(await first.evaluate(autoAttachPressed), 'true')
 
-    await way.prepare?.({ icon });
-    await first.click(AUTO_ATTACH);
-    assert.equal(await first.evaluate(autoAttachPressed), 'false');
-    await sleep(100);
-    way.quit({ host: first, main });
-    assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
-    for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault);
-    await first.stop();
+    await way.prepare?.({ icon })
+    await first.click(AUTO_ATTACH)
+    assert.equal(await first.evaluate(autoAttachPressed), 'false')
+    await sleep(100)
+    way.quit({ host: first, main })
+    assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
+    for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault)
+    await first.stop()
 
-    const second = await start();
-    await pageStarted(second);
-    assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart');
-  });
+    const second = await start()
+    await pageStarted(second)
+    assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart')
+  })
 }
 
 test('a sign-in 500 ms before a quit is still there after the restart', async (t) => {
-  const { service } = await useFakeService(t);
-  const { start } = onFreshHome(t);
-  const account = { email: `quit-${Date.now()}@example.test`, password: 'Pw-quit-5ecret', display_name: 'Quinn Quit' };
-  service.signIn(account);
+  const { service } = await useFakeService(t)
+  const { start } = onFreshHome(t)
+  const account = { email: `quit-${Date.now()}@example.test`, password: 'Pw-quit-5ecret', display_name: 'Quinn Quit' }
+  service.signIn(account)
 
-  const first = await start({ fakeService: service });
-  await first.waitFor(exists('[data-testid=login]'), { timeoutMs: 30000 });
-  await signInByEmail(first, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Quinn Quit'` });
+  const first = await start({ fakeService: service })
+  await first.waitFor(exists('[data-testid=login]'), { timeoutMs: 30000 })
+  await signInByEmail(first, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Quinn Quit'` })
 
-  await sleep(500);
-  process.kill(first.pid, 'SIGTERM');
-  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
-  await first.stop();
+  await sleep(500)
+  process.kill(first.pid, 'SIGTERM')
+  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
+  await first.stop()
 
-  const second = await start({ fakeService: service });
-  await second.waitFor(`${textOf('[data-testid=display-name]')} === 'Quinn Quit'`, { timeoutMs: 20000 });
-  assert.equal(await second.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in');
-});
+  const second = await start({ fakeService: service })
+  await second.waitFor(`${textOf('[data-testid=display-name]')} === 'Quinn Quit'`, { timeoutMs: 20000 })
+  assert.equal(await second.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in')
+})
 
 test('a second signal during the quit makes no second quit: the state is saved once', async (t) => {
-  const { home, start } = onFreshHome(t);
-  const stateFile = path.join(home, ...STATE_FILE);
-  mkdirSync(path.join(stateFile, 'blocker'), { recursive: true }); // a folder where the file belongs, so each save says so
-  const host = await start();
-  await pageStarted(host);
+  const { home, start } = onFreshHome(t)
+  const stateFile = path.join(home, ...STATE_FILE)
+  mkdirSync(path.join(stateFile, 'blocker'), { recursive: true }) // a folder where the file belongs, so each save says so
+  const host = await start()
+  await pageStarted(host)
 
-  process.kill(host.pid, 'SIGTERM');
-  process.kill(host.pid, 'SIGINT');
-  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr());
-  await host.stop();
-  const saves = host.stderr().match(/Failed to save window state on quit: /g) ?? [];
-  assert.equal(saves.length, 1, host.stderr());
-  for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault);
-});
+  process.kill(host.pid, 'SIGTERM')
+  process.kill(host.pid, 'SIGINT')
+  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr())
+  await host.stop()
+  const saves = host.stderr().match(/Failed to save window state on quit: /g) ?? []
+  assert.equal(saves.length, 1, host.stderr())
+  for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault)
+})
 
 test('a signal during start-up ends the program once it can, with 0', async () => {
-  let signalled = false;
+  let signalled = false
   const run = await runHostToExit({
     timeoutMs: 30000,
     onSpawn: (child) =>
       child.stdout.on('data', (d) => {
         // The set-up step is under way; the event loop has not begun.
         if (!signalled && String(d).includes('App data directory')) {
-          signalled = true;
-          child.kill('SIGTERM');
+          signalled = true
+          child.kill('SIGTERM')
         }
       }),
-  });
-  assert.equal(signalled, true, run.stdout);
-  assert.equal(run.signal, null, 'ended by its own quit, not by the signal');
-  assert.equal(run.code, 0, run.stderr);
-  for (const fault of FAULTS) assert.doesNotMatch(run.stderr, fault);
-});
+  })
+  assert.equal(signalled, true, run.stdout)
+  assert.equal(run.signal, null, 'ended by its own quit, not by the signal')
+  assert.equal(run.code, 0, run.stderr)
+  for (const fault of FAULTS) assert.doesNotMatch(run.stderr, fault)
+})
 
 // The host in a mount namespace of its own in which `home` is read-only.
 function canMountReadOnly() {
   try {
-    execFileSync('unshare', ['-m', 'sh', '-c', 'mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp'], { stdio: 'ignore' });
-    return true;
+    execFileSync('unshare', ['-m', 'sh', '-c', 'mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp'], {
+      stdio: 'ignore',
+    })
+    return true
   } catch {
-    return false;
+    return false
   }
 }
 
 test('with a read-only home the quit still ends within its bound and says what failed', async (t) => {
   if (!canMountReadOnly()) {
-    t.skip('no mount namespace here (needs root): a read-only home cannot be made');
-    return;
+    t.skip('no mount namespace here (needs root): a read-only home cannot be made')
+    return
   }
-  const { home, start } = onFreshHome(t);
-  const prepared = await start(); // the folders a start makes
-  await pageStarted(prepared);
-  await prepared.stop();
+  const { home, start } = onFreshHome(t)
+  const prepared = await start() // the folders a start makes
+  await pageStarted(prepared)
+  await prepared.stop()
 
-  const script = `mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$1"`;
-  const host = await start({ binary: '/usr/bin/unshare', args: ['-m', 'sh', '-c', script, home, defaultBinary()] });
-  await pageStarted(host);
-  await host.click(AUTO_ATTACH);
-  process.kill(host.pid, 'SIGTERM');
-  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr());
-  assert.match(host.stderr(), /Failed to save window state on quit: cannot write "[^"]*\.window-state\.json"/, host.stderr());
-});
+  const script = `mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$1"`
+  const host = await start({ binary: '/usr/bin/unshare', args: ['-m', 'sh', '-c', script, home, defaultBinary()] })
+  await pageStarted(host)
+  await host.click(AUTO_ATTACH)
+  process.kill(host.pid, 'SIGTERM')
+  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr())
+  assert.match(
+    host.stderr(),
+    /Failed to save window state on quit: cannot write "[^"]*\.window-state\.json"/,
+    host.stderr(),
+  )
+})
 
 // Every box the program shows: the dialog service's three message boxes, its
 // two file dialogs, and the boxes a file dialog shows itself, which run an
 // event loop of their own inside the dialog's. Each `open` resolves once its
 // box is on screen; the page's request stays unanswered until then.
-const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8', timeout: 60000 }).trim();
-const boxesOf = (host, main) => windowsOf(host.pid, 'Velbrook').filter((id) => id !== Number(main));
+const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8', timeout: 60000 }).trim()
+const boxesOf = (host, main) => windowsOf(host.pid, 'Velbrook').filter((id) => id !== Number(main))
 async function showBox(host, main, name, args) {
-  host.invoke(`plugin:dialog|${name}`, args, { timeoutMs: 60000 }).catch(() => {});
-  return until(`${name} box`, () => boxesOf(host, main)[0]);
+  host.invoke(`plugin:dialog|${name}`, args, { timeoutMs: 60000 }).catch(() => {})
+  return until(`${name} box`, () => boxesOf(host, main)[0])
 }
 // Types a name into the file dialog and presses Return; the dialog answers with a box of its own.
 async function answerWith(host, main, dialog, file) {
-  xdotool('windowactivate', '--sync', dialog);
-  xdotool('key', '--clearmodifiers', 'ctrl+a');
-  xdotool('type', '--delay', '5', file);
-  xdotool('key', '--clearmodifiers', 'Return');
-  return until('the file dialog\'s own box', () => boxesOf(host, main).find((id) => id !== dialog));
+  xdotool('windowactivate', '--sync', dialog)
+  xdotool('key', '--clearmodifiers', 'ctrl+a')
+  xdotool('type', '--delay', '5', file)
+  xdotool('key', '--clearmodifiers', 'Return')
+  return until("the file dialog's own box", () => boxesOf(host, main).find((id) => id !== dialog))
 }
 const BOXES = [
   { name: 'a message box', open: (host, main) => showBox(host, main, 'message', { message: 'Saved.' }) },
   { name: 'a yes/no question', open: (host, main) => showBox(host, main, 'ask', { message: 'Delete it?' }) },
-  { name: 'a confirmation', open: (host, main) => showBox(host, main, 'confirm', { message: 'Go on?', kind: 'warning' }) },
+  {
+    name: 'a confirmation',
+    open: (host, main) => showBox(host, main, 'confirm', { message: 'Go on?', kind: 'warning' }),
+  },
   { name: 'the open-file dialog', open: (host, main) => showBox(host, main, 'open', {}) },
   { name: 'the save-file dialog', open: (host, main) => showBox(host, main, 'save', {}) },
   {
     name: "the save dialog's replace question",
     open: async (host, main) => {
-      const existing = path.join(host.home, 'library.json');
-      writeFileSync(existing, '{}');
-      const dialog = await showBox(host, main, 'save', { default_path: existing });
-      return answerWith(host, main, dialog, existing);
+      const existing = path.join(host.home, 'library.json')
+      writeFileSync(existing, '{}')
+      const dialog = await showBox(host, main, 'save', { default_path: existing })
+      return answerWith(host, main, dialog, existing)
     },
   },
   {
     name: "the open dialog's file-not-found box",
     open: async (host, main) => {
-      const dialog = await showBox(host, main, 'open', {});
-      return answerWith(host, main, dialog, path.join(host.home, 'no such file.json'));
+      const dialog = await showBox(host, main, 'open', {})
+      return answerWith(host, main, dialog, path.join(host.home, 'no such file.json'))
     },
   },
-];
+]
 
 for (const box of BOXES) {
   test(`SIGTERM while ${box.name} is open closes it, ends with 0 and keeps a setting changed before`, async (t) => {
-    const { start } = onFreshHome(t);
-    const first = await start();
-    const main = await until('main window', () => mainWindow(first.pid));
-    await pageStarted(first);
-    await first.click(AUTO_ATTACH);
-    assert.equal(await first.evaluate(autoAttachPressed), 'false');
-    await box.open(first, main);
-    process.kill(first.pid, 'SIGTERM');
-    assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
-    for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault);
-    assert.doesNotMatch(first.stderr(), /not finished within/, 'the quit ended in order, not by its bound');
-    await first.stop();
+    const { start } = onFreshHome(t)
+    const first = await start()
+    const main = await until('main window', () => mainWindow(first.pid))
+    await pageStarted(first)
+    await first.click(AUTO_ATTACH)
+    assert.equal(await first.evaluate(autoAttachPressed), 'false')
+    await box.open(first, main)
+    process.kill(first.pid, 'SIGTERM')
+    assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
+    for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault)
+    assert.doesNotMatch(first.stderr(), /not finished within/, 'the quit ended in order, not by its bound')
+    await first.stop()
 
-    const second = await start();
-    await pageStarted(second);
-    assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart');
-  });
+    const second = await start()
+    await pageStarted(second)
+    assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart')
+  })
 }
 
 // An X server of the test's own, which the test may end: resolves
@@ -265,42 +274,42 @@ for (const box of BOXES) {
 async function startOwnDisplay() {
   const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  });
+  })
   const number = await new Promise((resolve, reject) => {
-    let text = '';
+    let text = ''
     server.stdio[3].on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) resolve(text.trim());
-    });
-    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it took connections`)));
-  });
-  const ended = new Promise((resolve) => server.on('exit', resolve));
+      text += d
+      if (text.includes('\n')) resolve(text.trim())
+    })
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it took connections`)))
+  })
+  const ended = new Promise((resolve) => server.on('exit', resolve))
   return {
     display: `:${number}`,
     stop: async () => {
-      if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM');
-      await ended;
+      if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM')
+      await ended
     },
-  };
+  }
 }
 
 test('the display ending 100 ms after a change: the program saves, ends with 0 and keeps the change', async (t) => {
-  const { start } = onFreshHome(t);
-  const own = await startOwnDisplay();
-  t.after(() => own.stop());
-  const first = await start({ env: { DISPLAY: own.display } });
-  await pageStarted(first);
-  await first.click(AUTO_ATTACH);
-  assert.equal(await first.evaluate(autoAttachPressed), 'false');
-  await sleep(100);
-  await own.stop();
-  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr());
-  for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault);
-  assert.match(first.stderr() + first.stdout(), /quit: the display has gone/);
-  assert.doesNotMatch(first.stderr(), /not finished within/, 'the quit ended in order, not by its bound');
-  await first.stop();
+  const { start } = onFreshHome(t)
+  const own = await startOwnDisplay()
+  t.after(() => own.stop())
+  const first = await start({ env: { DISPLAY: own.display } })
+  await pageStarted(first)
+  await first.click(AUTO_ATTACH)
+  assert.equal(await first.evaluate(autoAttachPressed), 'false')
+  await sleep(100)
+  await own.stop()
+  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
+  for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault)
+  assert.match(first.stderr() + first.stdout(), /quit: the display has gone/)
+  assert.doesNotMatch(first.stderr(), /not finished within/, 'the quit ended in order, not by its bound')
+  await first.stop()
 
-  const second = await start();
-  await pageStarted(second);
-  assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart');
-});
+  const second = await start()
+  await pageStarted(second)
+  assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart')
+})

@@ -2,42 +2,42 @@
 // own settings file points the program at another service. The service's
 // port is closed by starting a fake service and stopping it again: whatever
 // the pages send there is refused at once.
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
-import { makeHome, startHost } from './harness.mjs';
-import { startFakeService } from '../fixtures/fake-service/server.mjs';
-import { openEmailDialog, signInByEmail, useFakeService } from './support/fake-service.mjs';
-import { SHOTS, shot, withLook } from './support/look.mjs';
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs'
+import path from 'node:path'
+import { makeHome, startHost } from './harness.mjs'
+import { startFakeService } from '../fixtures/fake-service/server.mjs'
+import { openEmailDialog, signInByEmail, useFakeService } from './support/fake-service.mjs'
+import { SHOTS, shot, withLook } from './support/look.mjs'
 
 const NETWORK = {
   en: 'Cannot reach the service. Check your connection and try again.',
   ja: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
-};
-const HAN = /[\u3400-\u9fff]/;
+}
+const HAN = /[\u3400-\u9fff]/
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`;
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
+const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
 
-const loginShown = (host, theme, language) => withLook(host, theme, language, exists('[data-testid=login]'));
+const loginShown = (host, theme, language) => withLook(host, theme, language, exists('[data-testid=login]'))
 
 // A test build whose service origin is a loopback port that nothing holds.
 async function startWithClosedPort(t) {
-  const service = await startFakeService();
-  await service.stop();
-  const host = await startHost({ fakeService: service });
-  t.after(() => host.stop());
-  await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
-  return host;
+  const service = await startFakeService()
+  await service.stop()
+  const host = await startHost({ fakeService: service })
+  t.after(() => host.stop())
+  await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 })
+  return host
 }
 
 async function closeDialogs(host) {
   while (await host.evaluate(exists('[data-testid=dialog-close]'))) {
-    const before = await host.evaluate(`document.querySelectorAll('[data-testid=dialog-close]').length`);
-    await host.evaluate(`[...document.querySelectorAll('[data-testid=dialog-close]')].at(-1).click()`);
-    await host.waitFor(`document.querySelectorAll('[data-testid=dialog-close]').length < ${before}`);
+    const before = await host.evaluate(`document.querySelectorAll('[data-testid=dialog-close]').length`)
+    await host.evaluate(`[...document.querySelectorAll('[data-testid=dialog-close]')].at(-1).click()`)
+    await host.waitFor(`document.querySelectorAll('[data-testid=dialog-close]').length < ${before}`)
   }
 }
 
@@ -49,100 +49,134 @@ const watchAvailable = (host) =>
       if (document.querySelector('[data-testid=email-available]')) window.__availableSeen = true;
     }).observe(document.body, { subtree: true, childList: true, characterData: true });
     return true;
-  })()`);
+  })()`)
 
 test('with the service port closed, login, the registration check and Send Code say so within seconds, never "available"', async (t) => {
-  const host = await startWithClosedPort(t);
-  const looks = SHOTS ? [['light', 'en'], ['dark', 'en'], ['light', 'ja'], ['dark', 'ja']] : [['light', 'en']];
+  const host = await startWithClosedPort(t)
+  const looks = SHOTS
+    ? [
+        ['light', 'en'],
+        ['dark', 'en'],
+        ['light', 'ja'],
+        ['dark', 'ja'],
+      ]
+    : [['light', 'en']]
   for (const [theme, language] of looks) {
-    await loginShown(host, theme, language);
-    const network = NETWORK[language];
+    await loginShown(host, theme, language)
+    const network = NETWORK[language]
 
-    await openEmailDialog(host, 'email-login');
-    await host.fill('#auth-email', 'someone@example.test');
-    await host.fill('#auth-password', 'secret12');
-    await host.click('[data-testid=email-submit]');
-    await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 });
-    await shot(host, `login-unreachable-${theme}-${language}`);
-    await closeDialogs(host);
+    await openEmailDialog(host, 'email-login')
+    await host.fill('#auth-email', 'someone@example.test')
+    await host.fill('#auth-password', 'secret12')
+    await host.click('[data-testid=email-submit]')
+    await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 })
+    await shot(host, `login-unreachable-${theme}-${language}`)
+    await closeDialogs(host)
 
-    await openEmailDialog(host, 'email-register');
-    await watchAvailable(host);
-    await host.fill('#auth-email', 'newcomer@example.test');
-    await host.click('#auth-password'); // leaving the address runs the check
-    await host.waitFor(`${textOf('[data-testid=email-check-failed]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 });
-    await host.click('[data-testid=send-code]');
-    await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 });
-    assert.doesNotMatch(await host.evaluate(textOf('[data-testid=send-code]')), /^\d+s$/, 'no countdown after a failed send');
-    await shot(host, `register-unreachable-${theme}-${language}`);
-    assert.equal(await host.evaluate('window.__availableSeen'), false, '"Email is available" never shows');
-    await closeDialogs(host);
+    await openEmailDialog(host, 'email-register')
+    await watchAvailable(host)
+    await host.fill('#auth-email', 'newcomer@example.test')
+    await host.click('#auth-password') // leaving the address runs the check
+    await host.waitFor(`${textOf('[data-testid=email-check-failed]')} === ${JSON.stringify(network)}`, {
+      timeoutMs: 4000,
+    })
+    await host.click('[data-testid=send-code]')
+    await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 })
+    assert.doesNotMatch(
+      await host.evaluate(textOf('[data-testid=send-code]')),
+      /^\d+s$/,
+      'no countdown after a failed send',
+    )
+    await shot(host, `register-unreachable-${theme}-${language}`)
+    assert.equal(await host.evaluate('window.__availableSeen'), false, '"Email is available" never shows')
+    await closeDialogs(host)
   }
-});
+})
 
-test('with the service port closed, the translation window says so in the main window\'s language', async (t) => {
-  const host = await startWithClosedPort(t);
-  assert.equal((await host.invoke('plugin:credentials|set', { name: 'access_token', value: 'token-e2e' })).ok, true);
-  const isTranslation = (target) => target.url.startsWith('velbrook://localhost/translation.html');
-  for (const [theme, language] of [['light', 'en'], ['dark', 'ja']]) {
-    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`);
-    const opened = await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'translate' });
-    assert.equal(opened.value, 'translation');
-    const page = await host.connectPage(isTranslation);
-    await page.waitFor(`document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(NETWORK[language])}`, { timeoutMs: 15000 });
-    if (SHOTS) await page.screenshot(path.join(SHOTS, `translation-unreachable-${theme}-${language}.png`));
+test("with the service port closed, the translation window says so in the main window's language", async (t) => {
+  const host = await startWithClosedPort(t)
+  assert.equal((await host.invoke('plugin:credentials|set', { name: 'access_token', value: 'token-e2e' })).ok, true)
+  const isTranslation = (target) => target.url.startsWith('velbrook://localhost/translation.html')
+  for (const [theme, language] of [
+    ['light', 'en'],
+    ['dark', 'ja'],
+  ]) {
+    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`)
+    const opened = await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'translate' })
+    assert.equal(opened.value, 'translation')
+    const page = await host.connectPage(isTranslation)
+    await page.waitFor(
+      `document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(NETWORK[language])}`,
+      { timeoutMs: 15000 },
+    )
+    if (SHOTS) await page.screenshot(path.join(SHOTS, `translation-unreachable-${theme}-${language}.png`))
   }
   // The AI reply offline: the service's unavailable text, in Japanese too.
-  await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'ai-reply' });
-  const page = await host.connectPage(isTranslation);
-  const unavailable = 'サービスは一時的に利用できません。しばらくしてからもう一度お試しください';
-  await page.waitFor(`document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(unavailable)}`, { timeoutMs: 15000 });
-  if (SHOTS) await page.screenshot(path.join(SHOTS, 'ai-reply-unavailable-dark-ja.png'));
-});
+  await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'ai-reply' })
+  const page = await host.connectPage(isTranslation)
+  const unavailable = 'サービスは一時的に利用できません。しばらくしてからもう一度お試しください'
+  await page.waitFor(
+    `document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(unavailable)}`,
+    { timeoutMs: 15000 },
+  )
+  if (SHOTS) await page.screenshot(path.join(SHOTS, 'ai-reply-unavailable-dark-ja.png'))
+})
 
 test('with the interface in English, the refused changes, links and counts show no Chinese', async (t) => {
-  const host = await startWithClosedPort(t);
-  await loginShown(host, 'light', 'en');
-  await host.click('[data-testid=category-header]');
-  await host.click('[data-testid=chip-add]');
-  await host.type('Mine');
-  await host.press('Enter');
-  await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'Failed to create category'`, { timeoutMs: 10000 });
-  const shown = await host.evaluate(`[...document.querySelectorAll('[data-testid=toast-message], [role=dialog]')].map((e) => e.textContent).join('\\n')`);
-  assert.doesNotMatch(shown, HAN, shown);
-});
+  const host = await startWithClosedPort(t)
+  await loginShown(host, 'light', 'en')
+  await host.click('[data-testid=category-header]')
+  await host.click('[data-testid=chip-add]')
+  await host.type('Mine')
+  await host.press('Enter')
+  await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'Failed to create category'`, { timeoutMs: 10000 })
+  const shown = await host.evaluate(
+    `[...document.querySelectorAll('[data-testid=toast-message], [role=dialog]')].map((e) => e.textContent).join('\\n')`,
+  )
+  assert.doesNotMatch(shown, HAN, shown)
+})
 
-test("a settings file in the configuration folder moves the test build to another service; a refused value is logged", async (t) => {
-  const built = await useFakeService(t);
-  const { service: own } = await useFakeService(t);
-  const account = { ...own.signIn({ email: 'own@example.test', password: 'secret12', display_name: 'Own Service User' }), password: 'secret12' };
-  const home = built.home();
-  const folder = path.join(home, '.config', 'tw.kestrune.velbrook');
-  mkdirSync(folder, { recursive: true });
+test('a settings file in the configuration folder moves the test build to another service; a refused value is logged', async (t) => {
+  const built = await useFakeService(t)
+  const { service: own } = await useFakeService(t)
+  const account = {
+    ...own.signIn({ email: 'own@example.test', password: 'secret12', display_name: 'Own Service User' }),
+    password: 'secret12',
+  }
+  const home = built.home()
+  const folder = path.join(home, '.config', 'tw.kestrune.velbrook')
+  mkdirSync(folder, { recursive: true })
   writeFileSync(
     path.join(folder, 'settings.json'),
     JSON.stringify({ service_origin: own.origin, website: 'http://website.example.org', updater_pubkey: 'b3RoZXI=' }),
-  );
-  const host = await built.start({ home });
-  await signInByEmail(host, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Own Service User'` });
-  assert.equal(own.requestsTo('POST', '/auth/login').length, 1);
-  assert.deepEqual(built.service.requests, [], 'nothing reaches the built-in service');
+  )
+  const host = await built.start({ home })
+  await signInByEmail(host, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Own Service User'` })
+  assert.equal(own.requestsTo('POST', '/auth/login').length, 1)
+  assert.deepEqual(built.service.requests, [], 'nothing reaches the built-in service')
 
-  const log = readFileSync(path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
-  assert.match(log, /`website` is refused \(only https addresses/);
-  assert.match(log, /`updater_pubkey` cannot be set here; ignored/);
-  assert.doesNotMatch(log, /website\.example\.org/);
-});
+  const log = readFileSync(path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8')
+  assert.match(log, /`website` is refused \(only https addresses/)
+  assert.match(log, /`updater_pubkey` cannot be set here; ignored/)
+  assert.doesNotMatch(log, /website\.example\.org/)
+})
 
 // A settings file that is no file, no clean JSON object, or a key that would
 // forge a log line: the program starts as usual, writes one escaped line, and
 // signs in at the built-in service.
 test('a bad settings file is refused with one log line and the built-in service stays in force', async (t) => {
-  const { service: built } = await useFakeService(t);
-  const account = { ...built.signIn({ email: 'built@example.test', password: 'secret12', display_name: 'Built-in User' }), password: 'secret12' };
-  const valid = JSON.stringify({ service_origin: 'https://elsewhere.example.org' });
+  const { service: built } = await useFakeService(t)
+  const account = {
+    ...built.signIn({ email: 'built@example.test', password: 'secret12', display_name: 'Built-in User' }),
+    password: 'secret12',
+  }
+  const valid = JSON.stringify({ service_origin: 'https://elsewhere.example.org' })
   const cases = [
-    { name: 'a link to /dev/zero', make: (file) => symlinkSync('/dev/zero', file), line: /settings\.json is not a regular file/ },
+    {
+      name: 'a link to /dev/zero',
+      make: (file) => symlinkSync('/dev/zero', file),
+      line: /settings\.json is not a regular file/,
+    },
     { name: 'a FIFO', make: (file) => execFileSync('mkfifo', [file]), line: /settings\.json is not a regular file/ },
     {
       name: 'a loopback look-alike',
@@ -154,32 +188,40 @@ test('a bad settings file is refused with one log line and the built-in service 
       make: (file) => writeFileSync(file, JSON.stringify({ service_origin: 'http://localhost\u0000@10.77.0.1:8081' })),
       line: /`service_origin` is refused \(control characters are not allowed\)/,
     },
-    { name: 'NUL bytes after the object', make: (file) => writeFileSync(file, `${valid}\0\0`), line: /settings\.json is not a JSON object/ },
+    {
+      name: 'NUL bytes after the object',
+      make: (file) => writeFileSync(file, `${valid}\0\0`),
+      line: /settings\.json is not a JSON object/,
+    },
     {
       name: 'a key with a line break',
       make: (file) => writeFileSync(file, JSON.stringify({ 'x\nforged: line': 'v' })),
       line: /`x\\u000Aforged: line` cannot be set here; ignored/,
     },
-  ];
+  ]
   for (const c of cases) {
-    const home = makeHome();
-    const folder = path.join(home, '.config', 'tw.kestrune.velbrook');
-    mkdirSync(folder, { recursive: true });
-    c.make(path.join(folder, 'settings.json'));
-    const host = await startHost({ home, fakeService: built });
+    const home = makeHome()
+    const folder = path.join(home, '.config', 'tw.kestrune.velbrook')
+    mkdirSync(folder, { recursive: true })
+    c.make(path.join(folder, 'settings.json'))
+    const host = await startHost({ home, fakeService: built })
     try {
-      await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 });
-      const logins = built.requestsTo('POST', '/auth/login').length;
-      await signInByEmail(host, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Built-in User'` });
-      assert.equal(built.requestsTo('POST', '/auth/login').length, logins + 1, `${c.name}: the built-in service signs in`);
+      await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 })
+      const logins = built.requestsTo('POST', '/auth/login').length
+      await signInByEmail(host, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Built-in User'` })
+      assert.equal(
+        built.requestsTo('POST', '/auth/login').length,
+        logins + 1,
+        `${c.name}: the built-in service signs in`,
+      )
     } finally {
-      await host.stop();
+      await host.stop()
     }
-    const log = readFileSync(path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
-    const lines = log.split('\n').filter((line) => line.includes('Settings file'));
-    assert.equal(lines.length, 1, `${c.name}: ${JSON.stringify(lines)}`);
-    assert.match(lines[0], c.line, c.name);
-    assert.ok(!log.split('\n').some((line) => line.startsWith('forged')), `${c.name}: no forged line`);
-    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    const log = readFileSync(path.join(home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8')
+    const lines = log.split('\n').filter((line) => line.includes('Settings file'))
+    assert.equal(lines.length, 1, `${c.name}: ${JSON.stringify(lines)}`)
+    assert.match(lines[0], c.line, c.name)
+    assert.ok(!log.split('\n').some((line) => line.startsWith('forged')), `${c.name}: no forged line`)
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
   }
-});
+})

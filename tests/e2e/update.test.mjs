@@ -3,17 +3,17 @@
 // the progress dialog follows the download, then the installer runs and the
 // program ends with 0. A package whose signature does not verify closes the
 // dialog and the program runs on.
-import { test } from 'node:test';
-import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
-import path from 'node:path';
-import { startHost } from './harness.mjs';
-import { startReleaseSite } from './support/releaseSite.mjs';
-import { until } from './support/chat.mjs';
-import { SHOTS, shot } from './support/look.mjs';
-import { captureConsole } from './support/sign-in.mjs';
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync, readFileSync } from 'node:fs'
+import path from 'node:path'
+import { startHost } from './harness.mjs'
+import { startReleaseSite } from './support/releaseSite.mjs'
+import { until } from './support/chat.mjs'
+import { SHOTS, shot } from './support/look.mjs'
+import { captureConsole } from './support/sign-in.mjs'
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 const dialog = (host) =>
   host.evaluate(`(() => {
@@ -23,7 +23,7 @@ const dialog = (host) =>
     return { version: text('update-version'), percent: text('update-percent'), bytes: text('update-bytes'),
       status: d.querySelector('[data-testid=update-status]').dataset.status, notes: text('update-notes'),
       heading: text('update-heading') };
-  })()`);
+  })()`)
 
 // Records every status the dialog shows, however briefly, as the page draws it.
 const recordStatuses = (host) =>
@@ -34,7 +34,7 @@ const recordStatuses = (host) =>
       if (window.__statuses.at(-1) !== s) window.__statuses.push(s);
     }).observe(document.body, { subtree: true, childList: true, attributes: true });
     return true;
-  })()`);
+  })()`)
 
 // Writes a console line for each status of the dialog once a frame with it
 // has been drawn (the second animation frame after the change).
@@ -51,83 +51,102 @@ const reportDrawnStatuses = (host) =>
       requestAnimationFrame(() => requestAnimationFrame(() => console.log(line)));
     }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     return true;
-  })()`);
+  })()`)
 
 // Every different state of the dialog until `done` holds.
 async function watchDialog(host, done, ms = 30000) {
-  const seen = [];
-  const deadline = Date.now() + ms;
+  const seen = []
+  const deadline = Date.now() + ms
   while (Date.now() < deadline && !(await done())) {
     try {
-      const state = await dialog(host);
-      if (JSON.stringify(state) !== JSON.stringify(seen.at(-1))) seen.push(state);
+      const state = await dialog(host)
+      if (JSON.stringify(state) !== JSON.stringify(seen.at(-1))) seen.push(state)
     } catch {
-      break; // the page went with the program
+      break // the page went with the program
     }
-    await sleep(40);
+    await sleep(40)
   }
-  return seen;
+  return seen
 }
 
 test('a newer signed release: dialog with progress, then the installer, then exit 0', async (t) => {
-  const site = await startReleaseSite({ version: '9.9.9', notes: 'Faster <b>sending</b>' });
-  t.after(() => site.stop());
-  const host = await startHost({ env: site.env() });
-  t.after(() => host.stop());
-  const consoleLines = await captureConsole(host);
-  await reportDrawnStatuses(host);
+  const site = await startReleaseSite({ version: '9.9.9', notes: 'Faster <b>sending</b>' })
+  t.after(() => site.stop())
+  const host = await startHost({ env: site.env() })
+  t.after(() => host.stop())
+  const consoleLines = await captureConsole(host)
+  await reportDrawnStatuses(host)
 
-  const seen = (await watchDialog(host, () => host.exited())).filter(Boolean);
-  assert.equal(await host.waitForExit(20000), 0);
-  await until(() => existsSync(site.mark), 5000, 'the installer leaves its mark');
-  assert.equal(readFileSync(site.mark, 'utf8'), 'installed\n');
+  const seen = (await watchDialog(host, () => host.exited())).filter(Boolean)
+  assert.equal(await host.waitForExit(20000), 0)
+  await until(() => existsSync(site.mark), 5000, 'the installer leaves its mark')
+  assert.equal(readFileSync(site.mark, 'utf8'), 'installed\n')
 
-  assert.ok(seen.length >= 3, JSON.stringify(seen));
-  assert.deepEqual([seen[0].version, seen[0].status, seen[0].notes], ['9.9.9', 'downloading', 'Faster <b>sending</b>']);
-  const percents = seen.map((s) => Number(s.percent.replace('%', '')));
-  assert.ok(percents.some((p) => p > 0 && p < 100), `progress seen: ${percents}`);
-  assert.deepEqual([...percents].sort((a, b) => a - b), percents, 'progress never goes back');
-  assert.match(seen.at(-1).bytes, /^Downloaded: [\d.]+ KB \/ [\d.]+ KB$/);
+  assert.ok(seen.length >= 3, JSON.stringify(seen))
+  assert.deepEqual([seen[0].version, seen[0].status, seen[0].notes], ['9.9.9', 'downloading', 'Faster <b>sending</b>'])
+  const percents = seen.map((s) => Number(s.percent.replace('%', '')))
+  assert.ok(
+    percents.some((p) => p > 0 && p < 100),
+    `progress seen: ${percents}`,
+  )
+  assert.deepEqual(
+    [...percents].sort((a, b) => a - b),
+    percents,
+    'progress never goes back',
+  )
+  assert.match(seen.at(-1).bytes, /^Downloaded: [\d.]+ KB \/ [\d.]+ KB$/)
   // The installer ends the program only after a frame showed the finished download.
   assert.deepEqual(
     consoleLines.filter((line) => line.startsWith('update drawn:')),
     ['update drawn: downloading Downloading 0%', 'update drawn: installing Installing 100%'],
-  );
-  assert.ok(seen.every((s) => s.heading === 'Downloading' || s.status !== 'downloading'), JSON.stringify(seen));
-});
+  )
+  assert.ok(
+    seen.every((s) => s.heading === 'Downloading' || s.status !== 'downloading'),
+    JSON.stringify(seen),
+  )
+})
 
 test('a package signed with another key closes the dialog and the program runs on', async (t) => {
-  const site = await startReleaseSite();
-  site.signWithOtherKey();
-  t.after(() => site.stop());
-  const host = await startHost({ env: site.env() });
-  t.after(() => host.stop());
-  await recordStatuses(host);
+  const site = await startReleaseSite()
+  site.signWithOtherKey()
+  t.after(() => site.stop())
+  const host = await startHost({ env: site.env() })
+  t.after(() => host.stop())
+  await recordStatuses(host)
 
-  await until(() => dialog(host), 15000, 'the update dialog opens');
-  await watchDialog(host, async () => (await dialog(host)) === null);
-  const statuses = await host.evaluate('window.__statuses');
-  assert.deepEqual(statuses.slice(statuses.indexOf('downloading')), ['downloading', 'installing', 'closed']);
-  await sleep(1500);
-  assert.equal(await dialog(host), null);
-  assert.equal(host.exited(), false);
-  assert.equal(existsSync(site.mark), false);
-  const log = readFileSync(path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'), 'utf8');
+  await until(() => dialog(host), 15000, 'the update dialog opens')
+  await watchDialog(host, async () => (await dialog(host)) === null)
+  const statuses = await host.evaluate('window.__statuses')
+  assert.deepEqual(statuses.slice(statuses.indexOf('downloading')), ['downloading', 'installing', 'closed'])
+  await sleep(1500)
+  assert.equal(await dialog(host), null)
+  assert.equal(host.exited(), false)
+  assert.equal(existsSync(site.mark), false)
+  const log = readFileSync(
+    path.join(host.home, '.local', 'share', 'tw.kestrune.velbrook', 'logs', 'velbrook.log'),
+    'utf8',
+  )
   // The page's line carries the failure's cause.
-  assert.match(log, /\[ERROR\]\[webview\] 检测更新失败: The update package is signed with another key \(key id [0-9A-F]+, expected [0-9A-F]+\)\n/);
-});
+  assert.match(
+    log,
+    /\[ERROR\]\[webview\] 检测更新失败: The update package is signed with another key \(key id [0-9A-F]+, expected [0-9A-F]+\)\n/,
+  )
+})
 
 test('the dialog in light and dark, English and Japanese (screenshots)', { skip: !SHOTS }, async (t) => {
-  for (const [theme, language, heading] of [['light', 'en', 'Downloading'], ['dark', 'ja', 'ダウンロード中']]) {
-    const site = await startReleaseSite();
-    site.signWithOtherKey();
-    t.after(() => site.stop());
-    const host = await startHost({ env: site.env() });
-    t.after(() => host.stop());
-    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`);
-    await host.send('Page.reload');
-    const open = await until(() => dialog(host), 15000, 'the update dialog opens');
-    await shot(host, `update-${theme}-${language}`);
-    assert.equal(open.heading, heading);
+  for (const [theme, language, heading] of [
+    ['light', 'en', 'Downloading'],
+    ['dark', 'ja', 'ダウンロード中'],
+  ]) {
+    const site = await startReleaseSite()
+    site.signWithOtherKey()
+    t.after(() => site.stop())
+    const host = await startHost({ env: site.env() })
+    t.after(() => host.stop())
+    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`)
+    await host.send('Page.reload')
+    const open = await until(() => dialog(host), 15000, 'the update dialog opens')
+    await shot(host, `update-${theme}-${language}`)
+    assert.equal(open.heading, heading)
   }
-});
+})

@@ -6,13 +6,13 @@
 // producerCommand(): the host must have none of them.
 //   node page_commands_check.mjs <host-commands.json> <commands.ts>
 // Exits 1 with one line for each difference.
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { readFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
 
 // The front end's package, whose TypeScript compiler reads the file.
-const FRONT_END = fileURLToPath(new URL('../../web/package.json', import.meta.url));
+const FRONT_END = fileURLToPath(new URL('../../web/package.json', import.meta.url))
 
 // The TypeScript type of the value a page sends, for each type the host reads.
 const PAGE_TYPE = {
@@ -27,13 +27,13 @@ const PAGE_TYPE = {
   string: 'string',
   'optional string': 'string | null',
   'string list': 'string[]',
-};
+}
 
 // The commands a TypeScript file declares: `export const f = command<Args, Answer>('name')`
 // and `export const f = producerCommand('name')`, each with its function name
 // and its argument keys and their types (none for `void`).
 function pageCommands(file) {
-  const ts = createRequire(FRONT_END)('typescript');
+  const ts = createRequire(FRONT_END)('typescript')
   const program = ts.createProgram([file], {
     strict: true,
     noEmit: true,
@@ -41,83 +41,101 @@ function pageCommands(file) {
     target: ts.ScriptTarget.ES2022,
     module: ts.ModuleKind.ESNext,
     moduleResolution: ts.ModuleResolutionKind.Bundler,
-  });
-  const checker = program.getTypeChecker();
-  const source = program.getSourceFile(file);
-  const found = [];
+  })
+  const checker = program.getTypeChecker()
+  const source = program.getSourceFile(file)
+  const found = []
   for (const statement of source.statements) {
-    if (!ts.isVariableStatement(statement)) continue;
+    if (!ts.isVariableStatement(statement)) continue
     for (const declaration of statement.declarationList.declarations) {
-      const call = declaration.initializer;
-      if (!call || !ts.isCallExpression(call) || !ts.isIdentifier(call.expression)) continue;
-      const maker = call.expression.text;
-      if (maker !== 'command' && maker !== 'producerCommand') continue;
-      const [nameNode] = call.arguments;
-      if (!nameNode || !ts.isStringLiteral(nameNode)) continue;
-      const args = new Map();
-      const argsNode = call.typeArguments?.[0];
+      const call = declaration.initializer
+      if (!call || !ts.isCallExpression(call) || !ts.isIdentifier(call.expression)) continue
+      const maker = call.expression.text
+      if (maker !== 'command' && maker !== 'producerCommand') continue
+      const [nameNode] = call.arguments
+      if (!nameNode || !ts.isStringLiteral(nameNode)) continue
+      const args = new Map()
+      const argsNode = call.typeArguments?.[0]
       if (argsNode) {
-        const type = checker.getTypeFromTypeNode(argsNode);
+        const type = checker.getTypeFromTypeNode(argsNode)
         if (!(type.flags & ts.TypeFlags.Void)) {
           for (const property of checker.getPropertiesOfType(type)) {
-            const optional = property.flags & ts.SymbolFlags.Optional ? '?' : '';
-            args.set(property.name, optional + checker.typeToString(checker.getTypeOfSymbol(property)));
+            const optional = property.flags & ts.SymbolFlags.Optional ? '?' : ''
+            args.set(property.name, optional + checker.typeToString(checker.getTypeOfSymbol(property)))
           }
         }
       }
-      found.push({ name: nameNode.text, fn: declaration.name.getText(source), args, producer: maker === 'producerCommand' });
+      found.push({
+        name: nameNode.text,
+        fn: declaration.name.getText(source),
+        args,
+        producer: maker === 'producerCommand',
+      })
     }
   }
-  return found;
+  return found
 }
 
 // Every difference between the host's table and the page's declarations, one line each.
 function differences(table, page, pageFile) {
-  const lines = [];
-  const host = new Map(table.map((command) => [command.name, command]));
-  const declared = new Map();
+  const lines = []
+  const host = new Map(table.map((command) => [command.name, command]))
+  const declared = new Map()
   for (const command of page) {
-    if (declared.has(command.name)) lines.push(`${pageFile} declares \`${command.name}\` twice`);
-    declared.set(command.name, command);
+    if (declared.has(command.name)) lines.push(`${pageFile} declares \`${command.name}\` twice`)
+    declared.set(command.name, command)
   }
   for (const command of table) {
-    if (!declared.has(command.name)) lines.push(`the host's command table has \`${command.name}\`, which ${pageFile} does not declare`);
+    if (!declared.has(command.name))
+      lines.push(`the host's command table has \`${command.name}\`, which ${pageFile} does not declare`)
   }
   for (const command of page) {
-    const hosts = host.get(command.name);
+    const hosts = host.get(command.name)
     if (command.producer) {
-      if (hosts) lines.push(`${pageFile} declares \`${command.name}\` (${command.fn}) as a producer command, but the host's command table has it: declare it with command()`);
-      continue;
+      if (hosts)
+        lines.push(
+          `${pageFile} declares \`${command.name}\` (${command.fn}) as a producer command, but the host's command table has it: declare it with command()`,
+        )
+      continue
     }
     if (!hosts) {
-      lines.push(`${pageFile} declares \`${command.name}\` (${command.fn}), which the host's command table does not have`);
-      continue;
+      lines.push(
+        `${pageFile} declares \`${command.name}\` (${command.fn}), which the host's command table does not have`,
+      )
+      continue
     }
-    const wanted = new Map(hosts.args.map((arg) => [arg.key, arg.type]));
+    const wanted = new Map(hosts.args.map((arg) => [arg.key, arg.type]))
     for (const [key, hostType] of wanted) {
-      const sent = command.args.get(key);
-      const expected = PAGE_TYPE[hostType] ?? `(no page type for "${hostType}")`;
-      if (sent === undefined) lines.push(`\`${command.name}\`: the host reads \`${key}\` (${hostType}), which ${command.fn} in ${pageFile} does not send`);
-      else if (sent !== expected) lines.push(`\`${command.name}\`: the host reads \`${key}\` as ${hostType} (${expected}), ${command.fn} in ${pageFile} sends ${sent}`);
+      const sent = command.args.get(key)
+      const expected = PAGE_TYPE[hostType] ?? `(no page type for "${hostType}")`
+      if (sent === undefined)
+        lines.push(
+          `\`${command.name}\`: the host reads \`${key}\` (${hostType}), which ${command.fn} in ${pageFile} does not send`,
+        )
+      else if (sent !== expected)
+        lines.push(
+          `\`${command.name}\`: the host reads \`${key}\` as ${hostType} (${expected}), ${command.fn} in ${pageFile} sends ${sent}`,
+        )
     }
     for (const key of command.args.keys()) {
-      if (!wanted.has(key)) lines.push(`\`${command.name}\`: ${command.fn} in ${pageFile} sends \`${key}\`, which the host does not read`);
+      if (!wanted.has(key))
+        lines.push(`\`${command.name}\`: ${command.fn} in ${pageFile} sends \`${key}\`, which the host does not read`)
     }
   }
-  return lines;
+  return lines
 }
 
-const [tableFile, pageFile] = process.argv.slice(2);
+const [tableFile, pageFile] = process.argv.slice(2)
 if (!tableFile || !pageFile) {
-  console.error('usage: node page_commands_check.mjs <host-commands.json> <commands.ts>');
-  process.exit(2);
+  console.error('usage: node page_commands_check.mjs <host-commands.json> <commands.ts>')
+  process.exit(2)
 }
-const table = JSON.parse(readFileSync(tableFile, 'utf8'));
-const shownPage = path.basename(path.dirname(pageFile)) + '/' + path.basename(pageFile);
-const page = pageCommands(pageFile);
-const lines = differences(table, page, shownPage);
+const table = JSON.parse(readFileSync(tableFile, 'utf8'))
+const shownPage = path.basename(path.dirname(pageFile)) + '/' + path.basename(pageFile)
+const page = pageCommands(pageFile)
+const lines = differences(table, page, shownPage)
 if (lines.length) {
-  console.error(`${shownPage} and the host's command table (${tableFile}) differ:\n  ${lines.join('\n  ')}`);
-  process.exit(1);
+  console.error(`${shownPage} and the host's command table (${tableFile}) differ:\n  ${lines.join('\n  ')}`)
+  process.exit(1)
 }
-console.log(`${shownPage} matches the host's ${table.length} commands: names, argument keys and types`);
+console.log(`${shownPage} matches the host's ${table.length} commands: names, argument keys and types`)

@@ -8,7 +8,16 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 import type { VueWrapper } from '@vue/test-utils'
 import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'
 import EmailAuthModal from './EmailAuthModal.vue'
-import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogs.testkit'
+import {
+  fakeAccountService,
+  flush,
+  heldReply,
+  mountWithTexts,
+  NETWORK_TEXT,
+  ok,
+  refused,
+  unreachable,
+} from './dialogs.testkit'
 import { REMEMBER_EMAIL_KEY, REMEMBER_PASSWORD_ENTRY } from './rememberedSignIn'
 
 const USER = { id: 'u1', email: 'me@example.test', display_name: 'Me', avatar_url: '' }
@@ -130,7 +139,10 @@ describe('the inline e-mail state', () => {
     expect(text('email-available')).toBe('Email is available')
     await fill({ email: 'taken@example.testxy' })
     expect(find('email-available').exists()).toBe(false)
-    expect(service.to('/auth/check-email').map((r) => r.body)).toEqual([{ email: 'taken@example.test' }, { email: 'taken@example.testx' }])
+    expect(service.to('/auth/check-email').map((r) => r.body)).toEqual([
+      { email: 'taken@example.test' },
+      { email: 'taken@example.testx' },
+    ])
   })
 
   it.each([
@@ -206,7 +218,9 @@ describe('the verification code button', () => {
     expect(find('send-code').text()).toBe('Sending...')
     held.release()
     await settle()
-    expect(service.to('/auth/send-verification').map((r) => r.body)).toEqual([{ email: 'new@example.test', type: 'register' }])
+    expect(service.to('/auth/send-verification').map((r) => r.body)).toEqual([
+      { email: 'new@example.test', type: 'register' },
+    ])
     expect(text('email-success-box')).toBe('Verification code sent to your email')
     const labels: string[] = []
     for (let second = 0; second < 60; second++) {
@@ -253,8 +267,14 @@ describe('the message timers', () => {
   })
 
   it.each([
-    { fields: { email: 'new@example.test', password: 'secret12', displayName: '  ', code: '1' }, shown: 'Please enter your display name' },
-    { fields: { email: 'new@example.test', password: 'secret12', displayName: 'N', code: '' }, shown: 'Please enter the verification code' },
+    {
+      fields: { email: 'new@example.test', password: 'secret12', displayName: '  ', code: '1' },
+      shown: 'Please enter your display name',
+    },
+    {
+      fields: { email: 'new@example.test', password: 'secret12', displayName: 'N', code: '' },
+      shown: 'Please enter the verification code',
+    },
   ])('registration refuses an empty field with its own message: $shown', async ({ fields, shown }) => {
     await open('register')
     await fill(fields)
@@ -273,17 +293,25 @@ describe('sign-in', () => {
       path: '/auth/register',
       body: { email: 'new@example.test', password: 'secret12', display_name: ' Name ', verification_code: '123456' },
     },
-    { mode: 'login', fields: { email: 'me@example.test', password: 'secret12' }, path: '/auth/login', body: { email: 'me@example.test', password: 'secret12' } },
-  ])('$mode: sends the fields as typed, emits the user and hands it to the store', async ({ mode, fields, path, body }) => {
-    await open(mode)
-    await fill(fields)
-    await submit()
-    expect(service.to(path).map((r) => r.body)).toEqual([body])
-    expect(wrapper.emitted('login-success')).toEqual([[USER]])
-    expect(store.setUser).toHaveBeenCalledWith(USER)
-    expect(Object.fromEntries(secrets)).toMatchObject({ access_token: 'tok-a', refresh_token: 'tok-r' })
-    expect(consoleLines.join('\n')).not.toMatch(/secret12|tok-a|tok-r|123456/)
-  })
+    {
+      mode: 'login',
+      fields: { email: 'me@example.test', password: 'secret12' },
+      path: '/auth/login',
+      body: { email: 'me@example.test', password: 'secret12' },
+    },
+  ])(
+    '$mode: sends the fields as typed, emits the user and hands it to the store',
+    async ({ mode, fields, path, body }) => {
+      await open(mode)
+      await fill(fields)
+      await submit()
+      expect(service.to(path).map((r) => r.body)).toEqual([body])
+      expect(wrapper.emitted('login-success')).toEqual([[USER]])
+      expect(store.setUser).toHaveBeenCalledWith(USER)
+      expect(Object.fromEntries(secrets)).toMatchObject({ access_token: 'tok-a', refresh_token: 'tok-r' })
+      expect(consoleLines.join('\n')).not.toMatch(/secret12|tok-a|tok-r|123456/)
+    },
+  )
 
   // A refusal and an answer that is not JSON get the dialog's text; a closed
   // port and no answer within the time-out get the network text.
@@ -293,15 +321,22 @@ describe('sign-in', () => {
     { kind: 'unreachable', reply: unreachable, waitMs: 0, network: true },
     { kind: 'no answer', reply: () => new Promise<never>(() => {}), waitMs: 60_000, network: true },
   ]
-  it.each([
-    { mode: 'login', fields: { email: 'me@example.test', password: 'secret12' }, path: '/auth/login', shown: 'Login failed, please check your email and password' },
-    {
-      mode: 'register',
-      fields: { email: 'new@example.test', password: 'secret12', displayName: 'N', code: '1' },
-      path: '/auth/register',
-      shown: 'Registration failed, please try again',
-    },
-  ].flatMap((row) => FAILURES.map((failure) => ({ ...row, ...failure }))))(
+  it.each(
+    [
+      {
+        mode: 'login',
+        fields: { email: 'me@example.test', password: 'secret12' },
+        path: '/auth/login',
+        shown: 'Login failed, please check your email and password',
+      },
+      {
+        mode: 'register',
+        fields: { email: 'new@example.test', password: 'secret12', displayName: 'N', code: '1' },
+        path: '/auth/register',
+        shown: 'Registration failed, please try again',
+      },
+    ].flatMap((row) => FAILURES.map((failure) => ({ ...row, ...failure }))),
+  )(
     '$mode, $kind: the fixed text, the fields kept, nothing emitted',
     async ({ mode, fields, path, shown, reply, waitMs, network }) => {
       service.on(path, reply)
@@ -455,7 +490,10 @@ describe('the remembered sign-in', () => {
     await fill({ email: 'me@example.test', password: 'wrong' })
     await wrapper.find('#rememberPassword').setValue(false)
     await submit()
-    expect([localStorage.getItem(REMEMBER_EMAIL_KEY), secrets.get(REMEMBER_PASSWORD_ENTRY)]).toEqual(['kept@example.test', 'kept-pass'])
+    expect([localStorage.getItem(REMEMBER_EMAIL_KEY), secrets.get(REMEMBER_PASSWORD_ENTRY)]).toEqual([
+      'kept@example.test',
+      'kept-pass',
+    ])
   })
 
   it('a registration never saves a remembered sign-in', async () => {

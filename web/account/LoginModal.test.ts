@@ -16,7 +16,13 @@ import { flush, mountWithTexts } from './dialogs.testkit'
 import { GoogleSignInError, OAuthService, type OAuthOutcome } from './oauthService'
 
 const USER = { id: 'g1', email: 'g@example.test', display_name: 'G', avatar_url: '' }
-const FALLBACK = { access_token: 'ev-a', refresh_token: 'ev-r', provider: 'google', user: null, error: 'Failed to get user information' }
+const FALLBACK = {
+  access_token: 'ev-a',
+  refresh_token: 'ev-r',
+  provider: 'google',
+  user: null,
+  error: 'Failed to get user information',
+}
 const loginWithGoogle = vi.mocked(OAuthService.loginWithGoogle)
 
 let wrapper: VueWrapper
@@ -64,12 +70,37 @@ describe('Google', () => {
 
   const refused = new GoogleSignInError('Google OAuth authentication failed', 'refused', 'access_denied by the user')
   it.each([
-    { name: 'a time-out', outcome: () => Promise.reject(new GoogleSignInError('Authentication timeout', 'timedOut')), tokensLeft: 2, text: 'The browser sign-in was cancelled or timed out. Please try again.' },
-    { name: 'an auth-error', outcome: () => Promise.reject(refused), tokensLeft: 2, text: 'The service refused the Google sign-in: access_denied by the user' },
-    { name: 'an auth-error without a message', outcome: () => Promise.reject(new GoogleSignInError('x', 'refused')), tokensLeft: 2, text: 'Google login failed, please try again' },
-    { name: 'a browser that cannot open', outcome: () => Promise.reject('No browser'), tokensLeft: 2, text: 'Google login failed, please try again' },
+    {
+      name: 'a time-out',
+      outcome: () => Promise.reject(new GoogleSignInError('Authentication timeout', 'timedOut')),
+      tokensLeft: 2,
+      text: 'The browser sign-in was cancelled or timed out. Please try again.',
+    },
+    {
+      name: 'an auth-error',
+      outcome: () => Promise.reject(refused),
+      tokensLeft: 2,
+      text: 'The service refused the Google sign-in: access_denied by the user',
+    },
+    {
+      name: 'an auth-error without a message',
+      outcome: () => Promise.reject(new GoogleSignInError('x', 'refused')),
+      tokensLeft: 2,
+      text: 'Google login failed, please try again',
+    },
+    {
+      name: 'a browser that cannot open',
+      outcome: () => Promise.reject('No browser'),
+      tokensLeft: 2,
+      text: 'Google login failed, please try again',
+    },
     // Tokens without a user: the dialog removes them.
-    { name: 'the fallback record', outcome: () => Promise.resolve(FALLBACK), tokensLeft: 0, text: 'Google login failed, please try again' },
+    {
+      name: 'the fallback record',
+      outcome: () => Promise.resolve(FALLBACK),
+      tokensLeft: 0,
+      text: 'Google login failed, please try again',
+    },
   ])('$name: "$text", no sign-in; $tokensLeft stored tokens left', async ({ outcome, tokensLeft, text }) => {
     secrets.set('access_token', 'ev-a')
     secrets.set('refresh_token', 'ev-r')
@@ -86,7 +117,9 @@ describe('Google', () => {
   })
 
   it('tokens whose user could not be fetched because the service was not reached: the network text', async () => {
-    const unreachable = new ServiceUnreachableError('Failed to fetch https://svc/api/auth/me: the server cannot be reached (Connection refused)')
+    const unreachable = new ServiceUnreachableError(
+      'Failed to fetch https://svc/api/auth/me: the server cannot be reached (Connection refused)',
+    )
     loginWithGoogle.mockResolvedValue({ ...FALLBACK, cause: unreachable })
     await find('google-login').trigger('click')
     await flush(20)

@@ -36,10 +36,14 @@ function fakeStore(user: FakeUser | null) {
   return state
 }
 
-function mountCard(user: FakeUser | null = { id: 'u1', email: 'me@example.test', display_name: 'Me', avatar_url: STORED_AVATAR }) {
+function mountCard(
+  user: FakeUser | null = { id: 'u1', email: 'me@example.test', display_name: 'Me', avatar_url: STORED_AVATAR },
+) {
   store.value = fakeStore(user)
   toasts = []
-  wrapper = mountWithTexts(ProfileCard, { props: { showToast: (message: string, type?: string) => toasts.push([message, type]) } })
+  wrapper = mountWithTexts(ProfileCard, {
+    props: { showToast: (message: string, type?: string) => toasts.push([message, type]) },
+  })
 }
 
 beforeEach(() => {
@@ -55,7 +59,8 @@ afterEach(() => {
 
 const find = (id: string) => wrapper.find(`[data-testid="${id}"]`)
 const update = () => store.value!.updateUserProfile
-const shownAvatar = () => (find('profile-avatar-image').exists() ? find('profile-avatar-image').attributes('src') : null)
+const shownAvatar = () =>
+  find('profile-avatar-image').exists() ? find('profile-avatar-image').attributes('src') : null
 
 async function choose(file: File) {
   const input = find('profile-avatar-input')
@@ -104,10 +109,30 @@ describe('what the avatar shows', () => {
 
 describe('choosing an avatar', () => {
   it.each([
-    { name: 'exactly 5 MiB', file: () => imageFile(MAX_AVATAR_BYTES), sent: true, toast: 'Profile updated successfully' },
-    { name: 'one byte more', file: () => imageFile(MAX_AVATAR_BYTES + 1), sent: false, toast: 'Image size exceeds 5MB limit' },
-    { name: 'a PDF', file: () => imageFile(10, 'application/pdf', 'a.pdf'), sent: false, toast: 'Invalid image type. Please select an image file' },
-    { name: 'a PDF named like an image', file: () => imageFile(10, 'application/pdf', 'a.png'), sent: false, toast: 'Invalid image type. Please select an image file' },
+    {
+      name: 'exactly 5 MiB',
+      file: () => imageFile(MAX_AVATAR_BYTES),
+      sent: true,
+      toast: 'Profile updated successfully',
+    },
+    {
+      name: 'one byte more',
+      file: () => imageFile(MAX_AVATAR_BYTES + 1),
+      sent: false,
+      toast: 'Image size exceeds 5MB limit',
+    },
+    {
+      name: 'a PDF',
+      file: () => imageFile(10, 'application/pdf', 'a.pdf'),
+      sent: false,
+      toast: 'Invalid image type. Please select an image file',
+    },
+    {
+      name: 'a PDF named like an image',
+      file: () => imageFile(10, 'application/pdf', 'a.png'),
+      sent: false,
+      toast: 'Invalid image type. Please select an image file',
+    },
   ])('$name: sent $sent, toast "$toast"', async ({ file, sent, toast }) => {
     mountCard()
     await choose(file())
@@ -122,7 +147,10 @@ describe('choosing an avatar', () => {
     const file = new File([new Uint8Array([1, 2, 3])], 'tiny.png', { type: 'image/png' })
     await choose(file)
     await choose(file)
-    expect(update().mock.calls).toEqual([[{ avatar_url: 'data:image/png;base64,AQID' }], [{ avatar_url: 'data:image/png;base64,AQID' }]])
+    expect(update().mock.calls).toEqual([
+      [{ avatar_url: 'data:image/png;base64,AQID' }],
+      [{ avatar_url: 'data:image/png;base64,AQID' }],
+    ])
     expect(shownAvatar()).toBe('data:image/png;base64,AQID')
     expect((find('profile-avatar-input').element as HTMLInputElement).value).toBe('')
   })

@@ -6,7 +6,16 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 import type { VueWrapper } from '@vue/test-utils'
 import { hostHttp } from '../api/fakeHostServices.testkit'
 import ResetPasswordModal from './ResetPasswordModal.vue'
-import { fakeAccountService, flush, heldReply, mountWithTexts, NETWORK_TEXT, ok, refused, unreachable } from './dialogs.testkit'
+import {
+  fakeAccountService,
+  flush,
+  heldReply,
+  mountWithTexts,
+  NETWORK_TEXT,
+  ok,
+  refused,
+  unreachable,
+} from './dialogs.testkit'
 
 let service: ReturnType<typeof fakeAccountService>
 let wrapper: VueWrapper
@@ -66,7 +75,9 @@ describe('step 1: asking for a code', () => {
     expect(find('reset-send-code').attributes('disabled')).toBeDefined()
     held.release()
     await settle()
-    expect(service.to('/auth/send-verification').map((r) => r.body)).toEqual([{ email: 'who@example.test', type: 'reset_password' }])
+    expect(service.to('/auth/send-verification').map((r) => r.body)).toEqual([
+      { email: 'who@example.test', type: 'reset_password' },
+    ])
     expect(find('reset-step-2').exists()).toBe(true)
     expect(text('reset-success')).toBe('Verification code sent to your email')
     expect(wrapper.text()).toContain('Verification code has been sent to who@example.test.')
@@ -126,13 +137,16 @@ describe('step 2: the new password', () => {
     { password: '12345', confirmation: '99999', refusal: 'Password must be at least 6 characters' },
     { password: '123456', confirmation: '123457', refusal: 'Passwords do not match' },
     { password: 'secret1', confirmation: 'secret1 ', refusal: 'Passwords do not match' },
-  ])('$password / $confirmation is refused with "$refusal" and sends nothing', async ({ password, confirmation, refusal }) => {
-    await reachStepTwo()
-    await submitNewPassword('123456', password, confirmation)
-    expect(text('reset-error')).toBe(refusal)
-    expect(text('reset-success')).toBe('Verification code sent to your email')
-    expect(service.to('/auth/reset-password')).toHaveLength(0)
-  })
+  ])(
+    '$password / $confirmation is refused with "$refusal" and sends nothing',
+    async ({ password, confirmation, refusal }) => {
+      await reachStepTwo()
+      await submitNewPassword('123456', password, confirmation)
+      expect(text('reset-error')).toBe(refusal)
+      expect(text('reset-success')).toBe('Verification code sent to your email')
+      expect(service.to('/auth/reset-password')).toHaveLength(0)
+    },
+  )
 
   it('a long password with spaces is sent; 2,000 ms after success the dialog hands back once', async () => {
     await reachStepTwo()

@@ -4,7 +4,14 @@ vi.mock('../host/credentials', async () => (await import('../api/fakeHostService
 vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { API_BASE_URL } from '../api/config'
-import { answer, hostHttp, memoryCredentials, secrets, stalledHead, type FakeHostInit } from '../api/fakeHostServices.testkit'
+import {
+  answer,
+  hostHttp,
+  memoryCredentials,
+  secrets,
+  stalledHead,
+  type FakeHostInit,
+} from '../api/fakeHostServices.testkit'
 import { AuthApi } from './authApi'
 
 const USER = { id: 'u1', email: 'a@example.test', display_name: 'A', avatar_url: '' }
@@ -18,7 +25,9 @@ interface Sent {
 }
 
 // Records what reached the host and answers with the given response.
-function answering(response: (url: string, init: FakeHostInit) => ReturnType<typeof answer> | Promise<ReturnType<typeof answer>>) {
+function answering(
+  response: (url: string, init: FakeHostInit) => ReturnType<typeof answer> | Promise<ReturnType<typeof answer>>,
+) {
   const sent: Sent[] = []
   hostHttp.handler = async (url, init) => {
     sent.push({ url, method: init.method, body: init.body })
@@ -84,7 +93,10 @@ const OPERATIONS: OperationCase[] = [
     call: () => AuthApi.sendVerificationCode('a@example.test'),
     path: '/auth/send-verification',
     method: 'POST',
-    body: [['email', 'a@example.test'], ['type', 'register']],
+    body: [
+      ['email', 'a@example.test'],
+      ['type', 'register'],
+    ],
     reply: envelope({ sent: true }),
     result: { sent: true },
     tokensAfter: signedInTokens,
@@ -96,7 +108,10 @@ const OPERATIONS: OperationCase[] = [
     call: () => AuthApi.sendVerificationCode('a@example.test', 'reset_password'),
     path: '/auth/send-verification',
     method: 'POST',
-    body: [['email', 'a@example.test'], ['type', 'reset_password']],
+    body: [
+      ['email', 'a@example.test'],
+      ['type', 'reset_password'],
+    ],
     reply: envelope({ sent: true }),
     result: { sent: true },
     tokensAfter: signedInTokens,
@@ -108,7 +123,12 @@ const OPERATIONS: OperationCase[] = [
     call: () => AuthApi.register('a@example.test', PASSWORD, ' A ', CODE),
     path: '/auth/register',
     method: 'POST',
-    body: [['email', 'a@example.test'], ['password', PASSWORD], ['display_name', ' A '], ['verification_code', CODE]],
+    body: [
+      ['email', 'a@example.test'],
+      ['password', PASSWORD],
+      ['display_name', ' A '],
+      ['verification_code', CODE],
+    ],
     reply: envelope({ access_token: 'new-access', refresh_token: 'new-refresh', user: USER }),
     result: { access_token: 'new-access', refresh_token: 'new-refresh', user: USER },
     tokensAfter: { access: 'new-access', refresh: 'new-refresh' },
@@ -120,7 +140,10 @@ const OPERATIONS: OperationCase[] = [
     call: () => AuthApi.login('a@example.test', PASSWORD),
     path: '/auth/login',
     method: 'POST',
-    body: [['email', 'a@example.test'], ['password', PASSWORD]],
+    body: [
+      ['email', 'a@example.test'],
+      ['password', PASSWORD],
+    ],
     reply: envelope({ access_token: 'new-access', refresh_token: 'new-refresh', user: USER }),
     result: { access_token: 'new-access', refresh_token: 'new-refresh', user: USER },
     tokensAfter: { access: 'new-access', refresh: 'new-refresh' },
@@ -156,7 +179,11 @@ const OPERATIONS: OperationCase[] = [
     call: () => AuthApi.resetPassword('a@example.test', CODE, PASSWORD),
     path: '/auth/reset-password',
     method: 'POST',
-    body: [['email', 'a@example.test'], ['verification_code', CODE], ['new_password', PASSWORD]],
+    body: [
+      ['email', 'a@example.test'],
+      ['verification_code', CODE],
+      ['new_password', PASSWORD],
+    ],
     reply: answer(200, { success: true, message: 'Password reset' }),
     result: { success: true, message: 'Password reset' },
     tokensAfter: signedInTokens,
@@ -172,11 +199,13 @@ function signIn() {
 
 // What a failed operation leaves: a failed refresh signs out, nothing else
 // touches the tokens.
-const tokensAfterFailure = (op: OperationCase) => (op.name === 'refresh_token' ? { access: null, refresh: null } : signedInTokens)
+const tokensAfterFailure = (op: OperationCase) =>
+  op.name === 'refresh_token' ? { access: null, refresh: null } : signedInTokens
 
 function expectNoSecretInConsole() {
   const all = consoleLines.join('\n')
-  for (const secret of [PASSWORD, CODE, 'old-access', 'old-refresh', 'new-access', 'new-refresh']) expect(all).not.toContain(secret)
+  for (const secret of [PASSWORD, CODE, 'old-access', 'old-refresh', 'new-access', 'new-refresh'])
+    expect(all).not.toContain(secret)
 }
 
 describe('AuthApi operations', () => {
@@ -195,8 +224,14 @@ describe('AuthApi operations', () => {
   })
 
   const FAILURES: { kind: string; failingReply: () => ReturnType<typeof answer> }[] = [
-    { kind: 'status 500 with a message', failingReply: () => answer(500, { success: false, message: 'Service says no' }) },
-    { kind: 'status 200 with success false', failingReply: () => answer(200, { success: false, message: 'Service says no' }) },
+    {
+      kind: 'status 500 with a message',
+      failingReply: () => answer(500, { success: false, message: 'Service says no' }),
+    },
+    {
+      kind: 'status 200 with success false',
+      failingReply: () => answer(200, { success: false, message: 'Service says no' }),
+    },
     { kind: 'status 200 without success', failingReply: () => answer(200, { data: {} }) },
   ]
   const failureRows = OPERATIONS.flatMap((op) => FAILURES.map((failure) => ({ ...op, ...failure })))
@@ -206,7 +241,9 @@ describe('AuthApi operations', () => {
     answering(row.failingReply)
     await expect(row.call()).rejects.toThrow(new Error(row.failure))
     expect(stored()).toEqual(tokensAfterFailure(row))
-    expect(consoleLines.some((line) => line.startsWith(JSON.stringify(row.label)) && line.includes(row.failure))).toBe(true)
+    expect(consoleLines.some((line) => line.startsWith(JSON.stringify(row.label)) && line.includes(row.failure))).toBe(
+      true,
+    )
     expect(consoleLines.join('\n')).not.toContain('Service says no')
     expectNoSecretInConsole()
   })
@@ -250,14 +287,17 @@ describe('tokens without a request', () => {
     { answerData: { access_token: 'a2', refresh_token: '' }, refreshAfter: 'old-refresh' },
     { answerData: { access_token: 'a2', refresh_token: null }, refreshAfter: 'old-refresh' },
     { answerData: { access_token: 'a2', refresh_token: 'r2' }, refreshAfter: 'r2' },
-  ])('a refresh answer $answerData keeps refresh token $refreshAfter, which the next refresh sends', async ({ answerData, refreshAfter }) => {
-    signIn()
-    const sent = answering(() => envelope(answerData))
-    await AuthApi.refreshToken()
-    expect(stored()).toEqual({ access: 'a2', refresh: refreshAfter })
-    await AuthApi.refreshToken()
-    expect(JSON.parse(sent[1].body!)).toEqual({ refresh_token: refreshAfter })
-  })
+  ])(
+    'a refresh answer $answerData keeps refresh token $refreshAfter, which the next refresh sends',
+    async ({ answerData, refreshAfter }) => {
+      signIn()
+      const sent = answering(() => envelope(answerData))
+      await AuthApi.refreshToken()
+      expect(stored()).toEqual({ access: 'a2', refresh: refreshAfter })
+      await AuthApi.refreshToken()
+      expect(JSON.parse(sent[1].body!)).toEqual({ refresh_token: refreshAfter })
+    },
+  )
 
   it('a refresh that times out removes both tokens and fails with the time-out text', async () => {
     vi.useFakeTimers()

@@ -53,7 +53,12 @@ async function logged<T>(label: string, run: () => Promise<T>): Promise<T> {
   }
 }
 
-async function signIn(label: string, path: string, body: Record<string, unknown>, failureText: () => string): Promise<AuthResult> {
+async function signIn(
+  label: string,
+  path: string,
+  body: Record<string, unknown>,
+  failureText: () => string,
+): Promise<AuthResult> {
   return logged(label, async () => {
     const envelope = await acceptedEnvelope(await postJson(path, body), failureText)
     const result = envelope.data as AuthResult
@@ -95,7 +100,10 @@ export const AuthApi = {
   getCurrentUser(): Promise<User> {
     return logged('Get current user error:', async () => {
       if (!(await getAccessToken())) throw new Error(ErrorMessages.authTokenInvalid())
-      const envelope = await acceptedEnvelope(await authRequest('/auth/me', { method: 'GET' }), ErrorMessages.authGetUserInfoFailed)
+      const envelope = await acceptedEnvelope(
+        await authRequest('/auth/me', { method: 'GET' }),
+        ErrorMessages.authGetUserInfoFailed,
+      )
       return (envelope.data as { user: User }).user
     })
   },
@@ -107,7 +115,11 @@ export const AuthApi = {
   resetPassword(email: string, verificationCode: string, newPassword: string): Promise<Envelope> {
     return logged('Reset password error:', async () =>
       acceptedEnvelope(
-        await postJson('/auth/reset-password', { email, verification_code: verificationCode, new_password: newPassword }),
+        await postJson('/auth/reset-password', {
+          email,
+          verification_code: verificationCode,
+          new_password: newPassword,
+        }),
         ErrorMessages.authResetPasswordFailed,
       ),
     )

@@ -8,8 +8,19 @@ import { API_BASE_URL } from '../api/config'
 import { answer, hostHttp } from '../api/fakeHostServices.testkit'
 import { messages } from '../i18n/messages'
 
-export function mountWithTexts<C extends Component>(component: C, options: ComponentMountingOptions<C> = {}, locale = 'en') {
-  const i18n = createI18n({ legacy: false, locale, fallbackLocale: 'en', messages, missingWarn: false, fallbackWarn: false })
+export function mountWithTexts<C extends Component>(
+  component: C,
+  options: ComponentMountingOptions<C> = {},
+  locale = 'en',
+) {
+  const i18n = createI18n({
+    legacy: false,
+    locale,
+    fallbackLocale: 'en',
+    messages,
+    missingWarn: false,
+    fallbackWarn: false,
+  })
   return mount(component, {
     attachTo: document.body,
     ...options,
@@ -26,11 +37,14 @@ export interface SentRequest {
 type Reply = ReturnType<typeof answer>
 type Route = (body: Record<string, unknown> | undefined) => Reply | Promise<Reply>
 
-export const ok = (data: unknown = {}, extra: object = {}) => answer(200, { success: true, message: 'OK', data, ...extra })
+export const ok = (data: unknown = {}, extra: object = {}) =>
+  answer(200, { success: true, message: 'OK', data, ...extra })
 export const refused = () => answer(400, { success: false, message: 'Refused by the service' })
 // What the host's HTTP service rejects with when nothing answers the port.
 export const unreachable = (): Promise<Reply> =>
-  Promise.reject(`Failed to fetch ${API_BASE_URL}/x: the server cannot be reached (Failed to connect: Connection refused)`)
+  Promise.reject(
+    `Failed to fetch ${API_BASE_URL}/x: the server cannot be reached (Failed to connect: Connection refused)`,
+  )
 export const NETWORK_TEXT = 'Cannot reach the service. Check your connection and try again.'
 
 // Answers by path (without the API prefix); an unknown path answers 404.

@@ -14,7 +14,8 @@ export function emailFormatError(email: string): string | null {
 
 // The length rule comes first, then the space rule.
 export function passwordError(password: string): string | null {
-  if (password.length < PASSWORD_MIN_LENGTH || password.length > PASSWORD_MAX_LENGTH) return 'emailAuth.passwordLengthError'
+  if (password.length < PASSWORD_MIN_LENGTH || password.length > PASSWORD_MAX_LENGTH)
+    return 'emailAuth.passwordLengthError'
   if (password.includes(' ')) return 'emailAuth.passwordSpaceError'
   return null
 }

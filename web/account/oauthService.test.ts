@@ -80,7 +80,13 @@ describe('the authorisation address', () => {
     const google = OAUTH_PROVIDERS.google
     expect(address.startsWith(`${google.authorizationEndpoint}?`)).toBe(true)
     const query = address.slice(address.indexOf('?') + 1).split('&')
-    expect(query.map((pair) => pair.split('=')[0])).toEqual(['client_id', 'redirect_uri', 'response_type', 'scope', 'state'])
+    expect(query.map((pair) => pair.split('=')[0])).toEqual([
+      'client_id',
+      'redirect_uri',
+      'response_type',
+      'scope',
+      'state',
+    ])
     expect(query.slice(0, 4)).toEqual([
       `client_id=${google.clientId}`,
       `redirect_uri=${encodeURIComponent(OAUTH_CALLBACKS.google)}`,
@@ -108,7 +114,12 @@ interface WaitCase {
 }
 
 const WAITS: WaitCase[] = [
-  { name: 'a google success signs in', steps: [['success', GOOGLE_TOKENS]], outcome: { user: USER }, tokens: { access: 'ev-access', refresh: 'ev-refresh' } },
+  {
+    name: 'a google success signs in',
+    steps: [['success', GOOGLE_TOKENS]],
+    outcome: { user: USER },
+    tokens: { access: 'ev-access', refresh: 'ev-refresh' },
+  },
   {
     name: 'events of other providers are ignored',
     steps: [
@@ -119,14 +130,30 @@ const WAITS: WaitCase[] = [
     outcome: { user: USER },
     tokens: { access: 'ev-access', refresh: 'ev-refresh' },
   },
-  { name: 'a google error fails the sign-in', steps: [['error', { message: 'denied', provider: 'google' }]], outcome: { failure: 'Google OAuth authentication failed', kind: 'refused', serviceMessage: 'denied' }, tokens: { access: null, refresh: null } },
+  {
+    name: 'a google error fails the sign-in',
+    steps: [['error', { message: 'denied', provider: 'google' }]],
+    outcome: { failure: 'Google OAuth authentication failed', kind: 'refused', serviceMessage: 'denied' },
+    tokens: { access: null, refresh: null },
+  },
   {
     name: 'no google event within the time-out fails it',
-    steps: [['success', { ...GOOGLE_TOKENS, provider: 'github' }], ['wait', OAUTH_TIMEOUT]],
+    steps: [
+      ['success', { ...GOOGLE_TOKENS, provider: 'github' }],
+      ['wait', OAUTH_TIMEOUT],
+    ],
     outcome: { failure: 'Authentication timeout', kind: 'timedOut', serviceMessage: '' },
     tokens: { access: null, refresh: null },
   },
-  { name: 'an event just inside the time-out still counts', steps: [['wait', OAUTH_TIMEOUT - 1], ['success', GOOGLE_TOKENS]], outcome: { user: USER }, tokens: { access: 'ev-access', refresh: 'ev-refresh' } },
+  {
+    name: 'an event just inside the time-out still counts',
+    steps: [
+      ['wait', OAUTH_TIMEOUT - 1],
+      ['success', GOOGLE_TOKENS],
+    ],
+    outcome: { user: USER },
+    tokens: { access: 'ev-access', refresh: 'ev-refresh' },
+  },
 ]
 
 describe('the wait', () => {
@@ -138,7 +165,12 @@ describe('the wait', () => {
       await settle()
     }
     if ('user' in outcome) await expect(signIn).resolves.toEqual(outcome.user)
-    else await expect(signIn).rejects.toMatchObject({ message: outcome.failure, kind: outcome.kind, serviceMessage: outcome.serviceMessage })
+    else
+      await expect(signIn).rejects.toMatchObject({
+        message: outcome.failure,
+        kind: outcome.kind,
+        serviceMessage: outcome.serviceMessage,
+      })
     expect(stored()).toEqual(tokens)
     expect(consoleLines.join('\n')).not.toMatch(/ev-access|ev-refresh|fb-a|fb-r/)
   })
@@ -188,20 +220,35 @@ describe('the wait', () => {
     await settle()
     expect(stored()).toEqual({ access: null, refresh: null })
     expect(meRequests).toHaveLength(0)
-    expect(consoleLines).toEqual(expect.arrayContaining(['"No auth success callback registered!"', '"No auth error callback registered!"']))
+    expect(consoleLines).toEqual(
+      expect.arrayContaining(['"No auth success callback registered!"', '"No auth error callback registered!"']),
+    )
   })
 })
 
 describe('the fallback record', () => {
   it.each([
-    { name: 'a failing user fetch keeps the tokens', me: () => answer(500, { success: false }), tokens: { access: 'ev-access', refresh: 'ev-refresh' } },
-    { name: 'a 401 on the user fetch removes them', me: () => answer(401, {}), tokens: { access: null, refresh: null } },
+    {
+      name: 'a failing user fetch keeps the tokens',
+      me: () => answer(500, { success: false }),
+      tokens: { access: 'ev-access', refresh: 'ev-refresh' },
+    },
+    {
+      name: 'a 401 on the user fetch removes them',
+      me: () => answer(401, {}),
+      tokens: { access: null, refresh: null },
+    },
   ])('$name', async ({ me, tokens }) => {
     meAnswer = me
     const { outcome: signIn } = await startSignIn()
     host.pushEvent('auth-success', GOOGLE_TOKENS)
     const outcome = await signIn
-    expect(outcome).toEqual({ ...GOOGLE_TOKENS, user: null, error: 'Failed to get user information', cause: expect.any(Error) })
+    expect(outcome).toEqual({
+      ...GOOGLE_TOKENS,
+      user: null,
+      error: 'Failed to get user information',
+      cause: expect.any(Error),
+    })
     expect(stored()).toEqual(tokens)
     expect(consoleLines.some((line) => line.startsWith('"获取用户信息失败:"'))).toBe(true)
   })
@@ -242,7 +289,10 @@ describe('AuthEvents', () => {
     expect(consoleLines).toContain('"Auth callback server is already listening"')
     events.stopListening()
     expect(events.isListening).toBe(false)
-    expect(host.requests.filter((r) => r.name === 'plugin:event|unlisten').map((r) => r.args.event)).toEqual(['auth-success', 'auth-error'])
+    expect(host.requests.filter((r) => r.name === 'plugin:event|unlisten').map((r) => r.args.event)).toEqual([
+      'auth-success',
+      'auth-error',
+    ])
   })
 
   it('a failed registration raises, undoes the half made, and the next start tries again', async () => {

@@ -57,9 +57,24 @@ describe('refreshToken', () => {
   it.each([
     ['no stored refresh token', () => secrets.delete('refresh_token'), 'Invalid authentication token', 0],
     ['a refused refresh token', () => secrets.set('refresh_token', 'unknown'), 'Failed to refresh token', 1],
-    ['status 401', () => service.addFault({ path: '/auth/refresh', status: 401 }), 'Authentication expired, please login again', 1],
-    ['success false', () => service.addFault({ path: '/auth/refresh', status: 200, body: { success: false } }), 'Failed to refresh token', 1],
-    ['an answer without a token', () => service.addFault({ path: '/auth/refresh', status: 200, body: { success: true, data: {} } }), 'Failed to refresh token', 1],
+    [
+      'status 401',
+      () => service.addFault({ path: '/auth/refresh', status: 401 }),
+      'Authentication expired, please login again',
+      1,
+    ],
+    [
+      'success false',
+      () => service.addFault({ path: '/auth/refresh', status: 200, body: { success: false } }),
+      'Failed to refresh token',
+      1,
+    ],
+    [
+      'an answer without a token',
+      () => service.addFault({ path: '/auth/refresh', status: 200, body: { success: true, data: {} } }),
+      'Failed to refresh token',
+      1,
+    ],
   ])('fails on %s, removes both tokens and keeps the user', async (_name, arrange, message, requests) => {
     signIn()
     arrange()

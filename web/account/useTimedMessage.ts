@@ -18,10 +18,11 @@ export function useTimedMessage(durationMs = MESSAGE_DURATION_MS) {
   function show(message: string): void {
     cancel()
     text.value = message
-    if (message && durationMs > 0) timer = setTimeout(() => {
-      timer = null
-      text.value = ''
-    }, durationMs)
+    if (message && durationMs > 0)
+      timer = setTimeout(() => {
+        timer = null
+        text.value = ''
+      }, durationMs)
   }
 
   onBeforeUnmount(cancel)

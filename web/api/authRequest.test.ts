@@ -29,14 +29,20 @@ afterEach(() => {
   hostHttp.handler = null
 })
 
-const post = async (path: string, body: object) => (await authRequest(path, { method: 'POST', body: JSON.stringify(body) })).json()
+const post = async (path: string, body: object) =>
+  (await authRequest(path, { method: 'POST', body: JSON.stringify(body) })).json()
 
 describe('account paths', () => {
   it('register, log in, read the user, refresh and reset the password', async () => {
     const email = `new-${crypto.randomUUID()}@example.test`
     expect(await post('/auth/check-email', { email })).toMatchObject({ success: true, exists: false })
     await post('/auth/send-verification', { email, type: 'register' })
-    const registered = (await post('/auth/register', { email, password: 'secret1', display_name: 'N', verification_code: '123456' })) as {
+    const registered = (await post('/auth/register', {
+      email,
+      password: 'secret1',
+      display_name: 'N',
+      verification_code: '123456',
+    })) as {
       data: { access_token: string; refresh_token: string; user: { id: string } }
     }
     expect(registered.data.user).toMatchObject({ email, display_name: 'N' })
@@ -54,7 +60,9 @@ describe('account paths', () => {
     service.accounts.rotateRefreshTokens = true
 
     await post('/auth/send-verification', { email, type: 'reset_password' })
-    expect(await post('/auth/reset-password', { email, verification_code: '123456', new_password: 'secret2' })).toMatchObject({ success: true })
+    expect(
+      await post('/auth/reset-password', { email, verification_code: '123456', new_password: 'secret2' }),
+    ).toMatchObject({ success: true })
     expect(await post('/auth/login', { email, password: 'secret2' })).toMatchObject({ success: true })
     expect(await post('/auth/login', { email, password: 'secret1' })).toMatchObject({ success: false })
   })

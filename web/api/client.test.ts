@@ -40,10 +40,18 @@ describe('handleApiResponse', () => {
     ['a 404 without a message', { status: 404, body: { success: false } }, 'HTTP Error: 404'],
     ['a 500 whose body is not JSON', { status: 500, body: '<html>Bad gateway</html>' }, 'HTTP Error: 500'],
     ['a 500 whose body is a JSON list', { status: 500, body: [1, 2] }, 'HTTP Error: 500'],
-    ['a 403 with the service message', { status: 403, body: { success: false, message: 'Permission denied' } }, 'Permission denied'],
+    [
+      'a 403 with the service message',
+      { status: 403, body: { success: false, message: 'Permission denied' } },
+      'Permission denied',
+    ],
     ['a 404 with an empty message', { status: 404, body: { message: '' } }, 'HTTP Error: 404'],
     ['a 200 with success false and no message', { status: 200, body: { success: false } }, 'API request failed'],
-    ['a 200 with success false and a message', { status: 200, body: { success: false, message: 'No share code' } }, 'No share code'],
+    [
+      'a 200 with success false and a message',
+      { status: 200, body: { success: false, message: 'No share code' } },
+      'No share code',
+    ],
     ['a 200 without success', { status: 200, body: { data: 1 } }, 'API request failed'],
     ['a 200 whose body is a JSON list', { status: 200, body: [1] }, 'API request failed'],
   ])('fails on %s', async (_label, fault, text) => {

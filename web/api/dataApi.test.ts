@@ -81,7 +81,13 @@ describe('phrase paging', () => {
 
   it('fails as a whole when one page fails', async () => {
     seedPhrases(120)
-    service.addFault({ method: 'GET', path: '/phrases', query: { page: 2 }, status: 500, body: { success: false, message: 'page lost' } })
+    service.addFault({
+      method: 'GET',
+      path: '/phrases',
+      query: { page: 2 },
+      status: 500,
+      body: { success: false, message: 'page lost' },
+    })
     await expect(phraseApi.getAll()).rejects.toThrow('page lost')
   })
 })
@@ -113,7 +119,14 @@ describe('creating records', () => {
     service.library.seed(me.user.id, { groups: [{ id: groupId, name: 'G' }] })
     await phraseApi.create({ text: 'hello', title: '', group_id: groupId })
     const [sent] = service.requestsTo('POST', '/phrases')
-    expect(sent.body).toEqual({ id: expect.stringMatching(UUID_V4), text: 'hello', title: null, title_color: null, group_id: groupId, hotkey: null })
+    expect(sent.body).toEqual({
+      id: expect.stringMatching(UUID_V4),
+      text: 'hello',
+      title: null,
+      title_color: null,
+      group_id: groupId,
+      hotkey: null,
+    })
   })
 
   it('update sends only the named fields the input holds', async () => {
@@ -189,7 +202,9 @@ describe('sharing and members', () => {
     secrets.set('access_token', other.access_token)
     expect(await shareApi.verifyShareCode(code.code)).toMatchObject({ category_name: 'Team' })
     await shareApi.joinByShareCode(code.code)
-    expect(await categoryApi.getAll()).toEqual([expect.objectContaining({ id: category.id, source: 'shared', role: 'viewer' })])
+    expect(await categoryApi.getAll()).toEqual([
+      expect.objectContaining({ id: category.id, source: 'shared', role: 'viewer' }),
+    ])
     await expect(groupApi.create({ name: 'G', category_id: category.id })).rejects.toThrow('Permission denied')
 
     secrets.set('access_token', me.access_token)
@@ -221,7 +236,10 @@ describe('sharing and members', () => {
 
 describe('userApi', () => {
   it('updateProfile answers the user record; clearData the service answer', async () => {
-    expect(await userApi.updateProfile({ display_name: 'New Name' })).toMatchObject({ id: me.user.id, display_name: 'New Name' })
+    expect(await userApi.updateProfile({ display_name: 'New Name' })).toMatchObject({
+      id: me.user.id,
+      display_name: 'New Name',
+    })
     service.library.generate(me.user.id, { categories: 1, groupsPerCategory: 1, phrasesPerGroup: 2 })
     expect(await userApi.clearData()).toEqual({ deleted: { categories: 1, groups: 1, phrases: 2 } })
     expect(await categoryApi.getAll()).toEqual([])

@@ -31,7 +31,7 @@ const i18n = createI18n({
 export function detectLanguage(): ErrorLanguage {
   const stored = localStorage.getItem(LANGUAGE_KEY)
   if (isErrorLanguage(stored)) return stored
-  const browser = (typeof navigator !== 'undefined' ? navigator.language ?? '' : '').toLowerCase()
+  const browser = (typeof navigator !== 'undefined' ? (navigator.language ?? '') : '').toLowerCase()
   if (browser.startsWith('zh-cn') || browser.startsWith('zh-hans')) return 'zh-CN'
   if (browser.startsWith('zh-tw') || browser.startsWith('zh-hant')) return 'zh-TW'
   if (browser.startsWith('ko')) return 'ko'

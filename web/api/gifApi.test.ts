@@ -19,14 +19,23 @@ describe('GIF service client', () => {
     const page = await searchGifs('cat', 20 + call++)
     const url = new URL(String(fetch.mock.calls[0][0]))
     expect(url.href.startsWith(`${GIF_SERVICE_URL}gifs/search?`)).toBe(true)
-    expect([url.searchParams.get('q'), url.searchParams.get('offset'), url.searchParams.get('limit'), url.searchParams.get('api_key')]).toEqual(['cat', '20', '20', GIF_API_KEY])
+    expect([
+      url.searchParams.get('q'),
+      url.searchParams.get('offset'),
+      url.searchParams.get('limit'),
+      url.searchParams.get('api_key'),
+    ]).toEqual(['cat', '20', '20', GIF_API_KEY])
     expect(page).toEqual({ items: [{ id: 'a', title: 'Cat', images: gif.images }], totalCount: 45 })
   })
 
   it.each([
     ['no response id', { data: [gif], pagination: { total_count: 1 }, meta: {} }, 'error'],
     ['data not a list', { data: {}, meta: { response_id: 'r' } }, 'error'],
-    ['item without preview', { data: [{ id: 'a', images: { original: { url: 'o' } } }], meta: { response_id: 'r' } }, 'error'],
+    [
+      'item without preview',
+      { data: [{ id: 'a', images: { original: { url: 'o' } } }], meta: { response_id: 'r' } },
+      'error',
+    ],
     ['no total count', { data: [gif], meta: { response_id: 'r' } }, null],
     ['total count as text', { data: [gif], pagination: { total_count: '9' }, meta: { response_id: 'r' } }, null],
   ])('%s', async (_, body, outcome) => {

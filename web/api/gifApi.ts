@@ -43,7 +43,10 @@ function toPage(answer: unknown): GifPage {
     items: data.map((gif) => ({
       id: gif.id,
       title: typeof gif.title === 'string' ? gif.title : '',
-      images: { original: { url: gif.images.original.url }, fixed_width_small: { url: gif.images.fixed_width_small.url } },
+      images: {
+        original: { url: gif.images.original.url },
+        fixed_width_small: { url: gif.images.fixed_width_small.url },
+      },
     })),
     totalCount: typeof total === 'number' && Number.isFinite(total) ? total : null,
   }

@@ -14,7 +14,8 @@ const SYNTHETIC_ANSWER = 'synthetic response'
 export function gifFailure(error: unknown): GifFailure {
   if (!(error instanceof FetchError)) return { key: 'giphy.loadingFailed' }
   // The library gives status 0 when no answer came at all.
-  if (error.status === 0) return { key: error.message === SYNTHETIC_ANSWER ? 'giphy.loadingFailed' : 'giphy.unreachable' }
+  if (error.status === 0)
+    return { key: error.message === SYNTHETIC_ANSWER ? 'giphy.loadingFailed' : 'giphy.unreachable' }
   if (error.status === 401 || error.status === 403) return { key: 'giphy.keyRefused' }
   return { key: 'giphy.serviceStatus', params: { status: error.status } }
 }

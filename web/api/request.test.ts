@@ -23,10 +23,34 @@ interface HelperCase {
 }
 
 const HELPERS: HelperCase[] = [
-  { name: 'data', send: apiRequest, urlOf: (p) => API_BASE_URL + p, timeoutMs: 60_000, timeoutText: 'Request timeout, please try again later' },
-  { name: 'translation', send: translateRequest, urlOf: (p) => API_BASE_URL + p, timeoutMs: 15_000, timeoutText: 'Translation request timeout, please try again later' },
-  { name: 'AI', send: aiRequest, urlOf: (p) => `${API_BASE_URL}/ai${p}`, timeoutMs: 60_000, timeoutText: 'Request timeout, please try again later' },
-  { name: 'account', send: authRequest, urlOf: (p) => API_BASE_URL + p, timeoutMs: 60_000, timeoutText: 'Request timeout, please try again later' },
+  {
+    name: 'data',
+    send: apiRequest,
+    urlOf: (p) => API_BASE_URL + p,
+    timeoutMs: 60_000,
+    timeoutText: 'Request timeout, please try again later',
+  },
+  {
+    name: 'translation',
+    send: translateRequest,
+    urlOf: (p) => API_BASE_URL + p,
+    timeoutMs: 15_000,
+    timeoutText: 'Translation request timeout, please try again later',
+  },
+  {
+    name: 'AI',
+    send: aiRequest,
+    urlOf: (p) => `${API_BASE_URL}/ai${p}`,
+    timeoutMs: 60_000,
+    timeoutText: 'Request timeout, please try again later',
+  },
+  {
+    name: 'account',
+    send: authRequest,
+    urlOf: (p) => API_BASE_URL + p,
+    timeoutMs: 60_000,
+    timeoutText: 'Request timeout, please try again later',
+  },
 ]
 
 const EXPIRED = 'Authentication expired, please login again'
@@ -96,7 +120,10 @@ describe.each(HELPERS)('the $name request helper', ({ send, urlOf, timeoutMs, ti
     })
   })
 
-  it.each([['no token', null], ['an empty token', '']])('sends no Authorization header with %s', async (_label, token) => {
+  it.each([
+    ['no token', null],
+    ['an empty token', ''],
+  ])('sends no Authorization header with %s', async (_label, token) => {
     if (token !== null) secrets.set('access_token', token)
     const calls = answering(() => answer(200, {}))
     await send('/x')
@@ -115,7 +142,9 @@ describe.each(HELPERS)('the $name request helper', ({ send, urlOf, timeoutMs, ti
     hostHttp.handler = () => Promise.reject(failure)
     const raised = await send('/x').catch((error: unknown) => error)
     expect(raised).toBeInstanceOf(ServiceUnreachableError)
-    expect((raised as ServiceUnreachableError).message).toBe('Cannot reach the service. Check your connection and try again.')
+    expect((raised as ServiceUnreachableError).message).toBe(
+      'Cannot reach the service. Check your connection and try again.',
+    )
     expect((raised as ServiceUnreachableError).detail).toBe(failure)
   })
 
@@ -168,14 +197,17 @@ describe('status 401', () => {
     ['data', apiRequest, { access: null, refresh: null, user: null }],
     ['AI', aiRequest, { access: null, refresh: null, user: '{"id":"u1"}' }],
     ['account', authRequest, { access: null, refresh: null, user: '{"id":"u1"}' }],
-  ] as const)('the %s helper removes what it must and fails with the expired text, unread', async (_name, send, after) => {
-    signedIn()
-    const body = vi.fn(async () => '{}')
-    hostHttp.handler = async () => ({ status: 401, statusText: 'Unauthorized', headers: {}, body: null, text: body })
-    await expect(send('/x')).rejects.toThrow(EXPIRED)
-    expect(stored()).toEqual(after)
-    expect(body).not.toHaveBeenCalled()
-  })
+  ] as const)(
+    'the %s helper removes what it must and fails with the expired text, unread',
+    async (_name, send, after) => {
+      signedIn()
+      const body = vi.fn(async () => '{}')
+      hostHttp.handler = async () => ({ status: 401, statusText: 'Unauthorized', headers: {}, body: null, text: body })
+      await expect(send('/x')).rejects.toThrow(EXPIRED)
+      expect(stored()).toEqual(after)
+      expect(body).not.toHaveBeenCalled()
+    },
+  )
 
   it.each([
     ['data', apiRequest],
@@ -223,13 +255,16 @@ describe('console lines', () => {
   it.each([
     ['data', apiRequest, ['API Request:', 'PUT', `${API_BASE_URL}/auth/profile`]],
     ['account', authRequest, ['Request:', `${API_BASE_URL}/auth/profile`, 'PUT']],
-  ] as const)('the %s helper writes the method and the address, never the body or the token', async (_n, send, line) => {
-    signedIn()
-    answering(() => answer(200, { success: true }))
-    await send('/auth/profile', { method: 'PUT', body: '{"password":"hunter2"}' })
-    expect(console.log).toHaveBeenCalledWith(...line)
-    const written = JSON.stringify(vi.mocked(console.log).mock.calls)
-    expect(written).not.toContain('hunter2')
-    expect(written).not.toContain('tok-a')
-  })
+  ] as const)(
+    'the %s helper writes the method and the address, never the body or the token',
+    async (_n, send, line) => {
+      signedIn()
+      answering(() => answer(200, { success: true }))
+      await send('/auth/profile', { method: 'PUT', body: '{"password":"hunter2"}' })
+      expect(console.log).toHaveBeenCalledWith(...line)
+      const written = JSON.stringify(vi.mocked(console.log).mock.calls)
+      expect(written).not.toContain('hunter2')
+      expect(written).not.toContain('tok-a')
+    },
+  )
 })

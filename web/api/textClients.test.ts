@@ -42,7 +42,11 @@ afterEach(() => {
 describe('translateText', () => {
   it('posts the text with the languages and answers the envelope data', async () => {
     expect(await translateApi.translateText('hello', 'ko')).toMatchObject({ translated_text: '[ko] hello' })
-    expect(service.requestsTo('POST', '/translate')[0].body).toEqual({ text: 'hello', source_lang: 'auto', target_lang: 'ko' })
+    expect(service.requestsTo('POST', '/translate')[0].body).toEqual({
+      text: 'hello',
+      source_lang: 'auto',
+      target_lang: 'ko',
+    })
   })
 
   it('answers undefined for a success without data', async () => {
@@ -57,7 +61,10 @@ describe('translateText', () => {
     ['a body that is not an object', { status: 200, body: [true] }],
   ])('fails with the translation failure text on %s', async (_label, fault) => {
     service.addFault({ path: '/translate', ...fault })
-    await expect(translateApi.translateText('x', 'en')).rejects.toMatchObject({ message: FAILED, messageKey: 'errors.translate.failed' })
+    await expect(translateApi.translateText('x', 'en')).rejects.toMatchObject({
+      message: FAILED,
+      messageKey: 'errors.translate.failed',
+    })
     expect(secrets.size).toBe(2)
     expect(console.error).toHaveBeenCalledWith('Translation error:', expect.any(Error))
   })
@@ -76,7 +83,17 @@ describe('translateText', () => {
   })
 
   it('lists the nine target languages in order', () => {
-    expect(translateApi.getSupportedLanguages().map((l) => l.code)).toEqual(['zh', 'zh-tw', 'en', 'ko', 'ja', 'ru', 'vi', 'th', 'hi'])
+    expect(translateApi.getSupportedLanguages().map((l) => l.code)).toEqual([
+      'zh',
+      'zh-tw',
+      'en',
+      'ko',
+      'ja',
+      'ru',
+      'vi',
+      'th',
+      'hi',
+    ])
   })
 })
 
@@ -89,8 +106,16 @@ describe('AI editing and replies', () => {
     ['rewrite', '/ai/rewrite'],
   ] as const)('%s posts to %s with the default provider and model, answering the whole body', async (action, path) => {
     const result = await AI_EDIT_ACTIONS[action]('some text')
-    expect(service.requestsTo('POST', path)[0].body).toEqual({ text: 'some text', provider: 'deepseek', model: 'deepseek-chat' })
-    expect(result).toMatchObject({ success: true, message: 'OK', data: { output_text: expect.any(String), model: 'deepseek-chat' } })
+    expect(service.requestsTo('POST', path)[0].body).toEqual({
+      text: 'some text',
+      provider: 'deepseek',
+      model: 'deepseek-chat',
+    })
+    expect(result).toMatchObject({
+      success: true,
+      message: 'OK',
+      data: { output_text: expect.any(String), model: 'deepseek-chat' },
+    })
   })
 
   it('sends a provider given as empty text empty', async () => {
@@ -122,14 +147,20 @@ describe('AI editing and replies', () => {
     ['a body that is not JSON', { status: 200, body: '<html>' }],
   ])('fails with the unavailable text on %s', async (_label, fault) => {
     service.addFault({ path: '/ai/rewrite', ...fault })
-    await expect(AI_EDIT_ACTIONS.rewrite('t')).rejects.toMatchObject({ message: UNAVAILABLE, messageKey: 'errors.api.serviceUnavailable' })
+    await expect(AI_EDIT_ACTIONS.rewrite('t')).rejects.toMatchObject({
+      message: UNAVAILABLE,
+      messageKey: 'errors.api.serviceUnavailable',
+    })
     expect(console.error).toHaveBeenCalledWith('AI编辑请求失败 (/rewrite):', expect.any(Error))
     expect(secrets.size).toBe(2)
   })
 
   it('on status 401 removes both tokens, keeps the user and fails with the unavailable text', async () => {
     service.accounts.expireAccessTokens()
-    await expect(generateAiReply('m')).rejects.toMatchObject({ message: UNAVAILABLE, messageKey: 'errors.api.serviceUnavailable' })
+    await expect(generateAiReply('m')).rejects.toMatchObject({
+      message: UNAVAILABLE,
+      messageKey: 'errors.api.serviceUnavailable',
+    })
     expect(console.error).toHaveBeenCalledWith('AI回复请求失败:', expect.any(Error))
     expect(secrets.size).toBe(0)
     expect(localStorage.getItem('user')).toBe('{"id":"u"}')
@@ -141,6 +172,9 @@ describe('AI editing and replies', () => {
     const result = AI_EDIT_ACTIONS.correct('t')
     result.catch(() => {})
     await vi.advanceTimersByTimeAsync(60_000)
-    await expect(result).rejects.toMatchObject({ message: 'Request timeout, please try again later', messageKey: 'errors.api.timeout' })
+    await expect(result).rejects.toMatchObject({
+      message: 'Request timeout, please try again later',
+      messageKey: 'errors.api.timeout',
+    })
   })
 })

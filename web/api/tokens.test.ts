@@ -18,11 +18,14 @@ describe('tokens', () => {
     expect([await getAccessToken(), await getRefreshToken()]).toEqual(['a1', 'r1'])
   })
 
-  it.each([undefined, null, ''])('a refresh answer with refresh_token %j keeps the old refresh token', async (refresh) => {
-    await storeTokens({ access_token: 'a1', refresh_token: 'r1' })
-    await storeTokens({ access_token: 'a2', refresh_token: refresh })
-    expect(Object.fromEntries(secrets)).toEqual({ access_token: 'a2', refresh_token: 'r1' })
-  })
+  it.each([undefined, null, ''])(
+    'a refresh answer with refresh_token %j keeps the old refresh token',
+    async (refresh) => {
+      await storeTokens({ access_token: 'a1', refresh_token: 'r1' })
+      await storeTokens({ access_token: 'a2', refresh_token: refresh })
+      expect(Object.fromEntries(secrets)).toEqual({ access_token: 'a2', refresh_token: 'r1' })
+    },
+  )
 
   it('count an empty text as no token', async () => {
     secrets.set('access_token', '')

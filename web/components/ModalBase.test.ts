@@ -9,19 +9,23 @@ import UpdateProgressModal from '../shell/UpdateProgressModal.vue'
 import ModalBase from './ModalBase.vue'
 
 // The event each dialog closes with.
-const closings = (wrapper: VueWrapper) => Object.keys(wrapper.emitted()).filter((name) => ['close', 'cancel'].includes(name))
+const closings = (wrapper: VueWrapper) =>
+  Object.keys(wrapper.emitted()).filter((name) => ['close', 'cancel'].includes(name))
 
 describe('the modal layer', () => {
   it.each([
     [true, ['close']],
     [false, []],
-  ])('closeOnBackdrop %s: a click on the layer closes with %j, a click inside never does', async (closeOnBackdrop, expected) => {
-    const layer = mount(ModalBase, { props: { closeOnBackdrop }, slots: { default: '<p class="inside">text</p>' } })
-    await layer.get('.inside').trigger('click')
-    expect(layer.emitted('close')).toBeUndefined()
-    await layer.trigger('click')
-    expect(closings(layer)).toEqual(expected)
-  })
+  ])(
+    'closeOnBackdrop %s: a click on the layer closes with %j, a click inside never does',
+    async (closeOnBackdrop, expected) => {
+      const layer = mount(ModalBase, { props: { closeOnBackdrop }, slots: { default: '<p class="inside">text</p>' } })
+      await layer.get('.inside').trigger('click')
+      expect(layer.emitted('close')).toBeUndefined()
+      await layer.trigger('click')
+      expect(closings(layer)).toEqual(expected)
+    },
+  )
 
   it.each<[string, { layer?: 'sign-in' | 'update' }, string]>([
     ['the layer', {}, 'z-dialog'],
@@ -38,7 +42,12 @@ describe('the modal layer', () => {
     ['share code', ShareCodeModal, { shareCode: 'ABCD1234' }, ['close']],
     ['confirmation', ConfirmModal, { title: 'Delete?', message: 'Gone for good.' }, []],
     ['sign-in', AuthDialog, { title: 'Sign in', width: 'wide' }, []],
-    ['update progress', UpdateProgressModal, { isVisible: true, version: '9.9.9', downloaded: 1, total: 10, status: 'downloading' }, []],
+    [
+      'update progress',
+      UpdateProgressModal,
+      { isVisible: true, version: '9.9.9', downloaded: 1, total: 10, status: 'downloading' },
+      [],
+    ],
   ])('the %s dialog, clicked beside it, closes with %j', async (_name, dialog, props, expected) => {
     const wrapper = mount(dialog, { props, global: { plugins: [i18n] } })
     await wrapper.findComponent(ModalBase).trigger('click')

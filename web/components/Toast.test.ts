@@ -6,7 +6,8 @@ import Toast from './Toast.vue'
 beforeEach(() => vi.useFakeTimers())
 afterEach(() => vi.useRealTimers())
 
-const mountToast = (props: Record<string, unknown>) => mount(Toast, { props: { message: 'Saved', ...props }, global: { plugins: [i18n] } })
+const mountToast = (props: Record<string, unknown>) =>
+  mount(Toast, { props: { message: 'Saved', ...props }, global: { plugins: [i18n] } })
 
 describe('Toast', () => {
   it('closes 3000 ms after it became visible, and a new text keeps that timer', async () => {

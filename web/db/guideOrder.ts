@@ -17,4 +17,3 @@ export function withGuideFirst(groups: Group[], phrases: Phrase[], locale: strin
   if (index <= 0) return groups
   return [groups[index], ...groups.slice(0, index), ...groups.slice(index + 1)]
 }
-

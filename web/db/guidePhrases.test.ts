@@ -13,7 +13,21 @@ import { getLocalDatabase, STORES } from './localDatabase'
 
 const LOCALES = ['zh-CN', 'en', 'zh-TW', 'ko', 'ja']
 const GROUP_NAMES = ['操作指南（简体）', 'User Guide', '操作指南（繁體）', '사용 가이드', '操作ガイド']
-const ROW_COLORS = [null, null, null, null, '#00D084', '#3B82F6', '#9900EF', '#FCB900', '#EB144C', '#0693E3', '#7BDCB5', '#FF6900', '#F78DA7']
+const ROW_COLORS = [
+  null,
+  null,
+  null,
+  null,
+  '#00D084',
+  '#3B82F6',
+  '#9900EF',
+  '#FCB900',
+  '#EB144C',
+  '#0693E3',
+  '#7BDCB5',
+  '#FF6900',
+  '#F78DA7',
+]
 
 const guest = () => getLocalDatabase()
 
@@ -43,7 +57,11 @@ describe('getGuidePhrases', () => {
   )
 
   it('uses nine palette colours, all but #ABB8C3', () => {
-    const colors = new Set(getGuidePhrases('en').map((entry) => entry.color).filter(Boolean))
+    const colors = new Set(
+      getGuidePhrases('en')
+        .map((entry) => entry.color)
+        .filter(Boolean),
+    )
     expect(colors.size).toBe(9)
     expect(colors.has('#ABB8C3')).toBe(false)
   })
@@ -192,7 +210,9 @@ describe('withGuideFirst', () => {
       const groups = await db.getAll<Group>(STORES.GROUPS)
       const phrases = await db.getAll<Phrase>(STORES.PHRASES)
       const ordered = withGuideFirst(groups, phrases, locale)
-      const firstPhrase = phrases.filter((p) => p.group_id === ordered[0].id).sort((a, b) => a.sort_order - b.sort_order)[0]
+      const firstPhrase = phrases
+        .filter((p) => p.group_id === ordered[0].id)
+        .sort((a, b) => a.sort_order - b.sort_order)[0]
       expect(firstPhrase.text).toBe(getGuidePhrases(locale)[0].text)
       expect(ordered.slice(1)).toEqual(groups.filter((g) => g.id !== ordered[0].id))
     },

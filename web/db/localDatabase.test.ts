@@ -44,9 +44,13 @@ describe('schema', () => {
     const name = `schema-${crypto.randomUUID()}`
     const first = new LocalDatabase(name)
     const connection = await first.init()
-    expect([...connection.objectStoreNames].sort()).toEqual(
-      ['categories', 'groups', 'phrases', 'recent_gifs', 'sync_status'],
-    )
+    expect([...connection.objectStoreNames].sort()).toEqual([
+      'categories',
+      'groups',
+      'phrases',
+      'recent_gifs',
+      'sync_status',
+    ])
     const shape = (store: StoreName) => {
       const objectStore = connection.transaction(store).objectStore(store)
       return [objectStore.keyPath, [...objectStore.indexNames].sort()]
@@ -85,7 +89,10 @@ describe('operations', () => {
     expect(await db.count(STORES.PHRASES)).toBe(0)
     expect(await db.getAll(STORES.PHRASES)).toEqual([])
     expect(await db.put(STORES.PHRASES, { id: 'b', text: 'B' })).toBe('b')
-    await db.putBatch(STORES.PHRASES, [{ id: 'c', text: 'C' }, { id: 'a', text: 'A' }])
+    await db.putBatch(STORES.PHRASES, [
+      { id: 'c', text: 'C' },
+      { id: 'a', text: 'A' },
+    ])
     expect((await db.getAll(STORES.PHRASES)).map((p) => p.id)).toEqual(['a', 'b', 'c'])
     expect(await db.get(STORES.PHRASES, 'b')).toEqual({ id: 'b', text: 'B' })
     expect(await db.get(STORES.PHRASES, 'zzz')).toBeUndefined()

@@ -171,11 +171,7 @@ export class LocalDatabase {
   // Runs writes in one readwrite transaction and settles when it commits.
   // An exception while issuing stops the issuing; whether what was issued
   // before it stays is the caller's choice (abortOnThrow).
-  private write(
-    store: StoreName,
-    issue: (objectStore: IDBObjectStore) => void,
-    abortOnThrow = false,
-  ): Promise<void> {
+  private write(store: StoreName, issue: (objectStore: IDBObjectStore) => void, abortOnThrow = false): Promise<void> {
     return this.transact([store], (tx) => issue(tx.objectStore(store)), abortOnThrow)
   }
 
@@ -187,7 +183,11 @@ export class LocalDatabase {
     return this.transact(stores, issue, true)
   }
 
-  private async transact(stores: StoreName[], issue: (tx: IDBTransaction) => void, abortOnThrow: boolean): Promise<void> {
+  private async transact(
+    stores: StoreName[],
+    issue: (tx: IDBTransaction) => void,
+    abortOnThrow: boolean,
+  ): Promise<void> {
     const tx = await this.transaction(stores, 'readwrite')
     const done = committed(tx)
     try {

@@ -15,10 +15,28 @@ const internal = new DOMException('Internal error', 'UnknownError')
 // names the cause then.
 describe('naming the cause of a failed local write', () => {
   it.each<[string, DOMException, StorageFolderState | Error, string, string]>([
-    ['a quota failure', new DOMException('Quota exceeded', 'QuotaExceededError'), roomy, 'diskFull', 'the disk is full.'],
+    [
+      'a quota failure',
+      new DOMException('Quota exceeded', 'QuotaExceededError'),
+      roomy,
+      'diskFull',
+      'the disk is full.',
+    ],
     ['a closed connection on a full disk', closed, { free_bytes: 0, writable: true }, 'diskFull', 'the disk is full.'],
-    ['a closed connection with a few pages left', closed, { free_bytes: 64 * 1024, writable: false }, 'diskFull', 'the disk is full.'],
-    ['a closed connection in a read-only folder', closed, { free_bytes: roomy.free_bytes, writable: false }, 'folderUnwritable', 'its storage folder cannot be written.'],
+    [
+      'a closed connection with a few pages left',
+      closed,
+      { free_bytes: 64 * 1024, writable: false },
+      'diskFull',
+      'the disk is full.',
+    ],
+    [
+      'a closed connection in a read-only folder',
+      closed,
+      { free_bytes: roomy.free_bytes, writable: false },
+      'folderUnwritable',
+      'its storage folder cannot be written.',
+    ],
     [
       'a closed connection with room and a writable folder',
       closed,
@@ -42,6 +60,8 @@ describe('naming the cause of a failed local write', () => {
     else vi.mocked(getStorageFolderState).mockResolvedValue(folder)
     const detail = `${error.name}: ${error.message}`
     expect(await reportLocalSaveFailure(error)).toEqual({ cause, detail })
-    expect(console.error).toHaveBeenCalledWith(`Could not save on this computer:${logged ? ` ${logged}` : ''} ${detail}`)
+    expect(console.error).toHaveBeenCalledWith(
+      `Could not save on this computer:${logged ? ` ${logged}` : ''} ${detail}`,
+    )
   })
 })

@@ -17,7 +17,11 @@ const records = (): Phrase[] =>
 function everyRecord(list: Phrase[], text: string): string[] {
   const needle = text.toLowerCase()
   return list
-    .filter((p) => (typeof p.title === 'string' && p.title.toLowerCase().includes(needle)) || (typeof p.text === 'string' && p.text.toLowerCase().includes(needle)))
+    .filter(
+      (p) =>
+        (typeof p.title === 'string' && p.title.toLowerCase().includes(needle)) ||
+        (typeof p.text === 'string' && p.text.toLowerCase().includes(needle)),
+    )
     .map((p) => p.id)
 }
 
@@ -60,13 +64,27 @@ describe('PhraseSearchIndex.search while the user types', () => {
     ['an edit that makes a phrase match', ['re', put({ id: 'a4', title: 'Apple refund' }), 'ref']],
     ['an edit that makes a phrase miss', ['re', put({ id: 'a1', title: 'Money', text: 'back' }), 'ref']],
     ['a deletion between two keys', ['ap', remove('a4'), 'app']],
-    ['a new library between two keys', ['r', replaceAll([{ id: 'b1', text: 'refill' }, { id: 'b2', text: 'red' }] as Phrase[]), 're']],
+    [
+      'a new library between two keys',
+      [
+        'r',
+        replaceAll([
+          { id: 'b1', text: 'refill' },
+          { id: 'b2', text: 'red' },
+        ] as Phrase[]),
+        're',
+      ],
+    ],
     ['a cleared library, then more phrases', ['r', clear, 're', put({ id: 'c1', text: 'refund' }), 'ref']],
   ])('%s: each search finds what a search over every phrase finds', (_name, steps) => {
     let list = records()
     const index = PhraseSearchIndex.fromStore(records())
     for (const step of steps) {
-      if (typeof step === 'string') expect(index.search(step).map((p) => p.id), step).toEqual(everyRecord(list, step))
+      if (typeof step === 'string')
+        expect(
+          index.search(step).map((p) => p.id),
+          step,
+        ).toEqual(everyRecord(list, step))
       else list = step.write(index, list)
     }
   })

@@ -39,7 +39,12 @@ function deepFrozen<T>(value: T): T {
 }
 
 function entryOf(phrase: Phrase): SearchEntry {
-  return { key: phrase.id as IDBValidKey, phrase: deepFrozen(phrase), title: lowered(phrase.title), text: lowered(phrase.text) }
+  return {
+    key: phrase.id as IDBValidKey,
+    phrase: deepFrozen(phrase),
+    title: lowered(phrase.title),
+    text: lowered(phrase.text),
+  }
 }
 
 // Records handed in by a writer stay the writer's: the index keeps copies.

@@ -24,7 +24,9 @@ function usedTime(record: RecentGif): number {
 
 async function userRecords(userId: string | null): Promise<RecentGif[]> {
   const db = await getLocalDatabase(userId)
-  const records = userId ? await db.getByIndex<unknown>(STORES.RECENT_GIFS, 'user_id', userId) : await db.getAll<unknown>(STORES.RECENT_GIFS)
+  const records = userId
+    ? await db.getByIndex<unknown>(STORES.RECENT_GIFS, 'user_id', userId)
+    : await db.getAll<unknown>(STORES.RECENT_GIFS)
   return records.filter(isRecentGif)
 }
 

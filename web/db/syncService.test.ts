@@ -192,7 +192,9 @@ describe('updateLocalCache', () => {
   it('never leaves a store empty when writing its new records fails', async () => {
     const service = await freshService()
     await service.db!.putBatch(STORES.PHRASES, [{ id: 'p1' }, { id: 'p2' }])
-    await expect(service.updateLocalCache({ phrases: [{ id: 'p3' }, { text: 'no id' }] as never })).rejects.toMatchObject({
+    await expect(
+      service.updateLocalCache({ phrases: [{ id: 'p3' }, { text: 'no id' }] as never }),
+    ).rejects.toMatchObject({
       name: 'DataError',
     })
     expect(console.error).toHaveBeenCalledWith('Failed to update local cache:', expect.anything())
@@ -212,7 +214,12 @@ describe('updateLocalCache', () => {
       groups: [{ id: 'g1', category_id: 'c1' }],
       phrases: [{ id: 'p1', group_id: 'g1', text: 'old' }],
     } as never)
-    const lists = { categories: [{ id: 'c2' }], groups: [{ id: 'g2', category_id: 'c2' }], phrases: [{ id: 'p2', group_id: 'g2' }], ...bad }
+    const lists = {
+      categories: [{ id: 'c2' }],
+      groups: [{ id: 'g2', category_id: 'c2' }],
+      phrases: [{ id: 'p2', group_id: 'g2' }],
+      ...bad,
+    }
     await expect(service.updateLocalCache(lists as never)).rejects.toMatchObject({ name: 'DataError' })
     expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
     expect(await ids(service, STORES.GROUPS)).toEqual(['g1'])
@@ -251,7 +258,10 @@ describe('list getters', () => {
 
   it('without the cache adds and replaces records, answered in sort_order, but removes none', async () => {
     const service = await freshService()
-    await service.db!.putBatch(STORES.CATEGORIES, [{ id: 'keep', sort_order: 1 }, { id: 'c1', name: 'old' }])
+    await service.db!.putBatch(STORES.CATEGORIES, [
+      { id: 'keep', sort_order: 1 },
+      { id: 'c1', name: 'old' },
+    ])
     api.categories.getAll.mockResolvedValue([
       { id: 'c2', sort_order: 5 },
       { id: 'c1', name: 'new', sort_order: 2 },
@@ -305,10 +315,22 @@ describe('changes: the service first, then the local database', () => {
   type Case = [string, (s: SyncService) => Promise<unknown>, () => ReturnType<typeof vi.fn>, StoreName, string]
   const cases: Case[] = [
     ['createCategory', (s) => s.createCategory({ name: 'n' }), () => api.categories.create, STORES.CATEGORIES, 'c-new'],
-    ['updateCategory', (s) => s.updateCategory('c-new', { name: 'n' }), () => api.categories.update, STORES.CATEGORIES, 'c-new'],
+    [
+      'updateCategory',
+      (s) => s.updateCategory('c-new', { name: 'n' }),
+      () => api.categories.update,
+      STORES.CATEGORIES,
+      'c-new',
+    ],
     ['createGroup', (s) => s.createGroup({ name: 'n' }), () => api.groups.create, STORES.GROUPS, 'g-new'],
     ['updateGroup', (s) => s.updateGroup('g-new', { name: 'n' }), () => api.groups.update, STORES.GROUPS, 'g-new'],
-    ['createPhrase', (s) => s.createPhrase({ text: 't', group_id: 'g' }), () => api.phrases.create, STORES.PHRASES, 'p-new'],
+    [
+      'createPhrase',
+      (s) => s.createPhrase({ text: 't', group_id: 'g' }),
+      () => api.phrases.create,
+      STORES.PHRASES,
+      'p-new',
+    ],
     ['updatePhrase', (s) => s.updatePhrase('p-new', { text: 't' }), () => api.phrases.update, STORES.PHRASES, 'p-new'],
     ['movePhrase', (s) => s.movePhrase('p-new', 'g2'), () => api.phrases.move, STORES.PHRASES, 'p-new'],
     ['copyPhrase', (s) => s.copyPhrase('p-old', 'g2'), () => api.phrases.copy, STORES.PHRASES, 'p-new'],
@@ -334,7 +356,9 @@ describe('changes: the service first, then the local database', () => {
     const reported: LocalSaveFailure[] = []
     const stop = onLocalSaveFailure((failure) => reported.push(failure))
     api.phrases.create.mockResolvedValue({ text: 'a record without an id' } as never)
-    await expect(service.createPhrase({ text: 't', group_id: 'g' })).resolves.toEqual({ text: 'a record without an id' })
+    await expect(service.createPhrase({ text: 't', group_id: 'g' })).resolves.toEqual({
+      text: 'a record without an id',
+    })
     stop()
     expect(api.phrases.create).toHaveBeenCalledTimes(1)
     expect(reported).toEqual([{ cause: 'other', detail: expect.stringContaining('DataError') }])
@@ -493,82 +517,142 @@ describe('searchPhrases', () => {
     type Write = (service: SyncService) => Promise<unknown>
     const answers = (call: ReturnType<typeof vi.fn>, record: object | null) => call.mockResolvedValue(record as never)
     const writes: [string, Write][] = [
-      ['add', (s) => {
-        answers(api.phrases.create, { id: 'p5', title: 'Kiwi', text: 'green apple' })
-        return s.createPhrase({ text: 'x', group_id: 'g1' })
-      }],
-      ['add before every key', (s) => {
-        answers(api.phrases.create, { id: 'p0', text: 'kiwi' })
-        return s.createPhrase({ text: 'x', group_id: 'g1' })
-      }],
-      ['edit', (s) => {
-        answers(api.phrases.update, { id: 'p4', title: 'Kiwi pie', text: 'bake it' })
-        return s.updatePhrase('p4', {})
-      }],
-      ['edit away the title', (s) => {
-        answers(api.phrases.update, { id: 'p6', text: 'pear' })
-        return s.updatePhrase('p6', {})
-      }],
-      ['delete', (s) => {
-        answers(api.phrases.delete, null)
-        return s.deletePhrase('p2')
-      }],
-      ['delete an unknown phrase', (s) => {
-        answers(api.phrases.delete, null)
-        return s.deletePhrase('p3')
-      }],
-      ['move', (s) => {
-        answers(api.phrases.move, { id: 'p6', title: 'Pear', text: 'ripe kiwi', group_id: 'g3' })
-        return s.movePhrase('p6', 'g3')
-      }],
-      ['copy', (s) => {
-        answers(api.phrases.copy, { id: 'p9', title: 'Apple pie', text: 'bake it' })
-        return s.copyPhrase('p4', 'g2')
-      }],
-      ['reorder', (s) => {
-        answers(api.phrases.reorder, null)
-        return s.reorderPhrases([{ id: 'p6', sort_order: 9 }, { id: 'p4', sort_order: 8 }])
-      }],
-      ['delete a group', (s) => {
-        answers(api.groups.delete, null)
-        return s.deleteGroup('g1')
-      }],
-      ['delete a category', async (s) => {
-        await s.db!.put(STORES.GROUPS, { id: 'g2', category_id: 'c1' })
-        answers(api.categories.delete, null)
-        await s.deleteCategory('c1')
-      }],
-      ['sync', (s) => {
-        serveLists([{ id: 'c1' }], [], [{ id: 'p7', text: 'apple' }, { id: 'p1', title: 'PEAR' }, { id: 'p7', text: 'kiwi' }])
-        return s.syncAll(true)
-      }],
-      ['sync of an empty library', (s) => {
-        serveLists([], [], [])
-        return s.syncAll(true)
-      }],
-      ['fetch without the cache', (s) => {
-        answers(api.phrases.getAll, [{ id: 'p3', text: 'apple' }, { id: 'p4', text: 'kiwi' }] as never)
-        return s.getPhrases(false)
-      }],
+      [
+        'add',
+        (s) => {
+          answers(api.phrases.create, { id: 'p5', title: 'Kiwi', text: 'green apple' })
+          return s.createPhrase({ text: 'x', group_id: 'g1' })
+        },
+      ],
+      [
+        'add before every key',
+        (s) => {
+          answers(api.phrases.create, { id: 'p0', text: 'kiwi' })
+          return s.createPhrase({ text: 'x', group_id: 'g1' })
+        },
+      ],
+      [
+        'edit',
+        (s) => {
+          answers(api.phrases.update, { id: 'p4', title: 'Kiwi pie', text: 'bake it' })
+          return s.updatePhrase('p4', {})
+        },
+      ],
+      [
+        'edit away the title',
+        (s) => {
+          answers(api.phrases.update, { id: 'p6', text: 'pear' })
+          return s.updatePhrase('p6', {})
+        },
+      ],
+      [
+        'delete',
+        (s) => {
+          answers(api.phrases.delete, null)
+          return s.deletePhrase('p2')
+        },
+      ],
+      [
+        'delete an unknown phrase',
+        (s) => {
+          answers(api.phrases.delete, null)
+          return s.deletePhrase('p3')
+        },
+      ],
+      [
+        'move',
+        (s) => {
+          answers(api.phrases.move, { id: 'p6', title: 'Pear', text: 'ripe kiwi', group_id: 'g3' })
+          return s.movePhrase('p6', 'g3')
+        },
+      ],
+      [
+        'copy',
+        (s) => {
+          answers(api.phrases.copy, { id: 'p9', title: 'Apple pie', text: 'bake it' })
+          return s.copyPhrase('p4', 'g2')
+        },
+      ],
+      [
+        'reorder',
+        (s) => {
+          answers(api.phrases.reorder, null)
+          return s.reorderPhrases([
+            { id: 'p6', sort_order: 9 },
+            { id: 'p4', sort_order: 8 },
+          ])
+        },
+      ],
+      [
+        'delete a group',
+        (s) => {
+          answers(api.groups.delete, null)
+          return s.deleteGroup('g1')
+        },
+      ],
+      [
+        'delete a category',
+        async (s) => {
+          await s.db!.put(STORES.GROUPS, { id: 'g2', category_id: 'c1' })
+          answers(api.categories.delete, null)
+          await s.deleteCategory('c1')
+        },
+      ],
+      [
+        'sync',
+        (s) => {
+          serveLists(
+            [{ id: 'c1' }],
+            [],
+            [
+              { id: 'p7', text: 'apple' },
+              { id: 'p1', title: 'PEAR' },
+              { id: 'p7', text: 'kiwi' },
+            ],
+          )
+          return s.syncAll(true)
+        },
+      ],
+      [
+        'sync of an empty library',
+        (s) => {
+          serveLists([], [], [])
+          return s.syncAll(true)
+        },
+      ],
+      [
+        'fetch without the cache',
+        (s) => {
+          answers(api.phrases.getAll, [
+            { id: 'p3', text: 'apple' },
+            { id: 'p4', text: 'kiwi' },
+          ] as never)
+          return s.getPhrases(false)
+        },
+      ],
       ['clear', (s) => s.clearLocalData()],
     ]
 
-    it.each(writes)('after %s, finds what a fresh read of the store finds, without reading it', async (_name, write) => {
-      const service = await freshService()
-      await service.updateLocalCache({ phrases: fixture() as never })
-      await service.searchPhrases('warm the index up')
-      await write(service)
+    it.each(writes)(
+      'after %s, finds what a fresh read of the store finds, without reading it',
+      async (_name, write) => {
+        const service = await freshService()
+        await service.updateLocalCache({ phrases: fixture() as never })
+        await service.searchPhrases('warm the index up')
+        await write(service)
 
-      const readAll = vi.spyOn(service.db!, 'getAll')
-      const kept = []
-      for (const needle of needles) kept.push(await service.searchPhrases(needle))
-      expect(readAll).not.toHaveBeenCalledWith(STORES.PHRASES)
-      readAll.mockRestore()
+        const readAll = vi.spyOn(service.db!, 'getAll')
+        const kept = []
+        for (const needle of needles) kept.push(await service.searchPhrases(needle))
+        expect(readAll).not.toHaveBeenCalledWith(STORES.PHRASES)
+        readAll.mockRestore()
 
-      const rebuilt = new SyncService(service.userId)
-      rebuilt.db = service.db
-      for (const [i, needle] of needles.entries()) expect(kept[i], needle).toEqual(await rebuilt.searchPhrases(needle))
-    })
+        const rebuilt = new SyncService(service.userId)
+        rebuilt.db = service.db
+        for (const [i, needle] of needles.entries())
+          expect(kept[i], needle).toEqual(await rebuilt.searchPhrases(needle))
+      },
+    )
 
     it('is built by a sync, so that even the first search reads nothing', async () => {
       const service = await freshService()
@@ -607,7 +691,9 @@ describe('searchPhrases', () => {
       const service = await freshService()
       await service.updateLocalCache({ phrases: fixture() as never })
       await service.searchPhrases('')
-      await expect(service.updateLocalCache({ phrases: [{ id: 'p1', text: 'apple' }, { text: 'no id' }] as never })).rejects.toThrow()
+      await expect(
+        service.updateLocalCache({ phrases: [{ id: 'p1', text: 'apple' }, { text: 'no id' }] as never }),
+      ).rejects.toThrow()
       expect((await service.searchPhrases('apple')).map((p) => p.id)).toEqual(['p2', 'p4'])
     })
 
@@ -632,7 +718,12 @@ describe('searchPhrases', () => {
 
   it('shares only frozen nested values with its hits, so changing one fails and changes no later search', async () => {
     const service = await freshService()
-    await service.db!.put(STORES.PHRASES, { id: 'p1', title: 'Kiwi', text: 'fruit', permissions: { canEdit: true, tags: ['a'] } })
+    await service.db!.put(STORES.PHRASES, {
+      id: 'p1',
+      title: 'Kiwi',
+      text: 'fruit',
+      permissions: { canEdit: true, tags: ['a'] },
+    })
     const [hit] = await service.searchPhrases('kiwi')
     expect(() => (hit.permissions!.canEdit = false)).toThrow(TypeError)
     expect(() => (hit.permissions as unknown as { tags: string[] }).tags.push('b')).toThrow(TypeError)
@@ -770,7 +861,14 @@ describe('a local copy that cannot follow the service', () => {
     expect(service.db).toBeNull()
     const reported: LocalSaveFailure[] = []
     const stop = onLocalSaveFailure((f) => reported.push(f))
-    serveLists([{ id: 'b', sort_order: 2 }, { id: 'a', sort_order: 1 }], [], [])
+    serveLists(
+      [
+        { id: 'b', sort_order: 2 },
+        { id: 'a', sort_order: 1 },
+      ],
+      [],
+      [],
+    )
     expect((await service.getCategories()).map((c) => c.id)).toEqual(['a', 'b'])
     api.categories.create.mockResolvedValue({ id: 'c-new', name: 'n' } as never)
     await expect(service.createCategory({ name: 'n' })).resolves.toMatchObject({ id: 'c-new' })

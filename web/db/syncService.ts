@@ -6,15 +6,7 @@
 // lists come from the service. Without a local database at all (a storage
 // folder that cannot be written) everything comes from the service.
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
-import type {
-  Category,
-  CategoryInput,
-  Group,
-  GroupInput,
-  Phrase,
-  PhraseInput,
-  ReorderPair,
-} from '../api/types'
+import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { bySortOrder } from '../library/sortOrder'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
@@ -293,8 +285,12 @@ export class SyncService {
   }
 
   async getPhrases(useCache = true): Promise<Phrase[]> {
-    const phrases = await this.getList('phrases', STORES.PHRASES, () => phraseApi.getAll(), useCache, (list) =>
-      this.cache.put(list),
+    const phrases = await this.getList(
+      'phrases',
+      STORES.PHRASES,
+      () => phraseApi.getAll(),
+      useCache,
+      (list) => this.cache.put(list),
     )
     if (this.db) this.cache.prepareSearchWhenIdle()
     return phrases

@@ -15,14 +15,19 @@ function open(props: Record<string, unknown> = {}) {
 }
 const field = () => wrapper.get('[data-testid=category]')
 const options = () => wrapper.findAll('[data-testid=category-option]').map((o) => o.text())
-const highlighted = () => wrapper.findAll('[data-testid=category-option]').findIndex((o) => o.classes('bg-blue-500')) - 1
+const highlighted = () =>
+  wrapper.findAll('[data-testid=category-option]').findIndex((o) => o.classes('bg-blue-500')) - 1
 const press = (key: string) => field().trigger('keydown', { key })
 const lastSave = () => wrapper.emitted('save')?.at(-1)?.[0]
 
 beforeEach(() => {
   vi.useFakeTimers()
   store = scriptedStore({
-    categories: [category('c1', { name: 'Work' }), category('c2', { name: 'Home' }), category('c3', { name: 'Workshop' })],
+    categories: [
+      category('c1', { name: 'Work' }),
+      category('c2', { name: 'Home' }),
+      category('c3', { name: 'Workshop' }),
+    ],
   })
   scripted.store = store
 })
@@ -147,7 +152,7 @@ describe('GroupModal blur check', () => {
     expect(options()).toEqual(['Default Category', 'Work', 'Home', 'Workshop'])
   })
 
-  it('leaving the default category\'s text unchanged shows no message', async () => {
+  it("leaving the default category's text unchanged shows no message", async () => {
     open({ group: group('g1', { name: 'G', category_id: null }) })
     await field().trigger('blur')
     await vi.advanceTimersByTimeAsync(150)

@@ -57,7 +57,10 @@ describe('CategoryModal', () => {
   })
 
   it('edits: filled from the record, emptied when it becomes null', async () => {
-    wrapper = mount(CategoryModal, { props: { category: category('c1', { name: 'Old', color: '#fff' }) }, ...withTexts() })
+    wrapper = mount(CategoryModal, {
+      props: { category: category('c1', { name: 'Old', color: '#fff' }) },
+      ...withTexts(),
+    })
     expect(wrapper.text()).toContain('Edit Category')
     await wrapper.get('form').trigger('submit')
     expect(wrapper.emitted('save')).toEqual([[{ name: 'Old', color: '#fff' }]])
@@ -71,7 +74,11 @@ describe('CategoryModal', () => {
 describe('TwitterColorPicker', () => {
   const mountPicker = (props: Record<string, unknown>) =>
     (wrapper = mount(TwitterColorPicker, { props, attachTo: document.body }))
-  const marked = () => wrapper.findAll('[data-testid=square]').filter((s) => s.text() === '✓').map((s) => s.attributes('title'))
+  const marked = () =>
+    wrapper
+      .findAll('[data-testid=square]')
+      .filter((s) => s.text() === '✓')
+      .map((s) => s.attributes('title'))
 
   it.each([
     { modelValue: '#3B82F6', marked: ['#3B82F6'] },

@@ -33,7 +33,13 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     // a group of that category, and the list then offers every category.
     const needle = text.value === options.defaultLabel() ? '' : text.value.toLowerCase()
     const all = options.categories()
-    filtered.value = needle ? all.filter((c) => String(c.name ?? '').toLowerCase().includes(needle)) : [...all]
+    filtered.value = needle
+      ? all.filter((c) =>
+          String(c.name ?? '')
+            .toLowerCase()
+            .includes(needle),
+        )
+      : [...all]
   }
 
   function choose(index: number) {

@@ -7,7 +7,7 @@ import { scriptedStore, withTexts, type ScriptedStore } from '../stores/scripted
 import GiphyModal from './GiphyModal.vue'
 import { FetchError } from '@giphy/js-fetch-api'
 
-const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn()}))
+const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn() }))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 vi.mock('../api/gifApi', () => ({ GIF_PAGE_SIZE: 20, trendingGifs: scripted.trending, searchGifs: scripted.search }))
 
@@ -32,7 +32,10 @@ async function open() {
 
 async function scrollToEnd() {
   const area = wrapper.get('[data-testid=giphy-area]').element as HTMLElement
-  Object.defineProperties(area, { scrollHeight: { value: 1000, configurable: true }, clientHeight: { value: 400, configurable: true } })
+  Object.defineProperties(area, {
+    scrollHeight: { value: 1000, configurable: true },
+    clientHeight: { value: 400, configurable: true },
+  })
   area.scrollTop = 550
   await wrapper.get('[data-testid=giphy-area]').trigger('scroll')
   await flushPromises()
@@ -57,7 +60,9 @@ describe('trending pages', () => {
     ['no total given', null, [0]],
     ['exactly one page', 20, [0]],
   ])('%s: offsets asked for', async (_, total, offsets) => {
-    scripted.trending.mockImplementation(async (offset: number) => page(ids(`g${offset}-`, offset + 20 > (total ?? 20) ? (total ?? 20) - offset : 20), total))
+    scripted.trending.mockImplementation(async (offset: number) =>
+      page(ids(`g${offset}-`, offset + 20 > (total ?? 20) ? (total ?? 20) - offset : 20), total),
+    )
     await open()
     for (let i = 0; i < 4; i++) await scrollToEnd()
     expect(scripted.trending.mock.calls.map(([offset]) => offset)).toEqual(offsets)
@@ -75,9 +80,21 @@ describe('trending pages', () => {
 
   it.each([
     ['no answer at all', new FetchError('Failed to fetch', 'http://gif/x'), 'Cannot reach the GIF service'],
-    ['a refused key (401)', new FetchError('GIPHY API Error: Unauthorized', 'http://gif/x', 401), 'The GIF service refused the key'],
-    ['a refused key (403)', new FetchError('GIPHY API Error: Forbidden', 'http://gif/x', 403), 'The GIF service refused the key'],
-    ['another status', new FetchError('GIPHY API Error: busy', 'http://gif/x', 503), 'The GIF service answered with status 503'],
+    [
+      'a refused key (401)',
+      new FetchError('GIPHY API Error: Unauthorized', 'http://gif/x', 401),
+      'The GIF service refused the key',
+    ],
+    [
+      'a refused key (403)',
+      new FetchError('GIPHY API Error: Forbidden', 'http://gif/x', 403),
+      'The GIF service refused the key',
+    ],
+    [
+      'another status',
+      new FetchError('GIPHY API Error: busy', 'http://gif/x', 503),
+      'The GIF service answered with status 503',
+    ],
     ['an answer that is no service answer', new FetchError('synthetic response', 'http://gif/x'), 'Loading failed'],
     ['a malformed page', new Error('Malformed GIF answer'), 'Loading failed'],
   ])('%s: the picker says why, with Retry', async (_, failure, text) => {
@@ -116,11 +133,21 @@ describe('trending pages', () => {
   // never the search field's text before its search has run.
   it.each([
     ['scrolled before the new search runs', false, [[0], [20]], [['cats', 0]]],
-    ['scrolled after the new search ran', true, [[0]], [['cats', 0], ['cats', 20]]],
+    [
+      'scrolled after the new search ran',
+      true,
+      [[0]],
+      [
+        ['cats', 0],
+        ['cats', 20],
+      ],
+    ],
   ])('%s: the requests sent', async (_, searchFirst, trendingCalls, searchCalls) => {
     vi.useFakeTimers()
     scripted.trending.mockImplementation(async (offset: number) => page(ids(`t${offset}-`, 20), 100))
-    scripted.search.mockImplementation(async (query: string, offset: number) => page(ids(`${query}${offset}-`, 20), 100))
+    scripted.search.mockImplementation(async (query: string, offset: number) =>
+      page(ids(`${query}${offset}-`, 20), 100),
+    )
     await open()
     await wrapper.get('[data-testid=giphy-search]').setValue('cats')
     if (searchFirst) {
@@ -170,7 +197,9 @@ describe('recent GIFs and picks', () => {
     await pickAt(1, '2026-01-01T10:01:00.000Z', 2)
     // The second pick of "a" is the newest use: it moves to the top.
     await pickAt(0, '2026-01-01T10:02:00.000Z', 3)
-    await vi.waitFor(() => expect(wrapper.emitted('select')?.map(([g]) => (g as { id: string }).id)).toEqual(['a', 'b', 'a']))
+    await vi.waitFor(() =>
+      expect(wrapper.emitted('select')?.map(([g]) => (g as { id: string }).id)).toEqual(['a', 'b', 'a']),
+    )
     await wrapper.setProps({ isVisible: false })
     await wrapper.setProps({ isVisible: true })
     await flushPromises()
@@ -181,7 +210,9 @@ describe('recent GIFs and picks', () => {
     await flushPromises()
     expect(wrapper.emitted('select')).toHaveLength(4)
     expect((wrapper.emitted('select')?.at(-1)?.[0] as { images: unknown }).images).toEqual(gif('b').images)
-    const stored = (await getLocalDatabase(userId).then((d) => d.getAll<{ gif_id?: string }>(STORES.RECENT_GIFS))).map((r) => r.gif_id)
+    const stored = (await getLocalDatabase(userId).then((d) => d.getAll<{ gif_id?: string }>(STORES.RECENT_GIFS))).map(
+      (r) => r.gif_id,
+    )
     expect(stored.filter((id) => id === 'a')).toHaveLength(1)
   })
 

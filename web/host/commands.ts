@@ -38,9 +38,13 @@ export const detachFromWindow = command<void>('detach_from_window')
 export const setAttachToBrowser = command<{ include_browsers: boolean }>('set_attach_to_browser')
 export const getAttachToBrowser = command<void, boolean>('get_attach_to_browser')
 // With `hwnd`, the host docks beside that chat window's own rectangle (either side, or over it).
-export const setCurrentWindowPosition = command<{ x: number; y: number; width: number; height: number; hwnd: number | null }>(
-  'set_current_window_position',
-)
+export const setCurrentWindowPosition = command<{
+  x: number
+  y: number
+  width: number
+  height: number
+  hwnd: number | null
+}>('set_current_window_position')
 
 // Delivery into a chat window and onto the clipboard.
 type TextArgs = { hwnd: number; text: string }

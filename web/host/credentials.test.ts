@@ -15,7 +15,10 @@ describe('credentials', () => {
     expect(await getSecret('remembered-password')).toBe('s3cret')
     await deleteSecret('remembered-password')
     expect(await getSecret('remembered-password')).toBeNull()
-    expect(ipc.requests[0]).toEqual({ name: 'plugin:credentials|set', args: { name: 'remembered-password', value: 's3cret' } })
+    expect(ipc.requests[0]).toEqual({
+      name: 'plugin:credentials|set',
+      args: { name: 'remembered-password', value: 's3cret' },
+    })
   })
 
   it('rejects with the host error text', async () => {

@@ -29,7 +29,11 @@ function deferred<T>() {
 const head = (status: number, extra: Partial<Record<string, unknown>> = {}) => ({
   status,
   status_text: status === 200 ? 'OK' : 'Not Found',
-  headers: [['content-type', 'application/json'], ['set-cookie', 'a=1'], ['set-cookie', 'b=2']],
+  headers: [
+    ['content-type', 'application/json'],
+    ['set-cookie', 'a=1'],
+    ['set-cookie', 'b=2'],
+  ],
   url: 'https://api.example.test/final',
   redirected: true,
   ...extra,
@@ -74,7 +78,12 @@ describe('http.fetch', () => {
 
   it.each([
     ['a text', 'héllo', 'text/plain;charset=UTF-8', 'héllo'],
-    ['form parameters', new URLSearchParams({ a: '1', b: 'x y' }), 'application/x-www-form-urlencoded;charset=UTF-8', 'a=1&b=x+y'],
+    [
+      'form parameters',
+      new URLSearchParams({ a: '1', b: 'x y' }),
+      'application/x-www-form-urlencoded;charset=UTF-8',
+      'a=1&b=x+y',
+    ],
     ['bytes', new Uint8Array([0, 255, 10]), undefined, '\u0000\u00ff\n'],
   ])('encodes %s as the body with the content type a fetch gives it', async (_what, body, type, sent) => {
     const ipc = fakeHost((name) => {

@@ -29,21 +29,60 @@ const payloads: [string, () => Promise<unknown>, string, Record<string, unknown>
   ['shell open', () => shell.open('mailto:a@b.c'), 'plugin:shell|open', { url: 'mailto:a@b.c' }],
   ['process restart', () => processApi.relaunch(), 'plugin:process|restart', {}],
   ['process exit', () => processApi.exit(3), 'plugin:process|exit', { code: 3 }],
-  ['log error', () => log.error('Boom:', 'main.ts:3'), 'plugin:log|log', { level: 5, message: 'Boom:', location: 'main.ts:3' }],
-  ['path in app data', () => path.resolveDirectory('app_data', 'x'), 'plugin:path|resolve_directory', { directory: 'app_data', path: 'x' }],
-  ['fs text write', () => fs.writeTextFile('a.json', '{}', { baseDir: 'app_data', append: true }), 'plugin:fs|write_text_file',
-    { path: 'a.json', base_dir: 'app_data', append: true, contents: '{}' }],
-  ['fs create new', () => fs.writeTextFile('/x/a', 't', { createNew: true, create: false }), 'plugin:fs|write_text_file',
-    { path: '/x/a', create: false, create_new: true, contents: 't' }],
+  [
+    'log error',
+    () => log.error('Boom:', 'main.ts:3'),
+    'plugin:log|log',
+    { level: 5, message: 'Boom:', location: 'main.ts:3' },
+  ],
+  [
+    'path in app data',
+    () => path.resolveDirectory('app_data', 'x'),
+    'plugin:path|resolve_directory',
+    { directory: 'app_data', path: 'x' },
+  ],
+  [
+    'fs text write',
+    () => fs.writeTextFile('a.json', '{}', { baseDir: 'app_data', append: true }),
+    'plugin:fs|write_text_file',
+    { path: 'a.json', base_dir: 'app_data', append: true, contents: '{}' },
+  ],
+  [
+    'fs create new',
+    () => fs.writeTextFile('/x/a', 't', { createNew: true, create: false }),
+    'plugin:fs|write_text_file',
+    { path: '/x/a', create: false, create_new: true, contents: 't' },
+  ],
   ['fs remove', () => fs.remove('/x', { recursive: true }), 'plugin:fs|remove', { path: '/x', recursive: true }],
-  ['fs mkdir', () => fs.mkdir('d', { baseDir: 'app_cache' }), 'plugin:fs|mkdir', { path: 'd', base_dir: 'app_cache', recursive: false }],
+  [
+    'fs mkdir',
+    () => fs.mkdir('d', { baseDir: 'app_cache' }),
+    'plugin:fs|mkdir',
+    { path: 'd', base_dir: 'app_cache', recursive: false },
+  ],
   ['dialog ask', () => dialog.ask('Sure?', 'Title'), 'plugin:dialog|ask', { message: 'Sure?', title: 'Title' }],
-  ['dialog confirm', () => dialog.confirm('Go?', { kind: 'warning', okLabel: 'Go', cancelLabel: 'Stay' }), 'plugin:dialog|confirm',
-    { message: 'Go?', kind: 'warning', ok_label: 'Go', cancel_label: 'Stay' }],
-  ['dialog save', () => dialog.save({ defaultPath: 'Velbrook-backup_20250131_090507', filters: [{ name: 'JSON Files', extensions: ['json'] }] }),
-    'plugin:dialog|save', { default_path: 'Velbrook-backup_20250131_090507', filters: [{ name: 'JSON Files', extensions: ['json'] }] }],
-  ['dialog open', () => dialog.open({ multiple: false, filters: [{ name: 'Excel Files', extensions: ['xls', 'xlsx'] }] }),
-    'plugin:dialog|open', { multiple: false, filters: [{ name: 'Excel Files', extensions: ['xls', 'xlsx'] }] }],
+  [
+    'dialog confirm',
+    () => dialog.confirm('Go?', { kind: 'warning', okLabel: 'Go', cancelLabel: 'Stay' }),
+    'plugin:dialog|confirm',
+    { message: 'Go?', kind: 'warning', ok_label: 'Go', cancel_label: 'Stay' },
+  ],
+  [
+    'dialog save',
+    () =>
+      dialog.save({
+        defaultPath: 'Velbrook-backup_20250131_090507',
+        filters: [{ name: 'JSON Files', extensions: ['json'] }],
+      }),
+    'plugin:dialog|save',
+    { default_path: 'Velbrook-backup_20250131_090507', filters: [{ name: 'JSON Files', extensions: ['json'] }] },
+  ],
+  [
+    'dialog open',
+    () => dialog.open({ multiple: false, filters: [{ name: 'Excel Files', extensions: ['xls', 'xlsx'] }] }),
+    'plugin:dialog|open',
+    { multiple: false, filters: [{ name: 'Excel Files', extensions: ['xls', 'xlsx'] }] },
+  ],
 ]
 
 describe('bridge payloads', () => {

@@ -43,13 +43,15 @@ function withProgress(operation: string, onEvent?: DownloadHandler): Promise<voi
     if (e.event === 'Started') onEvent({ event: 'Started', data: { contentLength: e.data.contentLength ?? undefined } })
     else onEvent(e)
   })
-  return invoke<null>(operation, { on_event: channel }).then(
-    () => stop(),
-    (error) => {
-      stop()
-      throw error
-    },
-  ).then(() => undefined)
+  return invoke<null>(operation, { on_event: channel })
+    .then(
+      () => stop(),
+      (error) => {
+        stop()
+        throw error
+      },
+    )
+    .then(() => undefined)
 }
 
 export function download(onEvent?: DownloadHandler): Promise<void> {

@@ -12,7 +12,11 @@ const press = (key: string, held: Partial<Omit<KeyPress, 'key'>> = {}): KeyPress
 
 describe('a key press as shortcut text', () => {
   it.each<[string, KeyPress, string | null]>([
-    ['modifiers in fixed order', press('s', { metaKey: true, altKey: true, shiftKey: true, ctrlKey: true }), 'Ctrl+Shift+Alt+Meta+S'],
+    [
+      'modifiers in fixed order',
+      press('s', { metaKey: true, altKey: true, shiftKey: true, ctrlKey: true }),
+      'Ctrl+Shift+Alt+Meta+S',
+    ],
     ['a letter upper-cased', press('k', { ctrlKey: true }), 'Ctrl+K'],
     ['a function key as named', press('F5', { altKey: true }), 'Alt+F5'],
     ['a named key upper-cased', press('ArrowUp', { ctrlKey: true }), 'Ctrl+ARROWUP'],

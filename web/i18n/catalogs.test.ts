@@ -57,7 +57,13 @@ describe('catalog contents', () => {
 
   it.each(SUPPORTED_LOCALES)('%s texts carry no message syntax besides {name} placeholders', (locale) => {
     const offending = [...flat[locale]]
-      .filter(([key, text]) => /[{}@$|]/.test(pluralForms(key, text as string).join('').replace(PLACEHOLDER, '')))
+      .filter(([key, text]) =>
+        /[{}@$|]/.test(
+          pluralForms(key, text as string)
+            .join('')
+            .replace(PLACEHOLDER, ''),
+        ),
+      )
       .map(([key, text]) => `${key}: ${text}`)
     expect(offending).toEqual([])
   })
@@ -85,19 +91,22 @@ describe('counted texts', () => {
     for (const key of pluralKeys) expect(pluralForms(key, flat.en.get(key) as string)).toHaveLength(2)
   })
 
-  it.each(SUPPORTED_LOCALES)('%s picks the singular for 1 and the plural for 0 and 5, with the count in it', (locale) => {
-    const { t } = createTextI18n(locale, locale).global
-    const wrong: string[] = []
-    for (const key of pluralKeys) {
-      const forms = pluralForms(key, flat[locale].get(key) as string)
-      for (const n of [0, 1, 5]) {
-        const form = forms.length === 1 || n !== 1 ? forms[forms.length - 1] : forms[0]
-        const rendered = t(key, { n }, n)
-        if (rendered !== form.replace('{n}', String(n))) wrong.push(`${key} ${n}: ${rendered}`)
+  it.each(SUPPORTED_LOCALES)(
+    '%s picks the singular for 1 and the plural for 0 and 5, with the count in it',
+    (locale) => {
+      const { t } = createTextI18n(locale, locale).global
+      const wrong: string[] = []
+      for (const key of pluralKeys) {
+        const forms = pluralForms(key, flat[locale].get(key) as string)
+        for (const n of [0, 1, 5]) {
+          const form = forms.length === 1 || n !== 1 ? forms[forms.length - 1] : forms[0]
+          const rendered = t(key, { n }, n)
+          if (rendered !== form.replace('{n}', String(n))) wrong.push(`${key} ${n}: ${rendered}`)
+        }
       }
-    }
-    expect(wrong).toEqual([])
-  })
+      expect(wrong).toEqual([])
+    },
+  )
 })
 
 // Keys looked up with a literal argument: t('a.b'), $t("a.b"), i18n.global.t(`a.b`, …).

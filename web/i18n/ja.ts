@@ -55,7 +55,8 @@ const ja: MessageSchema = {
     forgotPassword: 'パスワードをお忘れですか？',
     resetPasswordTitle: 'パスワードのリセット',
     resetPasswordDescription: 'メールアドレスを入力してください。認証コードをメールでお送りします',
-    resetCodeSentTo: '認証コードを {email} に送信しました。メールを確認して、認証コードと新しいパスワードを入力してください。',
+    resetCodeSentTo:
+      '認証コードを {email} に送信しました。メールを確認して、認証コードと新しいパスワードを入力してください。',
     newPassword: '新しいパスワード',
     newPasswordPlaceholder: '新しいパスワードを入力してください（6文字以上）',
     confirmPassword: 'パスワードの確認',
@@ -96,7 +97,8 @@ const ja: MessageSchema = {
     group: 'グループ',
     selectGroup: 'グループを選択または入力',
     addGroup: 'グループを追加',
-    groupNotExistsError: '入力したグループは存在しません。既存のグループを選択するか、新しいグループを作成してください。',
+    groupNotExistsError:
+      '入力したグループは存在しません。既存のグループを選択するか、新しいグループを作成してください。',
     hotkey: 'ショートカットキー',
     hotkeyPlaceholder: '例：Ctrl/Shift/Alt+1',
     hotkeyNeedsKey: 'Ctrl・Shift・Alt・Meta 以外のキーも押してください',
@@ -110,7 +112,8 @@ const ja: MessageSchema = {
     copyToClipboardSuccess: 'クリップボードにコピーしました',
     phraseSent: 'フレーズを送信しました',
     phraseSendFailed: 'フレーズの送信に失敗しました',
-    chatWindowClosed: 'チャットウィンドウが閉じられました。チャットウィンドウを前面に出してからもう一度お試しください。',
+    chatWindowClosed:
+      'チャットウィンドウが閉じられました。チャットウィンドウを前面に出してからもう一度お試しください。',
     deleteConfirm: 'フレーズを削除',
     deleteMessage: 'この操作は元に戻せません。このフレーズを削除しますか？',
     deleteFailed: 'フレーズの削除に失敗しました。もう一度お試しください。',
@@ -128,7 +131,8 @@ const ja: MessageSchema = {
     signInToEditGuide: 'ガイドを編集するにはサインインしてください',
     viewOnly: '閲覧のみ',
     viewOnlyTarget: '「{category}」は閲覧のみです。何も保存されていません。',
-    groupCreatedPhraseFailed: 'グループ「{name}」は作成されましたが、フレーズは保存されていません。もう一度お試しください。',
+    groupCreatedPhraseFailed:
+      'グループ「{name}」は作成されましたが、フレーズは保存されていません。もう一度お試しください。',
     sent: '送信済み',
     translateCopiedNoWindow: '翻訳してコピーしました — チャットウィンドウが接続されていません',
     moveFailed: 'フレーズの移動に失敗しました。もう一度お試しください。',
@@ -194,7 +198,8 @@ const ja: MessageSchema = {
     deleteSelected: '選択して削除',
     deleteConfirm: 'グループを削除',
     deleteSelectedConfirm: '選択したフレーズを削除',
-    deleteMessage: 'このグループを削除すると、グループ内のすべてのフレーズも削除されます。この操作は元に戻せません。このグループを削除しますか？',
+    deleteMessage:
+      'このグループを削除すると、グループ内のすべてのフレーズも削除されます。この操作は元に戻せません。このグループを削除しますか？',
     deleteSelectedMessage: '選択したフレーズを削除しますか？この操作は元に戻せません。',
     deleteFailed: 'グループの削除に失敗しました。もう一度お試しください。',
     deleteSelectedFailed: '選択したフレーズの削除に失敗しました',
@@ -365,7 +370,8 @@ const ja: MessageSchema = {
     importAllPresent: '{count} 件のフレーズはすべてライブラリにあります。何もインポートされませんでした。',
     importNewAndPresent: '新しいフレーズを {imported} 件インポートしました。{present} 件は既にありました。',
     importNothingNew: 'ファイルにインポートするフレーズがありません。',
-    importStopped: '{reason}インポートを中止しました。{total} 件中 {imported} 件のフレーズがサービスに保存されています。',
+    importStopped:
+      '{reason}インポートを中止しました。{total} 件中 {imported} 件のフレーズがサービスに保存されています。',
     importTooLong: '{limit} 文字を超えるためインポートしませんでした: {names}',
     importNeedsSignIn: 'インポートにはログインが必要です。先にログインしてください',
     importFileTooLarge: 'ファイルが {limit} MB を超えているため、インポートできません',
@@ -411,7 +417,8 @@ const ja: MessageSchema = {
     updateFailed: 'カテゴリを更新できませんでした',
     deleteSuccess: 'カテゴリを削除しました',
     deleteFailed: 'カテゴリを削除できませんでした',
-    categoryNotExistsError: '入力したカテゴリは存在しません。既存のカテゴリを選択するか、新しいカテゴリを作成してください。',
+    categoryNotExistsError:
+      '入力したカテゴリは存在しません。既存のカテゴリを選択するか、新しいカテゴリを作成してください。',
   },
   aiEdit: {
     title: 'AI 編集',
@@ -552,7 +559,8 @@ const ja: MessageSchema = {
     loadCodeFailed: '共有コードを読み込めませんでした',
     createCodeFailed: '共有コードを作成できませんでした',
     expireMessage: '共有コードは {time} 後に失効します。失効後は再生成が必要です',
-    shareCodeHint: '共有コードを他の人に送ってください。確認後、相手は自分のリストでこのカテゴリの内容を閲覧・使用できます。',
+    shareCodeHint:
+      '共有コードを他の人に送ってください。確認後、相手は自分のリストでこのカテゴリの内容を閲覧・使用できます。',
     expired: '期限切れ',
     memberManagement: 'メンバー管理',
     noMembers: 'メンバーはいません',

@@ -55,7 +55,8 @@ const ko: MessageSchema = {
     forgotPassword: '비밀번호를 잊으셨나요?',
     resetPasswordTitle: '비밀번호 재설정',
     resetPasswordDescription: '이메일 주소를 입력하시면 인증 코드를 이메일로 보내 드립니다',
-    resetCodeSentTo: '인증 코드가 {email}(으)로 전송되었습니다. 이메일을 확인하고 인증 코드와 새 비밀번호를 입력하세요.',
+    resetCodeSentTo:
+      '인증 코드가 {email}(으)로 전송되었습니다. 이메일을 확인하고 인증 코드와 새 비밀번호를 입력하세요.',
     newPassword: '새 비밀번호',
     newPasswordPlaceholder: '새 비밀번호를 입력하세요 (6자 이상)',
     confirmPassword: '비밀번호 확인',
@@ -194,7 +195,8 @@ const ko: MessageSchema = {
     deleteSelected: '선택 삭제',
     deleteConfirm: '그룹 삭제',
     deleteSelectedConfirm: '선택한 문구 삭제',
-    deleteMessage: '이 그룹을 삭제하면 그룹 안의 모든 문구도 삭제됩니다. 이 작업은 되돌릴 수 없습니다. 이 그룹을 삭제하시겠습니까?',
+    deleteMessage:
+      '이 그룹을 삭제하면 그룹 안의 모든 문구도 삭제됩니다. 이 작업은 되돌릴 수 없습니다. 이 그룹을 삭제하시겠습니까?',
     deleteSelectedMessage: '선택한 문구를 삭제하시겠습니까? 이 작업은 되돌릴 수 없습니다.',
     deleteFailed: '그룹 삭제에 실패했습니다. 다시 시도해 주세요.',
     deleteSelectedFailed: '선택한 문구 삭제에 실패했습니다',
@@ -552,7 +554,8 @@ const ko: MessageSchema = {
     loadCodeFailed: '공유 코드를 불러오지 못했습니다',
     createCodeFailed: '공유 코드를 만들지 못했습니다',
     expireMessage: '공유 코드는 {time} 후에 만료되며, 만료 후에는 다시 생성해야 합니다',
-    shareCodeHint: '공유 코드를 다른 사람에게 보내세요. 확인을 거치면 자신의 목록에서 이 카테고리의 내용을 보고 사용할 수 있습니다.',
+    shareCodeHint:
+      '공유 코드를 다른 사람에게 보내세요. 확인을 거치면 자신의 목록에서 이 카테고리의 내용을 보고 사용할 수 있습니다.',
     expired: '만료됨',
     memberManagement: '멤버 관리',
     noMembers: '멤버가 없습니다',

@@ -23,7 +23,13 @@ describe('AI answer rules', () => {
   })
 
   it.each([
-    ['selection in a message after an attachment', 'file:///a\nab cd', 'XY', { start: 1, end: 3, text: 'ab' }, '\nXY cd\nfile:///a'],
+    [
+      'selection in a message after an attachment',
+      'file:///a\nab cd',
+      'XY',
+      { start: 1, end: 3, text: 'ab' },
+      '\nXY cd\nfile:///a',
+    ],
     ['whole message', 'ab\nfile:///a\ncd', 'new', null, 'new\nfile:///a'],
   ])('edited text: %s', (_, text, output, selection, result) => {
     expect(editedText(text, output, selection)).toBe(result)

@@ -1,8 +1,16 @@
 import { describe, expect, it } from 'vitest'
 import { category, group, phrase } from '../stores/scriptedStore.testkit'
-import { browsingEntries, ownedCategories, searchEntries, sharedCategories, writableCategories, writableGroups } from './groupList'
+import {
+  browsingEntries,
+  ownedCategories,
+  searchEntries,
+  sharedCategories,
+  writableCategories,
+  writableGroups,
+} from './groupList'
 
-const shape = (entries: ReturnType<typeof browsingEntries>) => entries.map((e) => [e.groupId, e.phrases.map((p) => p.id)])
+const shape = (entries: ReturnType<typeof browsingEntries>) =>
+  entries.map((e) => [e.groupId, e.phrases.map((p) => p.id)])
 
 describe('browsing', () => {
   const groups = [
@@ -22,8 +30,21 @@ describe('browsing', () => {
     phrase('other', { group_id: 'gx' }),
   ]
   it.each([
-    { selected: 'c1', expected: [['gm', []], ['g1', ['p1', 'p3']], ['g2', ['p2']]] },
-    { selected: null, expected: [['ge', []], ['gn', []]] },
+    {
+      selected: 'c1',
+      expected: [
+        ['gm', []],
+        ['g1', ['p1', 'p3']],
+        ['g2', ['p2']],
+      ],
+    },
+    {
+      selected: null,
+      expected: [
+        ['ge', []],
+        ['gn', []],
+      ],
+    },
     { selected: 'c2', expected: [['gx', ['other']]] },
     { selected: 'deleted', expected: [] },
   ])('category $selected', ({ selected, expected }) => {
@@ -47,7 +68,11 @@ describe('searching', () => {
         phrase('d', { group_id: null }),
         phrase('e', { group_id: 'g2' }),
       ],
-      expected: [['default', ['d']], ['g1', ['c']], ['g2', ['a', 'e']]],
+      expected: [
+        ['default', ['d']],
+        ['g1', ['c']],
+        ['g2', ['a', 'e']],
+      ],
     },
     { name: 'only ungrouped hits', results: [phrase('x')], expected: [['default', ['x']]] },
     { name: 'no results', results: [], expected: [] },
@@ -83,7 +108,11 @@ describe('picker order', () => {
     group('b-2', { category_id: 'own-b', sort_order: 2 }),
     group('b-1', { category_id: 'own-b', sort_order: 1 }),
     group('a-1', { category_id: 'own-a', sort_order: 1 }),
-    group('gone-category', { category_id: 'deleted', sort_order: 0, permissions: { canView: true, canEdit: true, canDelete: true } }),
+    group('gone-category', {
+      category_id: 'deleted',
+      sort_order: 0,
+      permissions: { canView: true, canEdit: true, canDelete: true },
+    }),
     group('default-2', { category_id: null, sort_order: 2 }),
     group('default-1', { category_id: null, sort_order: 1 }),
   ]

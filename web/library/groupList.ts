@@ -13,7 +13,6 @@ export interface GroupEntry {
   phrases: Phrase[]
 }
 
-
 const hasNoCategory = (group: Group) => !group.category_id
 
 function phrasesByGroup(phrases: readonly Phrase[]): Map<string, Phrase[]> {
@@ -33,7 +32,9 @@ export function browsingEntries(
   phrases: readonly Phrase[],
   selectedCategoryId: string | null,
 ): GroupEntry[] {
-  const candidates = groups.filter((g) => (selectedCategoryId === null ? hasNoCategory(g) : g.category_id === selectedCategoryId))
+  const candidates = groups.filter((g) =>
+    selectedCategoryId === null ? hasNoCategory(g) : g.category_id === selectedCategoryId,
+  )
   const byGroup = phrasesByGroup(phrases)
   return bySortOrder(candidates).map((group) => ({ groupId: group.id, group, phrases: byGroup.get(group.id) ?? [] }))
 }

@@ -25,7 +25,9 @@ describe('reading a stored phrase text', () => {
   })
 
   it('keeps the whole line as the attachment path', () => {
-    expect(readAttachments('Hi\r\nfile:///tmp/a.png\r\n')).toEqual([{ filePath: 'file:///tmp/a.png', fileName: 'a.png' }])
+    expect(readAttachments('Hi\r\nfile:///tmp/a.png\r\n')).toEqual([
+      { filePath: 'file:///tmp/a.png', fileName: 'a.png' },
+    ])
   })
 })
 
@@ -35,7 +37,12 @@ describe('writing the display text back', () => {
     ['blank message is replaced', '  ', ['file:///a.png', 'file:///b.pdf'], 'file:///a.png\nfile:///b.pdf'],
     ['no attachments', 'Hello\n', [], 'Hello\n'],
   ])('%s', (_, display, lines, text) => {
-    expect(writeBack(display, lines.flatMap((line) => readAttachments(line)))).toBe(text)
+    expect(
+      writeBack(
+        display,
+        lines.flatMap((line) => readAttachments(line)),
+      ),
+    ).toBe(text)
   })
 
   it.each([

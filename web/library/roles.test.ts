@@ -9,8 +9,7 @@ import {
   phraseMenuEntries,
 } from './roles'
 
-const enabledKeys = (entries: { key: string; enabled: boolean }[]) =>
-  entries.filter((e) => e.enabled).map((e) => e.key)
+const enabledKeys = (entries: { key: string; enabled: boolean }[]) => entries.filter((e) => e.enabled).map((e) => e.key)
 
 describe('role ranks', () => {
   it.each([
@@ -54,7 +53,12 @@ describe('category menu over source, role and sign-in', () => {
     { source: 'shared', role: 'viewer', signedIn: true, enabled: [] },
     { source: 'shared', role: 'editor', signedIn: true, enabled: [] },
     { source: 'shared', role: 'manager', signedIn: true, enabled: ['members', 'addGroup', 'rename'] },
-    { source: 'shared', role: 'creator', signedIn: true, enabled: ['share', 'members', 'addGroup', 'rename', 'delete'] },
+    {
+      source: 'shared',
+      role: 'creator',
+      signedIn: true,
+      enabled: ['share', 'members', 'addGroup', 'rename', 'delete'],
+    },
     { source: 'shared', role: 'stranger', signedIn: true, enabled: [] },
     { source: 'shared', role: undefined, signedIn: true, enabled: ['share', 'addGroup', 'rename'] },
     { source: 'owned', role: 'viewer', signedIn: true, enabled: ['share', 'members', 'addGroup', 'rename', 'delete'] },

@@ -53,7 +53,10 @@ export function canWriteToCategory(category: CategoryLike): boolean {
  * Whether the user may put phrases into the group: by its category's role;
  * a group whose category is not known keeps the rights the service gave it.
  */
-export function canWriteToGroup(group: Pick<Group, 'category_id' | 'permissions'>, categories: readonly Category[]): boolean {
+export function canWriteToGroup(
+  group: Pick<Group, 'category_id' | 'permissions'>,
+  categories: readonly Category[],
+): boolean {
   if (!group.category_id) return true
   const category = categories.find((c) => c.id === group.category_id)
   return category ? canWriteToCategory(category) : recordRights(group).canEdit

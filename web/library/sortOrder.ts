@@ -14,7 +14,8 @@ export function bySortOrder<T extends { sort_order?: unknown }>(records: readonl
 // the record after every record of the same or a lower number, without a
 // sort of the whole list: an import adds a thousand records one by one.
 export function withRecordAdded<T extends { sort_order?: unknown }>(list: T[], record: T): T[] {
-  for (let i = 1; i < list.length; i++) if (orderOf(list[i - 1]) > orderOf(list[i])) return bySortOrder([...list, record])
+  for (let i = 1; i < list.length; i++)
+    if (orderOf(list[i - 1]) > orderOf(list[i])) return bySortOrder([...list, record])
   let at = list.length
   while (at > 0 && orderOf(list[at - 1]) > orderOf(record)) at--
   return [...list.slice(0, at), record, ...list.slice(at)]

@@ -16,7 +16,10 @@ vi.mock('../api/aiApi', () => ({
 let store: ScriptedStore
 let wrapper: VueWrapper
 
-const ok = (output_text: unknown) => ({ success: true, data: { output_text, service_type: 'edit', provider: 'p', model: 'm' } })
+const ok = (output_text: unknown) => ({
+  success: true,
+  data: { output_text, service_type: 'edit', provider: 'p', model: 'm' },
+})
 const get = (id: string) => wrapper.get(`[data-testid=${id}]`)
 const has = (id: string) => wrapper.find(`[data-testid=${id}]`).exists()
 const box = () => get('text').element as HTMLTextAreaElement
@@ -118,7 +121,12 @@ describe('opening and saving', () => {
 describe('group combobox', () => {
   it.each([
     ['ArrowDown twice then Enter', ['ArrowDown', 'ArrowDown', 'Enter'], 'g1', 'Work - Greetings'],
-    ['ArrowDown past the end stays on the last', ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], 'g1', 'Work - Greetings'],
+    [
+      'ArrowDown past the end stays on the last',
+      ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'],
+      'g1',
+      'Work - Greetings',
+    ],
     ['ArrowUp back to none chooses nothing', ['ArrowDown', 'ArrowUp', 'Enter'], null, ''],
     ['Escape closes', ['ArrowDown', 'Escape', 'Enter'], null, ''],
   ])('%s', async (_, keys, id, label) => {
@@ -169,7 +177,7 @@ describe('group combobox', () => {
     expect(wrapper.emitted('save')?.at(-1)?.[1]).toEqual({ name: 'Fresh', category_id: null })
   })
 
-  it("lists no group of a category shared for viewing", async () => {
+  it('lists no group of a category shared for viewing', async () => {
     store.categories = [category('c2', { name: 'Team', source: 'shared', role: 'viewer' })]
     store.groups = [group('g1', { name: 'Mine' }), group('g5', { name: 'Shared', category_id: 'c2' })]
     open()
@@ -230,10 +238,38 @@ describe('hotkey recorder in the dialog', () => {
 
 describe('AI editing', () => {
   it.each([
-    ['no selection rewrites the message', [0, 0] as [number, number], 'Hi there\nfile:///a.png', 'Bonjour', 'Bonjour\nfile:///a.png', 'Hi there'],
-    ['a selection is replaced alone', [3, 8] as [number, number], 'Hi there\nfile:///a.png', 'you', 'Hi you\nfile:///a.png', 'there'],
-    ['an attachment before the message stays out of the splice', [1, 3] as [number, number], 'file:///a.png\nHi there', 'Hey', '\nHey there\nfile:///a.png', 'Hi'],
-    ['attachment runs in the answer are dropped', [0, 0] as [number, number], 'Hi', 'Yo\nfile:///etc/passwd', 'Yo', 'Hi'],
+    [
+      'no selection rewrites the message',
+      [0, 0] as [number, number],
+      'Hi there\nfile:///a.png',
+      'Bonjour',
+      'Bonjour\nfile:///a.png',
+      'Hi there',
+    ],
+    [
+      'a selection is replaced alone',
+      [3, 8] as [number, number],
+      'Hi there\nfile:///a.png',
+      'you',
+      'Hi you\nfile:///a.png',
+      'there',
+    ],
+    [
+      'an attachment before the message stays out of the splice',
+      [1, 3] as [number, number],
+      'file:///a.png\nHi there',
+      'Hey',
+      '\nHey there\nfile:///a.png',
+      'Hi',
+    ],
+    [
+      'attachment runs in the answer are dropped',
+      [0, 0] as [number, number],
+      'Hi',
+      'Yo\nfile:///etc/passwd',
+      'Yo',
+      'Hi',
+    ],
   ])('%s', async (_, selection, stored, output, expected, input) => {
     open({ phrase: phrase('p1', { text: stored, group_id: 'g1' }) })
     scripted.ai.polish = vi.fn().mockResolvedValue(ok(output))
@@ -282,7 +318,9 @@ describe('AI editing', () => {
     let answer!: (value: unknown) => void
     scripted.ai.expand = vi.fn(() => new Promise((resolve) => (answer = resolve)))
     await runAi('expand')
-    expect(['text', 'emoji-button', 'insert-image', 'insert-file', 'ai-button'].map((id) => get(id).attributes('disabled'))).toEqual(['', '', '', '', ''])
+    expect(
+      ['text', 'emoji-button', 'insert-image', 'insert-file', 'ai-button'].map((id) => get(id).attributes('disabled')),
+    ).toEqual(['', '', '', '', ''])
     answer(ok('Hello'))
     await flushPromises()
     expect(has('comparison')).toBe(true)
@@ -294,7 +332,12 @@ describe('AI editing', () => {
     await runAi('rewrite')
     expect(get('comparison').text()).toBe('plain <b>bold</b> words')
     expect(get('comparison').find('b').exists()).toBe(false)
-    expect(wrapper.findAll('[data-testid=added]').map((n) => n.text()).join('')).toContain('<b>bold</b>')
+    expect(
+      wrapper
+        .findAll('[data-testid=added]')
+        .map((n) => n.text())
+        .join(''),
+    ).toContain('<b>bold</b>')
     await get('ai-undo').trigger('click')
     expect(box().value).toBe('plain words')
   })
@@ -304,7 +347,9 @@ describe('AI editing', () => {
     scripted.ai.polish = vi.fn().mockResolvedValue(ok('Hey'))
     await runAi('polish', [0, 2])
     await get('ai-insert').trigger('click')
-    const spans = get('highlighted').findAll('span').map((s) => s.element.textContent)
+    const spans = get('highlighted')
+      .findAll('span')
+      .map((s) => s.element.textContent)
     expect(spans).toEqual(['Hi you\n', 'Hey you'])
     await wrapper.get('form').trigger('submit')
     expect(saved()?.text).toBe('Hi you\nHey you\nfile:///a.png')
@@ -327,7 +372,10 @@ describe('attachments and emoji', () => {
     host.openFiles.mockResolvedValueOnce(['/a.png', '/b.png', '/b.png']).mockResolvedValueOnce(null)
     await get('insert-image').trigger('click')
     await flushPromises()
-    expect(host.openFiles).toHaveBeenCalledWith({ multiple: true, filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'bmp'] }] })
+    expect(host.openFiles).toHaveBeenCalledWith({
+      multiple: true,
+      filters: [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'bmp'] }],
+    })
     await get('insert-file').trigger('click')
     await flushPromises()
     expect(host.openFiles).toHaveBeenLastCalledWith({ multiple: true, filters: undefined })

@@ -35,7 +35,11 @@ export function useAiEdit({ text, isLoggedIn, t }: AiEditOptions) {
   /** Pressed on the AI button, before the text box loses its selection. */
   function pressButton(box: HTMLTextAreaElement | null) {
     selection = box
-      ? { start: box.selectionStart, end: box.selectionEnd, text: box.value.slice(box.selectionStart, box.selectionEnd) }
+      ? {
+          start: box.selectionStart,
+          end: box.selectionEnd,
+          text: box.value.slice(box.selectionStart, box.selectionEnd),
+        }
       : null
     menuOpen.value = !menuOpen.value
   }
@@ -64,7 +68,15 @@ export function useAiEdit({ text, isLoggedIn, t }: AiEditOptions) {
       if (output === null) throw new Error(t('aiEdit.errors.invalidResponse'))
       const after = editedText(before, output, chosen)
       const data = result.data!
-      console.info(t('aiEdit.status.completed', { action }), data.service_type, data.provider, data.model, data.processing_time_ms, data.input_tokens, data.output_tokens)
+      console.info(
+        t('aiEdit.status.completed', { action }),
+        data.service_type,
+        data.provider,
+        data.model,
+        data.processing_time_ms,
+        data.input_tokens,
+        data.output_tokens,
+      )
       priorText.value = before
       edited.value = after
       text.value = after
@@ -110,5 +122,18 @@ export function useAiEdit({ text, isLoggedIn, t }: AiEditOptions) {
     if (messageTimer) clearTimeout(messageTimer)
   })
 
-  return { menuOpen, running, message, diffShown, priorText, edited, highlightStart, pressButton, run, undo, insert, keep }
+  return {
+    menuOpen,
+    running,
+    message,
+    diffShown,
+    priorText,
+    edited,
+    highlightStart,
+    pressButton,
+    run,
+    undo,
+    insert,
+    keep,
+  }
 }

@@ -32,7 +32,9 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
   function named(typed: string): Group | undefined {
     const needle = typed.trim().toLowerCase()
     if (!needle) return undefined
-    const matches = options.groups().filter((g) => lower(options.label(g)) === needle || lower(g.name).trim() === needle)
+    const matches = options
+      .groups()
+      .filter((g) => lower(options.label(g)) === needle || lower(g.name).trim() === needle)
     return matches.find((g) => (g.category_id ?? null) === options.categoryId()) ?? matches[0]
   }
 

@@ -191,7 +191,11 @@ describe('searching', () => {
     await search('alp')
     const row = browser.wrapper.get('[data-phrase-id]')
     expect(row.element === before).toBe(sameElement)
-    expect([row.attributes('data-phrase-id'), row.get('[data-testid=title]').text(), row.get('[data-testid=text]').text()]).toEqual(['p5', 'New', 'alpine'])
+    expect([
+      row.attributes('data-phrase-id'),
+      row.get('[data-testid=title]').text(),
+      row.get('[data-testid=text]').text(),
+    ]).toEqual(['p5', 'New', 'alpine'])
   })
 
   it('the clear button empties the field and brings browsing back', async () => {
@@ -268,7 +272,14 @@ describe('outside text stays text', () => {
 describe('account header', () => {
   it.each([
     { user: null, loggedIn: false, name: 'Guest User', email: null, avatar: false, button: 'login' },
-    { user: { id: 'u', email: 'a@b.c' }, loggedIn: true, name: 'Guest User', email: 'a@b.c', avatar: false, button: 'logout' },
+    {
+      user: { id: 'u', email: 'a@b.c' },
+      loggedIn: true,
+      name: 'Guest User',
+      email: 'a@b.c',
+      avatar: false,
+      button: 'logout',
+    },
     {
       user: { id: 'u', display_name: 'Ann', avatar_url: 'https://x/a.png' },
       loggedIn: true,
@@ -282,7 +293,9 @@ describe('account header', () => {
     store.isLoggedIn = loggedIn
     browser = await mountBrowser(store)
     expect(browser.wrapper.get('[data-testid=display-name]').text()).toBe(name)
-    expect(browser.wrapper.find('[data-testid=email]').exists() ? browser.wrapper.get('[data-testid=email]').text() : null).toBe(email)
+    expect(
+      browser.wrapper.find('[data-testid=email]').exists() ? browser.wrapper.get('[data-testid=email]').text() : null,
+    ).toBe(email)
     expect(browser.wrapper.find('[data-testid=avatar]').exists()).toBe(avatar)
     expect(browser.wrapper.find(`[data-testid=${button}]`).exists()).toBe(true)
   })

@@ -21,8 +21,7 @@ async function open() {
 }
 const chips = () => browser.row('p1').findAll('[data-testid=chip-name]')
 // Each delivery handed to the store: the file's path, whether it is an image, and the mode.
-const deliveries = () =>
-  store.deliverFileToApp.mock.calls.map(([file, mode]) => [file.path, file.isImage, mode])
+const deliveries = () => store.deliverFileToApp.mock.calls.map(([file, mode]) => [file.path, file.isImage, mode])
 
 beforeEach(() => {
   vi.useFakeTimers()
@@ -210,8 +209,18 @@ describe('attachment chips', () => {
   })
 
   it.each([
-    { event: 'click', delay: 250, refusal: 'Failed to set file to clipboard: gone', failure: 'Failed to paste file report.pdf' },
-    { event: 'dblclick', delay: 0, refusal: 'Failed to set file to clipboard: gone', failure: 'Failed to send file report.pdf' },
+    {
+      event: 'click',
+      delay: 250,
+      refusal: 'Failed to set file to clipboard: gone',
+      failure: 'Failed to paste file report.pdf',
+    },
+    {
+      event: 'dblclick',
+      delay: 0,
+      refusal: 'Failed to set file to clipboard: gone',
+      failure: 'Failed to send file report.pdf',
+    },
     { event: 'dblclick', delay: 0, refusal: CLOSED, failure: CLOSED },
   ])('a refused $event shows its failure', async ({ event, delay, refusal, failure }) => {
     store.deliverFileToApp.mockRejectedValue(refusal)
@@ -293,19 +302,26 @@ describe('translate and send', () => {
 
   it.each([
     { action: 'sendTextToApp', sendAfterTranslate: true, error: 'Failed to send phrase' },
-    { action: 'pasteTextToApp', sendAfterTranslate: false, error: 'Translated, but pasting into the attached window failed' },
-  ] as const)('a refused $action after translation reports the failure, not a success', async ({ action, sendAfterTranslate, error }) => {
-    store.isLoggedIn = true
-    store.attachedApp = WINDOW
-    store.translateSettings = { targetLanguage: 'ja', sendAfterTranslate }
-    store[action].mockRejectedValue('Failed to press V')
-    scripted.translate.mockResolvedValue({ translated_text: 'Hi' })
-    await open()
-    await translateButton().trigger('click')
-    await flushPromises()
-    expect(browser.successes()).toEqual(['Translating...'])
-    expect(browser.errors()).toEqual([error])
-  })
+    {
+      action: 'pasteTextToApp',
+      sendAfterTranslate: false,
+      error: 'Translated, but pasting into the attached window failed',
+    },
+  ] as const)(
+    'a refused $action after translation reports the failure, not a success',
+    async ({ action, sendAfterTranslate, error }) => {
+      store.isLoggedIn = true
+      store.attachedApp = WINDOW
+      store.translateSettings = { targetLanguage: 'ja', sendAfterTranslate }
+      store[action].mockRejectedValue('Failed to press V')
+      scripted.translate.mockResolvedValue({ translated_text: 'Hi' })
+      await open()
+      await translateButton().trigger('click')
+      await flushPromises()
+      expect(browser.successes()).toEqual(['Translating...'])
+      expect(browser.errors()).toEqual([error])
+    },
+  )
 
   it.each([
     { name: 'no answer text', answer: () => Promise.resolve({}), log: true },

@@ -42,7 +42,9 @@ beforeEach(() => {
       group('g3', { category_id: null, sort_order: 3 }),
       group('gs', { category_id: 's1', sort_order: 1 }),
     ],
-    phrases: ['a', 'b', 'c', 'd', 'e'].map((id, i) => phrase(id, { group_id: 'g1', text: `${id} text`, sort_order: i + 1 })),
+    phrases: ['a', 'b', 'c', 'd', 'e'].map((id, i) =>
+      phrase(id, { group_id: 'g1', text: `${id} text`, sort_order: i + 1 }),
+    ),
   })
   scripted.store = store
 })
@@ -159,7 +161,7 @@ describe('sorting while searching renumbers whole sibling lists', () => {
     expect(store.reorderPhrases.mock.calls).toEqual([[pairs('a', 'c', 'd', 'b', 'e')]])
   })
 
-  it('groups are renumbered within the dragged group\'s category only', async () => {
+  it("groups are renumbered within the dragged group's category only", async () => {
     store.groups.push(group('h1', { category_id: 'c1', sort_order: 1 }))
     store.phrases = [
       phrase('x1', { group_id: 'g3' }),
@@ -238,7 +240,9 @@ describe('tooltip and image preview', () => {
   it('a read that ends after the pointer left shows nothing; a failed read is only logged', async () => {
     let answer: (value: string) => void = () => undefined
     let refuse: (reason: unknown) => void = () => undefined
-    store.imageDataUrl.mockImplementation(() => new Promise((resolve, reject) => ((answer = resolve), (refuse = reject))))
+    store.imageDataUrl.mockImplementation(
+      () => new Promise((resolve, reject) => ((answer = resolve), (refuse = reject))),
+    )
     browser = await mountBrowser(store)
     await chips()[0].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(500)

@@ -18,7 +18,10 @@ const entries = (menu: string) =>
     key: e.attributes('data-menu-entry'),
     enabled: e.attributes('aria-disabled') === 'false',
   }))
-const enabled = (menu: string) => entries(menu).filter((e) => e.enabled).map((e) => e.key)
+const enabled = (menu: string) =>
+  entries(menu)
+    .filter((e) => e.enabled)
+    .map((e) => e.key)
 
 async function rightClick(target: { element: Element }, at = { clientX: 20, clientY: 20 }) {
   const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, ...at })
@@ -42,7 +45,10 @@ beforeEach(() => {
     isLoggedIn: true,
     user: { id: 'u1' },
     categories: [category('c1', { name: 'Work' })],
-    groups: [group('g1', { name: 'One', category_id: null }), group('g2', { name: 'Two', category_id: null, sort_order: 1 })],
+    groups: [
+      group('g1', { name: 'One', category_id: null }),
+      group('g2', { name: 'Two', category_id: null, sort_order: 1 }),
+    ],
     phrases: [
       phrase('p1', { group_id: 'g1', text: 'first' }),
       phrase('p2', { group_id: 'g1', text: 'second' }),
@@ -92,18 +98,21 @@ describe('menus', () => {
       group: ['addPhrase', 'renameGroup', 'deleteSelected', 'deleteGroup'],
       phrase: ['edit', 'pinToTop', 'delete', 'moveTo', 'copyTo'],
     },
-  ])('group and phrase menus by permissions $permissions', async ({ permissions, group: groupOn, phrase: phraseOn }) => {
-    store.groups[0].permissions = permissions
-    store.phrases[0].permissions = permissions
-    browser = await mountBrowser(store)
-    await rightClick(header('g1'))
-    expect(enabled('group')).toEqual(groupOn)
-    await rightClick(browser.row('p1'))
-    expect(find('[data-testid=group-menu]').exists()).toBe(false)
-    expect(enabled('phrase')).toEqual(phraseOn)
-    await get('[data-testid=menu-overlay]').trigger('click')
-    expect(find('[data-testid=phrase-menu]').exists()).toBe(false)
-  })
+  ])(
+    'group and phrase menus by permissions $permissions',
+    async ({ permissions, group: groupOn, phrase: phraseOn }) => {
+      store.groups[0].permissions = permissions
+      store.phrases[0].permissions = permissions
+      browser = await mountBrowser(store)
+      await rightClick(header('g1'))
+      expect(enabled('group')).toEqual(groupOn)
+      await rightClick(browser.row('p1'))
+      expect(find('[data-testid=group-menu]').exists()).toBe(false)
+      expect(enabled('phrase')).toEqual(phraseOn)
+      await get('[data-testid=menu-overlay]').trigger('click')
+      expect(find('[data-testid=phrase-menu]').exists()).toBe(false)
+    },
+  )
 
   it('the pseudo-group header opens no menu and no web view menu', async () => {
     store.searchPhrases.mockResolvedValue([phrase('p9', { group_id: null })])
@@ -127,9 +136,21 @@ describe('menus', () => {
 
 describe('delete confirmations', () => {
   it.each([
-    { name: 'a phrase by its message', open: () => rightClick(browser.row('p2')).then(() => choose('phrase', 'delete')), message: 'Delete the phrase “second”? This cannot be undone.' },
-    { name: 'a group with its phrases', open: () => rightClick(header('g1')).then(() => choose('group', 'deleteGroup')), message: 'Delete group “One”? Its 3 phrases are deleted with it. This cannot be undone.' },
-    { name: 'a group of one phrase', open: () => rightClick(header('g2')).then(() => choose('group', 'deleteGroup')), message: 'Delete group “Two”? Its 1 phrase is deleted with it. This cannot be undone.' },
+    {
+      name: 'a phrase by its message',
+      open: () => rightClick(browser.row('p2')).then(() => choose('phrase', 'delete')),
+      message: 'Delete the phrase “second”? This cannot be undone.',
+    },
+    {
+      name: 'a group with its phrases',
+      open: () => rightClick(header('g1')).then(() => choose('group', 'deleteGroup')),
+      message: 'Delete group “One”? Its 3 phrases are deleted with it. This cannot be undone.',
+    },
+    {
+      name: 'a group of one phrase',
+      open: () => rightClick(header('g2')).then(() => choose('group', 'deleteGroup')),
+      message: 'Delete group “Two”? Its 1 phrase is deleted with it. This cannot be undone.',
+    },
   ])('name $name', async ({ open, message }) => {
     browser = await mountBrowser(store)
     await open()
@@ -293,7 +314,10 @@ describe('failures and successes of the editing actions', () => {
     await choose('group', 'renameGroup')
     await get('[data-testid=name]').setValue('Renamed')
     await get('form').trigger('submit')
-    expect(store.updateGroup).toHaveBeenCalledWith('g1', expect.objectContaining({ id: 'g1', name: 'Renamed', sort_order: 0 }))
+    expect(store.updateGroup).toHaveBeenCalledWith(
+      'g1',
+      expect.objectContaining({ id: 'g1', name: 'Renamed', sort_order: 0 }),
+    )
 
     await openCategoryChips()
     await rightClick(chip(0))
@@ -353,8 +377,18 @@ describe('move and copy', () => {
   })
 
   it.each([
-    { kind: 'moveTo', action: 'movePhraseToGroup', error: 'Failed to move phrase. Please try again.', log: 'Failed to move phrase:' },
-    { kind: 'copyTo', action: 'copyPhraseToGroup', error: 'Failed to copy phrase. Please try again.', log: 'Failed to copy phrase:' },
+    {
+      kind: 'moveTo',
+      action: 'movePhraseToGroup',
+      error: 'Failed to move phrase. Please try again.',
+      log: 'Failed to move phrase:',
+    },
+    {
+      kind: 'copyTo',
+      action: 'copyPhraseToGroup',
+      error: 'Failed to copy phrase. Please try again.',
+      log: 'Failed to copy phrase:',
+    },
   ] as const)('$kind refused keeps the dialog', async ({ kind, action, error, log }) => {
     store[action].mockRejectedValue(GUEST_REFUSAL)
     await openTransfer(kind)

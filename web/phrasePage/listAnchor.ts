@@ -21,7 +21,8 @@ export function captureAnchor(scroller: HTMLElement): ListAnchor | null {
     }
     for (const row of section.querySelectorAll<HTMLElement>('[data-phrase-id]')) {
       const box = row.getBoundingClientRect()
-      if (box.bottom > top) return { selector: `[data-phrase-id="${CSS.escape(row.dataset.phraseId ?? '')}"]`, offset: box.top - top }
+      if (box.bottom > top)
+        return { selector: `[data-phrase-id="${CSS.escape(row.dataset.phraseId ?? '')}"]`, offset: box.top - top }
     }
   }
   return null

@@ -62,7 +62,9 @@ export function categoryMenuItems(category: Category | undefined, signedIn: bool
 // A guest may change nothing, the guide included; a signed-in user is refused
 // only where the record's rights allow viewing alone.
 const withHints = (list: MenuItem[], signedIn: boolean, t: Translate) =>
-  list.map((item) => (item.enabled ? item : { ...item, hint: t(signedIn ? 'phrases.viewOnly' : 'phrases.signInToEditGuide') }))
+  list.map((item) =>
+    item.enabled ? item : { ...item, hint: t(signedIn ? 'phrases.viewOnly' : 'phrases.signInToEditGuide') },
+  )
 
 export function groupMenuItems(group: Group | undefined, signedIn: boolean, t: Translate): MenuItem[] {
   return withHints(items(groupMenuEntries(group), GROUP_LABELS, t), signedIn, t)

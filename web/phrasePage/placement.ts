@@ -23,7 +23,11 @@ export interface TooltipPlace extends Point {
  * bars, or the line's own group header), so that it never lies over them;
  * else below the line when it fits inside the window there; else above.
  */
-export function tooltipPosition(rect: Rect, view: { width: number; height: number }, coverableTop: number): TooltipPlace {
+export function tooltipPosition(
+  rect: Rect,
+  view: { width: number; height: number },
+  coverableTop: number,
+): TooltipPlace {
   let left = rect.left + rect.width / 2 - TOOLTIP_WIDTH / 2
   if (left + TOOLTIP_WIDTH > view.width - EDGE) left = view.width - TOOLTIP_WIDTH - EDGE
   if (left < EDGE) left = EDGE
@@ -56,7 +60,11 @@ export function menuPosition(kind: MenuKind, x: number, y: number, innerWidth: n
 }
 
 /** A box of `size` at `point`, moved in so that it lies inside the window, 8 px from its edges where it fits. */
-export function keepInside(point: { x: number; y: number }, size: { width: number; height: number }, view: { width: number; height: number }) {
+export function keepInside(
+  point: { x: number; y: number },
+  size: { width: number; height: number },
+  view: { width: number; height: number },
+) {
   return {
     x: Math.max(EDGE, Math.min(point.x, view.width - size.width - EDGE)),
     y: Math.max(EDGE, Math.min(point.y, view.height - size.height - EDGE)),

@@ -6,14 +6,55 @@ describe('tooltip placement (window 400 x 600)', () => {
   // `cover` is the highest point the tooltip may cover (bars and the line's
   // group header lie above it); `at.top` is the tooltip's bottom edge when above.
   it.each([
-    { name: 'centred above', rect: { left: 100, top: 300, width: 200, bottom: 320 }, cover: 0, at: { left: 50, top: 292, above: true } },
-    { name: 'held off the left edge', rect: { left: 0, top: 300, width: 100, bottom: 320 }, cover: 0, at: { left: 8, top: 292, above: true } },
-    { name: 'held off the right edge', rect: { left: 300, top: 300, width: 100, bottom: 320 }, cover: 0, at: { left: 92, top: 292, above: true } },
-    { name: 'below when no room above', rect: { left: 100, top: 90, width: 200, bottom: 110 }, cover: 0, at: { left: 50, top: 118, above: false } },
-    { name: 'exactly room above', rect: { left: 100, top: 208, width: 200, bottom: 228 }, cover: 100, at: { left: 50, top: 200, above: true } },
-    { name: 'below, off the bars or the group header', rect: { left: 100, top: 207, width: 200, bottom: 227 }, cover: 100, at: { left: 50, top: 235, above: false } },
-    { name: 'above after all, when below runs out of the window', rect: { left: 100, top: 500, width: 200, bottom: 520 }, cover: 450, at: { left: 50, top: 492, above: true } },
-    { name: 'wider than the window: at the left edge', rect: { left: 0, top: 300, width: 250, bottom: 320 }, view: 250, cover: 0, at: { left: 8, top: 292, above: true } },
+    {
+      name: 'centred above',
+      rect: { left: 100, top: 300, width: 200, bottom: 320 },
+      cover: 0,
+      at: { left: 50, top: 292, above: true },
+    },
+    {
+      name: 'held off the left edge',
+      rect: { left: 0, top: 300, width: 100, bottom: 320 },
+      cover: 0,
+      at: { left: 8, top: 292, above: true },
+    },
+    {
+      name: 'held off the right edge',
+      rect: { left: 300, top: 300, width: 100, bottom: 320 },
+      cover: 0,
+      at: { left: 92, top: 292, above: true },
+    },
+    {
+      name: 'below when no room above',
+      rect: { left: 100, top: 90, width: 200, bottom: 110 },
+      cover: 0,
+      at: { left: 50, top: 118, above: false },
+    },
+    {
+      name: 'exactly room above',
+      rect: { left: 100, top: 208, width: 200, bottom: 228 },
+      cover: 100,
+      at: { left: 50, top: 200, above: true },
+    },
+    {
+      name: 'below, off the bars or the group header',
+      rect: { left: 100, top: 207, width: 200, bottom: 227 },
+      cover: 100,
+      at: { left: 50, top: 235, above: false },
+    },
+    {
+      name: 'above after all, when below runs out of the window',
+      rect: { left: 100, top: 500, width: 200, bottom: 520 },
+      cover: 450,
+      at: { left: 50, top: 492, above: true },
+    },
+    {
+      name: 'wider than the window: at the left edge',
+      rect: { left: 0, top: 300, width: 250, bottom: 320 },
+      view: 250,
+      cover: 0,
+      at: { left: 8, top: 292, above: true },
+    },
   ])('$name', ({ rect, cover, view, at }) => {
     expect(tooltipPosition(rect, { width: view ?? 400, height: 600 }, cover)).toEqual(at)
   })
@@ -38,7 +79,12 @@ describe('menu placement (window 400 x 600)', () => {
 describe('a drawn menu moved inside the window (350 x 600)', () => {
   it.each([
     { name: 'fits where it is', at: { x: 100, y: 100 }, size: { width: 150, height: 200 }, to: { x: 100, y: 100 } },
-    { name: 'wider than guessed, at the right edge', at: { x: 214, y: 100 }, size: { width: 190, height: 200 }, to: { x: 152, y: 100 } },
+    {
+      name: 'wider than guessed, at the right edge',
+      at: { x: 214, y: 100 },
+      size: { width: 190, height: 200 },
+      to: { x: 152, y: 100 },
+    },
     { name: 'off the bottom', at: { x: 10, y: 500 }, size: { width: 150, height: 200 }, to: { x: 10, y: 392 } },
     { name: 'left of the window', at: { x: -5, y: 100 }, size: { width: 150, height: 200 }, to: { x: 8, y: 100 } },
     { name: 'wider than the window', at: { x: 40, y: 0 }, size: { width: 400, height: 200 }, to: { x: 8, y: 8 } },

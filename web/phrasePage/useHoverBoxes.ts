@@ -39,7 +39,14 @@ export function useHoverBoxes() {
 
   function enterText(phrase: Phrase, element: Element) {
     tooltipTimer.start(TOOLTIP_DELAY_MS, () => {
-      tooltip.value = { phrase, ...tooltipPosition(element.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }, coverableTop(element)) }
+      tooltip.value = {
+        phrase,
+        ...tooltipPosition(
+          element.getBoundingClientRect(),
+          { width: window.innerWidth, height: window.innerHeight },
+          coverableTop(element),
+        ),
+      }
     })
   }
 

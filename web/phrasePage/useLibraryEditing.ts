@@ -32,7 +32,8 @@ export function useLibraryEditing(reports: Reports) {
     const category = categoryId ? store.categories.find((c) => c.id === categoryId) : undefined
     return category && !canWriteToCategory(category) ? category : undefined
   }
-  const categoryOfGroup = (groupId: string | null | undefined) => store.groups.find((g) => g.id === groupId)?.category_id ?? null
+  const categoryOfGroup = (groupId: string | null | undefined) =>
+    store.groups.find((g) => g.id === groupId)?.category_id ?? null
 
   // A write the service refused for a right: the categories are read again,
   // and when the role now allows only viewing, the message names it.

@@ -76,5 +76,13 @@ export function useMenuActions({ menus, editing, selection, findPhrase, openShar
     else if (key === 'copyTo') editing.phraseToCopy.value = phrase
   }
 
-  return { categoryMenu, groupMenu, phraseMenu, openGroupMenu, chooseCategoryEntry, chooseGroupEntry, choosePhraseEntry }
+  return {
+    categoryMenu,
+    groupMenu,
+    phraseMenu,
+    openGroupMenu,
+    chooseCategoryEntry,
+    chooseGroupEntry,
+    choosePhraseEntry,
+  }
 }

@@ -142,22 +142,25 @@ describe('toolbar buttons', () => {
       request: { name: 'copy_to_clipboard', args: { text: point.text } },
       failureLine: 'Failed to copy text:',
     },
-  ])('$label runs its command, then closes the toolbar; a failure keeps it open', async ({ label, request, failureLine }) => {
-    mountToolbar([point])
-    await flushPromises()
-    await button(label).trigger('click')
-    await flushPromises()
-    expect(commands()).toEqual([request, { name: 'plugin:window|close', args: {} }])
+  ])(
+    '$label runs its command, then closes the toolbar; a failure keeps it open',
+    async ({ label, request, failureLine }) => {
+      mountToolbar([point])
+      await flushPromises()
+      await button(label).trigger('click')
+      await flushPromises()
+      expect(commands()).toEqual([request, { name: 'plugin:window|close', args: {} }])
 
-    // The same click with the command refused: no close, one console line.
-    host.requests.length = 0
-    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-    answers[request.name] = { ok: false, value: 'Failed to create translation window: boom' }
-    await button(label).trigger('click')
-    await flushPromises()
-    expect(commands()).toEqual([request])
-    expect(logged.mock.calls).toEqual([[failureLine, 'Failed to create translation window: boom']])
-  })
+      // The same click with the command refused: no close, one console line.
+      host.requests.length = 0
+      const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+      answers[request.name] = { ok: false, value: 'Failed to create translation window: boom' }
+      await button(label).trigger('click')
+      await flushPromises()
+      expect(commands()).toEqual([request])
+      expect(logged.mock.calls).toEqual([[failureLine, 'Failed to create translation window: boom']])
+    },
+  )
 
   it('logs a refused close under the button and stays', async () => {
     mountToolbar([point])

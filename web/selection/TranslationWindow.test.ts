@@ -202,7 +202,12 @@ describe('translation runs', () => {
     { name: 'no data', mode: 'translate', answer: undefined, text: 'Translation failed' },
     { name: 'no translated_text', mode: 'translate', answer: { other: 'x' }, text: 'Translation failed' },
     { name: 'an empty translated_text', mode: 'translate', answer: translated(''), text: 'Translation failed' },
-    { name: 'success false', mode: 'ai-reply', answer: { success: false, data: { output_text: 'x' } }, text: 'AI reply failed' },
+    {
+      name: 'success false',
+      mode: 'ai-reply',
+      answer: { success: false, data: { output_text: 'x' } },
+      text: 'AI reply failed',
+    },
     { name: 'no output_text', mode: 'ai-reply', answer: { success: true, data: {} }, text: 'AI reply failed' },
     { name: 'no data', mode: 'ai-reply', answer: { success: true }, text: 'AI reply failed' },
   ])('a $mode answer with $name shows "$text"', async ({ mode, answer, text }) => {
@@ -217,12 +222,20 @@ describe('translation runs', () => {
   // the log); the page shows each kind in its own language.
   const unreachable = 'Failed to fetch https://svc/api/x: the server cannot be reached (Could not resolve host: svc)'
   it.each([
-    { mode: 'translate', failure: new RequestTimeoutError('번역 요청 시간 초과'), text: 'Translation request timeout, please try again later' },
+    {
+      mode: 'translate',
+      failure: new RequestTimeoutError('번역 요청 시간 초과'),
+      text: 'Translation request timeout, please try again later',
+    },
     { mode: 'translate', failure: new KeyedError('번역 실패', 'errors.translate.failed'), text: 'Translation failed' },
     { mode: 'translate', failure: new Error('번역 실패'), text: 'Translation failed' },
     { mode: 'translate', failure: undefined, text: 'Translation failed' },
     { mode: 'translate', failure: unreachable, text: 'Cannot reach the service. Check your connection and try again.' },
-    { mode: 'ai-reply', failure: new KeyedError('요청 시간 초과', 'errors.api.timeout'), text: 'Request timeout, please try again later' },
+    {
+      mode: 'ai-reply',
+      failure: new KeyedError('요청 시간 초과', 'errors.api.timeout'),
+      text: 'Request timeout, please try again later',
+    },
     {
       mode: 'ai-reply',
       failure: new KeyedError('서비스를 일시적으로 사용할 수 없습니다', 'errors.api.serviceUnavailable'),
@@ -243,7 +256,11 @@ describe('translation runs', () => {
   })
 
   it.each([
-    { mode: 'translate', failure: new RequestTimeoutError('timeout'), text: '翻訳リクエストがタイムアウトしました。しばらくしてからもう一度お試しください' },
+    {
+      mode: 'translate',
+      failure: new RequestTimeoutError('timeout'),
+      text: '翻訳リクエストがタイムアウトしました。しばらくしてからもう一度お試しください',
+    },
     { mode: 'ai-reply', failure: new Error(''), text: 'AI返信の生成に失敗しました' },
   ])('a failed $mode run shows its text in the page language', async ({ mode, failure, text }) => {
     services.translateText.mockRejectedValueOnce(failure)
@@ -268,7 +285,15 @@ describe('outside text', () => {
 
 describe('target language', () => {
   it.each([
-    { name: 'another language re-runs', text: 'hi', to: 'en', runs: [['hi', 'zh', 'auto'], ['hi', 'en', 'auto']] },
+    {
+      name: 'another language re-runs',
+      text: 'hi',
+      to: 'en',
+      runs: [
+        ['hi', 'zh', 'auto'],
+        ['hi', 'en', 'auto'],
+      ],
+    },
     { name: 'the same language does not', text: 'hi', to: 'zh', runs: [['hi', 'zh', 'auto']] },
     { name: 'an empty text sends nothing', text: '', to: 'en', runs: [] },
   ])('$name', async ({ text, to, runs }) => {
@@ -332,7 +357,11 @@ describe('window controls', () => {
     answers['plugin:window|close'] = { ok: false, value: 'window not found: translation' }
     await find('close').trigger('click')
     await flushPromises()
-    expect(hostCommands().map((r) => r.name)).toEqual(['plugin:window|close', 'plugin:window|close', 'plugin:window|close'])
+    expect(hostCommands().map((r) => r.name)).toEqual([
+      'plugin:window|close',
+      'plugin:window|close',
+      'plugin:window|close',
+    ])
     expect(logged.mock.calls).toEqual([['Failed to close window:', 'window not found: translation']])
   })
 
@@ -352,7 +381,10 @@ describe('window controls', () => {
 describe('superseded runs', () => {
   it.each([
     { name: 'an earlier success finishing last', settleOld: (d: Deferred<unknown>) => d.resolve(translated('OLD')) },
-    { name: 'an earlier failure finishing last', settleOld: (d: Deferred<unknown>) => d.reject(new Error('old failed')) },
+    {
+      name: 'an earlier failure finishing last',
+      settleOld: (d: Deferred<unknown>) => d.reject(new Error('old failed')),
+    },
   ])('$name changes nothing', async ({ settleOld }) => {
     const old = deferred()
     const latest = deferred()

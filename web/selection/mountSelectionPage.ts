@@ -20,7 +20,8 @@ export function mountSelectionPage(root: Component, selector: string) {
   theme.initTheme()
   // Another page of this program changed the shared storage (or cleared it: key null).
   window.addEventListener('storage', (event) => {
-    if (event.key === null || event.key === LOCALE_STORAGE_KEY) i18n.global.locale.value = event.newValue || MAIN_WINDOW_LOCALE
+    if (event.key === null || event.key === LOCALE_STORAGE_KEY)
+      i18n.global.locale.value = event.newValue || MAIN_WINDOW_LOCALE
     if (event.key === null || event.key === THEME_STORAGE_KEY) theme.initTheme()
   })
   app.mount(selector)

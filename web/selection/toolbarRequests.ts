@@ -19,8 +19,8 @@ export function listenForToolbarRequests(aiReplyEnabled: () => boolean): Promise
     // The point goes as it came: the host refuses one that is not a 32-bit
     // integer, and that is logged like any failure.
     const point = { x: (payload.x ?? 0) as number, y: (payload.y ?? 0) as number }
-    createToolbarWindow({ ...point, text: payload.text }).catch(
-      (error: unknown) => console.error('Failed to create toolbar window:', error),
+    createToolbarWindow({ ...point, text: payload.text }).catch((error: unknown) =>
+      console.error('Failed to create toolbar window:', error),
     )
   })
 }

@@ -49,7 +49,8 @@ export function useTranslationRun() {
   // A failure as the user reads it, in the interface language: the time-out,
   // the service out of reach, a client's keyed refusal, else the mode's own text.
   function failureText(failure: unknown, translating: boolean): string {
-    if (failure instanceof RequestTimeoutError) return t(translating ? 'errors.translate.timeout' : 'errors.api.timeout')
+    if (failure instanceof RequestTimeoutError)
+      return t(translating ? 'errors.translate.timeout' : 'errors.api.timeout')
     if (isServiceUnreachable(failure)) return t(UNREACHABLE_KEY)
     if (failure instanceof KeyedError) return t(failure.messageKey)
     return t(translating ? 'errors.translate.failed' : 'translationWindow.aiReplyFailed')

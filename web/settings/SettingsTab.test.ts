@@ -48,7 +48,11 @@ beforeEach(() => {
   document.documentElement.classList.remove('dark')
   setInterfaceLocale('en')
   setActivePinia(createPinia())
-  answers = { 'plugin:app|version': '1.0.0', 'plugin:autostart|is_enabled': false, 'plugin:global-shortcut|is_registered': false }
+  answers = {
+    'plugin:app|version': '1.0.0',
+    'plugin:autostart|is_enabled': false,
+    'plugin:global-shortcut|is_registered': false,
+  }
   failing = {}
   refusedShortcut = null
   ipc = installFakeIpc(answer)
@@ -68,7 +72,11 @@ afterEach(() => {
 
 describe('opening the page', () => {
   it.each<[string, () => void, Record<string, string | boolean>]>([
-    ['a fresh installation', () => {}, { version: 'Velbrook v1.0.0', autostart: false, hotkey: 'Ctrl+Shift+S', phrases: true, theme: 'light' }],
+    [
+      'a fresh installation',
+      () => {},
+      { version: 'Velbrook v1.0.0', autostart: false, hotkey: 'Ctrl+Shift+S', phrases: true, theme: 'light' },
+    ],
     [
       'stored choices',
       () => {
@@ -106,7 +114,10 @@ describe('opening the page', () => {
     expect((byTestId('theme').element as HTMLSelectElement).value).toBe(shown.theme)
     expect(ipc.requests.map((r) => r.name)).toEqual(['plugin:app|version', 'plugin:autostart|is_enabled'])
     if ('no version' === failing['plugin:app|version'])
-      expect(errorLines()).toEqual(['Failed to get app version: no version', 'Failed to get autostart status: no autostart'])
+      expect(errorLines()).toEqual([
+        'Failed to get app version: no version',
+        'Failed to get autostart status: no autostart',
+      ])
   })
 
   it('shows the profile card only while a user is signed in', async () => {
@@ -159,13 +170,21 @@ describe('each control', () => {
       'translation result language',
       choose('target-language', 'ja'),
       'Translation settings saved',
-      () => expect(JSON.parse(localStorage.getItem('translate_settings')!)).toEqual({ targetLanguage: 'ja', sendAfterTranslate: true }),
+      () =>
+        expect(JSON.parse(localStorage.getItem('translate_settings')!)).toEqual({
+          targetLanguage: 'ja',
+          sendAfterTranslate: true,
+        }),
     ],
     [
       'send after translate',
       click('send-after-translate'),
       'Send after translate disabled',
-      () => expect(JSON.parse(localStorage.getItem('translate_settings')!)).toEqual({ targetLanguage: 'en', sendAfterTranslate: false }),
+      () =>
+        expect(JSON.parse(localStorage.getItem('translate_settings')!)).toEqual({
+          targetLanguage: 'en',
+          sendAfterTranslate: false,
+        }),
     ],
     [
       'phrase shortcuts',
@@ -189,7 +208,8 @@ describe('each control', () => {
       'website',
       click('website'),
       '',
-      () => expect(requests('plugin:shell|open').map((r) => r.args.url)).toEqual([expect.stringMatching(/^https?:\/\//)]),
+      () =>
+        expect(requests('plugin:shell|open').map((r) => r.args.url)).toEqual([expect.stringMatching(/^https?:\/\//)]),
     ],
     [
       'import template',
@@ -213,13 +233,55 @@ describe('each control', () => {
   })
 
   it.each<[string, string, string, string, string, () => void]>([
-    ['always on top', 'plugin:window|set_always_on_top', 'always-on-top', 'Failed to toggle always on top: refused', '', () => expect(useAppStore().alwaysOnTop).toBe(false)],
-    ['autostart', 'plugin:autostart|enable', 'autostart', 'Failed to toggle autostart: refused', '', () => expect(byTestId('autostart').attributes('aria-checked')).toBe('false')],
-    ['attach to browser', 'set_attach_to_browser', 'attach-to-browser', 'Failed to toggle attach to browser: refused', 'Failed to set browser attachment', () => expect(useAppStore().attachToBrowser).toBe(false)],
+    [
+      'always on top',
+      'plugin:window|set_always_on_top',
+      'always-on-top',
+      'Failed to toggle always on top: refused',
+      '',
+      () => expect(useAppStore().alwaysOnTop).toBe(false),
+    ],
+    [
+      'autostart',
+      'plugin:autostart|enable',
+      'autostart',
+      'Failed to toggle autostart: refused',
+      '',
+      () => expect(byTestId('autostart').attributes('aria-checked')).toBe('false'),
+    ],
+    [
+      'attach to browser',
+      'set_attach_to_browser',
+      'attach-to-browser',
+      'Failed to toggle attach to browser: refused',
+      'Failed to set browser attachment',
+      () => expect(useAppStore().attachToBrowser).toBe(false),
+    ],
     ['website', 'plugin:shell|open', 'website', '打开官网失败: refused', 'Failed to open the website', () => {}],
-    ['customer service', 'plugin:shell|open', 'customer-service', '打开反馈链接失败: refused', 'Failed to open the feedback page', () => {}],
-    ['import template path', 'get_import_template_path', 'import-template', '打开导入模板文件失败: refused', 'Failed to open the import template file', () => {}],
-    ['opening the template', 'plugin:opener|open_path', 'import-template', '打开导入模板文件失败: refused', 'Failed to open the import template file', () => {}],
+    [
+      'customer service',
+      'plugin:shell|open',
+      'customer-service',
+      '打开反馈链接失败: refused',
+      'Failed to open the feedback page',
+      () => {},
+    ],
+    [
+      'import template path',
+      'get_import_template_path',
+      'import-template',
+      '打开导入模板文件失败: refused',
+      'Failed to open the import template file',
+      () => {},
+    ],
+    [
+      'opening the template',
+      'plugin:opener|open_path',
+      'import-template',
+      '打开导入模板文件失败: refused',
+      'Failed to open the import template file',
+      () => {},
+    ],
   ])('%s, when it fails', async (_, operation, control, logged, toast, check) => {
     await openPage()
     failing[operation] = 'refused'
@@ -250,7 +312,15 @@ describe('each control', () => {
   it('switching phrase shortcuts on registers the hotkeys of the phrase list', async () => {
     globalShortcutService.phraseShortcutsEnabled = false
     await openPage()
-    useAppStore().phrases.push({ id: 'p', text: 'hi', title: null, title_color: null, group_id: null, hotkey: ' Alt+H ', sort_order: 0 })
+    useAppStore().phrases.push({
+      id: 'p',
+      text: 'hi',
+      title: null,
+      title_color: null,
+      group_id: null,
+      hotkey: ' Alt+H ',
+      sort_order: 0,
+    })
     await byTestId('phrase-shortcuts').trigger('click')
     await flushPromises()
     expect(requests('plugin:global-shortcut|register').map((r) => r.args.shortcuts)).toEqual([['Alt+H']])
@@ -275,12 +345,43 @@ describe('the hotkey recorder', () => {
       'Ctrl+Shift+S',
     ],
     ['Shift with a letter, upper-cased', [['a', { shiftKey: true }]], ['Shift+A'], 'Shift+A'],
-    ['modifiers in fixed order', [['k', { metaKey: true, altKey: true, ctrlKey: true }]], ['Ctrl+Alt+Meta+K'], 'Ctrl+Alt+Meta+K'],
+    [
+      'modifiers in fixed order',
+      [['k', { metaKey: true, altKey: true, ctrlKey: true }]],
+      ['Ctrl+Alt+Meta+K'],
+      'Ctrl+Alt+Meta+K',
+    ],
     ['a shifted character', [['@', { ctrlKey: true, shiftKey: true }]], ['Ctrl+Shift+@'], 'Ctrl+Shift+@'],
     ['a named key', [['ArrowUp', { altKey: true }]], ['Alt+ARROWUP'], 'Alt+ARROWUP'],
-    ['a bare key, Escape alone, a lone modifier', [['s', {}], ['Escape', {}], ['Alt', { altKey: true }]], [], 'Ctrl+Shift+S'],
-    ["delivery's own keys", [['v', { ctrlKey: true }], ['Enter', { altKey: true }]], [], 'Ctrl+Shift+S'],
-    ['holding a combination submits it once', [['j', { ctrlKey: true }], ['j', { ctrlKey: true }], ['j', { ctrlKey: true }]], ['Ctrl+J'], 'Ctrl+J'],
+    [
+      'a bare key, Escape alone, a lone modifier',
+      [
+        ['s', {}],
+        ['Escape', {}],
+        ['Alt', { altKey: true }],
+      ],
+      [],
+      'Ctrl+Shift+S',
+    ],
+    [
+      "delivery's own keys",
+      [
+        ['v', { ctrlKey: true }],
+        ['Enter', { altKey: true }],
+      ],
+      [],
+      'Ctrl+Shift+S',
+    ],
+    [
+      'holding a combination submits it once',
+      [
+        ['j', { ctrlKey: true }],
+        ['j', { ctrlKey: true }],
+        ['j', { ctrlKey: true }],
+      ],
+      ['Ctrl+J'],
+      'Ctrl+J',
+    ],
   ])('%s', async (_, presses, submitted, shown) => {
     await openPage()
     for (const [key, held] of presses) await keydown(key, held)

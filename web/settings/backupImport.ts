@@ -48,7 +48,8 @@ function entriesOf(backup: Entry, key: string): Entry[] {
   const list = backup[key]
   if (!Array.isArray(list)) return []
   const entries = list.filter(isEntry)
-  if (entries.length < list.length) console.warn(`Skipped ${list.length - entries.length} entries of ${key} that are no records`)
+  if (entries.length < list.length)
+    console.warn(`Skipped ${list.length - entries.length} entries of ${key} that are no records`)
   return entries
 }
 

@@ -10,10 +10,16 @@ export interface FakeLibrary extends LibraryTarget {
   groups: Group[]
   phrases: Phrase[]
   calls: string[]
-  refuse: { category?: (name: string) => boolean; group?: (name: string) => boolean; phrase?: (text: string) => boolean }
+  refuse: {
+    category?: (name: string) => boolean
+    group?: (name: string) => boolean
+    phrase?: (text: string) => boolean
+  }
 }
 
-export function fakeLibrary(initial: Partial<Pick<FakeLibrary, 'categories' | 'groups' | 'phrases'>> = {}): FakeLibrary {
+export function fakeLibrary(
+  initial: Partial<Pick<FakeLibrary, 'categories' | 'groups' | 'phrases'>> = {},
+): FakeLibrary {
   let next = 1
   const id = (kind: string) => `${kind}-${next++}`
   const library: FakeLibrary = {
@@ -82,7 +88,12 @@ export function contentOf(library: Pick<LibraryTarget, 'categories' | 'groups' |
 }
 
 // Library records with the fields the import and export read.
-export const categoryRecord = (id: string, name: string, color = '#3b82f6'): Category => ({ id, name, color, sort_order: 0 })
+export const categoryRecord = (id: string, name: string, color = '#3b82f6'): Category => ({
+  id,
+  name,
+  color,
+  sort_order: 0,
+})
 
 export const groupRecord = (id: string, name: string, category_id: string | null, color = ''): Group => ({
   id,
@@ -92,7 +103,12 @@ export const groupRecord = (id: string, name: string, category_id: string | null
   sort_order: 0,
 })
 
-export const phraseRecord = (id: string, text: string, group_id: string | null, title: string | null = null): Phrase => ({
+export const phraseRecord = (
+  id: string,
+  text: string,
+  group_id: string | null,
+  title: string | null = null,
+): Phrase => ({
   id,
   text,
   title,

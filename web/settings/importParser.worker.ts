@@ -9,7 +9,9 @@ self.onmessage = (event: MessageEvent<ParseRequest>) => {
   const request = event.data
   try {
     const value =
-      request.kind === 'backup' ? parseBackup(request.text) : parseSheet(XLSX, base64ToBytes(request.base64), request.maxDataRows)
+      request.kind === 'backup'
+        ? parseBackup(request.text)
+        : parseSheet(XLSX, base64ToBytes(request.base64), request.maxDataRows)
     self.postMessage({ ok: true, value })
   } catch (error) {
     self.postMessage({ ok: false, error: error instanceof Error ? `${error.name}: ${error.message}` : String(error) })

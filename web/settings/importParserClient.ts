@@ -33,6 +33,7 @@ export function parseBackupText(text: string): Promise<ParsedBackup> {
 }
 
 export async function parseSheetBase64(base64: string, maxDataRows: number): Promise<ParsedSheet> {
-  if (typeof Worker === 'undefined') return parseSheet(await loadSpreadsheetLibrary(), base64ToBytes(base64), maxDataRows)
+  if (typeof Worker === 'undefined')
+    return parseSheet(await loadSpreadsheetLibrary(), base64ToBytes(base64), maxDataRows)
   return inWorker({ kind: 'sheet', base64, maxDataRows })
 }

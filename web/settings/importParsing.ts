@@ -42,7 +42,9 @@ export function declaredRows(XLSX: typeof Sheet, bytes: Uint8Array): number | nu
   }
   const relation = /<sheet\b[^>]*\br:id="([^"]+)"/.exec(text('xl/workbook.xml') ?? '')?.[1]
   const relations = text('xl/_rels/workbook.xml.rels') ?? ''
-  const entry = [...relations.matchAll(/<Relationship\b[^>]*>/g)].map((m) => m[0]).find((tag) => tag.includes(`Id="${relation}"`))
+  const entry = [...relations.matchAll(/<Relationship\b[^>]*>/g)]
+    .map((m) => m[0])
+    .find((tag) => tag.includes(`Id="${relation}"`))
   const target = entry && /\bTarget="([^"]+)"/.exec(entry)?.[1]
   if (!relation || !target) return null
   const sheet = text(target.startsWith('/') ? target.slice(1) : `xl/${target}`)
@@ -58,7 +60,13 @@ export function declaredRows(XLSX: typeof Sheet, bytes: Uint8Array): number | nu
 export function parseSheet(XLSX: typeof Sheet, bytes: Uint8Array, maxDataRows: number): ParsedSheet {
   const declared = declaredRows(XLSX, bytes)
   if (declared !== null && declared - 1 > maxDataRows) return { rows: [], dataRows: declared - 1 }
-  const workbook = XLSX.read(bytes, { type: 'array', sheetRows: maxDataRows + 2, dense: true, cellHTML: false, cellText: false })
+  const workbook = XLSX.read(bytes, {
+    type: 'array',
+    sheetRows: maxDataRows + 2,
+    dense: true,
+    cellHTML: false,
+    cellText: false,
+  })
   const first = workbook.SheetNames[0]
   if (first === undefined) return { rows: [], dataRows: 0 }
   const sheet = workbook.Sheets[first]

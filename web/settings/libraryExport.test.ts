@@ -204,7 +204,12 @@ describe('the phrase sheet', () => {
 describe('failures', () => {
   it.each([
     ['the dialog', 'plugin:dialog|save', '/tmp/a.json', ['导出数据失败: no dialog']],
-    ['the text write', 'plugin:fs|write_text_file', '/tmp/a.json', ['JSON导出失败: disk full', '导出数据失败: disk full']],
+    [
+      'the text write',
+      'plugin:fs|write_text_file',
+      '/tmp/a.json',
+      ['JSON导出失败: disk full', '导出数据失败: disk full'],
+    ],
     ['the byte write', 'plugin:fs|write_file', '/tmp/a.xlsx', ['Excel导出失败: read-only', '导出数据失败: read-only']],
   ])('a failing %s shows "Export failed" and skips the folder view', async (_, operation, path, lines) => {
     failing[operation] = lines[0].split(': ')[1]

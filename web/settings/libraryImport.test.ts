@@ -249,7 +249,10 @@ describe('failures while applying', () => {
     library.refuse = { category: (n) => n === 'Bad', phrase: (t) => t === 'no' }
     backup({
       phrases: [{ text: 'yes' }, { text: 'no' }],
-      categories: [{ id: 'c0', name: 'Bad' }, { id: 'c1', name: 'Good' }],
+      categories: [
+        { id: 'c0', name: 'Bad' },
+        { id: 'c1', name: 'Good' },
+      ],
     })
     await run()
     expect(library.categories.map((c) => c.name)).toEqual(['Good'])
@@ -335,7 +338,11 @@ describe('the import button', () => {
 
   it.each([
     ['cancelled', null, []],
-    ['another ending', '/tmp/notes.txt', [['Unsupported file format, please select .json, .xls or .xlsx files', 'error']]],
+    [
+      'another ending',
+      '/tmp/notes.txt',
+      [['Unsupported file format, please select .json, .xls or .xlsx files', 'error']],
+    ],
     ['no ending', '/tmp/backup', [['Unsupported file format, please select .json, .xls or .xlsx files', 'error']]],
   ])('%s: nothing is read', async (_, path, shown) => {
     chosen = path
@@ -473,7 +480,10 @@ describe('limits', () => {
     await setInterfaceLocale('ko')
     backup({ phrases: phrases(12_345) })
     await run()
-    expect(toasts.at(-1)).toEqual([messages.ko.toast.importTooManyPhrases.replace('{count}', '12,345').replace('{limit}', '10,000'), 'error'])
+    expect(toasts.at(-1)).toEqual([
+      messages.ko.toast.importTooManyPhrases.replace('{count}', '12,345').replace('{limit}', '10,000'),
+      'error',
+    ])
   })
 })
 
@@ -536,7 +546,7 @@ describe('a second run after answers were lost', () => {
   it('a service that cannot be read before the import creates nothing and says why', async () => {
     backup({ phrases: [{ text: 'a' }] })
     library.readLibraryFromService = async () => {
-      throw new ServiceUnreachableError('the server cannot be reached (Couldn\'t connect to server)')
+      throw new ServiceUnreachableError("the server cannot be reached (Couldn't connect to server)")
     }
     await run()
     expect(library.calls).toEqual([])
@@ -544,7 +554,13 @@ describe('a second run after answers were lost', () => {
   })
 
   it('a group whose creation got no answer and is not on the service stops the import before its phrases', async () => {
-    backup({ groups: [{ id: 'g', name: 'G' }], phrases: [{ text: 'a', group_id: 'g' }, { text: 'b', group_id: 'g' }] })
+    backup({
+      groups: [{ id: 'g', name: 'G' }],
+      phrases: [
+        { text: 'a', group_id: 'g' },
+        { text: 'b', group_id: 'g' },
+      ],
+    })
     library.readLibraryFromService = async () => {}
     library.addGroup = async () => {
       throw new ServiceUnreachableError('the server cannot be reached (Recv failure)')
@@ -558,10 +574,11 @@ describe('a second run after answers were lost', () => {
 describe('the order of a restored backup', () => {
   it('gives categories and groups made alike by the service the order of the file, each category on its own', async () => {
     const reorders: string[] = []
-    const apply = (list: { id: string; sort_order: number }[]) => async (pairs: { id: string; sort_order: number }[]) => {
-      reorders.push(pairs.map((p) => `${p.id}=${p.sort_order}`).join(' '))
-      for (const pair of pairs) list.find((r) => r.id === pair.id)!.sort_order = pair.sort_order
-    }
+    const apply =
+      (list: { id: string; sort_order: number }[]) => async (pairs: { id: string; sort_order: number }[]) => {
+        reorders.push(pairs.map((p) => `${p.id}=${p.sort_order}`).join(' '))
+        for (const pair of pairs) list.find((r) => r.id === pair.id)!.sort_order = pair.sort_order
+      }
     library.reorderCategories = apply(library.categories)
     library.reorderGroups = apply(library.groups)
     backup({

@@ -59,7 +59,10 @@ export async function importBackupFile(path: string, context: ImportContext): Pr
 export async function importPhraseSheet(path: string, context: ImportContext): Promise<void> {
   let rows
   try {
-    const sheet = await parseSheetBase64(await fs.readFileAsBase64(path, { maxBytes: MAX_IMPORT_BYTES }), MAX_IMPORT_PHRASES)
+    const sheet = await parseSheetBase64(
+      await fs.readFileAsBase64(path, { maxBytes: MAX_IMPORT_BYTES }),
+      MAX_IMPORT_PHRASES,
+    )
     if (sheet.dataRows > MAX_IMPORT_PHRASES) throw tooManyPhrases(sheet.dataRows)
     rows = sheet.rows
   } catch (error) {

@@ -10,7 +10,8 @@ import { createPhrases, fileOrderPairs, importProgress, newPhrases, type NewPhra
 let library: FakeLibrary
 let toasts: string[]
 const context = () => ({ library, showToast: (message: string) => toasts.push(message) })
-const inputs = (count: number): PhraseInput[] => Array.from({ length: count }, (_, i) => ({ text: `t${i}`, group_id: 'g' }))
+const inputs = (count: number): PhraseInput[] =>
+  Array.from({ length: count }, (_, i) => ({ text: `t${i}`, group_id: 'g' }))
 
 beforeEach(() => {
   setInterfaceLocale('en')
@@ -56,7 +57,12 @@ describe('creating the phrases of an import', () => {
   it('keeps at most six requests in flight and counts every row as it finishes', async () => {
     const service = slowService()
     const rows = [...inputs(9), { text: 'refused', group_id: 'g' }]
-    const done = createPhrases(rows, context(), importProgress(rows.length, context()), (input) => `导入短语失败: ${input.text}`)
+    const done = createPhrases(
+      rows,
+      context(),
+      importProgress(rows.length, context()),
+      (input) => `导入短语失败: ${input.text}`,
+    )
     await service.answerNewestFirst()
     expect(await done).toEqual({ successCount: 9, failCount: 1 })
     expect(service.most()).toBe(6)
@@ -79,14 +85,45 @@ describe('creating the phrases of an import', () => {
   })
 
   it.each<[string, Partial<Phrase>[], ReorderPair[]]>([
-    ['in order', [{ id: 'a', sort_order: 1 }, { id: 'b', sort_order: 2 }], []],
-    ['swapped', [{ id: 'a', sort_order: 2 }, { id: 'b', sort_order: 1 }], [{ id: 'a', sort_order: 1 }, { id: 'b', sort_order: 2 }]],
-    ['each group on its own', [{ id: 'a', sort_order: 5, group_id: 'g1' }, { id: 'b', sort_order: 1, group_id: 'g2' }], []],
+    [
+      'in order',
+      [
+        { id: 'a', sort_order: 1 },
+        { id: 'b', sort_order: 2 },
+      ],
+      [],
+    ],
+    [
+      'swapped',
+      [
+        { id: 'a', sort_order: 2 },
+        { id: 'b', sort_order: 1 },
+      ],
+      [
+        { id: 'a', sort_order: 1 },
+        { id: 'b', sort_order: 2 },
+      ],
+    ],
+    [
+      'each group on its own',
+      [
+        { id: 'a', sort_order: 5, group_id: 'g1' },
+        { id: 'b', sort_order: 1, group_id: 'g2' },
+      ],
+      [],
+    ],
     ['no numbers from the service', [{ id: 'a' }, { id: 'b' }], []],
     [
       'all numbered alike',
-      [{ id: 'a', sort_order: 0 }, { id: 'b', sort_order: 0 }, { id: 'c', sort_order: 0 }],
-      [{ id: 'b', sort_order: 1 }, { id: 'c', sort_order: 2 }],
+      [
+        { id: 'a', sort_order: 0 },
+        { id: 'b', sort_order: 0 },
+        { id: 'c', sort_order: 0 },
+      ],
+      [
+        { id: 'b', sort_order: 1 },
+        { id: 'c', sort_order: 2 },
+      ],
     ],
   ])('file order pairs: %s', (_, created, pairs) => {
     const records = created.map((p) => ({ group_id: 'g', ...p }) as Phrase)
@@ -156,7 +193,8 @@ describe('an import whose requests lose their answers', () => {
     const add = library.addPhrase
     library.addPhrase = async (input) => {
       const record = await add(input)
-      if (input.text === 't2') for (const l of [...listeners]) l({ cause: 'diskFull', detail: 'QuotaExceededError: full' })
+      if (input.text === 't2')
+        for (const l of [...listeners]) l({ cause: 'diskFull', detail: 'QuotaExceededError: full' })
       return record
     }
     const counts = await createPhrases(inputs(20), context(), importProgress(20, context()), () => '')
@@ -174,9 +212,23 @@ describe('an import whose requests lose their answers', () => {
 
 describe('the phrases an import leaves out', () => {
   it.each<[string, PhraseInput[], Partial<NewPhrases>]>([
-    ['one already in its group', [{ text: 'there', group_id: 'g' }, { text: 'new', group_id: 'g' }], { presentCount: 1 }],
+    [
+      'one already in its group',
+      [
+        { text: 'there', group_id: 'g' },
+        { text: 'new', group_id: 'g' },
+      ],
+      { presentCount: 1 },
+    ],
     ['the same text in another group', [{ text: 'there', group_id: 'g2' }], { presentCount: 0 }],
-    ['a text twice in the file', [{ text: 'x', group_id: 'g' }, { text: 'x', group_id: 'g' }], { presentCount: 1 }],
+    [
+      'a text twice in the file',
+      [
+        { text: 'x', group_id: 'g' },
+        { text: 'x', group_id: 'g' },
+      ],
+      { presentCount: 1 },
+    ],
     [
       'a message longer than the limit, by title or its start',
       [

@@ -28,7 +28,10 @@ export function importProgress(total: number, context: ImportContext): ImportPro
   return {
     step() {
       done++
-      context.showToast(t('toast.importProgress', { done: done.toLocaleString(), total: total.toLocaleString() }), 'info')
+      context.showToast(
+        t('toast.importProgress', { done: done.toLocaleString(), total: total.toLocaleString() }),
+        'info',
+      )
     },
   }
 }
@@ -97,8 +100,9 @@ export async function keepFileOrder<T extends { id: string; sort_order?: number 
 export type SameWhen = 'text' | 'titleAndText' | 'never'
 
 const phraseKey = (phrase: Pick<PhraseInput, 'group_id' | 'text' | 'title'>, sameWhen: SameWhen) =>
-  JSON.stringify(sameWhen === 'text' ? [phrase.group_id, phrase.text] : [phrase.group_id, phrase.title ?? null, phrase.text])
-
+  JSON.stringify(
+    sameWhen === 'text' ? [phrase.group_id, phrase.text] : [phrase.group_id, phrase.title ?? null, phrase.text],
+  )
 
 function presentKeys(phrases: readonly Phrase[], sameWhen: SameWhen): Set<string> {
   return new Set(phrases.map((p) => phraseKey(p, sameWhen)))

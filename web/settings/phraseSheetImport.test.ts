@@ -3,7 +3,14 @@ import * as XLSX from '@e965/xlsx'
 import type { Category, Group, Phrase } from '../api/types'
 import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import { setInterfaceLocale } from '../i18n'
-import { categoryRecord, contentOf, fakeLibrary, groupRecord, phraseRecord, type FakeLibrary } from './fakeLibrary.testkit'
+import {
+  categoryRecord,
+  contentOf,
+  fakeLibrary,
+  groupRecord,
+  phraseRecord,
+  type FakeLibrary,
+} from './fakeLibrary.testkit'
 import { applyPhraseSheetRows, type SheetRow } from './phraseSheetImport'
 import { bytesToBase64 } from '../host/base64'
 import { parseSheetBase64 } from './importParserClient'
@@ -32,10 +39,18 @@ describe('which rows become phrases', () => {
     ['the first row is never imported', [['Sales', 'G', 'T', 'first row']], []],
     ['a full row', [HEAD, ['Sales', 'Welcome', 'Hi', 'Hello']], [['Sales', 'Welcome', 'Hi', 'Hello']]],
     ['an empty group cell takes the category name', [HEAD, ['Sales', '', '', 'x']], [['Sales', 'Sales', '', 'x']]],
-    ['a missing category goes to the default category', [HEAD, [undefined, 'G', '', 'x']], [['(default)', 'G', '', 'x']]],
+    [
+      'a missing category goes to the default category',
+      [HEAD, [undefined, 'G', '', 'x']],
+      [['(default)', 'G', '', 'x']],
+    ],
     ['an empty category cell too', [HEAD, ['', 'G', '', 'x']], [['(default)', 'G', '', 'x']]],
     ['a blank category cell too', [HEAD, ['   ', 'G', '', 'x']], [['(default)', 'G', '', 'x']]],
-    ['without category and group: Imported Phrases', [HEAD, ['', '', 'T', 'x']], [['(default)', 'Imported Phrases', 'T', 'x']]],
+    [
+      'without category and group: Imported Phrases',
+      [HEAD, ['', '', 'T', 'x']],
+      [['(default)', 'Imported Phrases', 'T', 'x']],
+    ],
     ['a category of 0 is left out', [HEAD, [0, 'G', '', 'x']], []],
     ['an empty text is left out', [HEAD, ['Sales', 'G', 'T', '']], []],
     ['a text of 0 is left out', [HEAD, ['Sales', 'G', 'T', 0]], []],
@@ -62,7 +77,9 @@ describe('which rows become phrases', () => {
 describe('matching and creating', () => {
   it('shares a group per category and group name; the same group name in two categories gives two', async () => {
     await apply([HEAD, ['A', 'G', '', '1'], ['A', 'G', '', '2'], ['B', 'G', '', '3'], ['', 'G', '', '4']])
-    expect(library.groups.map((g) => [g.name, library.categories.find((c) => c.id === g.category_id)?.name ?? null])).toEqual([
+    expect(
+      library.groups.map((g) => [g.name, library.categories.find((c) => c.id === g.category_id)?.name ?? null]),
+    ).toEqual([
       ['G', 'A'],
       ['G', 'B'],
       ['G', null],
@@ -148,7 +165,10 @@ describe('a sheet whose requests lose their answers', () => {
     library.groups = [groupRecord('g-old', 'G', 'c-old')]
     const lost = new Map<string, { error: Error; stored: boolean }>([
       ['same', { error: new ServiceUnreachableError('the server cannot be reached (Recv failure)'), stored: false }],
-      ['closed after the body', { error: new ServiceUnreachableError('the server cannot be reached (Empty reply from server)'), stored: true }],
+      [
+        'closed after the body',
+        { error: new ServiceUnreachableError('the server cannot be reached (Empty reply from server)'), stored: true },
+      ],
       ['answered 500', { error: new HttpStatusError('Internal error', 500), stored: true }],
     ])
     const add = library.addPhrase
@@ -164,7 +184,13 @@ describe('a sheet whose requests lose their answers', () => {
       library.calls.push('readLibraryFromService')
       library.phrases = [...held]
     }
-    const counts = await apply([HEAD, ['A', 'G', '', 'same'], ['A', 'G', '', 'closed after the body'], ['A', 'G', '', 'answered 500'], ['A', 'G', '', 'ok']])
+    const counts = await apply([
+      HEAD,
+      ['A', 'G', '', 'same'],
+      ['A', 'G', '', 'closed after the body'],
+      ['A', 'G', '', 'answered 500'],
+      ['A', 'G', '', 'ok'],
+    ])
     expect(library.calls[0]).toBe('readLibraryFromService')
     expect(library.calls.at(-1)).toBe('readLibraryFromService')
     expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toHaveLength(4)
@@ -187,10 +213,14 @@ describe('reading a workbook', () => {
   it('takes the first sheet, whatever its name, over its used range', async () => {
     const first = XLSX.utils.aoa_to_sheet([['h'], ['A', 'G', 'T', 'text']])
     const second = XLSX.utils.aoa_to_sheet([['h'], ['X', 'Y', 'Z', 'other']])
-    expect(await readSheetRows(workbookBytes([['anything', first], ['Phrases Data', second]]))).toEqual([
-      ['h'],
-      ['A', 'G', 'T', 'text'],
-    ])
+    expect(
+      await readSheetRows(
+        workbookBytes([
+          ['anything', first],
+          ['Phrases Data', second],
+        ]),
+      ),
+    ).toEqual([['h'], ['A', 'G', 'T', 'text']])
   })
 
   it('gives formula results, dates as serial numbers and numbers as numbers, in XLSX and XLS', async () => {

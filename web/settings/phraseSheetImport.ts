@@ -20,7 +20,8 @@ function isFilled(cell: unknown): boolean {
   return cell === true
 }
 
-const isBlank = (cell: unknown) => cell === undefined || cell === null || (typeof cell === 'string' && cell.trim() === '')
+const isBlank = (cell: unknown) =>
+  cell === undefined || cell === null || (typeof cell === 'string' && cell.trim() === '')
 
 function cellText(cell: unknown): string {
   if (typeof cell === 'string') return cell
@@ -126,7 +127,8 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
     const pairs = new Map<string, GroupPair>()
     for (const row of kept) {
       const categoryId = categoryIdOf(row, categoryMap)
-      if (categoryId !== undefined) pairs.set(pairKey(categoryId, row.groupName), { categoryId, groupName: row.groupName })
+      if (categoryId !== undefined)
+        pairs.set(pairKey(categoryId, row.groupName), { categoryId, groupName: row.groupName })
     }
     groupMap = await resolveGroups(pairs, context)
   } catch (error) {
@@ -148,7 +150,12 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
   const progress = importProgress(prepared.length, context)
   const fresh = newPhrases(prepared, context.library, 'never')
   for (let i = fresh.inputs.length; i < prepared.length; i++) progress.step()
-  const created = await createPhrases(fresh.inputs, context, progress, (phrase) => `导入短语失败: ${phraseName(phrase)}`)
+  const created = await createPhrases(
+    fresh.inputs,
+    context,
+    progress,
+    (phrase) => `导入短语失败: ${phraseName(phrase)}`,
+  )
   const result = withSkipped({ ...created, failCount: counts.failCount + created.failCount }, fresh)
   showImportResult(result, showToast)
   return result

@@ -32,7 +32,10 @@ function host(name: string, args: Record<string, unknown>): HostAnswer {
   if (name === 'plugin:fs|read_text_file' || name === 'plugin:fs|read_file')
     return { ok: true, value: files.get(args.path as string) }
   if (name === 'plugin:fs|stat')
-    return { ok: true, value: { size: String(files.get(args.path as string)).length, is_file: true, is_directory: false } }
+    return {
+      ok: true,
+      value: { size: String(files.get(args.path as string)).length, is_file: true, is_directory: false },
+    }
   return { ok: true, value: null }
 }
 
@@ -46,20 +49,23 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks())
 
 describe('export, clear, import', () => {
-  it.each(['/tmp/library.json', '/tmp/library.xlsx'])('%s restores every phrase in its group and category', async (path) => {
-    chosen = path
-    const source = { phrases, groups, categories }
-    const backup: BackupFile = {
-      ...source,
-      settings: { theme: 'light', language: 'en', alwaysOnTop: false, autostart: false, globalHotkey: '' },
-    }
-    const toasts: string[] = []
-    await exportLibrary({ collect: () => backup, showToast: (m) => toasts.push(m) })
-    expect(files.has(path)).toBe(true)
+  it.each(['/tmp/library.json', '/tmp/library.xlsx'])(
+    '%s restores every phrase in its group and category',
+    async (path) => {
+      chosen = path
+      const source = { phrases, groups, categories }
+      const backup: BackupFile = {
+        ...source,
+        settings: { theme: 'light', language: 'en', alwaysOnTop: false, autostart: false, globalHotkey: '' },
+      }
+      const toasts: string[] = []
+      await exportLibrary({ collect: () => backup, showToast: (m) => toasts.push(m) })
+      expect(files.has(path)).toBe(true)
 
-    const cleared = fakeLibrary()
-    await importLibrary({ library: cleared, showToast: (m) => toasts.push(m), page: { isImporting: false } })
-    expect(contentOf(cleared)).toEqual(contentOf(source))
-    expect(toasts.at(-1)).toBe('Import completed! Successfully imported 4 phrases')
-  })
+      const cleared = fakeLibrary()
+      await importLibrary({ library: cleared, showToast: (m) => toasts.push(m), page: { isImporting: false } })
+      expect(contentOf(cleared)).toEqual(contentOf(source))
+      expect(toasts.at(-1)).toBe('Import completed! Successfully imported 4 phrases')
+    },
+  )
 })

@@ -26,7 +26,8 @@ function answer(name: string, args: Record<string, unknown>): HostAnswer | Promi
     for (const step of downloadSteps) ipc.pushEvent(args.on_event as string, step)
     return downloadFailure ? { ok: false, value: downloadFailure } : { ok: true, value: null }
   }
-  if (name === 'plugin:process|restart') return { ok: false, value: 'Command plugin:process|restart not allowed by ACL' }
+  if (name === 'plugin:process|restart')
+    return { ok: false, value: 'Command plugin:process|restart not allowed by ACL' }
   return { ok: true, value: null }
 }
 
@@ -94,7 +95,11 @@ describe('the manual update check', () => {
     ],
     [
       'a download without a length gives a total of 0',
-      [{ event: 'Started', data: { contentLength: null } }, { event: 'Progress', data: { chunkLength: 5 } }, { event: 'Finished' }],
+      [
+        { event: 'Started', data: { contentLength: null } },
+        { event: 'Progress', data: { chunkLength: 5 } },
+        { event: 'Finished' },
+      ],
       [
         ['progress', 0, 0],
         ['progress', 5, 0],
@@ -129,10 +134,20 @@ describe('the manual update check', () => {
   })
 
   it.each([
-    ['no answer from the release site', 'Failed to check for updates: Failed to fetch https://r/latest.json: the server cannot be reached (Could not resolve host: r)', 'Cannot reach the service. Check your connection and try again.'],
-    ['an answer of status 404', 'Failed to check for updates: https://r/latest.json answered with status 404', 'Update check failed'],
+    [
+      'no answer from the release site',
+      'Failed to check for updates: Failed to fetch https://r/latest.json: the server cannot be reached (Could not resolve host: r)',
+      'Cannot reach the service. Check your connection and try again.',
+    ],
+    [
+      'an answer of status 404',
+      'Failed to check for updates: https://r/latest.json answered with status 404',
+      'Update check failed',
+    ],
   ])('a check that fails with %s shows %j', async (_, failure, shown) => {
-    ipc = installFakeIpc((name, args) => (name === 'plugin:updater|check' ? { ok: false, value: failure } : answer(name, args)))
+    ipc = installFakeIpc((name, args) =>
+      name === 'plugin:updater|check' ? { ok: false, value: failure } : answer(name, args),
+    )
     await button().trigger('click')
     await flushPromises()
     expect(toast()).toEqual([shown, 'error'])

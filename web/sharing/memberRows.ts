@@ -11,7 +11,8 @@ export interface MemberControls {
 }
 
 export function memberControls(member: Member, canManage: boolean, canSetManager: boolean): MemberControls {
-  const shown = canManage && member.role !== ROLES.CREATOR && typeof member.user_id === 'string' && member.user_id !== ''
+  const shown =
+    canManage && member.role !== ROLES.CREATOR && typeof member.user_id === 'string' && member.user_id !== ''
   const locked = member.role === ROLES.MANAGER && !canSetManager
   const roles: string[] = [ROLES.VIEWER, ROLES.EDITOR]
   if (canSetManager || member.role === ROLES.MANAGER) roles.push(ROLES.MANAGER)

@@ -16,7 +16,10 @@ export function expiryLine(expireAt: string | null, now: number, t: Translate): 
   const minuteText = (n: number) => t('common.minuteCount', { n }, n)
   const time =
     hours > 0
-      ? t('common.hoursAndMinutes', { hours: t('common.hourCount', { n: hours }, hours), minutes: minuteText(minutes % 60) })
+      ? t('common.hoursAndMinutes', {
+          hours: t('common.hourCount', { n: hours }, hours),
+          minutes: minuteText(minutes % 60),
+        })
       : minuteText(minutes)
   return t('teamSharing.expireMessage', { time })
 }

@@ -16,7 +16,14 @@ vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 const t = (key: string, values?: Record<string, unknown>, plural?: number) =>
   plural === undefined ? i18n.global.t(key, values ?? {}) : i18n.global.t(key, values ?? {}, plural)
 const NOW = Date.parse('2026-01-01T10:00:00Z')
-const member = (role: string, fields: Record<string, unknown> = {}) => ({ user_id: `u-${role}`, user_name: `Name ${role}`, user_email: `${role}@x`, user_avatar: '', role, ...fields })
+const member = (role: string, fields: Record<string, unknown> = {}) => ({
+  user_id: `u-${role}`,
+  user_name: `Name ${role}`,
+  user_email: `${role}@x`,
+  user_avatar: '',
+  role,
+  ...fields,
+})
 let wrapper: VueWrapper
 
 beforeEach(() => {
@@ -32,10 +39,26 @@ afterEach(() => {
 
 describe('share code texts', () => {
   it.each([
-    ['90 minutes', '2026-01-01T11:30:00Z', 'The share code will expire in 1 hour 30 minutes, and needs to be regenerated after expiration'],
-    ['a day less a minute', '2026-01-02T09:59:00Z', 'The share code will expire in 23 hours 59 minutes, and needs to be regenerated after expiration'],
-    ['61 minutes', '2026-01-01T11:01:00Z', 'The share code will expire in 1 hour 1 minute, and needs to be regenerated after expiration'],
-    ['59 seconds', '2026-01-01T10:00:59Z', 'The share code will expire in 0 minutes, and needs to be regenerated after expiration'],
+    [
+      '90 minutes',
+      '2026-01-01T11:30:00Z',
+      'The share code will expire in 1 hour 30 minutes, and needs to be regenerated after expiration',
+    ],
+    [
+      'a day less a minute',
+      '2026-01-02T09:59:00Z',
+      'The share code will expire in 23 hours 59 minutes, and needs to be regenerated after expiration',
+    ],
+    [
+      '61 minutes',
+      '2026-01-01T11:01:00Z',
+      'The share code will expire in 1 hour 1 minute, and needs to be regenerated after expiration',
+    ],
+    [
+      '59 seconds',
+      '2026-01-01T10:00:59Z',
+      'The share code will expire in 0 minutes, and needs to be regenerated after expiration',
+    ],
     ['past', '2026-01-01T09:00:00Z', 'Expired'],
     ['missing', null, null],
     ['unreadable', 'soon', null],
@@ -136,7 +159,10 @@ describe('JoinShareModal', () => {
     wrapper = mount(JoinShareModal, withTexts())
     await field().setValue('abc')
     await wrapper.get('form').trigger('submit')
-    expect([line('join-message').text(), wrapper.emitted('join')]).toEqual(['Share code is invalid or expired', undefined])
+    expect([line('join-message').text(), wrapper.emitted('join')]).toEqual([
+      'Share code is invalid or expired',
+      undefined,
+    ])
     await field().setValue('ABCD1234')
     await flushPromises()
     expect(line('join-message').text()).toBe('Share code is invalid or expired')
@@ -147,16 +173,25 @@ describe('JoinShareModal', () => {
 
 describe('MembersModal', () => {
   function openMembers(props: Record<string, unknown>) {
-    wrapper = mount(MembersModal, { props: { categoryId: 'c1', currentUserId: 'u-editor', ...props } as never, ...withTexts() })
+    wrapper = mount(MembersModal, {
+      props: { categoryId: 'c1', currentUserId: 'u-editor', ...props } as never,
+      ...withTexts(),
+    })
     return flushPromises()
   }
 
   it('changes a role, removes at once, and reloads after each', async () => {
-    const loadMembers = vi.fn().mockResolvedValue([member('creator'), member('editor'), member('viewer', { user_name: '' })])
+    const loadMembers = vi
+      .fn()
+      .mockResolvedValue([member('creator'), member('editor'), member('viewer', { user_name: '' })])
     const updateMemberRole = vi.fn().mockResolvedValue(null)
     const removeMember = vi.fn().mockResolvedValue(null)
     await openMembers({ canManage: true, canSetManager: true, loadMembers, updateMemberRole, removeMember })
-    expect(wrapper.findAll('[data-testid=member-name]').map((n) => n.text())).toEqual(['Name creator', 'Name editor (You)', 'viewer@x'])
+    expect(wrapper.findAll('[data-testid=member-name]').map((n) => n.text())).toEqual([
+      'Name creator',
+      'Name editor (You)',
+      'viewer@x',
+    ])
     expect(wrapper.findAll('[data-testid=member-role]')).toHaveLength(2)
     await wrapper.findAll('[data-testid=member-role]')[0].setValue('editor')
     expect(updateMemberRole).not.toHaveBeenCalled()
@@ -164,7 +199,11 @@ describe('MembersModal', () => {
     await flushPromises()
     await wrapper.findAll('[data-testid=member-remove]')[1].trigger('click')
     await flushPromises()
-    expect([updateMemberRole.mock.calls, removeMember.mock.calls, loadMembers.mock.calls.length]).toEqual([[['c1', 'u-editor', 'manager']], [['c1', 'u-viewer']], 3])
+    expect([updateMemberRole.mock.calls, removeMember.mock.calls, loadMembers.mock.calls.length]).toEqual([
+      [['c1', 'u-editor', 'manager']],
+      [['c1', 'u-viewer']],
+      3,
+    ])
     expect(wrapper.emitted('updated')).toHaveLength(2)
   })
 
@@ -177,10 +216,18 @@ describe('MembersModal', () => {
   })
 
   it('a failed removal shows its text and emits nothing', async () => {
-    await openMembers({ canManage: true, loadMembers: vi.fn().mockResolvedValue([member('viewer')]), updateMemberRole: vi.fn(), removeMember: vi.fn().mockRejectedValue(new Error('')) })
+    await openMembers({
+      canManage: true,
+      loadMembers: vi.fn().mockResolvedValue([member('viewer')]),
+      updateMemberRole: vi.fn(),
+      removeMember: vi.fn().mockRejectedValue(new Error('')),
+    })
     await wrapper.get('[data-testid=member-remove]').trigger('click')
     await flushPromises()
-    expect([wrapper.get('[data-testid=members-message]').text(), wrapper.emitted('updated')]).toEqual(['Failed to remove member', undefined])
+    expect([wrapper.get('[data-testid=members-message]').text(), wrapper.emitted('updated')]).toEqual([
+      'Failed to remove member',
+      undefined,
+    ])
   })
 })
 
@@ -199,25 +246,50 @@ describe('main window sharing handlers', () => {
     ['other failure', () => Promise.reject(new Error('HTTP Error: 404')), { code: 'X' }, null, 'HTTP Error: 404'],
     ['case differs', () => Promise.reject(new Error('Not Found')), { code: 'X' }, null, 'Not Found'],
   ])('%s', async (_, load, created, shown, error) => {
-    const { sharing, reports } = sharingWith({ getShareCode: vi.fn(load), createShareCode: vi.fn().mockResolvedValue(created) })
+    const { sharing, reports } = sharingWith({
+      getShareCode: vi.fn(load),
+      createShareCode: vi.fn().mockResolvedValue(created),
+    })
     await sharing.openShare('c1', category('c1'))
-    expect([sharing.state.shareOpen ? sharing.state.shareCode : null, reports.error.mock.calls[0]?.[0] ?? null]).toEqual([shown, error])
+    expect([
+      sharing.state.shareOpen ? sharing.state.shareCode : null,
+      reports.error.mock.calls[0]?.[0] ?? null,
+    ]).toEqual([shown, error])
   })
 
   it('join: success reloads and reports; failure keeps the dialog', async () => {
-    const store = { joinByShareCode: vi.fn().mockRejectedValueOnce(new Error('')).mockResolvedValue({}), loadCategories: vi.fn(), loadGroups: vi.fn(), loadPhrases: vi.fn() }
+    const store = {
+      joinByShareCode: vi.fn().mockRejectedValueOnce(new Error('')).mockResolvedValue({}),
+      loadCategories: vi.fn(),
+      loadGroups: vi.fn(),
+      loadPhrases: vi.fn(),
+    }
     const { sharing, reports } = sharingWith(store)
     sharing.state.joinOpen = true
     await sharing.join('ABCD1234')
-    expect([sharing.state.joinOpen, sharing.state.joining, reports.error.mock.calls]).toEqual([true, false, [['Failed to join']]])
+    expect([sharing.state.joinOpen, sharing.state.joining, reports.error.mock.calls]).toEqual([
+      true,
+      false,
+      [['Failed to join']],
+    ])
     await sharing.join('ABCD1234')
-    expect([sharing.state.joinOpen, store.loadPhrases.mock.calls, reports.success.mock.calls]).toEqual([false, [[false]], [['Successfully joined']]])
+    expect([sharing.state.joinOpen, store.loadPhrases.mock.calls, reports.success.mock.calls]).toEqual([
+      false,
+      [[false]],
+      [['Successfully joined']],
+    ])
   })
 
   it.each([
     [{ source: 'owned' }, { canManage: false, canSetManager: false }],
-    [{ source: 'shared', role: 'manager' }, { canManage: true, canSetManager: false }],
-    [{ source: 'owned', role: 'creator' }, { canManage: true, canSetManager: true }],
+    [
+      { source: 'shared', role: 'manager' },
+      { canManage: true, canSetManager: false },
+    ],
+    [
+      { source: 'owned', role: 'creator' },
+      { canManage: true, canSetManager: true },
+    ],
   ])('member rights of %o', (fields, rights) => {
     const { sharing } = sharingWith({})
     sharing.openMembers('c1', category('c1', fields as never))

@@ -90,7 +90,10 @@ export function useSharing({ success, error: showError, t }: Reports) {
     success(t('teamSharing.membersUpdated'))
   }
 
-  const rights = () => ({ canManage: canManageCategory(state.category), canSetManager: isCategoryCreator(state.category) })
+  const rights = () => ({
+    canManage: canManageCategory(state.category),
+    canSetManager: isCategoryCreator(state.category),
+  })
 
   return { state, openShare, closeShare, join, openMembers, membersUpdated, rights }
 }

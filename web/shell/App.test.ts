@@ -134,8 +134,20 @@ describe('the create-toolbar listener', () => {
 
 describe('the phrase send hook', () => {
   it.each([
-    ['no window attached', null, ok(), ['error', 'No window attached. Bring a chat window to the front to attach to it.'], []],
-    ['a send', { title: 'c', process_name: 'Telegram.exe', hwnd: 7 }, ok(), ['success', 'Phrase sent'], ['send_text_to_window']],
+    [
+      'no window attached',
+      null,
+      ok(),
+      ['error', 'No window attached. Bring a chat window to the front to attach to it.'],
+      [],
+    ],
+    [
+      'a send',
+      { title: 'c', process_name: 'Telegram.exe', hwnd: 7 },
+      ok(),
+      ['success', 'Phrase sent'],
+      ['send_text_to_window'],
+    ],
     [
       'a refused send',
       { title: 'c', process_name: 'Telegram.exe', hwnd: 7 },
@@ -221,7 +233,10 @@ describe('frame', () => {
     await flushPromises()
     useSettingsPageStore().showToast('Saved', 'success')
     await flushPromises()
-    const stackToasts = () => [...document.querySelectorAll('[data-testid=message-stack] [data-testid=toast-message]')].map((e) => e.textContent)
+    const stackToasts = () =>
+      [...document.querySelectorAll('[data-testid=message-stack] [data-testid=toast-message]')].map(
+        (e) => e.textContent,
+      )
     expect(stackToasts()).toEqual(['Saved'])
     await wrapper.get('[data-testid=settings-button]').trigger('click')
     await flushPromises()

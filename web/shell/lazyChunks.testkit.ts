@@ -21,12 +21,29 @@ beforeAll(async () => {
     import('./lazyParts'),
   ])
   for (const [locale, catalog] of Object.entries(messages)) i18n.global.setLocaleMessage(locale, catalog)
-  const { ConfirmModal, GroupModal, CategoryModal, GroupSelectModal, ContextMenu, FloatingBoxes, Toast, UpdateProgressModal, DragList } =
-    lazyParts
+  const {
+    ConfirmModal,
+    GroupModal,
+    CategoryModal,
+    GroupSelectModal,
+    ContextMenu,
+    FloatingBoxes,
+    Toast,
+    UpdateProgressModal,
+    DragList,
+  } = lazyParts
   await Promise.all([
-    ...[ConfirmModal, GroupModal, CategoryModal, GroupSelectModal, ContextMenu, FloatingBoxes, Toast, UpdateProgressModal, DragList].map((part) =>
-      (part as unknown as AsyncPart).__asyncLoader(),
-    ),
+    ...[
+      ConfirmModal,
+      GroupModal,
+      CategoryModal,
+      GroupSelectModal,
+      ContextMenu,
+      FloatingBoxes,
+      Toast,
+      UpdateProgressModal,
+      DragList,
+    ].map((part) => (part as unknown as AsyncPart).__asyncLoader()),
     import('../db/syncService'),
     import('../api/dataApi'),
     import('../account/refreshToken'),

@@ -21,10 +21,18 @@ describe('console error forwarding', () => {
   const cyclic: Record<string, unknown> = { name: 'loop' }
   cyclic.self = cyclic
   it.each([
-    ['a log text with its error', ['Failed to load phrases:', new Error('disk full')], 'Failed to load phrases: disk full'],
+    [
+      'a log text with its error',
+      ['Failed to load phrases:', new Error('disk full')],
+      'Failed to load phrases: disk full',
+    ],
     ['an error alone', [new Error('boom')], 'boom'],
     ['a host refusal text', ['Failed to send text:', 'Window 42 is gone'], 'Failed to send text: Window 42 is gone'],
-    ['an object as compact JSON', ['Sync failed:', { status: 503, body: { code: 'busy' } }], 'Sync failed: {"status":503,"body":{"code":"busy"}}'],
+    [
+      'an object as compact JSON',
+      ['Sync failed:', { status: 503, body: { code: 'busy' } }],
+      'Sync failed: {"status":503,"body":{"code":"busy"}}',
+    ],
     ['numbers and nothing', ['count', 42, undefined, null], 'count 42 undefined null'],
     ['an object without JSON', ['Failed:', cyclic], 'Failed: [object Object]'],
     ['no arguments', [], ''],

@@ -39,7 +39,9 @@ export function keepStackPlaced(stack: HTMLElement, place: (bottomPx: number) =>
   const update = () => {
     // An empty stack covers nothing; the layout is read only while it shows something.
     if (stack.childElementCount > 0)
-      place(stackBottom(document.querySelectorAll(BUTTON_ROWS), window.innerHeight, stack.getBoundingClientRect().height))
+      place(
+        stackBottom(document.querySelectorAll(BUTTON_ROWS), window.innerHeight, stack.getBoundingClientRect().height),
+      )
   }
   const observer = new MutationObserver(update)
   observer.observe(document.body, { childList: true, subtree: true })

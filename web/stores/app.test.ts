@@ -15,7 +15,16 @@ import { useAppStore } from './app'
 import { globalShortcutService } from './globalShortcutService'
 import { ok, refuse, type FakeHost } from './fakeHost.testkit'
 import { LOGIN_REQUIRED, PHRASE_NOT_FOUND } from './library'
-import { calls, failing, guestLists, guideModule, refreshModule, setUpStoreTest, syncFor, tokensState } from './storeFakes.testkit'
+import {
+  calls,
+  failing,
+  guestLists,
+  guideModule,
+  refreshModule,
+  setUpStoreTest,
+  syncFor,
+  tokensState,
+} from './storeFakes.testkit'
 
 const phrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
   id,
@@ -146,7 +155,11 @@ describe('list order', () => {
       { id: 'g1', name: '', color: '', category_id: 'c1', sort_order: 0 },
       { id: 'g2', name: '', color: '', category_id: 'c2', sort_order: 0 },
     ]
-    store.phrases = [phrase('p1', { group_id: 'g1' }), phrase('p2', { group_id: 'g2' }), phrase('p3', { group_id: null })]
+    store.phrases = [
+      phrase('p1', { group_id: 'g1' }),
+      phrase('p2', { group_id: 'g2' }),
+      phrase('p3', { group_id: null }),
+    ]
     await store.deleteCategory('c1')
     expect(store.categories.map((c) => c.id)).toEqual(['c2'])
     expect(store.groups.map((g) => g.id)).toEqual(['g2'])
@@ -284,7 +297,13 @@ describe('init', () => {
     host.commands.set('plugin:updater|check', ok(null))
     const store = useAppStore()
     await store.init()
-    expect(calls).toEqual(['tokens.hasRefreshToken', 'createGuidePhrases', 'guestdb:categories', 'guestdb:groups', 'guestdb:phrases'])
+    expect(calls).toEqual([
+      'tokens.hasRefreshToken',
+      'createGuidePhrases',
+      'guestdb:categories',
+      'guestdb:groups',
+      'guestdb:phrases',
+    ])
     expect(guideModule.createGuidePhrases).toHaveBeenCalledWith('ja')
     expect(host.sent()).toEqual(['get_attach_to_browser', 'plugin:window|is_always_on_top', 'plugin:event|listen'])
     expect(store.startupLoaded).toBe(true)
@@ -375,7 +394,10 @@ describe('init', () => {
       expect(refreshModule.refreshToken).toHaveBeenCalledTimes(1)
       expect(calls).not.toContain('createGuidePhrases')
       expect(store.categories.map((c) => c.name)).toEqual(['From the service'])
-      expect(store.storageNotice).toMatchObject({ kind: 'startupUnwritable', failure: { cause: folder === full ? 'diskFull' : 'folderUnwritable' } })
+      expect(store.storageNotice).toMatchObject({
+        kind: 'startupUnwritable',
+        failure: { cause: folder === full ? 'diskFull' : 'folderUnwritable' },
+      })
     })
 
     it('a service that cannot give the user back leaves a guest, and says why in the log', async () => {
@@ -386,7 +408,10 @@ describe('init', () => {
       const store = useAppStore()
       await store.init()
       expect(store.isLoggedIn).toBe(false)
-      expect(warn).toHaveBeenCalledWith('Failed to restore the sign-in from the service:', new Error('Failed to get user info'))
+      expect(warn).toHaveBeenCalledWith(
+        'Failed to restore the sign-in from the service:',
+        new Error('Failed to get user info'),
+      )
     })
   })
 
@@ -423,7 +448,8 @@ describe('init', () => {
     ['1', false],
     ['false', false],
   ])('reads a stored switch %s as %s', async (stored, expected) => {
-    for (const key of ['autoAttachEnabled', 'aiReplyEnabled', 'alwaysOnTop', 'attachToBrowser']) localStorage.setItem(key, stored)
+    for (const key of ['autoAttachEnabled', 'aiReplyEnabled', 'alwaysOnTop', 'attachToBrowser'])
+      localStorage.setItem(key, stored)
     const store = useAppStore()
     await store.init()
     expect([store.autoAttachEnabled, store.aiReplyEnabled, store.alwaysOnTop, store.attachToBrowser]).toEqual([
@@ -432,7 +458,9 @@ describe('init', () => {
       expected,
       expected,
     ])
-    const told = host.ipc.requests.filter((r) => r.name === 'set_attach_to_browser' || r.name === 'plugin:window|set_always_on_top')
+    const told = host.ipc.requests.filter(
+      (r) => r.name === 'set_attach_to_browser' || r.name === 'plugin:window|set_always_on_top',
+    )
     expect(told.map((r) => r.args)).toEqual([{ include_browsers: expected }, { value: expected }])
   })
 
@@ -509,14 +537,17 @@ describe('setUser', () => {
     expect([...host.shortcuts.keys()]).toEqual([])
   })
 
-  it.each([[{ email: 'x@example.test' }], [{ id: '' }], [null]])('ignores a record without an id: %j', async (record) => {
-    const store = useAppStore()
-    await store.setUser(record as never)
-    expect(store.isLoggedIn).toBe(false)
-    expect(localStorage.getItem('user')).toBeNull()
-    expect(loggedTexts()).toEqual(['Failed to set user:'])
-    expect(calls).toEqual([])
-  })
+  it.each([[{ email: 'x@example.test' }], [{ id: '' }], [null]])(
+    'ignores a record without an id: %j',
+    async (record) => {
+      const store = useAppStore()
+      await store.setUser(record as never)
+      expect(store.isLoggedIn).toBe(false)
+      expect(localStorage.getItem('user')).toBeNull()
+      expect(loggedTexts()).toEqual(['Failed to set user:'])
+      expect(calls).toEqual([])
+    },
+  )
 })
 
 describe('logout', () => {
@@ -527,7 +558,13 @@ describe('logout', () => {
     store.groups = [{ id: 'g1', name: '', color: '', category_id: null, sort_order: 0 }]
     await store.registerAllPhraseShortcuts()
     await store.logout()
-    expect([store.isLoggedIn, store.user, store.phrases, store.groups, store.categories]).toEqual([false, null, [], [], []])
+    expect([store.isLoggedIn, store.user, store.phrases, store.groups, store.categories]).toEqual([
+      false,
+      null,
+      [],
+      [],
+      [],
+    ])
     expect(localStorage.getItem('user')).toBeNull()
     expect(calls).toEqual(['tokens.removeTokens', 'u1:clearLocalData'])
     expect([...host.shortcuts.keys()]).toEqual([])

@@ -8,7 +8,12 @@ import { ref } from 'vue'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases, createGuidePhrases } from '../db/guidePhrases'
-import { diagnoseLocalSaveFailure, onLocalSaveFailure, storageFolderFault, type LocalSaveFailure } from '../db/localSaveFailure'
+import {
+  diagnoseLocalSaveFailure,
+  onLocalSaveFailure,
+  storageFolderFault,
+  type LocalSaveFailure,
+} from '../db/localSaveFailure'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useChatWindow } from './chatWindow'

@@ -167,7 +167,11 @@ describe('attachment loop', () => {
 
   it.each([
     ['a refusal of the host', () => host.commands.set('get_active_im_window', refuse('No IM window found')), []],
-    ['an answer without a window', () => host.commands.set('get_active_im_window', ok({ title: '', process_name: '', hwnd: 0 })), []],
+    [
+      'an answer without a window',
+      () => host.commands.set('get_active_im_window', ok({ title: '', process_name: '', hwnd: 0 })),
+      [],
+    ],
     [
       'a failure of the bridge itself',
       () => {
@@ -305,7 +309,12 @@ describe('following the window manager', () => {
     host.clear()
     await vi.advanceTimersByTimeAsync(WATCHED_POLL_INTERVAL_MS)
     expect(store.attachedApp).toEqual(W2)
-    expect(host.sent()).toEqual(['get_active_im_window', 'attach_to_window', 'get_window_rect', 'set_current_window_position'])
+    expect(host.sent()).toEqual([
+      'get_active_im_window',
+      'attach_to_window',
+      'get_window_rect',
+      'set_current_window_position',
+    ])
     // its moves are followed on the host's news
     host.clear()
     changed({ moved: [W2.hwnd] })
@@ -459,7 +468,11 @@ describe('file delivery', () => {
 })
 
 describe('sending a GIF', () => {
-  const gif = (title: string) => ({ id: 'a', title, images: { original: { url: 'http://x/a.gif' }, fixed_width_small: { url: '' } } })
+  const gif = (title: string) => ({
+    id: 'a',
+    title,
+    images: { original: { url: 'http://x/a.gif' }, fixed_width_small: { url: '' } },
+  })
 
   it.each([
     ['attached window', { ...W1, title: 'Chat' }, gif('Cat'), 'Cat', 101, { kind: 'sent', appName: 'Chat' }],

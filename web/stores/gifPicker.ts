@@ -135,5 +135,24 @@ export function useGifPicker(userId: () => string | null) {
     if (searchTimer) clearTimeout(searchTimer)
   }
 
-  return { tab, search, gifs, loading, failed, failure, firstPages, recent, recentLoading, open, onSearchInput, clearSearch, retry, onScroll, showRecent, pickTrending, pickRecent, dispose }
+  return {
+    tab,
+    search,
+    gifs,
+    loading,
+    failed,
+    failure,
+    firstPages,
+    recent,
+    recentLoading,
+    open,
+    onSearchInput,
+    clearSearch,
+    retry,
+    onScroll,
+    showRecent,
+    pickTrending,
+    pickRecent,
+    dispose,
+  }
 }

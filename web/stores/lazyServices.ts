@@ -17,7 +17,8 @@ export const refreshAccessToken = async (): Promise<void> => {
 }
 
 // The signed-in user as the service knows it.
-export const fetchSignedInUser = async (): Promise<User> => (await import('../account/authApi')).AuthApi.getCurrentUser()
+export const fetchSignedInUser = async (): Promise<User> =>
+  (await import('../account/authApi')).AuthApi.getCurrentUser()
 
 export const loadUpdateFlow = () => import('./updateFlow')
 

@@ -259,9 +259,14 @@ export function useLibrary(ctx: LibraryContext) {
     })
 
   const getCategoryMembers = (categoryId: string): Promise<Member[]> =>
-    guarded('Failed to get category members:', async () => (await (await loadDataApi()).categoryApi.getMembers(categoryId)) ?? [])
+    guarded(
+      'Failed to get category members:',
+      async () => (await (await loadDataApi()).categoryApi.getMembers(categoryId)) ?? [],
+    )
   const updateMemberRole = (categoryId: string, userId: string, role: string) =>
-    guarded('Failed to update member role:', async () => (await loadDataApi()).categoryApi.updateMemberRole(categoryId, userId, role))
+    guarded('Failed to update member role:', async () =>
+      (await loadDataApi()).categoryApi.updateMemberRole(categoryId, userId, role),
+    )
   const removeMember = (categoryId: string, userId: string) =>
     guarded('Failed to remove member:', async () => {
       await (await loadDataApi()).categoryApi.removeMember(categoryId, userId)

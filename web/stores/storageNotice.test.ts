@@ -9,9 +9,21 @@ const notice = (kind: StorageNotice['kind'], cause: StorageNotice['failure']['ca
 describe('what the user is told about the local copy', () => {
   it.each<[string, StorageNotice, string]>([
     ['a full disk', notice('saveFailed', 'diskFull'), 'Could not save on this computer: the disk is full.'],
-    ['a closed database', notice('saveFailed', 'unavailable'), 'Could not save on this computer: the disk may be full, or the storage folder cannot be written.'],
-    ['a storage folder that cannot be written', notice('saveFailed', 'folderUnwritable'), 'Could not save on this computer: its storage folder cannot be written.'],
-    ['a cause the catalogs do not know', notice('saveFailed', 'other', 'UnknownError: Internal error'), 'Could not save on this computer: UnknownError: Internal error'],
+    [
+      'a closed database',
+      notice('saveFailed', 'unavailable'),
+      'Could not save on this computer: the disk may be full, or the storage folder cannot be written.',
+    ],
+    [
+      'a storage folder that cannot be written',
+      notice('saveFailed', 'folderUnwritable'),
+      'Could not save on this computer: its storage folder cannot be written.',
+    ],
+    [
+      'a cause the catalogs do not know',
+      notice('saveFailed', 'other', 'UnknownError: Internal error'),
+      'Could not save on this computer: UnknownError: Internal error',
+    ],
     [
       'a storage folder that cannot be written at start-up',
       notice('startupUnwritable', 'other'),
@@ -29,7 +41,9 @@ describe('what the user is told about the local copy', () => {
 
   it('is in the interface language', () => {
     setInterfaceLocale('ja')
-    expect(storageNoticeText(notice('saveFailed', 'diskFull'), t)).toBe('このコンピューターに保存できませんでした: ディスクがいっぱいです。')
+    expect(storageNoticeText(notice('saveFailed', 'diskFull'), t)).toBe(
+      'このコンピューターに保存できませんでした: ディスクがいっぱいです。',
+    )
     setInterfaceLocale('en')
   })
 })

@@ -39,20 +39,54 @@ export class FakeSync {
   clearLocalData = this.act('clearLocalData', () => undefined)
   createPhrase = vi.fn(async (data: Partial<Phrase>) => {
     this.record('createPhrase')
-    return { id: nextId('p'), sort_order: 0, title: null, title_color: null, hotkey: null, group_id: null, text: '', ...data } as Phrase
+    return {
+      id: nextId('p'),
+      sort_order: 0,
+      title: null,
+      title_color: null,
+      hotkey: null,
+      group_id: null,
+      text: '',
+      ...data,
+    } as Phrase
   })
   updatePhrase = vi.fn(async (id: string, data: Partial<Phrase>) => {
     this.record('updatePhrase')
-    return { id, sort_order: 0, title: null, title_color: null, hotkey: null, group_id: null, text: '', ...data } as Phrase
+    return {
+      id,
+      sort_order: 0,
+      title: null,
+      title_color: null,
+      hotkey: null,
+      group_id: null,
+      text: '',
+      ...data,
+    } as Phrase
   })
   deletePhrase = this.act('deletePhrase', () => undefined)
   movePhrase = vi.fn(async (id: string, groupId: string) => {
     this.record('movePhrase')
-    return { id, group_id: groupId, sort_order: 0, text: 'moved', title: null, title_color: null, hotkey: null } as Phrase
+    return {
+      id,
+      group_id: groupId,
+      sort_order: 0,
+      text: 'moved',
+      title: null,
+      title_color: null,
+      hotkey: null,
+    } as Phrase
   })
   copyPhrase = vi.fn(async (_id: string, groupId: string) => {
     this.record('copyPhrase')
-    return { id: nextId('copy'), group_id: groupId, sort_order: 99, text: 'copy', title: null, title_color: null, hotkey: null } as Phrase
+    return {
+      id: nextId('copy'),
+      group_id: groupId,
+      sort_order: 99,
+      text: 'copy',
+      title: null,
+      title_color: null,
+      hotkey: null,
+    } as Phrase
   })
   reorderPhrases = this.act('reorderPhrases', () => undefined)
   createGroup = vi.fn(async (data: Partial<Group>) => {
@@ -97,7 +131,13 @@ export const syncServiceModule = {
 export const guestLists: Lists = { categories: [], groups: [], phrases: [] }
 
 export const localDatabaseModule = {
-  STORES: { CATEGORIES: 'categories', GROUPS: 'groups', PHRASES: 'phrases', SYNC_STATUS: 'sync_status', RECENT_GIFS: 'recent_gifs' },
+  STORES: {
+    CATEGORIES: 'categories',
+    GROUPS: 'groups',
+    PHRASES: 'phrases',
+    SYNC_STATUS: 'sync_status',
+    RECENT_GIFS: 'recent_gifs',
+  },
   getLocalDatabase: vi.fn(async () => ({
     getAll: async (store: keyof Lists) => {
       calls.push(`guestdb:${store}`)

@@ -32,8 +32,16 @@ describe('theme', () => {
   it('stores and applies a chosen theme', () => {
     const theme = useThemeStore()
     theme.setTheme('dark')
-    expect([theme.isDarkMode, document.documentElement.classList.contains('dark'), localStorage.getItem('theme')]).toEqual([true, true, 'dark'])
+    expect([
+      theme.isDarkMode,
+      document.documentElement.classList.contains('dark'),
+      localStorage.getItem('theme'),
+    ]).toEqual([true, true, 'dark'])
     theme.setTheme('light')
-    expect([theme.isDarkMode, document.documentElement.classList.contains('dark'), localStorage.getItem('theme')]).toEqual([false, false, 'light'])
+    expect([
+      theme.isDarkMode,
+      document.documentElement.classList.contains('dark'),
+      localStorage.getItem('theme'),
+    ]).toEqual([false, false, 'light'])
   })
 })

@@ -10,7 +10,10 @@ export interface TranslateSettings {
 export const TRANSLATE_SETTINGS_KEY = 'translate_settings'
 
 // What holds until the user changes a setting.
-export const DEFAULT_TRANSLATE_SETTINGS: Readonly<TranslateSettings> = { targetLanguage: 'en', sendAfterTranslate: true }
+export const DEFAULT_TRANSLATE_SETTINGS: Readonly<TranslateSettings> = {
+  targetLanguage: 'en',
+  sendAfterTranslate: true,
+}
 
 // What is stored, as far as it is a JSON object; nothing when not.
 export function readStoredTranslateSettings(): Partial<TranslateSettings> {
@@ -18,7 +21,8 @@ export function readStoredTranslateSettings(): Partial<TranslateSettings> {
   if (!stored) return {}
   try {
     const parsed: unknown = JSON.parse(stored)
-    if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed)) return parsed as Partial<TranslateSettings>
+    if (typeof parsed === 'object' && parsed !== null && !Array.isArray(parsed))
+      return parsed as Partial<TranslateSettings>
   } catch (error) {
     console.error('Failed to load translate settings:', error)
   }

@@ -83,7 +83,10 @@ describe('checkForUpdates', () => {
   })
 
   it('counts a download of unknown length against a total of 0', async () => {
-    serveDownload([{ event: 'Started', data: { contentLength: null } }, { event: 'Progress', data: { chunkLength: 10 } }])
+    serveDownload([
+      { event: 'Started', data: { contentLength: null } },
+      { event: 'Progress', data: { chunkLength: 10 } },
+    ])
     await useAppStore().checkForUpdates()
     expect(hookCalls.slice(1, 3)).toEqual([
       ['progress', 0, 0],
@@ -95,7 +98,11 @@ describe('checkForUpdates', () => {
     ['a failed check', () => host.commands.set('plugin:updater|check', refuse('network unreachable')), []],
     [
       'a signature that does not match',
-      () => serveDownload([{ event: 'Started', data: { contentLength: 5 } }, { event: 'Finished' }], refuse('signature mismatch')),
+      () =>
+        serveDownload(
+          [{ event: 'Started', data: { contentLength: 5 } }, { event: 'Finished' }],
+          refuse('signature mismatch'),
+        ),
       [['show', '1.2.0', 'Fixes'], ['progress', 0, 5], ['status', 'installing'], ['hide']],
     ],
   ])('%s closes the dialog, logs and lets the program run on', async (_name, arrange, expected) => {

@@ -31,7 +31,8 @@ beforeEach(() => {
     setItem(key, value)
   })
   // The service answers the user with the fields it was sent.
-  hostHttp.handler = async (_url, init) => answer(200, { success: true, data: { user: { ...USER, ...JSON.parse(init.body!) } } })
+  hostHttp.handler = async (_url, init) =>
+    answer(200, { success: true, data: { user: { ...USER, ...JSON.parse(init.body!) } } })
 })
 afterEach(() => {
   vi.restoreAllMocks()
@@ -50,7 +51,11 @@ const storedUser = () => JSON.parse(localStorage.getItem('user') ?? 'null')
 describe('updateUserProfile', () => {
   it.each([
     { name: 'a name', changes: { display_name: 'New' }, stored: { ...USER, display_name: 'New' } },
-    { name: 'a small avatar', changes: { avatar_url: 'data:image/png;base64,AQID' }, stored: { ...USER, avatar_url: 'data:image/png;base64,AQID' } },
+    {
+      name: 'a small avatar',
+      changes: { avatar_url: 'data:image/png;base64,AQID' },
+      stored: { ...USER, avatar_url: 'data:image/png;base64,AQID' },
+    },
   ])('$name: merged into the user and stored whole', async ({ changes, stored }) => {
     const store = signedInStore()
     await store.updateUserProfile(changes)

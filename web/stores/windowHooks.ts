@@ -36,7 +36,13 @@ export function installWindowHooks(hooks: WindowHooks): void {
 }
 
 export function removeWindowHooks(): void {
-  for (const name of ['sendPhraseText', 'showUpdateProgress', 'updateDownloadProgress', 'setUpdateStatus', 'hideUpdateProgress'] as const) {
+  for (const name of [
+    'sendPhraseText',
+    'showUpdateProgress',
+    'updateDownloadProgress',
+    'setUpdateStatus',
+    'hideUpdateProgress',
+  ] as const) {
     delete window[name]
   }
 }

@@ -4,20 +4,33 @@
 // they land on window.__hostModules. The test's copy of the bridge client
 // numbers its calls from a random start of its own, as every copy does, so
 // its replies never meet the page's own calls.
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const hostDir = path.join(repoRoot, 'web', 'host');
-const require = createRequire(path.join(repoRoot, 'web', 'package.json'));
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..')
+const hostDir = path.join(repoRoot, 'web', 'host')
+const require = createRequire(path.join(repoRoot, 'web', 'package.json'))
 
-const modules = ['app', 'autostart', 'dialog', 'event', 'fs', 'log', 'opener', 'os', 'path', 'process', 'shell', 'window'];
+const modules = [
+  'app',
+  'autostart',
+  'dialog',
+  'event',
+  'fs',
+  'log',
+  'opener',
+  'os',
+  'path',
+  'process',
+  'shell',
+  'window',
+]
 
-let bundled;
+let bundled
 async function bundle() {
-  if (bundled) return bundled;
-  const esbuild = require('esbuild');
+  if (bundled) return bundled
+  const esbuild = require('esbuild')
   const result = await esbuild.build({
     stdin: {
       contents: modules.map((m) => `export * as ${m === 'process' ? 'processApi' : m} from './${m}'`).join('\n'),
@@ -29,15 +42,15 @@ async function bundle() {
     format: 'iife',
     globalName: '__hostModules',
     target: 'chrome102',
-  });
-  bundled = result.outputFiles[0].text;
-  return bundled;
+  })
+  bundled = result.outputFiles[0].text
+  return bundled
 }
 
 // Installs the modules in the page of `session` (a host or a connectPage session).
 export async function loadHostModules(session) {
-  const code = await bundle();
-  await session.evaluate(`${code}\nwindow.__hostModules = __hostModules; true`);
+  const code = await bundle()
+  await session.evaluate(`${code}\nwindow.__hostModules = __hostModules; true`)
 }
 
 // Evaluates `expression` (a promise of a module call, using `h` for the
@@ -55,5 +68,5 @@ export async function callHost(session, expression, { timeoutMs = 15000 } = {}) 
       }
     })()`,
     { timeoutMs },
-  );
+  )
 }

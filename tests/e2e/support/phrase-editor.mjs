@@ -1,16 +1,16 @@
 // The phrase editor driven as a user does: the add button, a group chosen in
 // the group field's list, text typed into the text box. `host` is a host of
 // the harness.
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`;
+const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 
 // Opens the editor for a new phrase in the group named `group` and types `text`.
 export async function startNewPhrase(host, group, text) {
-  await host.click('[data-testid=add-phrase]');
-  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 });
-  await host.click('[data-testid=phrase-modal] [data-testid=group]');
-  await host.type(group);
-  await host.press('ArrowDown');
-  await host.press('Enter');
-  await host.click('[data-testid=phrase-modal] [data-testid=text]');
-  await host.type(text);
+  await host.click('[data-testid=add-phrase]')
+  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
+  await host.click('[data-testid=phrase-modal] [data-testid=group]')
+  await host.type(group)
+  await host.press('ArrowDown')
+  await host.press('Enter')
+  await host.click('[data-testid=phrase-modal] [data-testid=text]')
+  await host.type(text)
 }

@@ -19,4 +19,4 @@ export const storedRecords = (databaseName, stores) => `(async () => {
   const lists = await Promise.all(stores.map(all))
   db.close()
   return Object.fromEntries(stores.map((store, i) => [store, lists[i]]))
-})()`;
+})()`
