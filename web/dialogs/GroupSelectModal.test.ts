@@ -4,6 +4,12 @@ import { category, group, phrase, scriptedStore, withTexts } from '../stores/scr
 import GroupSelectModal from './GroupSelectModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/chatWindow', async (original) => ({
+  ...(await original<object>()),
+  useChatWindowStore: () => scripted.store,
+}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let wrapper: VueWrapper
