@@ -1,5 +1,5 @@
 // The end of every successful sign-in in the dialogs: tell the opener (unless
-// the dialog is gone already) and hand the user to the app store without
+// the dialog is gone already) and hand the user to the session store without
 // waiting for it. A dialog closed meanwhile still signs the user in.
 import { onBeforeUnmount } from 'vue'
 import type { User } from '../api/types'

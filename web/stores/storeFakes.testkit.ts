@@ -1,4 +1,4 @@
-// Stand-ins for the data layer under the application store in unit tests:
+// Stand-ins for the data layer under the main window's stores in unit tests:
 // per-user synchronisation services whose answers the test sets, a guest
 // database, the service clients and the token store. Every call is recorded
 // in `calls` as "<user>:<method>" or "<api>.<method>", in order. Used through
