@@ -10,7 +10,6 @@ vi.mock('../account/authApi', () => ({ AuthApi: { getCurrentUser: vi.fn() } }))
 
 import { nextTick, watch } from 'vue'
 import { AuthApi } from '../account/authApi'
-import type { Phrase } from '../api/types'
 import { useAppStore } from './app'
 import { useChatWindowStore } from './chatWindow'
 import { useLibraryStore } from './library'
@@ -24,18 +23,9 @@ import {
   setUpStoreTest,
   syncFor,
   tokensState,
+  listedPhrase as phrase,
+  loggedLabels,
 } from './storeFakes.testkit'
-
-const phrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
-  id,
-  text: `text of ${id}`,
-  title: null,
-  title_color: null,
-  group_id: 'g1',
-  hotkey: null,
-  sort_order: 0,
-  ...fields,
-})
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
@@ -50,7 +40,7 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
+const loggedTexts = () => loggedLabels(errors)
 
 describe('init', () => {
   it('runs its steps in order for a guest and checks for updates 3 s later', async () => {

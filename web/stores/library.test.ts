@@ -8,24 +8,12 @@ vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).toke
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 
 import { isProxy, toRaw } from 'vue'
-import type { Phrase } from '../api/types'
 import { globalShortcutService } from './globalShortcutService'
-import { type FakeHost } from './fakeHost.testkit'
+import type { FakeHost } from './fakeHost.testkit'
 import { LOGIN_REQUIRED, PHRASE_NOT_FOUND } from './libraryLists'
 import { useLibraryStore } from './library'
 import { useSessionStore } from './session'
-import { calls, guestLists, setUpStoreTest, syncFor } from './storeFakes.testkit'
-
-const phrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
-  id,
-  text: `text of ${id}`,
-  title: null,
-  title_color: null,
-  group_id: 'g1',
-  hotkey: null,
-  sort_order: 0,
-  ...fields,
-})
+import { calls, guestLists, setUpStoreTest, syncFor, listedPhrase as phrase, loggedLabels } from './storeFakes.testkit'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
@@ -44,7 +32,7 @@ function signedIn(id = 'u1') {
   return useLibraryStore()
 }
 
-const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
+const loggedTexts = () => loggedLabels(errors)
 
 describe('guest refusal', () => {
   const actions: [string, (s: ReturnType<typeof useLibraryStore>) => Promise<unknown>, string][] = [

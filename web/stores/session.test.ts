@@ -7,23 +7,11 @@ vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit'))
 vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 
-import type { Phrase } from '../api/types'
-import { type FakeHost } from './fakeHost.testkit'
+import type { FakeHost } from './fakeHost.testkit'
 import { LOGIN_REQUIRED } from './libraryLists'
 import { useLibraryStore } from './library'
 import { useSessionStore } from './session'
-import { calls, failing, setUpStoreTest, syncFor } from './storeFakes.testkit'
-
-const phrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
-  id,
-  text: `text of ${id}`,
-  title: null,
-  title_color: null,
-  group_id: 'g1',
-  hotkey: null,
-  sort_order: 0,
-  ...fields,
-})
+import { calls, failing, setUpStoreTest, syncFor, listedPhrase as phrase, loggedLabels } from './storeFakes.testkit'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
@@ -44,7 +32,7 @@ function signedIn(id = 'u1') {
   return session
 }
 
-const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
+const loggedTexts = () => loggedLabels(errors)
 
 describe('loadUser', () => {
   it.each([
