@@ -43,8 +43,9 @@ export const useLibraryStore = defineStore('library', () => {
     locale: () => useAppStore().locale,
     registerAllPhraseShortcuts: () => registerAllPhraseShortcuts(),
   })
-  const { phrases } = lists.members
-  const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts } = usePhraseHotkeys(phrases)
+  const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts } = usePhraseHotkeys(
+    lists.phrases,
+  )
 
   // A signed-in user whose local database cannot be opened keeps the
   // library from the service; the user is told once per session.
@@ -121,10 +122,7 @@ export const useLibraryStore = defineStore('library', () => {
     isSyncing,
     startupLoaded,
     storageNotice,
-    ...lists.members,
-    loadAll: lists.loadAll,
-    clearLists: lists.clearLists,
-    putGuideFirst: lists.putGuideFirst,
+    ...lists,
     loadAtStart,
     checkLocalStorage,
     readLibraryFromService,

@@ -292,8 +292,7 @@ export function useLibraryLists(ctx: LibraryContext) {
     putGuideFirst()
   }
 
-  // `members` are the store's; the rest serve its sign-in and start-up sequences.
-  const members = {
+  return {
     categories,
     groups,
     phrases,
@@ -323,6 +322,8 @@ export function useLibraryLists(ctx: LibraryContext) {
     getCategoryMembers,
     updateMemberRole,
     removeMember,
+    clearLists,
+    loadAll,
+    putGuideFirst,
   }
-  return { members, loadAll, clearLists, putGuideFirst }
 }
