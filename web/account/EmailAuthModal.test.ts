@@ -2,12 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 const store = vi.hoisted(() => ({ setUser: vi.fn(async (_user: unknown) => {}) }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => store }))
-vi.mock('../stores/library', () => ({ useLibraryStore: () => store }))
-vi.mock('../stores/chatWindow', async (original) => ({
-  ...(await original<object>()),
-  useChatWindowStore: () => store,
-}))
-vi.mock('../stores/app', () => ({ useAppStore: () => store }))
 vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
 vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 

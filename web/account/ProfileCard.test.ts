@@ -12,12 +12,6 @@ const store = vi.hoisted(() => ({
   value: null as null | { user: FakeUser | null; isLoggedIn: boolean; updateUserProfile: ReturnType<typeof vi.fn> },
 }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => store.value }))
-vi.mock('../stores/library', () => ({ useLibraryStore: () => store.value }))
-vi.mock('../stores/chatWindow', async (original) => ({
-  ...(await original<object>()),
-  useChatWindowStore: () => store.value,
-}))
-vi.mock('../stores/app', () => ({ useAppStore: () => store.value }))
 
 import type { VueWrapper } from '@vue/test-utils'
 import ProfileCard from './ProfileCard.vue'

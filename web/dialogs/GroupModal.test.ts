@@ -4,13 +4,7 @@ import { category, group, scriptedStore, withTexts, type ScriptedStore } from '.
 import GroupModal from './GroupModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
-vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
-vi.mock('../stores/chatWindow', async (original) => ({
-  ...(await original<object>()),
-  useChatWindowStore: () => scripted.store,
-}))
-vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let store: ScriptedStore
 let wrapper: VueWrapper

@@ -6,11 +6,6 @@ import GroupSelectModal from './GroupSelectModal.vue'
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
-vi.mock('../stores/chatWindow', async (original) => ({
-  ...(await original<object>()),
-  useChatWindowStore: () => scripted.store,
-}))
-vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let wrapper: VueWrapper
 const field = () => wrapper.get('[data-testid=target]')

@@ -13,11 +13,6 @@ import { useSharing } from './useSharing'
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
-vi.mock('../stores/chatWindow', async (original) => ({
-  ...(await original<object>()),
-  useChatWindowStore: () => scripted.store,
-}))
-vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 const t = (key: string, values?: Record<string, unknown>, plural?: number) =>
   plural === undefined ? i18n.global.t(key, values ?? {}) : i18n.global.t(key, values ?? {}, plural)
