@@ -32,7 +32,7 @@ const USER_ID = 'bench-phrases'
 const PAGE_HELPERS = `
 ${PAINT_HELPER}
 window.__phrasesBench = {
-  store() { return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('app') },
+  store() { return document.querySelector('#app').__vue_app__.config.globalProperties.$pinia._s.get('library') },
   painted: window.__benchPaint,
   hasRows() { return document.querySelector('[data-phrase-id]') !== null },
   settingsShown() {
@@ -62,7 +62,7 @@ window.__startupProbe = {}
 ;(function waitForApp() {
   const app = document.querySelector('#app')?.__vue_app__
   const pinia = app?.config.globalProperties.$pinia
-  const store = pinia?._s.get('app')
+  const store = pinia?._s.get('library')
   if (!store) return setTimeout(waitForApp, 0)
   const done = () => {
     window.__startupProbe.filled = performance.now()

@@ -6,8 +6,9 @@
 import { storeTokens } from '../../web/api/tokens'
 import type { User } from '../../web/api/types'
 import { applyPhraseSheetRows } from '../../web/settings/phraseSheetImport'
-import { useAppStore } from '../../web/stores/app'
 import { globalShortcutService } from '../../web/stores/globalShortcutService'
+import { useLibraryStore } from '../../web/stores/library'
+import { useSessionStore } from '../../web/stores/session'
 
 export type ImportMode = 'hotkeysOnBatched' | 'hotkeysOff' | 'hotkeysOnEveryAdd'
 
@@ -34,8 +35,8 @@ const hotkeys = [
 export async function prepareImportBench(options: ImportBenchOptions, activateStore: () => void): Promise<void> {
   activateStore()
   await storeTokens(options.tokens)
-  const store = useAppStore()
-  await store.setUser(options.user)
+  await useSessionStore().setUser(options.user)
+  const store = useLibraryStore()
   const category = await store.addCategory({ name: 'Bench', color: '' })
   const group = await store.addGroup({ name: 'Hotkeys', color: '', category_id: category.id })
   for (let i = 0; i < options.hotkeyed; i++)
@@ -43,7 +44,7 @@ export async function prepareImportBench(options: ImportBenchOptions, activateSt
 }
 
 export async function timeImport(options: ImportBenchOptions, mode: ImportMode, round: number): Promise<number> {
-  const store = useAppStore()
+  const store = useLibraryStore()
   await globalShortcutService.setPhraseShortcutsEnabled(mode !== 'hotkeysOff')
   await store.registerAllPhraseShortcuts()
   const rows: unknown[][] = [['Category', 'Group', 'Title', 'Text']]

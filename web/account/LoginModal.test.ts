@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 const store = vi.hoisted(() => ({ setUser: vi.fn(async (_user: unknown) => {}) }))
-vi.mock('../stores/app', () => ({ useAppStore: () => store }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => store }))
 vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
 vi.mock('./oauthService', async (importOriginal) => ({
   ...(await importOriginal<typeof import('./oauthService')>()),

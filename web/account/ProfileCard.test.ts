@@ -11,7 +11,7 @@ interface FakeUser {
 const store = vi.hoisted(() => ({
   value: null as null | { user: FakeUser | null; isLoggedIn: boolean; updateUserProfile: ReturnType<typeof vi.fn> },
 }))
-vi.mock('../stores/app', () => ({ useAppStore: () => store.value }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => store.value }))
 
 import type { VueWrapper } from '@vue/test-utils'
 import ProfileCard from './ProfileCard.vue'

@@ -1,7 +1,7 @@
 // The client of the service's account endpoints: e-mail check, verification
 // codes, registration, login, the signed-in user, token refresh and password
 // reset. It keeps no state: the tokens live in the credential store (through
-// web/api/tokens.ts only), the `user` record is the app store's.
+// web/api/tokens.ts only), the `user` record is the session store's.
 //
 // Every operation logs its failure under its own label and rethrows it
 // unchanged; request bodies, passwords, codes and tokens never reach a
@@ -125,7 +125,7 @@ export const AuthApi = {
     )
   },
 
-  // Removes both tokens; the stored user and the app store stay as they are.
+  // Removes both tokens; the stored user and the session store stay as they are.
   logout(): Promise<void> {
     return removeTokens()
   },

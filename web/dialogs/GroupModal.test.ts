@@ -4,7 +4,7 @@ import { category, group, scriptedStore, withTexts, type ScriptedStore } from '.
 import GroupModal from './GroupModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
-vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
 
 let store: ScriptedStore
 let wrapper: VueWrapper

@@ -4,7 +4,8 @@ import { category, group, phrase, scriptedStore, withTexts } from '../stores/scr
 import GroupSelectModal from './GroupSelectModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
-vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
 
 let wrapper: VueWrapper
 const field = () => wrapper.get('[data-testid=target]')

@@ -8,7 +8,7 @@ import GiphyModal from './GiphyModal.vue'
 import { FetchError } from '@giphy/js-fetch-api'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, trending: vi.fn(), search: vi.fn() }))
-vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 vi.mock('../api/gifApi', () => ({ GIF_PAGE_SIZE: 20, trendingGifs: scripted.trending, searchGifs: scripted.search }))
 
 let store: ScriptedStore

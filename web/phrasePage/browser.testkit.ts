@@ -1,7 +1,8 @@
 // Mounts the phrase page over a scripted store and a fake host bridge for the
 // page's unit tests. Each test file still declares the store mock itself:
 //   const scripted = vi.hoisted(() => ({ store: null as unknown }))
-//   vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+//   vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
+// and the same for the library, chat-window and app stores (see scriptedStore.testkit).
 // Never imported by the program.
 import { flushPromises, mount } from '@vue/test-utils'
 import { vi } from 'vitest'

@@ -4,6 +4,12 @@ import { category, group, phrase, scriptedStore, type ScriptedStore } from '../s
 import { mountBrowser, type Browser } from './browser.testkit'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/chatWindow', async (original) => ({
+  ...(await original<object>()),
+  useChatWindowStore: () => scripted.store,
+}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 let store: ScriptedStore

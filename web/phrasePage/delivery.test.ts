@@ -6,6 +6,12 @@ import { mountBrowser, type Browser } from './browser.testkit'
 const CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, translate: vi.fn() }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/chatWindow', async (original) => ({
+  ...(await original<object>()),
+  useChatWindowStore: () => scripted.store,
+}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 vi.mock('../api/translateApi', () => ({ translateApi: { translateText: scripted.translate } }))
 

@@ -5,6 +5,12 @@ import { mountBrowser, type Browser } from './browser.testkit'
 import { HttpStatusError } from '../api/serviceFailure'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/chatWindow', async (original) => ({
+  ...(await original<object>()),
+  useChatWindowStore: () => scripted.store,
+}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 
 const GUEST_REFUSAL = new Error('请先登录')

@@ -4,7 +4,7 @@
 // when the page mounts later than that.
 import { onMounted, ref, watch } from 'vue'
 import type { Category } from '../api/types'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 import { readStoredText, storeText } from '../stores/storage'
 
 export const SELECTED_CATEGORY_KEY = 'selected_category'
@@ -17,11 +17,11 @@ export function restoredCategoryId(stored: string | null, categories: Category[]
 }
 
 export function useSavedCategory() {
-  const store = useAppStore()
+  const library = useLibraryStore()
   const selectedCategoryId = ref<string | null>(null)
 
   function restore(): void {
-    selectedCategoryId.value = restoredCategoryId(readStoredText(SELECTED_CATEGORY_KEY), store.categories)
+    selectedCategoryId.value = restoredCategoryId(readStoredText(SELECTED_CATEGORY_KEY), library.categories)
   }
 
   function selectCategory(id: string | null): void {
@@ -30,12 +30,12 @@ export function useSavedCategory() {
   }
 
   onMounted(() => {
-    if (store.startupLoaded) {
+    if (library.startupLoaded) {
       restore()
       return
     }
     const stop = watch(
-      () => store.startupLoaded,
+      () => library.startupLoaded,
       (loaded) => {
         if (!loaded) return
         stop()

@@ -3,8 +3,9 @@
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Phrase } from '../api/types'
+import { useSessionStore } from '../stores/session'
 import { useAppStore } from '../stores/app'
-import { isChatWindowClosed } from '../stores/chatWindow'
+import { isChatWindowClosed, useChatWindowStore } from '../stores/chatWindow'
 import { messageText, type Attachment } from '../library/attachments'
 import { useTimerSlot } from '../composables/useTimerSlot'
 import { nextStackOrder } from '../shell/messageStack'
@@ -24,7 +25,9 @@ export interface DeliveryReports {
 }
 
 export function useDelivery(reports: DeliveryReports) {
-  const store = useAppStore()
+  const session = useSessionStore()
+  const chatWindow = useChatWindowStore()
+  const appStore = useAppStore()
   const { t } = useI18n()
   const phraseClick = useTimerSlot()
   const fileClick = useTimerSlot({ cancelOnUnmount: false })
@@ -47,7 +50,7 @@ export function useDelivery(reports: DeliveryReports) {
   function copyOnClick(phrase: Phrase) {
     phraseClick.start(PHRASE_CLICK_DELAY_MS, async () => {
       try {
-        await store.copyToClipboard(messageText(phrase.text))
+        await chatWindow.copyToClipboard(messageText(phrase.text))
         if (!copiedVisible.value) copiedOrder.value = nextStackOrder()
         copiedVisible.value = true
         setTimeout(() => (copiedVisible.value = false), COPIED_PILL_MS)
@@ -65,7 +68,7 @@ export function useDelivery(reports: DeliveryReports) {
 
   /** Without a chat window: how to attach one, or that the attached one closed. */
   function reportNoWindow() {
-    reports.error(t(store.attachedWindowClosed ? 'phrases.chatWindowClosed' : 'phrases.noWindowAttached'))
+    reports.error(t(chatWindow.attachedWindowClosed ? 'phrases.chatWindowClosed' : 'phrases.noWindowAttached'))
   }
 
   /** Every send answers: without a chat window, or when it fails, the user is told (the store logs the cause). */
@@ -75,7 +78,7 @@ export function useDelivery(reports: DeliveryReports) {
       return
     }
     try {
-      await store.sendTextToApp(phrase.text ?? '')
+      await chatWindow.sendTextToApp(phrase.text ?? '')
     } catch (error) {
       reports.error(sendFailure(error))
       return
@@ -89,7 +92,7 @@ export function useDelivery(reports: DeliveryReports) {
   }
 
   function hwnd(): number | null {
-    return store.attachedApp?.hwnd ?? null
+    return chatWindow.attachedApp?.hwnd ?? null
   }
 
   async function deliverFile(attachment: Attachment, mode: 'paste' | 'send') {
@@ -99,7 +102,7 @@ export function useDelivery(reports: DeliveryReports) {
     }
     const fileName = attachment.fileName
     try {
-      await store.deliverFileToApp(attachment, mode)
+      await chatWindow.deliverFileToApp(attachment, mode)
       reports.success(t(mode === 'paste' ? 'phrases.filePasted' : 'phrases.fileSent', { fileName }))
     } catch (error) {
       if (isChatWindowClosed(error)) reports.error(t('phrases.chatWindowClosed'))
@@ -117,7 +120,7 @@ export function useDelivery(reports: DeliveryReports) {
   }
 
   async function translate(phrase: Phrase) {
-    if (!store.isLoggedIn) {
+    if (!session.isLoggedIn) {
       reports.error(t('phrases.translateLoginRequired'))
       reports.requireLogin()
       return
@@ -130,7 +133,7 @@ export function useDelivery(reports: DeliveryReports) {
     }
     try {
       const { translateApi } = await import('../api/translateApi')
-      const answer = await translateApi.translateText(message, store.translateSettings.targetLanguage)
+      const answer = await translateApi.translateText(message, appStore.translateSettings.targetLanguage)
       const translated = answer?.translated_text
       if (typeof translated !== 'string' || translated === '') throw new Error('No translated text')
       await deliverTranslation(phrase, translated)
@@ -143,14 +146,14 @@ export function useDelivery(reports: DeliveryReports) {
   // Only a send that really happened is reported as sent; with no chat
   // window the translation is not lost but copied.
   async function deliverTranslation(phrase: Phrase, translated: string) {
-    if (store.translateSettings.sendAfterTranslate) {
+    if (appStore.translateSettings.sendAfterTranslate) {
       if (hwnd() === null) {
-        await store.copyToClipboard(translated)
+        await chatWindow.copyToClipboard(translated)
         reports.success(t('phrases.translateCopiedNoWindow'))
         return
       }
       try {
-        await store.sendTextToApp(translated)
+        await chatWindow.sendTextToApp(translated)
       } catch (error) {
         reports.error(sendFailure(error))
         return
@@ -159,14 +162,14 @@ export function useDelivery(reports: DeliveryReports) {
       reports.success(t('phrases.translateAndSent'))
     } else if (hwnd() !== null) {
       try {
-        await store.pasteTextToApp(translated)
+        await chatWindow.pasteTextToApp(translated)
       } catch {
         reports.error(t('phrases.translatePasteFailed'))
         return
       }
       reports.success(t('phrases.translatePasted'))
     } else {
-      await store.copyToClipboard(translated)
+      await chatWindow.copyToClipboard(translated)
       reports.success(t('phrases.translateCopied'))
     }
   }

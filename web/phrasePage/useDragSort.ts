@@ -5,7 +5,7 @@
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Category, Group, Phrase, ReorderPair } from '../api/types'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 import { bySortOrder } from '../library/sortOrder'
 import { DEFAULT_GROUP_KEY, isInSharedCategory, type GroupEntry } from '../library/groupList'
 import { numbered, renumberSiblings } from '../library/reorder'
@@ -24,7 +24,7 @@ const ids = (records: readonly { id: string }[]) => records.map((r) => r.id)
 const sameCategory = (a: Group, b: Group) => (a.category_id || null) === (b.category_id || null)
 
 export function useDragSort(reports: Reports) {
-  const store = useAppStore()
+  const library = useLibraryStore()
   const { t } = useI18n()
   const sortMode = ref(false)
   let recordedCategories: Category[] | null = null
@@ -53,7 +53,7 @@ export function useDragSort(reports: Reports) {
     const dragged = shown[event.oldIndex ?? -1]
     if (!dragged) return null
     const key = groupId === DEFAULT_GROUP_KEY ? null : groupId
-    const siblings = store.phrases.filter((p) => (p.group_id || null) === key)
+    const siblings = library.phrases.filter((p) => (p.group_id || null) === key)
     return renumberSiblings(ids(siblings), ids(shown), ids(after), dragged.id)
   }
 
@@ -63,17 +63,17 @@ export function useDragSort(reports: Reports) {
     recordedPhrases.delete(groupId)
     if (!pairs) return
     await send(
-      (p) => store.reorderPhrases(p),
+      (p) => library.reorderPhrases(p),
       pairs,
       'Failed to reorder phrases:',
       'phrases.reorderFailed',
-      () => store.loadPhrases(),
+      () => library.loadPhrases(),
     )
   }
 
   function sortableGroups(entries: readonly GroupEntry[]): Group[] {
     return entries
-      .filter((e) => e.groupId !== DEFAULT_GROUP_KEY && e.group && !isInSharedCategory(e.group, store.categories))
+      .filter((e) => e.groupId !== DEFAULT_GROUP_KEY && e.group && !isInSharedCategory(e.group, library.categories))
       .map((e) => e.group as Group)
   }
 
@@ -84,7 +84,7 @@ export function useDragSort(reports: Reports) {
     const dragged = shown[event.oldIndex ?? -1]?.group
     if (!dragged || !after.some((g) => g.id === dragged.id)) return null
     const siblingsOf = (list: Group[]) => ids(list.filter((g) => sameCategory(g, dragged)))
-    const siblings = bySortOrder(store.groups.filter((g) => sameCategory(g, dragged)))
+    const siblings = bySortOrder(library.groups.filter((g) => sameCategory(g, dragged)))
     return renumberSiblings(ids(siblings), siblingsOf(sortableGroups(shown)), siblingsOf(after), dragged.id)
   }
 
@@ -93,11 +93,11 @@ export function useDragSort(reports: Reports) {
     recordedGroups = null
     if (!pairs) return
     await send(
-      (p) => store.reorderGroups(p),
+      (p) => library.reorderGroups(p),
       pairs,
       'Failed to reorder groups:',
       'groups.reorderFailed',
-      () => store.loadGroups(),
+      () => library.loadGroups(),
     )
   }
 
@@ -106,11 +106,11 @@ export function useDragSort(reports: Reports) {
     recordedCategories = null
     if (!moved(event) || !after || after.length === 0) return
     await send(
-      (p) => store.reorderCategories(p),
+      (p) => library.reorderCategories(p),
       numbered(ids(after)),
       'Failed to reorder categories:',
       'categories.reorderFailed',
-      () => store.loadCategories(),
+      () => library.loadCategories(),
     )
   }
 

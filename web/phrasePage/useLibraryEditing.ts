@@ -5,7 +5,7 @@
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Category, Group, Phrase, PhraseInput } from '../api/types'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 import { textField, type CategoryForm, type GroupForm, type MoveAnswer, type NewGroup } from '../dialogs/forms'
 import { canWriteToCategory } from '../library/roles'
 
@@ -15,7 +15,7 @@ interface Reports {
 }
 
 export function useLibraryEditing(reports: Reports) {
-  const store = useAppStore()
+  const library = useLibraryStore()
   const { t } = useI18n()
 
   const phraseEditor = ref<{ phrase: Phrase | null; defaultGroupId: string | null } | null>(null)
@@ -29,11 +29,11 @@ export function useLibraryEditing(reports: Reports) {
 
   // The category the user may only view, if the write goes into one.
   function viewOnlyCategory(categoryId: string | null | undefined): Category | undefined {
-    const category = categoryId ? store.categories.find((c) => c.id === categoryId) : undefined
+    const category = categoryId ? library.categories.find((c) => c.id === categoryId) : undefined
     return category && !canWriteToCategory(category) ? category : undefined
   }
   const categoryOfGroup = (groupId: string | null | undefined) =>
-    store.groups.find((g) => g.id === groupId)?.category_id ?? null
+    library.groups.find((g) => g.id === groupId)?.category_id ?? null
 
   // A write the service refused for a right: the categories are read again,
   // and when the role now allows only viewing, the message names it.
@@ -41,7 +41,7 @@ export function useLibraryEditing(reports: Reports) {
   async function roleRefusal(error: unknown, categoryId: () => string | null): Promise<string | null> {
     const { isRefusedRight } = await import('../api/client')
     if (!isRefusedRight(error)) return null
-    await store.loadCategories(false)
+    await library.loadCategories(false)
     const category = viewOnlyCategory(categoryId())
     return category ? t('phrases.viewOnlyTarget', { category: textField(category.name) }) : null
   }
@@ -60,11 +60,11 @@ export function useLibraryEditing(reports: Reports) {
     let created: Group | null = null
     try {
       if (newGroup) {
-        created = (await store.addGroup({ name: newGroup.name, category_id: newGroup.category_id })) as Group
+        created = (await library.addGroup({ name: newGroup.name, category_id: newGroup.category_id })) as Group
         data = { ...data, group_id: created.id }
       }
-      if (editing) await store.updatePhrase(editing.id, data)
-      else await store.addPhrase(data)
+      if (editing) await library.updatePhrase(editing.id, data)
+      else await library.addPhrase(data)
       phraseEditor.value = null
     } catch (error) {
       console.error(created || !newGroup ? 'Failed to save phrase:' : 'Failed to add group:', error)
@@ -80,7 +80,7 @@ export function useLibraryEditing(reports: Reports) {
     phraseToDelete.value = null
     if (!phrase) return
     try {
-      await store.deletePhrase(phrase.id)
+      await library.deletePhrase(phrase.id)
     } catch (error) {
       console.error('Failed to delete phrase:', error)
       reports.error(t('phrases.deleteFailed'))
@@ -89,7 +89,7 @@ export function useLibraryEditing(reports: Reports) {
 
   async function pinToTop(phrase: Phrase) {
     try {
-      await store.pinPhraseToTop(phrase.id)
+      await library.pinPhraseToTop(phrase.id)
       reports.success(t('phrases.pinToTopSuccess'))
     } catch (error) {
       console.error('Failed to pin phrase to top:', error)
@@ -101,8 +101,8 @@ export function useLibraryEditing(reports: Reports) {
     const dialog = groupDialog.value
     if (!dialog) return
     try {
-      if (dialog.group) await store.updateGroup(dialog.group.id, { ...dialog.group, ...form })
-      else await store.addGroup({ ...form, category_id: dialog.categoryId ?? form.category_id ?? null })
+      if (dialog.group) await library.updateGroup(dialog.group.id, { ...dialog.group, ...form })
+      else await library.addGroup({ ...form, category_id: dialog.categoryId ?? form.category_id ?? null })
       groupDialog.value = null
     } catch (error) {
       console.error('Failed to save group:', error)
@@ -115,7 +115,7 @@ export function useLibraryEditing(reports: Reports) {
     groupToDelete.value = null
     if (!group) return
     try {
-      await store.deleteGroup(group.id)
+      await library.deleteGroup(group.id)
     } catch (error) {
       console.error('Failed to delete group:', error)
       reports.error(t('groups.deleteFailed'))
@@ -127,8 +127,8 @@ export function useLibraryEditing(reports: Reports) {
     if (!dialog) return
     const verb = dialog.category ? 'update' : 'create'
     try {
-      if (dialog.category) await store.updateCategory(dialog.category.id, { ...dialog.category, ...form })
-      else await store.addCategory(form)
+      if (dialog.category) await library.updateCategory(dialog.category.id, { ...dialog.category, ...form })
+      else await library.addCategory(form)
       categoryDialog.value = null
       reports.success(t(`categories.${verb}Success`))
     } catch (error) {
@@ -142,7 +142,7 @@ export function useLibraryEditing(reports: Reports) {
     categoryToDelete.value = null
     if (!category) return
     try {
-      await store.deleteCategory(category.id)
+      await library.deleteCategory(category.id)
       reports.success(t('categories.deleteSuccess'))
     } catch (error) {
       console.error('Failed to delete category:', error)
@@ -154,7 +154,7 @@ export function useLibraryEditing(reports: Reports) {
   const transfers = {
     move: {
       subject: phraseToMove,
-      run: (id: string, groupId: string) => store.movePhraseToGroup(id, groupId),
+      run: (id: string, groupId: string) => library.movePhraseToGroup(id, groupId),
       success: 'phrases.moveSuccess',
       newGroupSuccess: 'phrases.moveToNewGroupSuccess',
       failure: 'phrases.moveFailed',
@@ -163,7 +163,7 @@ export function useLibraryEditing(reports: Reports) {
     },
     copy: {
       subject: phraseToCopy,
-      run: (id: string, groupId: string) => store.copyPhraseToGroup(id, groupId),
+      run: (id: string, groupId: string) => library.copyPhraseToGroup(id, groupId),
       success: 'phrases.copyToGroupSuccess',
       newGroupSuccess: 'phrases.copyToNewGroupSuccess',
       failure: 'phrases.copyFailed',
@@ -192,7 +192,7 @@ export function useLibraryEditing(reports: Reports) {
     if (!phrase) return
     try {
       // Only the name: the service gives the new group its default colour and category.
-      const created = (await store.addGroup({ name })) as Group | undefined
+      const created = (await library.addGroup({ name })) as Group | undefined
       if (!created?.id) throw new Error('The new group was not returned')
       await spec.run(phrase.id, created.id)
       reports.success(t(spec.newGroupSuccess, { groupName: name }))

@@ -3,7 +3,7 @@
 // asks the shell to open a sharing dialog.
 import { computed } from 'vue'
 import type { Category, Phrase } from '../api/types'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 import { DEFAULT_GROUP_KEY, type GroupEntry } from '../library/groupList'
 import type { useContextMenus } from './useContextMenus'
 import type { useLibraryEditing } from './useLibraryEditing'
@@ -20,15 +20,15 @@ export interface MenuActionsOptions {
 }
 
 export function useMenuActions({ menus, editing, selection, findPhrase, openShare, openMembers }: MenuActionsOptions) {
-  const store = useAppStore()
+  const library = useLibraryStore()
 
   const categoryMenu = computed(() => {
     const open = menus.category.value
-    return open && { ...open, category: store.categories.find((c) => c.id === open.id) }
+    return open && { ...open, category: library.categories.find((c) => c.id === open.id) }
   })
   const groupMenu = computed(() => {
     const open = menus.group.value
-    return open && { ...open, group: store.groups.find((g) => g.id === open.id) }
+    return open && { ...open, group: library.groups.find((g) => g.id === open.id) }
   })
   const phraseMenu = computed(() => {
     const open = menus.phrase.value

@@ -4,7 +4,7 @@ import { computed, type Ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { textField } from '../dialogs/forms'
 import { messageText } from '../library/attachments'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 import type { useLibraryEditing } from './useLibraryEditing'
 import type { useSelection } from './useSelection'
 
@@ -20,7 +20,7 @@ export interface PageConfirmationOptions {
 
 export function usePageConfirmation({ logoutOpen, confirmLogout, editing, selection }: PageConfirmationOptions) {
   const { t } = useI18n()
-  const store = useAppStore()
+  const library = useLibraryStore()
   const ask = (
     title: string,
     message: string,
@@ -37,7 +37,7 @@ export function usePageConfirmation({ logoutOpen, confirmLogout, editing, select
   // A deletion names what it deletes and how many phrases go with it.
   const deletion = (question: string) => `${question} ${t('common.cannotUndo')}`
   const phrasesIn = (groupIds: Set<string>) =>
-    store.phrases.filter((p) => !!p.group_id && groupIds.has(p.group_id)).length
+    library.phrases.filter((p) => !!p.group_id && groupIds.has(p.group_id)).length
   const named = (key: string, name: unknown) => t(key, { name: textField(name) })
   const withPhrases = (question: string, n: number) =>
     deletion(`${question} ${t('phrases.deletedWithItCount', { n }, n)}`)
@@ -73,7 +73,7 @@ export function usePageConfirmation({ logoutOpen, confirmLogout, editing, select
     }
     const category = editing.categoryToDelete.value
     if (category) {
-      const count = phrasesIn(new Set(store.groups.filter((g) => g.category_id === category.id).map((g) => g.id)))
+      const count = phrasesIn(new Set(library.groups.filter((g) => g.category_id === category.id).map((g) => g.id)))
       return ask(
         t('categories.delete'),
         withPhrases(named('phrases.deleteNamedCategory', category.name), count),

@@ -5,10 +5,10 @@
 // empty-list text flashes up).
 import { computed, ref, shallowRef, watch } from 'vue'
 import type { Phrase } from '../api/types'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 
 export function usePhraseSearch() {
-  const store = useAppStore()
+  const library = useLibraryStore()
   const text = ref('')
   // Replaced as a whole by each answer; the records themselves are only read.
   const results = shallowRef<Phrase[] | null>(null)
@@ -24,7 +24,7 @@ export function usePhraseSearch() {
     }
     let answer: Phrase[]
     try {
-      answer = await store.searchPhrases(query)
+      answer = await library.searchPhrases(query)
     } catch (error) {
       console.error('Search failed:', error)
       answer = []

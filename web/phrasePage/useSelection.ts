@@ -3,7 +3,7 @@
 import { computed, reactive, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Phrase } from '../api/types'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 
 export interface Reports {
   success: (message: string) => void
@@ -11,7 +11,7 @@ export interface Reports {
 }
 
 export function useSelection(reports: Reports) {
-  const store = useAppStore()
+  const library = useLibraryStore()
   const { t } = useI18n()
   const active = ref(false)
   const groupId = ref<string | null>(null)
@@ -58,7 +58,7 @@ export function useSelection(reports: Reports) {
       return
     }
     try {
-      for (const id of [...selected]) await store.deletePhrase(id)
+      for (const id of [...selected]) await library.deletePhrase(id)
       reports.success(t('groups.deleteSelectedSuccess'))
     } catch (error) {
       console.error('Failed to delete selected phrases:', error)

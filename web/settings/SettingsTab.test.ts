@@ -14,6 +14,9 @@ import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.t
 import { i18n, setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { useAppStore } from '../stores/app'
+import { useChatWindowStore } from '../stores/chatWindow'
+import { useLibraryStore } from '../stores/library'
+import { useSessionStore } from '../stores/session'
 import { globalShortcutService } from '../stores/globalShortcutService'
 import { useThemeStore } from '../stores/theme'
 import SettingsTab from './SettingsTab.vue'
@@ -123,7 +126,10 @@ describe('opening the page', () => {
   it('shows the profile card only while a user is signed in', async () => {
     await openPage()
     expect(wrapper.text()).not.toContain('Profile')
-    Object.assign(useAppStore(), { isLoggedIn: true, user: { id: 'u', display_name: 'Ann', email: 'ann@example.com' } })
+    Object.assign(useSessionStore(), {
+      isLoggedIn: true,
+      user: { id: 'u', display_name: 'Ann', email: 'ann@example.com' },
+    })
     await flushPromises()
     expect(wrapper.text()).toContain('ann@example.com')
   })
@@ -147,7 +153,7 @@ describe('each control', () => {
       '',
       () => {
         expect(requests('plugin:window|set_always_on_top').map((r) => r.args)).toEqual([{ value: true }])
-        expect(useAppStore().alwaysOnTop).toBe(true)
+        expect(useChatWindowStore().alwaysOnTop).toBe(true)
         expect(localStorage.getItem('alwaysOnTop')).toBe('true')
       },
     ],
@@ -239,7 +245,7 @@ describe('each control', () => {
       'always-on-top',
       'Failed to toggle always on top: refused',
       '',
-      () => expect(useAppStore().alwaysOnTop).toBe(false),
+      () => expect(useChatWindowStore().alwaysOnTop).toBe(false),
     ],
     [
       'autostart',
@@ -255,7 +261,7 @@ describe('each control', () => {
       'attach-to-browser',
       'Failed to toggle attach to browser: refused',
       'Failed to set browser attachment',
-      () => expect(useAppStore().attachToBrowser).toBe(false),
+      () => expect(useChatWindowStore().attachToBrowser).toBe(false),
     ],
     ['website', 'plugin:shell|open', 'website', '打开官网失败: refused', 'Failed to open the website', () => {}],
     [
@@ -312,7 +318,7 @@ describe('each control', () => {
   it('switching phrase shortcuts on registers the hotkeys of the phrase list', async () => {
     globalShortcutService.phraseShortcutsEnabled = false
     await openPage()
-    useAppStore().phrases.push({
+    useLibraryStore().phrases.push({
       id: 'p',
       text: 'hi',
       title: null,
@@ -464,10 +470,9 @@ describe('clear data', () => {
   })
 
   it('shows the success only after the application state has started again', async () => {
-    const store = useAppStore()
     const order: string[] = []
-    vi.spyOn(store, 'clearAllData').mockImplementation(async () => void order.push('clear'))
-    vi.spyOn(store, 'init').mockImplementation(async () => {
+    vi.spyOn(useLibraryStore(), 'clearAllData').mockImplementation(async () => void order.push('clear'))
+    vi.spyOn(useAppStore(), 'init').mockImplementation(async () => {
       const page = useSettingsPageStore()
       order.push(`init, dialog open: ${page.confirmOpen}, toast: ${page.toast.visible}`)
     })
@@ -481,15 +486,15 @@ describe('clear data', () => {
 
   it('a refused delete keeps the local library and shows the failure', async () => {
     vi.mocked(userApi.clearData).mockRejectedValue(new Error('HTTP Error: 500'))
-    const store = useAppStore()
-    await store.init()
-    const before = store.phrases.length
+    const library = useLibraryStore()
+    await useAppStore().init()
+    const before = library.phrases.length
     expect(before).toBeGreaterThan(0)
     await openPage()
     await byTestId('clear-data').trigger('click')
     await byTestId('confirm').trigger('click')
     await flushPromises()
-    expect(store.phrases).toHaveLength(before)
+    expect(library.phrases).toHaveLength(before)
     expect(await (await getLocalDatabase(null)).getAll(STORES.PHRASES)).toHaveLength(before)
     expect(wrapper.find('[role="dialog"]').exists()).toBe(false)
     expect(toastText()).toContain('Failed to clear data')

@@ -4,6 +4,8 @@ import { opener } from '../host'
 import { getImportTemplatePath } from '../host/commands'
 import { t } from '../i18n'
 import { useAppStore } from '../stores/app'
+import { useChatWindowStore } from '../stores/chatWindow'
+import { useLibraryStore } from '../stores/library'
 import { logError } from './errorLine'
 import { exportLibrary, type BackupFile } from './libraryExport'
 import { importLibrary } from './libraryImport'
@@ -11,15 +13,15 @@ import type { SettingsPageStore } from './settingsPage'
 
 // The library and the five preferences as they are at the click.
 function collectBackup(page: SettingsPageStore): BackupFile {
-  const appStore = useAppStore()
+  const library = useLibraryStore()
   return {
-    phrases: toRaw(appStore.phrases),
-    groups: toRaw(appStore.groups),
-    categories: toRaw(appStore.categories),
+    phrases: toRaw(library.phrases),
+    groups: toRaw(library.groups),
+    categories: toRaw(library.categories),
     settings: {
       theme: page.selectedTheme,
-      language: appStore.locale,
-      alwaysOnTop: appStore.alwaysOnTop,
+      language: useAppStore().locale,
+      alwaysOnTop: useChatWindowStore().alwaysOnTop,
       autostart: page.autostartEnabled,
       globalHotkey: page.hotkeyText,
     },
@@ -31,17 +33,16 @@ export function exportData(page: SettingsPageStore): Promise<void> {
 }
 
 export function importData(page: SettingsPageStore): Promise<void> {
-  return importLibrary({ library: useAppStore(), showToast: page.showToast, page })
+  return importLibrary({ library: useLibraryStore(), showToast: page.showToast, page })
 }
 
 // The confirmation stays open while the clear runs; the success toast comes
 // only once the application state has started again.
 export async function clearData(page: SettingsPageStore): Promise<void> {
-  const appStore = useAppStore()
   try {
-    await appStore.clearAllData()
+    await useLibraryStore().clearAllData()
     page.confirmOpen = false
-    await appStore.init()
+    await useAppStore().init()
     page.showToast(t('toast.dataClearSuccess'), 'success')
   } catch (error) {
     logError('清空数据失败:', error)

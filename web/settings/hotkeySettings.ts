@@ -1,7 +1,7 @@
 // The hotkeys card: the show/hide hotkey recorder, its clear button and the
 // phrase-shortcut switch.
 import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from '../hotkeys/hotkeyRule'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 import { globalShortcutService } from '../stores/globalShortcutService'
 import { logError } from './errorLine'
 import type { SettingsPageStore } from './settingsPage'
@@ -44,7 +44,7 @@ export async function togglePhraseShortcuts(page: SettingsPageStore): Promise<vo
   try {
     await globalShortcutService.setPhraseShortcutsEnabled(enabled)
     page.phraseShortcutsOn = enabled
-    if (enabled) await useAppStore().registerAllPhraseShortcuts()
+    if (enabled) await useLibraryStore().registerAllPhraseShortcuts()
   } catch (error) {
     logError('Failed to toggle phrase shortcuts:', error)
   }

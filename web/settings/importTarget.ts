@@ -1,6 +1,6 @@
 // What the library import needs of the application state: the three lists as
 // they stand at each moment, the add actions (service, local database, list)
-// and the loads. The `app` store provides all of it.
+// and the loads. The library store provides all of it.
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import type { LocalSaveFailure } from '../stores/storageNotice'
 import type { ShowToast } from './toastKinds'

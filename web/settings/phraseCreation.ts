@@ -1,5 +1,5 @@
 // The phrase step of both import paths: the phrases are created through the
-// app store with up to IMPORT_IN_FLIGHT requests at once, the toast counting
+// library store with up to IMPORT_IN_FLIGHT requests at once, the toast counting
 // the rows as they finish. Requests that overtake each other can reach the
 // service out of file order, which then numbers them out of order; a single
 // reorder at the end puts them back in the order of the file.

@@ -1,14 +1,14 @@
 // The window card's three switches.
 import { autostart } from '../host'
 import { t } from '../i18n'
-import { useAppStore } from '../stores/app'
+import { useChatWindowStore } from '../stores/chatWindow'
 import { logError } from './errorLine'
 import type { SettingsPageStore } from './settingsPage'
 import type { ShowToast } from './toastKinds'
 
 export async function toggleAlwaysOnTop(): Promise<void> {
   try {
-    await useAppStore().toggleAlwaysOnTop()
+    await useChatWindowStore().toggleAlwaysOnTop()
   } catch (error) {
     logError('Failed to toggle always on top:', error)
   }
@@ -31,7 +31,7 @@ export async function toggleAutostart(page: SettingsPageStore): Promise<void> {
 
 export async function toggleAttachToBrowser(showToast: ShowToast): Promise<void> {
   try {
-    const enabled = await useAppStore().toggleAttachToBrowser()
+    const enabled = await useChatWindowStore().toggleAttachToBrowser()
     showToast(t(enabled ? 'settings.attachToBrowser.enabled' : 'settings.attachToBrowser.disabled'), 'success')
   } catch (error) {
     logError('Failed to toggle attach to browser:', error)

@@ -11,7 +11,8 @@ import { cleanShareCode, expiryLine } from './shareCodeText'
 import { useSharing } from './useSharing'
 
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
-vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
 
 const t = (key: string, values?: Record<string, unknown>, plural?: number) =>
   plural === undefined ? i18n.global.t(key, values ?? {}) : i18n.global.t(key, values ?? {}, plural)

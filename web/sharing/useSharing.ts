@@ -3,7 +3,7 @@
 import { reactive } from 'vue'
 import { shownFailure } from '../api/serviceFailure'
 import type { Category, ShareCode } from '../api/types'
-import { useAppStore } from '../stores/app'
+import { useLibraryStore } from '../stores/library'
 import { canManageCategory, isCategoryCreator } from '../library/roles'
 import { meansNoCodeYet } from './shareCodeText'
 
@@ -16,7 +16,7 @@ interface Reports {
 const messageOf = (error: unknown) => (error as Error | null)?.message || ''
 
 export function useSharing({ success, error: showError, t }: Reports) {
-  const store = useAppStore()
+  const library = useLibraryStore()
   const state = reactive({
     categoryId: null as string | null,
     category: null as Category | null,
@@ -37,7 +37,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
     state.categoryId = categoryId
     state.category = category
     try {
-      take(await store.getShareCode(categoryId))
+      take(await library.getShareCode(categoryId))
     } catch (loadError) {
       console.error('Failed to load share code:', loadError)
       if (!meansNoCodeYet(messageOf(loadError))) {
@@ -45,7 +45,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
         return
       }
       try {
-        take(await store.createShareCode(categoryId))
+        take(await library.createShareCode(categoryId))
       } catch (createError) {
         console.error('Failed to create share code:', createError)
         showError(shownFailure(createError, t, 'teamSharing.createCodeFailed'))
@@ -64,7 +64,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
   async function join(code: string) {
     state.joining = true
     try {
-      await store.joinByShareCode(code)
+      await library.joinByShareCode(code)
     } catch (joinError) {
       state.joining = false
       console.error('Failed to join category:', joinError)
@@ -73,9 +73,9 @@ export function useSharing({ success, error: showError, t }: Reports) {
     }
     state.joining = false
     state.joinOpen = false
-    await store.loadCategories(false)
-    await store.loadGroups(false)
-    await store.loadPhrases(false)
+    await library.loadCategories(false)
+    await library.loadGroups(false)
+    await library.loadPhrases(false)
     success(t('team.joinSuccess'))
   }
 
@@ -86,7 +86,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
   }
 
   async function membersUpdated() {
-    await store.loadCategories(false)
+    await library.loadCategories(false)
     success(t('teamSharing.membersUpdated'))
   }
 

@@ -11,6 +11,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { getInterfaceLocale, i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
+import { useChatWindowStore } from '../stores/chatWindow'
 import { useThemeStore } from '../stores/theme'
 import { useSettingsPageStore } from '../settings/settingsPage'
 import { ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
@@ -119,10 +120,11 @@ describe('the create-toolbar listener', () => {
     host.commands.set('create_toolbar_window', ok('toolbar'))
     const pinia = createPinia()
     setActivePinia(pinia)
-    vi.spyOn(useAppStore(), 'startAutoAttach').mockImplementation(() => void steps.push('poll'))
+    vi.spyOn(useChatWindowStore(), 'startAutoAttach').mockImplementation(() => void steps.push('poll'))
     mounted.push(mount(App, { global: { plugins: [pinia, i18n] }, attachTo: document.body }))
     await flushPromises()
-    expect(steps).toEqual(['listener (hooks set)', 'poll'])
+    // The start-up sequence starts the poll first; the mount starts it again after the listener.
+    expect(steps).toEqual(['poll', 'listener (hooks set)', 'poll'])
 
     host.ipc.pushEvent('selection://create-toolbar', { x: 12, y: 34, text: 'selected words' })
     await flushPromises()
@@ -163,9 +165,9 @@ describe('the phrase send hook', () => {
       ['send_text_to_window'],
     ],
   ])('after %s shows its toast', async (_name, attached, answer, shown, sent) => {
-    const { wrapper, store } = mountApp()
+    const { wrapper } = mountApp()
     await flushPromises()
-    store.attachedApp = attached
+    useChatWindowStore().attachedApp = attached
     host.commands.set('send_text_to_window', answer)
     host.clear()
     await window.sendPhraseText!('hello')
@@ -256,12 +258,12 @@ describe('frame', () => {
   })
 
   it('keeps the pin as it was and logs when always-on-top is refused', async () => {
-    const { wrapper, store } = mountApp()
+    const { wrapper } = mountApp()
     await flushPromises()
     host.commands.set('plugin:window|set_always_on_top', refuse('not allowed'))
     await wrapper.get('[data-testid=always-on-top-button]').trigger('click')
     await flushPromises()
-    expect(store.alwaysOnTop).toBe(false)
+    expect(useChatWindowStore().alwaysOnTop).toBe(false)
     expect(wrapper.get('[data-testid=always-on-top-button]').attributes('aria-pressed')).toBe('false')
     expect(loggedTexts()).toEqual(['Failed to toggle always on top:'])
   })

@@ -1,8 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
-import { CHAT_WINDOW_CLOSED, POLL_INTERVAL_MS, WATCHED_POLL_INTERVAL_MS, WINDOWS_CHANGED_EVENT } from './chatWindow'
-import { useAppStore } from './app'
+import {
+  CHAT_WINDOW_CLOSED,
+  POLL_INTERVAL_MS,
+  useChatWindowStore,
+  WATCHED_POLL_INTERVAL_MS,
+  WINDOWS_CHANGED_EVENT,
+} from './chatWindow'
 
 const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
 const W2 = { title: 'Chat two', process_name: 'WeChat.exe', hwnd: 202 }
@@ -28,7 +33,7 @@ beforeEach(() => {
 
 afterEach(() => {
   // The page's event listeners outlive a test's fake host: end them with the store.
-  useAppStore().stopTimers()
+  useChatWindowStore().stopAutoAttach()
   vi.useRealTimers()
   vi.restoreAllMocks()
 })
@@ -42,7 +47,7 @@ const changed = (change: { front_changed?: boolean; moved?: number[]; gone?: num
 // Drives the poll on a fake clock: each poll is taken alone; then both
 // chat windows "move", which shows whether tracking runs (and for which).
 function loop() {
-  const store = useAppStore()
+  const store = useChatWindowStore()
   let now = 0
   let nextPoll = POLL_INTERVAL_MS
   store.startAutoAttach()
@@ -180,7 +185,7 @@ describe('attachment loop', () => {
       ['Failed to listen for window changes:', 'Auto attach error:'],
     ],
   ])('logs %s only when the bridge failed', async (_name, arrange, logged) => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     store.startAutoAttach()
     arrange()
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
@@ -192,7 +197,7 @@ describe('attachment loop', () => {
 describe('following the window manager', () => {
   // A started loop with W1 attached and docked.
   async function docked() {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     store.startAutoAttach()
     host.commands.set('get_active_im_window', ok(W1))
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
@@ -202,7 +207,7 @@ describe('following the window manager', () => {
   }
 
   it('runs the attachment step as soon as the front window changes', async () => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     store.startAutoAttach()
     await vi.advanceTimersByTimeAsync(10)
     host.commands.set('get_active_im_window', ok(W2))
@@ -364,12 +369,12 @@ describe('following the window manager', () => {
   })
 
   it.each([
-    ['sendTextToApp', 'send_text_to_window', (s: ReturnType<typeof useAppStore>) => s.sendTextToApp('hi')],
-    ['pasteTextToApp', 'paste_text_to_window', (s: ReturnType<typeof useAppStore>) => s.pasteTextToApp('hi')],
+    ['sendTextToApp', 'send_text_to_window', (s: ReturnType<typeof useChatWindowStore>) => s.sendTextToApp('hi')],
+    ['pasteTextToApp', 'paste_text_to_window', (s: ReturnType<typeof useChatWindowStore>) => s.pasteTextToApp('hi')],
     [
       'deliverFileToApp',
       'send_file_to_window',
-      (s: ReturnType<typeof useAppStore>) => s.deliverFileToApp({ path: '/a.pdf', isImage: false }, 'send'),
+      (s: ReturnType<typeof useChatWindowStore>) => s.deliverFileToApp({ path: '/a.pdf', isImage: false }, 'send'),
     ],
   ] as const)('%s into a closed window drops the attachment at once', async (_name, command, deliver) => {
     const store = await docked()
@@ -390,7 +395,7 @@ describe('sending, pasting and copying', () => {
     ['sendTextToApp', 'send_text_to_window', true, 'Failed to send text:'],
     ['pasteTextToApp', 'paste_text_to_window', true, 'Failed to paste text:'],
   ] as const)('%s goes to the attached window only, and a refusal %s', async (action, command, passesOn, logText) => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     await store[action]('hello')
     expect(host.sent()).toEqual([])
 
@@ -407,7 +412,7 @@ describe('sending, pasting and copying', () => {
   })
 
   it('copies without a window and passes a refusal on', async () => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     host.commands.set('copy_to_clipboard', ok())
     await store.copyToClipboard('text')
     expect(host.ipc.requests.at(-1)).toEqual({ name: 'copy_to_clipboard', args: { text: 'text' } })
@@ -419,7 +424,7 @@ describe('sending, pasting and copying', () => {
 
 describe('window switches', () => {
   it('puts always-on-top back when the window refuses it', async () => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     host.commands.set('plugin:window|set_always_on_top', refuse('not allowed'))
     await expect(store.toggleAlwaysOnTop()).rejects.toBe('not allowed')
     expect(store.alwaysOnTop).toBe(false)
@@ -428,7 +433,7 @@ describe('window switches', () => {
   })
 
   it('changes nothing when the host refuses the browser switch', async () => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     store.attachedApp = W1
     host.commands.set('set_attach_to_browser', refuse('Browser attach settings not initialized'))
     await expect(store.toggleAttachToBrowser()).rejects.toBe('Browser attach settings not initialized')
@@ -443,7 +448,7 @@ describe('file delivery', () => {
     ['paste', false, 'paste_file_to_window', { hwnd: 101, file_path: '/pics/cat.png' }],
     ['send', false, 'send_file_to_window', { hwnd: 101, file_path: '/pics/cat.png' }],
   ] as const)('%s of an image (%s) goes as %s', async (mode, isImage, command, args) => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     await store.deliverFileToApp({ path: '/pics/cat.png', isImage }, mode)
     expect(host.sent()).toEqual([])
 
@@ -457,7 +462,7 @@ describe('file delivery', () => {
     ['paste', 'Failed to paste file to window:'],
     ['send', 'Failed to send file to window:'],
   ] as const)('a refused %s is logged and passed on', async (mode, logText) => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     store.attachedApp = W1
     host.commands.set(`${mode}_file_to_window`, refuse('Failed to set file to clipboard: gone'))
     await expect(store.deliverFileToApp({ path: '/docs/a.pdf', isImage: false }, mode)).rejects.toBe(
@@ -479,7 +484,7 @@ describe('sending a GIF', () => {
     ['no window', null, gif(''), 'gif', null, { kind: 'copied' }],
     ['window without handle', { ...W1, hwnd: 0 }, gif('Ta'), 'Ta', null, { kind: 'copied' }],
   ])('%s', async (_, attached, item, title, hwnd, outcome) => {
-    const store = useAppStore()
+    const store = useChatWindowStore()
     store.attachedApp = attached
     host.commands.set('download_and_copy_gif', ok())
     expect(await store.sendGif(item)).toEqual(outcome)
@@ -491,7 +496,7 @@ describe('sending a GIF', () => {
 
   it('reports a failed download', async () => {
     host.commands.set('download_and_copy_gif', refuse('download failed'))
-    expect(await useAppStore().sendGif(gif('a'))).toEqual({ kind: 'failed' })
+    expect(await useChatWindowStore().sendGif(gif('a'))).toEqual({ kind: 'failed' })
     expect(loggedTexts()).toEqual(['Failed to download and copy GIF:'])
   })
 })

@@ -8,7 +8,8 @@
 // nothing; once the host has told a front change, the timer's tick only
 // looks for a front window it missed, every 6,000 ms.
 // Texts, files, images and GIFs are delivered to that window (or the
-// clipboard). Part of the application store.
+// clipboard).
+import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { getCurrentWindow } from '../host'
 import * as host from '../host/commands'
@@ -53,7 +54,7 @@ const isBridgeFailure = (error: unknown) => error instanceof Error
 // Whether the attached window is the front window, as far as a step knows.
 type FrontWindow = 'attached' | 'other' | 'unknown'
 
-export function useChatWindow() {
+export const useChatWindowStore = defineStore('chatWindow', () => {
   const attachedApp = ref<WindowInfo | null>(null)
   // The attached window closed and no other one was attached since.
   const attachedWindowClosed = ref(false)
@@ -354,7 +355,7 @@ export function useChatWindow() {
     return host.getImageBase64({ file_path: path })
   }
 
-  // Start-up steps, run by the store's init in its order.
+  // Start-up steps, run by the start-up sequence in its order.
   function initAutoAttachSwitch(): void {
     const stored = readStoredFlag(AUTO_ATTACH_KEY)
     if (stored !== null) autoAttachEnabled.value = stored
@@ -390,14 +391,14 @@ export function useChatWindow() {
     }
   }
 
-  // `members` are the store's; the start-up steps run inside its init.
-  const members = {
+  return {
     attachedApp,
     attachedWindowClosed,
     autoAttachEnabled,
     attachToBrowser,
     alwaysOnTop,
     startAutoAttach,
+    stopAutoAttach,
     toggleAutoAttach,
     toggleAttachToBrowser,
     toggleAlwaysOnTop,
@@ -407,6 +408,8 @@ export function useChatWindow() {
     deliverFileToApp,
     sendGif,
     imageDataUrl,
+    initAutoAttachSwitch,
+    initAttachToBrowser,
+    initAlwaysOnTop,
   }
-  return { members, stopAutoAttach, startup: { initAutoAttachSwitch, initAttachToBrowser, initAlwaysOnTop } }
-}
+})

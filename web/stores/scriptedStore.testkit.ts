@@ -1,7 +1,14 @@
-// A scripted application store for the main window's component tests: the
+// A scripted stand-in for the main window's stores in component tests: the
 // state members as reactive lists and every action as a mock that the test
-// programs. Tests install it with
+// programs. One object answers for the session, library, chat-window and app
+// stores; tests install it with
 //   const scripted = vi.hoisted(() => ({ store: null as unknown }))
+//   vi.mock('<path>/stores/session', () => ({ useSessionStore: () => scripted.store }))
+//   vi.mock('<path>/stores/library', () => ({ useLibraryStore: () => scripted.store }))
+//   vi.mock('<path>/stores/chatWindow', async (original) => ({
+//     ...(await original<object>()),
+//     useChatWindowStore: () => scripted.store,
+//   }))
 //   vi.mock('<path>/stores/app', () => ({ useAppStore: () => scripted.store }))
 // Never imported by the program.
 import { reactive } from 'vue'

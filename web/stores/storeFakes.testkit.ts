@@ -1,4 +1,4 @@
-// Stand-ins for the data layer under the application store in unit tests:
+// Stand-ins for the data layer under the main window's stores in unit tests:
 // per-user synchronisation services whose answers the test sets, a guest
 // database, the service clients and the token store. Every call is recorded
 // in `calls` as "<user>:<method>" or "<api>.<method>", in order. Used through
@@ -7,6 +7,18 @@ import { vi } from 'vitest'
 import type { Category, Group, Phrase } from '../api/types'
 
 export const calls: string[] = []
+
+// A phrase as the lists hold it, in group g1 unless the fields say otherwise.
+export const listedPhrase = (id: string, fields: Partial<Phrase> = {}): Phrase => ({
+  id,
+  text: `text of ${id}`,
+  title: null,
+  title_color: null,
+  group_id: 'g1',
+  hotkey: null,
+  sort_order: 0,
+  ...fields,
+})
 
 type Lists = { categories: Category[]; groups: Group[]; phrases: Phrase[] }
 
@@ -196,6 +208,9 @@ export function resetFakes(): void {
   guestLists.phrases = []
   tokensState.refresh = null
 }
+
+// The labels of the errors logged through a console.error spy, in order.
+export const loggedLabels = (errors: { mock: { calls: unknown[][] } }) => errors.mock.calls.map((call) => call[0])
 
 // The common start of a store or shell test: fresh fakes, empty storage, a
 // fake host that answers the start-up's browser question, a fresh pinia and

@@ -1,4 +1,4 @@
-// The profile change of the app store: the merge into the signed-in user and
+// The profile change of the session store: the merge into the signed-in user and
 // what lands in local storage when the record does not fit there.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
@@ -7,7 +7,7 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 
 import { createPinia, setActivePinia } from 'pinia'
 import { answer, hostHttp, secrets } from '../api/fakeHostServices.testkit'
-import { useAppStore } from './app'
+import { useSessionStore } from './session'
 
 // Local storage of the web engine refuses a value beyond about 5.2 million characters.
 const STORAGE_LIMIT = 5_200_000
@@ -40,7 +40,7 @@ afterEach(() => {
 })
 
 function signedInStore() {
-  const store = useAppStore()
+  const store = useSessionStore()
   store.user = { ...USER }
   store.isLoggedIn = true
   return store
@@ -88,7 +88,7 @@ describe('updateUserProfile', () => {
   it('a guest is refused before any request', async () => {
     const requests: string[] = []
     hostHttp.handler = async (url) => (requests.push(url), answer(200, {}))
-    await expect(useAppStore().updateUserProfile({ display_name: 'x' })).rejects.toThrow('请先登录')
+    await expect(useSessionStore().updateUserProfile({ display_name: 'x' })).rejects.toThrow('请先登录')
     expect(requests).toEqual([])
   })
 })

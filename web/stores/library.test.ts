@@ -1,0 +1,287 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+
+vi.mock('../db/syncService', async () => (await import('./storeFakes.testkit')).syncServiceModule)
+vi.mock('../db/localDatabase', async () => (await import('./storeFakes.testkit')).localDatabaseModule)
+vi.mock('../api/dataApi', async () => (await import('./storeFakes.testkit')).dataApiModule)
+vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit')).guideModule)
+vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
+vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
+
+import { isProxy, toRaw } from 'vue'
+import { globalShortcutService } from './globalShortcutService'
+import type { FakeHost } from './fakeHost.testkit'
+import { LOGIN_REQUIRED, PHRASE_NOT_FOUND } from './libraryLists'
+import { useLibraryStore } from './library'
+import { useSessionStore } from './session'
+import { calls, guestLists, setUpStoreTest, syncFor, listedPhrase as phrase, loggedLabels } from './storeFakes.testkit'
+
+let host: FakeHost
+let errors: ReturnType<typeof vi.spyOn>
+
+beforeEach(async () => {
+  ;({ host, errors } = await setUpStoreTest())
+})
+
+afterEach(() => {
+  useLibraryStore().stopAutoSync()
+  vi.restoreAllMocks()
+})
+
+function signedIn(id = 'u1') {
+  Object.assign(useSessionStore(), { user: { id, email: `${id}@example.test` }, isLoggedIn: true })
+  return useLibraryStore()
+}
+
+const loggedTexts = () => loggedLabels(errors)
+
+describe('guest refusal', () => {
+  const actions: [string, (s: ReturnType<typeof useLibraryStore>) => Promise<unknown>, string][] = [
+    ['addPhrase', (s) => s.addPhrase({ text: 'x', group_id: null }), 'Failed to add phrase:'],
+    ['updatePhrase', (s) => s.updatePhrase('p1', { text: 'y' }), 'Failed to update phrase:'],
+    ['deletePhrase', (s) => s.deletePhrase('p1'), 'Failed to delete phrase:'],
+    ['movePhraseToGroup', (s) => s.movePhraseToGroup('p1', 'g2'), 'Failed to move phrase to group:'],
+    ['copyPhraseToGroup', (s) => s.copyPhraseToGroup('p1', 'g2'), 'Failed to copy phrase to group:'],
+    ['reorderPhrases', (s) => s.reorderPhrases([{ id: 'p1', sort_order: 3 }]), 'Failed to reorder phrases:'],
+    ['pinPhraseToTop', (s) => s.pinPhraseToTop('p1'), 'Failed to pin phrase to top:'],
+    ['addGroup', (s) => s.addGroup({ name: 'G' }), 'Failed to add group:'],
+    ['updateGroup', (s) => s.updateGroup('g1', { name: 'G' }), 'Failed to update group:'],
+    ['deleteGroup', (s) => s.deleteGroup('g1'), 'Failed to delete group:'],
+    ['reorderGroups', (s) => s.reorderGroups([{ id: 'g1', sort_order: 1 }]), 'Failed to reorder groups:'],
+    ['addCategory', (s) => s.addCategory({ name: 'C' }), 'Failed to add category:'],
+    ['updateCategory', (s) => s.updateCategory('c1', { name: 'C' }), 'Failed to update category:'],
+    ['deleteCategory', (s) => s.deleteCategory('c1'), 'Failed to delete category:'],
+    ['reorderCategories', (s) => s.reorderCategories([{ id: 'c1', sort_order: 1 }]), 'Failed to reorder categories:'],
+    ['createShareCode', (s) => s.createShareCode('c1'), 'Failed to create share code:'],
+    ['getShareCode', (s) => s.getShareCode('c1'), 'Failed to get share code:'],
+    ['joinByShareCode', (s) => s.joinByShareCode('CODE'), 'Failed to join by share code:'],
+    ['getCategoryMembers', (s) => s.getCategoryMembers('c1'), 'Failed to get category members:'],
+    ['updateMemberRole', (s) => s.updateMemberRole('c1', 'u2', 'editor'), 'Failed to update member role:'],
+    ['removeMember', (s) => s.removeMember('c1', 'u2'), 'Failed to remove member:'],
+  ]
+
+  it.each(actions)('%s is refused for a guest: no request, lists unchanged', async (_name, act, logText) => {
+    const store = useLibraryStore()
+    store.phrases = [phrase('p1')]
+    store.groups = [{ id: 'g1', name: 'G', color: '', category_id: 'c1', sort_order: 0 }]
+    store.categories = [{ id: 'c1', name: 'C', color: '', sort_order: 0 }]
+    const before = JSON.stringify([store.categories, store.groups, store.phrases])
+    await expect(act(store)).rejects.toThrow(LOGIN_REQUIRED)
+    expect(calls).toEqual([])
+    expect(host.sent()).toEqual([])
+    expect(JSON.stringify([store.categories, store.groups, store.phrases])).toBe(before)
+    expect(loggedTexts()).toEqual([logText])
+  })
+
+  it('lets a guest verify a share code and searches nothing for a guest', async () => {
+    const store = useLibraryStore()
+    await expect(store.verifyShareCode('CODE')).resolves.toEqual({ category_name: 'Team' })
+    await expect(store.searchPhrases('guide')).resolves.toEqual([])
+    expect(calls).toEqual(['shareApi.verifyShareCode'])
+  })
+})
+
+describe('list order', () => {
+  it('sorts a guest list by sort_order and keeps a signed-in list as the service gives it', async () => {
+    guestLists.phrases = [phrase('b', { sort_order: 2 }), phrase('a', { sort_order: 1 })]
+    const guest = useLibraryStore()
+    await guest.loadPhrases()
+    expect(guest.phrases.map((p) => p.id)).toEqual(['a', 'b'])
+
+    const store = signedIn()
+    syncFor('u1').lists.phrases = [phrase('y', { sort_order: 5 }), phrase('x', { sort_order: 1 })]
+    await store.loadPhrases(false)
+    expect(store.phrases.map((p) => p.id)).toEqual(['y', 'x'])
+    expect(syncFor('u1').getPhrases).toHaveBeenCalledWith(false)
+  })
+
+  it('appends and sorts an addition, replaces in place without sorting, sorts after a reorder', async () => {
+    const store = signedIn()
+    store.groups = [
+      { id: 'g1', name: 'one', color: '', category_id: null, sort_order: 5 },
+      { id: 'g2', name: 'two', color: '', category_id: null, sort_order: 1 },
+    ]
+    await store.addGroup({ name: 'new' }) // sort_order 0 from the fake service
+    expect(store.groups.map((g) => g.name)).toEqual(['new', 'two', 'one'])
+
+    await store.updateGroup('g1', { name: 'renamed' }) // the answer carries sort_order 0
+    expect(store.groups.map((g) => g.name)).toEqual(['new', 'two', 'renamed'])
+
+    await store.reorderGroups([{ id: 'g1', sort_order: -1 }])
+    expect(store.groups.map((g) => g.name)).toEqual(['renamed', 'new', 'two'])
+  })
+
+  it('leaves a list empty after a failed load, whatever it held', async () => {
+    const store = signedIn()
+    store.phrases = [phrase('old')]
+    syncFor('u1').getPhrases.mockRejectedValueOnce(new Error('disk'))
+    await store.loadPhrases()
+    expect(store.phrases).toEqual([])
+    expect(loggedTexts()).toEqual(['Failed to load phrases:'])
+  })
+
+  it('removes a category with its groups and their phrases', async () => {
+    const store = signedIn()
+    store.categories = [
+      { id: 'c1', name: 'A', color: '', sort_order: 0 },
+      { id: 'c2', name: 'B', color: '', sort_order: 1 },
+    ]
+    store.groups = [
+      { id: 'g1', name: '', color: '', category_id: 'c1', sort_order: 0 },
+      { id: 'g2', name: '', color: '', category_id: 'c2', sort_order: 0 },
+    ]
+    store.phrases = [
+      phrase('p1', { group_id: 'g1' }),
+      phrase('p2', { group_id: 'g2' }),
+      phrase('p3', { group_id: null }),
+    ]
+    await store.deleteCategory('c1')
+    expect(store.categories.map((c) => c.id)).toEqual(['c2'])
+    expect(store.groups.map((g) => g.id)).toEqual(['g2'])
+    expect(store.phrases.map((p) => p.id)).toEqual(['p2', 'p3'])
+  })
+})
+
+// Lists are rebuilt from their stored records, not from reactive reads:
+// a list of proxies would make every later pass over it (an import's order
+// check per added phrase) a hundred times slower.
+describe('rebuilt lists hold plain records', () => {
+  const cases: [string, (s: ReturnType<typeof useLibraryStore>) => Promise<unknown>][] = [
+    ['reorderPhrases', (s) => s.reorderPhrases([{ id: 'p2', sort_order: 0 }])],
+    ['pinPhraseToTop', (s) => s.pinPhraseToTop('p2')],
+    ['addPhrase', (s) => s.addPhrase({ text: 'n', group_id: 'g1' })],
+    ['deletePhrase', (s) => s.deletePhrase('p1')],
+    ['deleteGroup', (s) => s.deleteGroup('g9')],
+    ['deleteCategory', (s) => s.deleteCategory('c9')],
+  ]
+  it.each(cases)('after %s', async (_name, act) => {
+    const store = signedIn()
+    store.phrases = [phrase('p1', { sort_order: 1 }), phrase('p2', { sort_order: 2 }), phrase('p3', { sort_order: 3 })]
+    await act(store)
+    expect(store.phrases.length).toBeGreaterThan(1)
+    expect((toRaw(store.phrases) as unknown[]).filter((record) => isProxy(record))).toEqual([])
+  })
+})
+
+describe('pinPhraseToTop', () => {
+  it('gives the pinned phrase 0 and the rest of its group their position plus one', async () => {
+    const store = signedIn()
+    store.phrases = [
+      phrase('a', { sort_order: 0 }),
+      phrase('x', { group_id: 'other', sort_order: 0 }),
+      phrase('b', { sort_order: 1 }),
+      phrase('c', { sort_order: 2 }),
+      phrase('d', { sort_order: 3 }),
+    ]
+    await store.pinPhraseToTop('c')
+    expect(syncFor('u1').reorderPhrases).toHaveBeenCalledWith([
+      { id: 'c', sort_order: 0 },
+      { id: 'a', sort_order: 1 },
+      { id: 'b', sort_order: 2 },
+      { id: 'd', sort_order: 4 },
+    ])
+    expect(store.phrases.filter((p) => p.group_id === 'g1').map((p) => p.id)).toEqual(['c', 'a', 'b', 'd'])
+  })
+
+  it('fails for an id that is not in the list, without a request', async () => {
+    const store = signedIn()
+    store.phrases = [phrase('a')]
+    await expect(store.pinPhraseToTop('missing')).rejects.toThrow(PHRASE_NOT_FOUND)
+    expect(syncFor('u1').reorderPhrases).not.toHaveBeenCalled()
+  })
+})
+
+describe('phrase hotkeys follow the list', () => {
+  const cases: [string, (s: ReturnType<typeof useLibraryStore>) => Promise<unknown>, boolean][] = [
+    ['addPhrase', (s) => s.addPhrase({ text: 'n', group_id: 'g1', hotkey: 'Ctrl+3' }), true],
+    ['updatePhrase', (s) => s.updatePhrase('p2', { text: 'edited', hotkey: 'Ctrl+2' }), true],
+    ['deletePhrase', (s) => s.deletePhrase('p2'), true],
+    ['copyPhraseToGroup', (s) => s.copyPhraseToGroup('p1', 'g2'), true],
+    ['deleteGroup', (s) => s.deleteGroup('g9'), true],
+    ['deleteCategory', (s) => s.deleteCategory('c9'), true],
+    ['clearAllData', (s) => s.clearAllData(), true],
+    ['movePhraseToGroup', (s) => s.movePhraseToGroup('p1', 'g2'), false],
+    ['reorderPhrases', (s) => s.reorderPhrases([{ id: 'p1', sort_order: 9 }]), false],
+    ['pinPhraseToTop', (s) => s.pinPhraseToTop('p2'), false],
+    ['addGroup', (s) => s.addGroup({ name: 'G' }), false],
+    ['loadPhrases', (s) => s.loadPhrases(), false],
+    ['syncData', (s) => s.syncData(true), false],
+  ]
+
+  it.each(cases)('%s re-registers them: %s', async (_name, act, reRegisters) => {
+    const store = signedIn()
+    const listed = [phrase('p1', { hotkey: ' Ctrl+1 ' }), phrase('p2', { hotkey: 'Ctrl+2' })]
+    store.phrases = structuredClone(listed)
+    syncFor('u1').lists.phrases = structuredClone(listed)
+    await store.registerAllPhraseShortcuts()
+    host.clear()
+    await act(store)
+    // A re-registration releases what was bound; no other action touches the hotkeys.
+    if (reRegisters) expect(host.sent('plugin:global-shortcut|unregister').length).toBeGreaterThan(0)
+    else expect(host.sent('plugin:global-shortcut')).toEqual([])
+  })
+
+  it('binds the edited text after updatePhrase', async () => {
+    const store = signedIn()
+    store.phrases = [phrase('p1', { hotkey: 'Ctrl+1', text: 'before' })]
+    await store.registerAllPhraseShortcuts()
+    await store.updatePhrase('p1', { text: 'after', hotkey: 'Ctrl+1' })
+    expect(globalShortcutService.phraseShortcuts.get('Ctrl+1')).toEqual({ phraseText: 'after', phraseId: 'p1' })
+  })
+
+  it('logs a refused hotkey and registers the others; the first phrase keeps a shared one', async () => {
+    const store = signedIn()
+    host.refused.add('Ctrl+1')
+    store.phrases = [
+      phrase('p1', { hotkey: 'Ctrl+1' }),
+      phrase('p2', { hotkey: 'Ctrl+2' }),
+      phrase('p3', { hotkey: 'Ctrl+2' }),
+      phrase('p4', { hotkey: '   ' }),
+    ]
+    await store.registerAllPhraseShortcuts()
+    expect([...host.shortcuts.keys()]).toEqual(['Ctrl+2'])
+    expect(globalShortcutService.phraseShortcuts.get('Ctrl+2')?.phraseId).toBe('p2')
+    expect(loggedTexts()).toEqual(['Failed to register phrase shortcut Ctrl+1:'])
+  })
+
+  it('leaves no phrase hotkey after clearAllData', async () => {
+    const store = signedIn()
+    store.phrases = [phrase('p1', { hotkey: 'Ctrl+1' })]
+    await store.registerAllPhraseShortcuts()
+    await store.clearAllData()
+    expect([...host.shortcuts.keys()]).toEqual([])
+    expect(store.phrases).toEqual([])
+  })
+
+  it('runs one registration at a time: the last list wins, nothing stays bound twice', async () => {
+    const store = signedIn()
+    store.phrases = [phrase('p1', { hotkey: 'Ctrl+1' })]
+    const first = store.registerAllPhraseShortcuts()
+    store.phrases = [phrase('p1', { hotkey: 'Ctrl+9' })]
+    const second = store.registerAllPhraseShortcuts()
+    await Promise.all([first, second])
+    expect([...host.shortcuts.keys()]).toEqual(['Ctrl+9'])
+    expect([...globalShortcutService.phraseShortcuts.keys()]).toEqual(['Ctrl+9'])
+  })
+})
+
+describe('sharing and synchronisation', () => {
+  it('reloads all three lists from the service after joining', async () => {
+    const store = signedIn('u1')
+    await store.joinByShareCode('CODE')
+    expect(calls).toEqual(['shareApi.joinByShareCode', 'u1:getCategories', 'u1:getGroups', 'u1:getPhrases'])
+    expect(syncFor('u1').getCategories).toHaveBeenCalledWith(false)
+  })
+
+  it('does not overlap automatic synchronisations', async () => {
+    const store = signedIn('u1')
+    let finish!: () => void
+    syncFor('u1').syncAll.mockImplementationOnce(() => new Promise<undefined>((r) => (finish = () => r(undefined))))
+    const first = store.performAutoSync()
+    await vi.waitFor(() => expect(syncFor('u1').syncAll).toHaveBeenCalledTimes(1))
+    await store.performAutoSync()
+    expect(syncFor('u1').syncAll).toHaveBeenCalledTimes(1)
+    finish()
+    await first
+    expect(store.isSyncing).toBe(false)
+  })
+})
