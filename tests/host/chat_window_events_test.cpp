@@ -86,7 +86,7 @@ TEST_F(ChatWindowNews, ChangesOfOneFrameReachThePageAsOneEvent) {
   serve(200ms);
   ASSERT_EQ(heard_.size(), 1u);
   EXPECT_EQ(heard_[0].dump(), R"({"front_changed":true,"moved":[5],"gone":[9],)"
-            R"("rects":[{"hwnd":5,"left":10,"top":20,"right":510,"bottom":640}]})");
+                              R"("rects":[{"hwnd":5,"left":10,"top":20,"right":510,"bottom":640}]})");
 
   // The next change comes in an event of its own, with the rectangle of
   // that moment; a moved window that has none by then goes without one.

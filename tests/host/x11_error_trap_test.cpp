@@ -128,8 +128,9 @@ TEST_F(X11ErrorTrap, NeedsNoSyncAfterARequestThatHadAReply) {
     Window asked;      // the window whose attributes are read
     int error;
   };
-  for (const Case& c : {Case{"a clean read", false, root, 0}, Case{"a failure before a clean read", true, root, BadWindow},
-                        Case{"a read that fails", false, 0x7fffffff, BadWindow}}) {
+  for (const Case& c :
+       {Case{"a clean read", false, root, 0}, Case{"a failure before a clean read", true, root, BadWindow},
+        Case{"a read that fails", false, 0x7fffffff, BadWindow}}) {
     ErrorTrap trap(ours_);
     if (c.fail_before) fail_a_request(ours_);
     XGetWindowAttributes(ours_, c.asked, &attributes);
