@@ -132,7 +132,7 @@ export function useChatWindow() {
 
   // Answers what it learned of the front window, which spares the position
   // step its own question. While its answer is out, deliveries wait for it
-  // (deliveryTarget).
+  // (delivering).
   function attachStep(): Promise<FrontWindow> {
     const step = askAndAttach()
     attaching = step
