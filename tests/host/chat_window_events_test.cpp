@@ -76,19 +76,29 @@ class ChatWindowNews : public ::testing::Test {
 
 TEST_F(ChatWindowNews, ChangesOfOneFrameReachThePageAsOneEvent) {
   ASSERT_TRUE(events_->active());
+  platform::fake::FakeWindow moved = platform::fake::app_window(5, u"Chat", u"/opt/chat/Telegram.exe");
+  moved.rect = platform::ScreenRect{10, 20, 510, 640};
+  platform_.add_window(moved);
   platform_.report({Kind::FrontChanged, 7});
   platform_.report({Kind::Moved, 5});
   platform_.report({Kind::Moved, 5});
   platform_.report({Kind::Gone, 9});
   serve(200ms);
   ASSERT_EQ(heard_.size(), 1u);
-  EXPECT_EQ(heard_[0].dump(), R"({"front_changed":true,"moved":[5],"gone":[9]})");
+  EXPECT_EQ(heard_[0].dump(), R"({"front_changed":true,"moved":[5],"gone":[9],)"
+                              R"("rects":[{"hwnd":5,"left":10,"top":20,"right":510,"bottom":640}]})");
 
-  // The next change comes in an event of its own.
+  // The next change comes in an event of its own, with the rectangle of
+  // that moment; a moved window that has none by then goes without one.
+  moved.rect = platform::ScreenRect{30, 20, 530, 640};
+  platform_.close_window(5);
+  platform_.add_window(moved);
   platform_.report({Kind::Moved, 5});
+  platform_.report({Kind::Moved, 6});
   serve(200ms);
   ASSERT_EQ(heard_.size(), 2u);
-  EXPECT_EQ(heard_[1].dump(), R"({"front_changed":false,"moved":[5],"gone":[]})");
+  EXPECT_EQ(heard_[1].dump(), R"({"front_changed":false,"moved":[5,6],"gone":[],)"
+                              R"("rects":[{"hwnd":5,"left":30,"top":20,"right":530,"bottom":640}]})");
 }
 
 TEST_F(ChatWindowNews, AGoneWindowIsMarkedBeforeThePageHears) {

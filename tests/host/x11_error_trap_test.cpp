@@ -116,6 +116,36 @@ TEST_F(X11ErrorTrap, KeepsItsFailureWhileAnotherHandlerIsSet) {
   EXPECT_EQ(g_stranger_errors, 0);
 }
 
+// A request with a reply is answered only after every request before it:
+// a trap over such requests knows their errors without a sync of its own.
+// (A sync is one more request on the connection: GetInputFocus.)
+TEST_F(X11ErrorTrap, NeedsNoSyncAfterARequestThatHadAReply) {
+  const Window root = DefaultRootWindow(ours_);
+  XWindowAttributes attributes;
+  struct Case {
+    const char* what;
+    bool fail_before;  // an asynchronous failure ahead of the reply
+    Window asked;      // the window whose attributes are read
+    int error;
+  };
+  for (const Case& c :
+       {Case{"a clean read", false, root, 0}, Case{"a failure before a clean read", true, root, BadWindow},
+        Case{"a read that fails", false, 0x7fffffff, BadWindow}}) {
+    ErrorTrap trap(ours_);
+    if (c.fail_before) fail_a_request(ours_);
+    XGetWindowAttributes(ours_, c.asked, &attributes);
+    const unsigned long next = NextRequest(ours_);
+    EXPECT_EQ(trap.take_error(), c.error) << c.what;
+    EXPECT_EQ(NextRequest(ours_), next) << c.what << ": no request made to sync";
+  }
+  // An asynchronous request last still gets its sync.
+  ErrorTrap trap(ours_);
+  fail_a_request(ours_);
+  const unsigned long next = NextRequest(ours_);
+  EXPECT_EQ(trap.take_error(), BadWindow);
+  EXPECT_GT(NextRequest(ours_), next);
+}
+
 TEST_F(X11ErrorTrap, FailuresOfOtherConnectionsGoToTheProcessHandler) {
   Display* foreign = XOpenDisplay(nullptr);
   ASSERT_NE(foreign, nullptr);

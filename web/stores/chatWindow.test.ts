@@ -7,6 +7,7 @@ import {
   useChatWindowStore,
   WATCHED_POLL_INTERVAL_MS,
   WINDOWS_CHANGED_EVENT,
+  type WindowsChanged,
 } from './chatWindow'
 
 const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
@@ -41,8 +42,8 @@ afterEach(() => {
 const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
 
 // What the host says when the window manager did something.
-const changed = (change: { front_changed?: boolean; moved?: number[]; gone?: number[] }) =>
-  host.ipc.pushEvent(WINDOWS_CHANGED_EVENT, { front_changed: false, moved: [], gone: [], ...change })
+const changed = (change: Partial<WindowsChanged>) =>
+  host.ipc.pushEvent(WINDOWS_CHANGED_EVENT, { front_changed: false, moved: [], gone: [], rects: [], ...change })
 
 // Drives the poll on a fake clock: each poll is taken alone; then both
 // chat windows "move", which shows whether tracking runs (and for which).
@@ -266,6 +267,23 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual(TRACKING)
   })
 
+  it('docks beside the rectangle a move brought, and asks for it only where the news have none', async () => {
+    await docked()
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    host.clear()
+    const moved = { hwnd: W1.hwnd, left: 140, top: 60, right: 640, bottom: 680 }
+    changed({ moved: [W1.hwnd, W2.hwnd], rects: [{ ...moved, hwnd: W2.hwnd, left: 0 }, moved] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['set_current_window_position'])
+    expect(host.ipc.requests.at(-1)?.args).toEqual({ x: 640, y: 60, width: 0, height: 620, hwnd: W1.hwnd })
+    // only the other window's rectangle came: the step reads the attached one's
+    host.clear()
+    changed({ moved: [W1.hwnd, W2.hwnd], rects: [{ ...moved, hwnd: W2.hwnd }] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
+  })
+
   it('drops the attachment when the attached window is gone, and only then', async () => {
     const store = await docked()
     changed({ gone: [W2.hwnd] })
@@ -366,6 +384,21 @@ describe('following the window manager', () => {
     await vi.advanceTimersByTimeAsync(10)
     expect(store.attachedApp).toEqual(W2)
     expect(host.sent()).toContain('attach_to_window')
+  })
+
+  it('holds a delivery asked for while the front window change is still being looked at, and sends it to the new window', async () => {
+    const store = await docked()
+    let answer: (found: ReturnType<typeof ok>) => void = () => {}
+    host.commands.set('get_active_im_window', () => new Promise((resolve) => (answer = resolve)))
+    host.commands.set('send_text_to_window', ok())
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    const sending = store.sendTextToApp('hello')
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).not.toContain('send_text_to_window')
+    answer(ok(W2))
+    await sending
+    expect(host.ipc.requests.find((r) => r.name === 'send_text_to_window')?.args).toEqual({ hwnd: 202, text: 'hello' })
   })
 
   it.each([

@@ -14,7 +14,7 @@ import { ref } from 'vue'
 import { getCurrentWindow } from '../host'
 import * as host from '../host/commands'
 import { listen, type UnlistenFn } from '../host/event'
-import type { WindowInfo } from '../host/commands'
+import type { WindowInfo, WindowRect } from '../host/commands'
 import type { GifItem } from '../api/gifApi'
 import { readStoredFlag, storeFlag } from './storage'
 
@@ -40,6 +40,9 @@ export interface WindowsChanged {
   front_changed: boolean
   moved: number[]
   gone: number[]
+  // The moved windows' rectangles as the host sent the news (a window it
+  // could not read is missing).
+  rects: (WindowRect & { hwnd: number })[]
 }
 
 // The host's refusal of a delivery into a window that closed, or whose
@@ -79,6 +82,10 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   // _NET_ACTIVE_WINDOW never does).
   let front: FrontWindow = 'unknown'
   let hostTellsFrontChanges = false
+  // The latest attachment step while it runs: the user may have just brought
+  // another chat window to the front, and a delivery asked for meanwhile
+  // belongs to that one.
+  let attaching: Promise<FrontWindow> | null = null
 
   function stopTracking(): void {
     tracking = false
@@ -90,8 +97,10 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     stopTracking()
   }
 
-  // `known` is what the caller knows of the front window; unknown, the step asks.
-  async function positionStep(known: FrontWindow = 'unknown'): Promise<void> {
+  // `known` is what the caller knows of the front window; unknown, the step
+  // asks. `moved` is the attached window's rectangle where the host's news
+  // brought it; without it, the step asks for it.
+  async function positionStep(known: FrontWindow = 'unknown', moved?: WindowRect): Promise<void> {
     const target = attachedApp.value
     if (!target) {
       stopTracking()
@@ -102,7 +111,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
       // The main window stays put while the user works elsewhere.
       if (known === 'other') return
       if (known === 'unknown' && !(await host.isWindowActive({ hwnd }))) return
-      const rect = await host.getWindowRect({ hwnd })
+      const rect = moved ?? (await host.getWindowRect({ hwnd }))
       await host.setCurrentWindowPosition({
         x: rect.right,
         y: rect.top,
@@ -123,8 +132,18 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   const sameWindow = (a: WindowInfo | null, b: WindowInfo) => a?.hwnd === b.hwnd && a.process_name === b.process_name
 
   // Answers what it learned of the front window, which spares the position
-  // step its own question.
-  async function attachStep(): Promise<FrontWindow> {
+  // step its own question. While its answer is out, deliveries wait for it
+  // (delivering).
+  function attachStep(): Promise<FrontWindow> {
+    const step = askAndAttach()
+    attaching = step
+    void step.finally(() => {
+      if (attaching === step) attaching = null
+    })
+    return step
+  }
+
+  async function askAndAttach(): Promise<FrontWindow> {
     if (deliveries > 0) {
       attachAfterDelivery = true
       return 'unknown'
@@ -189,7 +208,8 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
       front = 'unknown'
       void attachThenPosition()
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
-      void positionStep(hostTellsFrontChanges ? front : 'unknown')
+      const rect = change.rects.find((moved) => moved.hwnd === hwnd)
+      void positionStep(hostTellsFrontChanges ? front : 'unknown', rect)
     }
   }
 
@@ -227,12 +247,16 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     unlistenChanges = null
   }
 
-  // Every delivery into the chat window runs through here: the attachment
-  // step waits for its end, and a window found closed is dropped at once.
-  async function delivering<T>(deliver: () => Promise<T>): Promise<T> {
+  // Every delivery into the chat window runs through here. It goes to the
+  // window that an attachment step still running finds (the user may have
+  // just brought it to the front): `deliver` gets the attached window then,
+  // or null. The attachment step waits for its end, and a window found
+  // closed is dropped at once.
+  async function delivering<T>(deliver: (target: WindowInfo | null) => Promise<T>): Promise<T> {
     deliveries++
     try {
-      return await deliver()
+      if (attaching) await attaching
+      return await deliver(attachedApp.value)
     } catch (error) {
       if (isChatWindowClosed(error)) dropClosedWindow()
       throw error
@@ -280,10 +304,10 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   async function sendTextToApp(text: string): Promise<void> {
-    const target = attachedApp.value
-    if (!target) return
     try {
-      await delivering(() => host.sendTextToWindow({ hwnd: target.hwnd, text }))
+      await delivering(async (target) => {
+        if (target) await host.sendTextToWindow({ hwnd: target.hwnd, text })
+      })
     } catch (error) {
       console.error('Failed to send text:', error)
       throw error
@@ -291,10 +315,10 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   async function pasteTextToApp(text: string): Promise<void> {
-    const target = attachedApp.value
-    if (!target) return
     try {
-      await delivering(() => host.pasteTextToWindow({ hwnd: target.hwnd, text }))
+      await delivering(async (target) => {
+        if (target) await host.pasteTextToWindow({ hwnd: target.hwnd, text })
+      })
     } catch (error) {
       console.error('Failed to paste text:', error)
       throw error
@@ -313,17 +337,17 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   // A phrase's file goes to the attached window as an image (pictures) or as
   // a file; a failure is logged and passed on. Without a window nothing goes.
   async function deliverFileToApp(file: { path: string; isImage: boolean }, mode: 'paste' | 'send'): Promise<void> {
-    const target = attachedApp.value
-    if (!target) return
-    const hwnd = target.hwnd
     try {
-      await delivering(() => {
+      await delivering(async (target) => {
+        if (!target) return
+        const hwnd = target.hwnd
         if (file.isImage) {
           const args = { hwnd, file_path: file.path, base64_image: null }
-          return mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args)
+          await (mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args))
+          return
         }
         const args = { hwnd, file_path: file.path }
-        return mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args)
+        await (mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args))
       })
     } catch (error) {
       console.error(mode === 'paste' ? 'Failed to paste file to window:' : 'Failed to send file to window:', error)
@@ -334,16 +358,17 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   // The host downloads the GIF (once, into its cache) and pastes it into the
   // attached chat window, or copies it when none is attached.
   async function sendGif(gif: GifItem): Promise<GifOutcome> {
-    const target = attachedApp.value?.hwnd ? attachedApp.value : null
     try {
-      await delivering(() =>
-        host.downloadAndCopyGif({
+      const sentTo = await delivering(async (attached) => {
+        const target = attached?.hwnd ? attached : null
+        await host.downloadAndCopyGif({
           gif_url: gif.images.original.url,
           gif_title: gif.title || 'gif',
           target_hwnd: target ? target.hwnd : null,
-        }),
-      )
-      return target ? { kind: 'sent', appName: target.title } : { kind: 'copied' }
+        })
+        return target
+      })
+      return sentTo ? { kind: 'sent', appName: sentTo.title } : { kind: 'copied' }
     } catch (error) {
       console.error('Failed to download and copy GIF:', error)
       return { kind: 'failed' }

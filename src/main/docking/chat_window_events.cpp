@@ -2,6 +2,7 @@
 
 #include "host_state.hpp"
 #include "main_window_label.hpp"
+#include "recognition/window_recognition.hpp"
 
 #include <QTimer>
 
@@ -12,10 +13,24 @@ namespace velbrook::host {
 namespace {
 // One display frame: the page hears at most once in this time.
 constexpr std::chrono::milliseconds kFrame{16};
+
+// [{hwnd, left, top, right, bottom}] of each moved window that still has a
+// rectangle; a window without one is left out (the page then asks).
+nlohmann::ordered_json rects_of(platform::WindowSystem& windows, const nlohmann::ordered_json& moved) {
+  nlohmann::ordered_json rects = nlohmann::ordered_json::array();
+  for (const auto& hwnd : moved) {
+    const auto rect = window_rect(windows, hwnd.get<std::uint64_t>());
+    if (!rect) continue;
+    nlohmann::ordered_json entry = {{"hwnd", hwnd}};
+    entry.update(to_json(rect.value()));
+    rects.push_back(std::move(entry));
+  }
+  return rects;
+}
 }  // namespace
 
 ChatWindowEvents::ChatWindowEvents(framework::App& app, platform::Platform& platform, KnownWindows& known)
-    : app_(app), known_(known) {
+    : app_(app), windows_(platform.windows()), known_(known) {
   watch_ = platform.watch_windows([this](const platform::WindowChange& change) { changed(change); });
 }
 
@@ -60,6 +75,7 @@ void ChatWindowEvents::deliver() {
     payload = batch_.take();
     last_delivery_ = std::chrono::steady_clock::now();
   }
+  payload["rects"] = rects_of(windows_, payload["moved"]);
   app_.emit_to(kMainWindowLabel, kWindowsChangedEvent, payload);
 }
 

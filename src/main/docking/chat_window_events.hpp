@@ -2,7 +2,9 @@
 // The window manager's news for the main page: the front window changed,
 // an attached chat window moved, resized or closed. Gathered on the
 // platform's watch thread and handed to the page on the event-loop thread
-// as one host event per frame at most. A destroyed window is marked gone in
+// as one host event per frame at most. The news of a move carry the moved
+// window's rectangle as it is when they go, which spares the page a
+// question per frame while the user drags it. A destroyed window is marked gone in
 // KnownWindows at once, before the page hears of it.
 #include "docking/window_change_batch.hpp"
 #include "recognition/remembered_windows.hpp"
@@ -37,6 +39,7 @@ class ChatWindowEvents : public RememberedWindowsWatch {
   void deliver();                                      // the event-loop thread
 
   framework::App& app_;
+  platform::WindowSystem& windows_;
   KnownWindows& known_;
   std::mutex mutex_;
   WindowChangeBatch batch_;                              // under mutex_

@@ -69,7 +69,10 @@ ErrorTrap::~ErrorTrap() { take_error(); }
 
 int ErrorTrap::take_error() {
   if (!display_) return 0;
-  XSync(display_, False);
+  // The server answers in order: once the last request sent has been
+  // answered (it had a reply), every error before it has been read too, and
+  // a sync would only cost one more round trip.
+  if (LastKnownRequestProcessed(display_) != NextRequest(display_) - 1) XSync(display_, False);
   return take_recorded(display_);
 }
 

@@ -23,7 +23,8 @@ void survive_io_errors(Display* display);
 
 // Made by the one thread that uses `display` for now (the caller holds the
 // connection's lock, or owns the connection). On entry it syncs and forgets
-// older errors; on exit it syncs and forgets the group's own. A null display
+// older errors; on exit it syncs and forgets the group's own. A sync is
+// skipped where every request so far has been answered already. A null display
 // makes a trap that does nothing.
 class ErrorTrap {
  public:
@@ -32,9 +33,10 @@ class ErrorTrap {
   ErrorTrap(const ErrorTrap&) = delete;
   ErrorTrap& operator=(const ErrorTrap&) = delete;
 
-  // Waits until the server has processed every request so far, then the X
-  // error code of the first that failed since the trap was set or last
-  // asked (0: none) and forgets it.
+  // Waits until the server has processed every request so far (a round
+  // trip only when one is still unanswered), then the X error code of the
+  // first that failed since the trap was set or last asked (0: none) and
+  // forgets it.
   int take_error();
 
  private:
