@@ -63,10 +63,16 @@ async function oneStart({ binary, page, bridge, home }) {
   const spawned = Date.now()
   const host = await startHost({ binary, page, bridge, home })
   try {
-    const loadEnd = await host.evaluate(`(() => {
-      const nav = performance.getEntriesByType('navigation')[0];
-      return performance.timeOrigin + nav.loadEventEnd;
-    })()`)
+    // The harness may hand over while the empty document that precedes the
+    // page is still the one shown (the page itself then reads "loading" and
+    // its load event end is 0): wait for the page's own load event to end.
+    const loadEnd = await host.waitFor(
+      `(() => {
+        const nav = performance.getEntriesByType('navigation')[0];
+        return nav && nav.loadEventEnd > 0 ? performance.timeOrigin + nav.loadEventEnd : 0;
+      })()`,
+      { timeoutMs: 60000 },
+    )
     const libraries = mappedLibraries(host.pid)
     const fonts = rendererFonts(host.pid)
     await sleep(settleMs)
