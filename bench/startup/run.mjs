@@ -59,9 +59,9 @@ function mappedLibraries(pid) {
 // The fonts the page's text took so far, by name.
 const rendererFonts = (pid) => fontNames(rendererFontFiles(pid))
 
-async function oneStart({ binary, page, bridge, home }) {
+async function oneStart({ binary, args = [], page, bridge, home }) {
   const spawned = Date.now()
-  const host = await startHost({ binary, page, bridge, home })
+  const host = await startHost({ binary, args, page, bridge, home })
   try {
     // The harness may hand over while the empty document that precedes the
     // page is still the one shown (the page itself then reads "loading" and
@@ -105,6 +105,17 @@ const subjects = [
     home: makeHome(),
     runs: [],
   },
+  // The same window with a profile kept on disk, as the host's pages need:
+  // what of the difference is the persistent profile's own start.
+  {
+    name: 'bare, disk profile',
+    binary: path.join(build, 'bench/bench_bare_webengine'),
+    args: ['--disk-profile'],
+    page: 'data:',
+    bridge: false,
+    home: makeHome(),
+    runs: [],
+  },
 ]
 
 console.log(`build: ${build}; ${starts} warm starts each (after one uncounted), settle ${settleMs} ms`)
@@ -128,13 +139,17 @@ try {
 console.log('median of the warm starts:')
 for (const s of subjects)
   console.log(
-    `  ${s.name.padEnd(17)}: main page loaded ${median(s.runs.map((r) => r.loadMs)).toFixed(0)} ms, ` +
+    `  ${s.name.padEnd(18)}: main page loaded ${median(s.runs.map((r) => r.loadMs)).toFixed(0)} ms, ` +
       `PSS ${(median(s.runs.map((r) => r.kib)) / 1024).toFixed(1)} MiB, ` +
       `${median(s.runs.map((r) => r.libraries))} shared objects mapped at the load event`,
   )
-const [host, bare] = subjects.map((s) => ({
+const [host, bare, bareOnDisk] = subjects.map((s) => ({
   load: median(s.runs.map((r) => r.loadMs)),
   pss: median(s.runs.map((r) => r.kib)),
 }))
 console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').trim()}`)
 console.log(`  host / bare: load ${(host.load / bare.load).toFixed(2)}x, PSS ${(host.pss / bare.pss).toFixed(2)}x`)
+console.log(
+  `  host / bare with a disk profile: load ${(host.load / bareOnDisk.load).toFixed(2)}x, ` +
+    `PSS ${(host.pss / bareOnDisk.pss).toFixed(2)}x`,
+)
