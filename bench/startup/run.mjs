@@ -45,6 +45,23 @@ function pssKiB(root) {
   return { kib: total, processes: pids.length }
 }
 
+// CPU time (user + system) that the tree has used so far, in ms: on a busy
+// machine a steadier figure than the time on the clock.
+const CLOCK_TICKS_PER_SECOND = 100
+function cpuMs(root) {
+  let ticks = 0
+  for (const pid of processTree(root)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+      ticks += Number(fields[11]) + Number(fields[12])
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return (ticks * 1000) / CLOCK_TICKS_PER_SECOND
+}
+
 // The shared objects mapped into the process itself (not its web engine
 // children), by file.
 function mappedLibraries(pid) {
@@ -59,19 +76,26 @@ function mappedLibraries(pid) {
 // The fonts the page's text took so far, by name.
 const rendererFonts = (pid) => fontNames(rendererFontFiles(pid))
 
-async function oneStart({ binary, page, bridge, home }) {
+async function oneStart({ binary, args = [], page, bridge, home }) {
   const spawned = Date.now()
-  const host = await startHost({ binary, page, bridge, home })
+  const host = await startHost({ binary, args, page, bridge, home })
   try {
-    const loadEnd = await host.evaluate(`(() => {
-      const nav = performance.getEntriesByType('navigation')[0];
-      return performance.timeOrigin + nav.loadEventEnd;
-    })()`)
+    // The harness may hand over while the empty document that precedes the
+    // page is still the one shown (the page itself then reads "loading" and
+    // its load event end is 0): wait for the page's own load event to end.
+    const loadEnd = await host.waitFor(
+      `(() => {
+        const nav = performance.getEntriesByType('navigation')[0];
+        return nav && nav.loadEventEnd > 0 ? performance.timeOrigin + nav.loadEventEnd : 0;
+      })()`,
+      { timeoutMs: 60000 },
+    )
+    const cpuToLoad = cpuMs(host.pid)
     const libraries = mappedLibraries(host.pid)
     const fonts = rendererFonts(host.pid)
     await sleep(settleMs)
     const laterFonts = rendererFonts(host.pid).filter((font) => !fonts.includes(font))
-    return { loadMs: loadEnd - spawned, libraries, fonts, laterFonts, ...pssKiB(host.pid) }
+    return { loadMs: loadEnd - spawned, cpuToLoad, libraries, fonts, laterFonts, ...pssKiB(host.pid) }
   } finally {
     await host.stop()
   }
@@ -99,6 +123,17 @@ const subjects = [
     home: makeHome(),
     runs: [],
   },
+  // The same window with a profile kept on disk, as the host's pages need:
+  // what of the difference is the persistent profile's own start.
+  {
+    name: 'bare, disk profile',
+    binary: path.join(build, 'bench/bench_bare_webengine'),
+    args: ['--disk-profile'],
+    page: 'data:',
+    bridge: false,
+    home: makeHome(),
+    runs: [],
+  },
 ]
 
 console.log(`build: ${build}; ${starts} warm starts each (after one uncounted), settle ${settleMs} ms`)
@@ -109,7 +144,8 @@ try {
       const r = await oneStart(s)
       if (i > 0) s.runs.push(r)
       console.log(
-        `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms, ` +
+        `${i === 0 ? 'warm-up' : `start ${i}`} ${s.name}: loaded after ${r.loadMs.toFixed(0)} ms ` +
+          `(CPU ${r.cpuToLoad.toFixed(0)} ms), ` +
           `PSS ${(r.kib / 1024).toFixed(1)} MiB in ${r.processes} processes, ${r.libraries} shared objects mapped; ` +
           `renderer fonts: ${r.fonts.join(', ') || 'none'}, once settled also: ${r.laterFonts.join(', ') || 'none'}`,
       )
@@ -122,13 +158,19 @@ try {
 console.log('median of the warm starts:')
 for (const s of subjects)
   console.log(
-    `  ${s.name.padEnd(17)}: main page loaded ${median(s.runs.map((r) => r.loadMs)).toFixed(0)} ms, ` +
+    `  ${s.name.padEnd(18)}: main page loaded ${median(s.runs.map((r) => r.loadMs)).toFixed(0)} ms ` +
+      `(CPU ${median(s.runs.map((r) => r.cpuToLoad)).toFixed(0)} ms), ` +
       `PSS ${(median(s.runs.map((r) => r.kib)) / 1024).toFixed(1)} MiB, ` +
       `${median(s.runs.map((r) => r.libraries))} shared objects mapped at the load event`,
   )
-const [host, bare] = subjects.map((s) => ({
+const [host, bare, bareOnDisk] = subjects.map((s) => ({
   load: median(s.runs.map((r) => r.loadMs)),
+  cpu: median(s.runs.map((r) => r.cpuToLoad)),
   pss: median(s.runs.map((r) => r.kib)),
 }))
 console.log(`load average at the end: ${readFileSync('/proc/loadavg', 'utf8').trim()}`)
-console.log(`  host / bare: load ${(host.load / bare.load).toFixed(2)}x, PSS ${(host.pss / bare.pss).toFixed(2)}x`)
+const ratios = (other) =>
+  `load ${(host.load / other.load).toFixed(2)}x (CPU ${(host.cpu / other.cpu).toFixed(2)}x), ` +
+  `PSS ${(host.pss / other.pss).toFixed(2)}x`
+console.log(`  host / bare: ${ratios(bare)}`)
+console.log(`  host / bare with a disk profile: ${ratios(bareOnDisk)}`)

@@ -2,7 +2,7 @@
 // guide's database writes so that the stores' tests, which replace those,
 // still order the groups for real.
 import type { Group, Phrase } from '../api/types'
-import { getGuidePhrases } from './guidePhraseTexts'
+import { GUIDE_FIRST_ROWS, guideLocaleOf } from './guideFirstRows'
 
 export const GUIDE_USER_ID = 'guest-user'
 
@@ -11,7 +11,7 @@ export const GUIDE_USER_ID = 'guest-user'
 // groups with that one moved to the front (the others keep their order), or
 // the same list when it is first already or not there.
 export function withGuideFirst(groups: Group[], phrases: Phrase[], locale: string): Group[] {
-  const firstText = getGuidePhrases(locale)[0].text
+  const firstText = GUIDE_FIRST_ROWS[guideLocaleOf(locale)]
   const groupId = phrases.find((p) => p.user_id === GUIDE_USER_ID && p.text === firstText)?.group_id
   const index = groups.findIndex((g) => g.id === groupId && g.user_id === GUIDE_USER_ID)
   if (index <= 0) return groups

@@ -2,7 +2,9 @@
 // interface language, explaining how the program is used. Rows 1-4 have no
 // title; rows 5-13 carry a title in one of the palette colours.
 
-export type GuideLocale = 'zh-CN' | 'en' | 'zh-TW' | 'ko' | 'ja'
+import { GUIDE_FIRST_ROWS, GUIDE_LOCALES, guideLocaleOf, type GuideLocale } from './guideFirstRows'
+
+export { GUIDE_LOCALES, type GuideLocale }
 
 export interface GuidePhrase {
   title: string
@@ -38,7 +40,7 @@ const TEXTS: Record<GuideLocale, GuideTexts> = {
   'zh-CN': {
     groupName: '操作指南（简体）',
     rows: [
-      ['', '邮箱注册 · 登录 · 找回密码'],
+      ['', GUIDE_FIRST_ROWS['zh-CN']],
       ['', '点击"+"进行话术预设，支持快捷键设置'],
       ['', '话术创建结构：① 类别（大类划分）→ ② 分组（细分集合）→ ③ 标题（内容标识）→ ④ 内容（具体文本）'],
       ['', '在搜索框输入关键词-快速找到相关话术'],
@@ -68,7 +70,7 @@ const TEXTS: Record<GuideLocale, GuideTexts> = {
   en: {
     groupName: 'User Guide',
     rows: [
-      ['', 'Email Registration · Login · Password Recovery'],
+      ['', GUIDE_FIRST_ROWS.en],
       ['', 'Click "+" to preset phrases, supports hotkey settings'],
       [
         '',
@@ -101,7 +103,7 @@ const TEXTS: Record<GuideLocale, GuideTexts> = {
   'zh-TW': {
     groupName: '操作指南（繁體）',
     rows: [
-      ['', '郵箱註冊 · 登入 · 找回密碼'],
+      ['', GUIDE_FIRST_ROWS['zh-TW']],
       ['', '點擊「+」進行話術預設，支援快捷鍵設定'],
       ['', '話術建立結構：① 類別（大類劃分）→ ② 分組（細分集合）→ ③ 標題（內容標識）→ ④ 內容（具體文字）'],
       ['', '在搜尋框輸入關鍵詞-快速找到相關話術'],
@@ -131,7 +133,7 @@ const TEXTS: Record<GuideLocale, GuideTexts> = {
   ko: {
     groupName: '사용 가이드',
     rows: [
-      ['', '이메일 등록 · 로그인 · 비밀번호 찾기'],
+      ['', GUIDE_FIRST_ROWS.ko],
       ['', '"+" 클릭하여 문구 미리 설정, 단축키 설정 지원'],
       ['', '문구 생성 구조: ① 카테고리(대분류) → ② 그룹(세분화) → ③ 제목(내용 식별) → ④ 내용(구체적 텍스트)'],
       ['', '검색창에 키워드 입력-관련 문구 빠르게 찾기'],
@@ -161,7 +163,7 @@ const TEXTS: Record<GuideLocale, GuideTexts> = {
   ja: {
     groupName: '操作ガイド',
     rows: [
-      ['', 'メール登録 · ログイン · パスワード復旧'],
+      ['', GUIDE_FIRST_ROWS.ja],
       ['', '「+」をクリックしてフレーズプリセット、ショートカットキー設定をサポート'],
       [
         '',
@@ -193,16 +195,9 @@ const TEXTS: Record<GuideLocale, GuideTexts> = {
   },
 }
 
-// The order in which the guide's groups are written.
-export const GUIDE_LOCALES: GuideLocale[] = ['zh-CN', 'en', 'zh-TW', 'ko', 'ja']
-
-function isGuideLocale(locale: string): locale is GuideLocale {
-  return (GUIDE_LOCALES as string[]).includes(locale)
-}
-
 // A fresh list on every call, so callers may change what they receive.
 export function getGuidePhrases(locale: string = 'zh-CN'): GuidePhrase[] {
-  const texts = TEXTS[isGuideLocale(locale) ? locale : 'zh-CN']
+  const texts = TEXTS[guideLocaleOf(locale)]
   return texts.rows.map(([title, text], row) => ({
     title,
     text,
@@ -210,7 +205,3 @@ export function getGuidePhrases(locale: string = 'zh-CN'): GuidePhrase[] {
     groupName: texts.groupName,
   }))
 }
-
-export const GUIDE_PHRASES: Record<GuideLocale, GuidePhrase[]> = Object.fromEntries(
-  GUIDE_LOCALES.map((locale) => [locale, getGuidePhrases(locale)]),
-) as Record<GuideLocale, GuidePhrase[]>

@@ -4,11 +4,11 @@ import type { Group, Phrase } from '../api/types'
 import {
   clearGuidePhrases,
   createGuidePhrases,
-  getGuidePhrases,
   GUIDE_MARKER_KEY,
   hasGuidePhrases,
   withGuideFirst,
 } from './guidePhrases'
+import { getGuidePhrases } from './guidePhraseTexts'
 import { getLocalDatabase, STORES } from './localDatabase'
 
 const LOCALES = ['zh-CN', 'en', 'zh-TW', 'ko', 'ja']

@@ -3,11 +3,9 @@
 import type { Group, Phrase } from '../api/types'
 import { getLocalDatabase, STORES, type LocalDatabase } from './localDatabase'
 import { GUIDE_USER_ID } from './guideOrder'
-import { GUIDE_LOCALES, getGuidePhrases } from './guidePhraseTexts'
+import { GUIDE_LOCALES } from './guideFirstRows'
 
 export { GUIDE_USER_ID, withGuideFirst } from './guideOrder'
-
-export { GUIDE_PHRASES, getGuidePhrases, type GuidePhrase, type GuideLocale } from './guidePhraseTexts'
 
 export const GUIDE_MARKER_KEY = 'guide_phrases_created'
 const GUIDE_GROUP_COLOR = '#6366f1'
@@ -27,8 +25,10 @@ export async function hasGuidePhrases(db: LocalDatabase): Promise<boolean> {
   }
 }
 
-// The records of the guide of all five languages, made at `now`.
-function guideRecords(now: string): { groups: Group[]; phrases: Phrase[] } {
+// The records of the guide of all five languages, made at `now`. The texts
+// are loaded here, on the guide's first write, not with the page.
+async function guideRecords(now: string): Promise<{ groups: Group[]; phrases: Phrase[] }> {
+  const { getGuidePhrases } = await import('./guidePhraseTexts')
   const groups: Group[] = []
   const phrases: Phrase[] = []
   for (const guideLocale of GUIDE_LOCALES) {
@@ -76,7 +76,7 @@ export async function createGuidePhrases(locale: string = 'zh-CN'): Promise<void
       return
     }
     console.log('Creating guide phrases for locale:', locale)
-    const { groups, phrases } = guideRecords(new Date().toISOString())
+    const { groups, phrases } = await guideRecords(new Date().toISOString())
     // Groups, phrases and marker in one transaction: a start that is killed
     // midway leaves no half guide that the marker would then keep.
     await db.writeStores([STORES.GROUPS, STORES.PHRASES, STORES.SYNC_STATUS], (tx) => {
