@@ -4,8 +4,14 @@ import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
-import type { LocalSaveFailure } from '../db/localSaveFailure'
-import { categoryRecord, contentOf, fakeLibrary, groupRecord, type FakeLibrary } from './fakeLibrary.testkit'
+import {
+  categoryRecord,
+  contentOf,
+  fakeLibrary,
+  groupRecord,
+  localCopyFailingAt,
+  type FakeLibrary,
+} from './fakeLibrary.testkit'
 import { importLibrary } from './libraryImport'
 
 let ipc: FakeIpc
@@ -592,31 +598,6 @@ describe('a local write that fails during an import', () => {
     'addGroup Welcome',
     'addGroup Later',
   ]
-  const full: LocalSaveFailure = { cause: 'diskFull', detail: 'UnknownError: Connection is closing.' }
-
-  // The local write that follows `failAt` (a call as the fake records it)
-  // fails, and the library tells its listeners so.
-  function localCopyFailingAt(failAt: string) {
-    const listeners = new Set<(failure: LocalSaveFailure) => void>()
-    library.onLocalSaveFailure = (listener) => {
-      listeners.add(listener)
-      return () => listeners.delete(listener)
-    }
-    library.readLibraryFromService = async () => {
-      library.calls.push('readLibraryFromService')
-    }
-    for (const name of ['readLibraryFromService', 'addCategory', 'addGroup', 'addPhrase'] as const) {
-      const original = library[name]!.bind(library) as (input?: { name?: string; text?: string }) => Promise<unknown>
-      library[name] = (async (input?: { name?: string; text?: string }) => {
-        const answer = await original(input)
-        const call = input ? `${name} ${input.name ?? input.text}` : name
-        if (call === failAt) for (const listener of [...listeners]) listener(full)
-        return answer
-      }) as never
-    }
-    return listeners
-  }
-
   it.each<[string, string, string[], number]>([
     ['reading the service first', 'readLibraryFromService', steps.slice(0, 1), 0],
     ['the first category', 'addCategory Sales', steps.slice(0, 2), 0],
@@ -631,7 +612,7 @@ describe('a local write that fails during an import', () => {
     ],
   ])('stops at once when it fails after %s and says what the service holds', async (_step, failAt, calls, saved) => {
     backup(file)
-    const listeners = localCopyFailingAt(failAt)
+    const listeners = localCopyFailingAt(library, failAt)
     await run()
     expect(library.calls.filter((c) => !c.startsWith('load'))).toEqual(calls)
     expect(toasts.at(-1)).toEqual([
