@@ -48,6 +48,16 @@ let mountRefusal = ''
 const outside = mkdtempSync(path.join(tmpdir(), 'velbrook-full-disk-'))
 const backupFile = path.join(outside, 'twenty.json')
 
+// Writes a backup of one group holding the given texts; answers its path.
+function writeBackup(name, groupName, texts) {
+  const file = path.join(outside, name)
+  writeFileSync(
+    file,
+    JSON.stringify({ groups: [{ id: 'g', name: groupName }], phrases: texts.map((text) => ({ text, group_id: 'g' })) }),
+  )
+  return file
+}
+
 function tryMount(dir) {
   if (process.getuid?.() !== 0) return 'the tests do not run as root'
   try {
@@ -146,12 +156,10 @@ const storedTexts = () =>
   )
 
 before(async () => {
-  writeFileSync(
-    backupFile,
-    JSON.stringify({
-      groups: [{ id: 'g', name: 'Disk' }],
-      phrases: Array.from({ length: 20 }, (_, n) => ({ text: `imported ${n + 1}`, group_id: 'g' })),
-    }),
+  writeBackup(
+    path.basename(backupFile),
+    'Disk',
+    Array.from({ length: 20 }, (_, n) => `imported ${n + 1}`),
   )
   home = makeHome()
   mountRefusal = tryMount(home)
@@ -263,13 +271,10 @@ test('a disk that fills during an import stops it with the full-disk text and sa
   const room = 1536 * 1024
   execFileSync('fallocate', ['-l', String(freeBytes(home) - room), path.join(home, 'filler-1')])
   const total = 600
-  const file = path.join(outside, 'filling.json')
-  writeFileSync(
-    file,
-    JSON.stringify({
-      groups: [{ id: 'g', name: 'Filling' }],
-      phrases: Array.from({ length: total }, (_, n) => ({ text: long(`filling ${n + 1}`), group_id: 'g' })),
-    }),
+  const file = writeBackup(
+    'filling.json',
+    'Filling',
+    Array.from({ length: total }, (_, n) => long(`filling ${n + 1}`)),
   )
   await host.evaluate(TOAST_RECORDER)
   const mainWindow = windowsOf(host.pid, 'Velbrook')[0]
@@ -292,13 +297,12 @@ test('a disk that fills while the import creates its group stops it before any p
   if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
   freeSpace(home)
   const total = 30
-  const file = path.join(outside, 'held.json')
-  writeFileSync(
-    file,
-    JSON.stringify({
-      groups: [{ id: 'g', name: 'Held' }],
-      phrases: Array.from({ length: total }, (_, n) => ({ text: `held ${n + 1}`, group_id: 'g' })),
-    }),
+  // A group record larger than a page, as the phrases of the first case.
+  const groupName = long('Held')
+  const file = writeBackup(
+    'held.json',
+    groupName,
+    Array.from({ length: total }, (_, n) => `held ${n + 1}`),
   )
   // The group's creation is held on the service until the disk is full.
   let answerGroup
@@ -326,6 +330,6 @@ test('a disk that fills while the import creates its group stops it before any p
   )
   const held = service.library.phrasesFor(account.user.id).filter((p) => p.text.startsWith('held ')).length
   assert.equal(held, 0, 'no phrase of the file on the service')
-  const groups = service.library.groupsFor(account.user.id).filter((g) => g.name === 'Held')
+  const groups = service.library.groupsFor(account.user.id).filter((g) => g.name === groupName)
   assert.equal(groups.length, 1, 'the group once on the service')
 })
