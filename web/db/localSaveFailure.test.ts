@@ -31,6 +31,13 @@ describe('naming the cause of a failed local write', () => {
       'the disk is full.',
     ],
     [
+      'a closed connection with a few megabytes left, after the engine removed what it could not finish',
+      closed,
+      { free_bytes: 3 * 1024 * 1024, writable: true },
+      'diskFull',
+      'the disk is full.',
+    ],
+    [
       'a closed connection in a read-only folder',
       closed,
       { free_bytes: roomy.free_bytes, writable: false },

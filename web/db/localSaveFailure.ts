@@ -21,8 +21,10 @@ const LOG_TEXT: Record<LocalSaveCause, string> = {
 }
 
 // Below this much free space the database cannot write its logs and tables,
-// so a failed write there is the full disk's.
-const FULL_DISK_BELOW_BYTES = 1024 * 1024
+// so a failed write there is the full disk's. The engine writes them in
+// pieces of a few megabytes and removes a piece that failed, so the space
+// the host sees just after a failure can be well above nothing.
+const FULL_DISK_BELOW_BYTES = 8 * 1024 * 1024
 
 export function engineErrorText(error: unknown): string {
   if (error instanceof Error || error instanceof DOMException) return `${error.name}: ${error.message}`
