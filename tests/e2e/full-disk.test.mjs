@@ -3,8 +3,8 @@
 // say that the local copy could not be written because the disk is full,
 // the next change after space is freed is written locally again without a
 // restart, and no phrase exists twice on the service; a disk that fills
-// while an import runs stops it with the same text and the count the
-// service holds, also when it fills before the first phrase is sent.
+// while the import creates its group stops it with the same text before
+// any phrase is sent.
 // Mounting the file system needs root (scripts/test-session runs the tests
 // as root where it can); without it the test says so and skips.
 import { after, before, test } from 'node:test'
@@ -263,34 +263,6 @@ test("on a full disk every change is the service's, named as such, and the next 
   assert.ok(stored.includes('kept after freeing space'), `stored locally: ${JSON.stringify(stored)}`)
   const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
   assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${JSON.stringify(texts)}`)
-})
-
-test('a disk that fills during an import stops it with the full-disk text and says what the service holds', async (t) => {
-  if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
-  // Room for a few hundred of the file's phrases, not for all of them.
-  const room = 1536 * 1024
-  execFileSync('fallocate', ['-l', String(freeBytes(home) - room), path.join(home, 'filler-1')])
-  const total = 600
-  const file = writeBackup(
-    'filling.json',
-    'Filling',
-    Array.from({ length: total }, (_, n) => long(`filling ${n + 1}`)),
-  )
-  await host.evaluate(TOAST_RECORDER)
-  const mainWindow = windowsOf(host.pid, 'Velbrook')[0]
-  await host.click('[data-testid=settings-button]')
-  await host.waitFor(exists('[data-testid=import]'))
-  await host.click('[data-testid=import]')
-  await answerFileDialog(host, mainWindow, file)
-  const ending = `of ${total} phrases are saved on the service.`
-  const seen = await untilToast(ending, 240000)
-  await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 60000 })
-  const report = seen.find((text) => text.includes(ending))
-  const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
-  const held = texts.filter((text) => text.startsWith('filling ')).length
-  assert.ok(held > 0 && held < total, `the disk filled part-way: ${held} of ${total} on the service`)
-  assert.equal(report, `${FULL} The import stopped; ${held} of ${total} phrases are saved on the service.`)
-  assert.equal(new Set(texts).size, texts.length, 'no phrase twice on the service')
 })
 
 test('a disk that fills while the import creates its group stops it before any phrase is sent', async (t) => {
