@@ -2,9 +2,11 @@
 // reaches the service and is reported as saved there, the toast and the log
 // say that the local copy could not be written because the disk is full,
 // the next change after space is freed is written locally again without a
-// restart, and no phrase exists twice on the service. Mounting the file
-// system needs root (scripts/test-session runs the tests as root where it
-// can); without it the test says so and skips.
+// restart, and no phrase exists twice on the service; a disk that fills
+// while the import creates its group stops it with the same text before
+// any phrase is sent.
+// Mounting the file system needs root (scripts/test-session runs the tests
+// as root where it can); without it the test says so and skips.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -45,6 +47,16 @@ let mountRefusal = ''
 // The backup lies outside the full file system.
 const outside = mkdtempSync(path.join(tmpdir(), 'velbrook-full-disk-'))
 const backupFile = path.join(outside, 'twenty.json')
+
+// Writes a backup of one group holding the given texts; answers its path.
+function writeBackup(name, groupName, texts) {
+  const file = path.join(outside, name)
+  writeFileSync(
+    file,
+    JSON.stringify({ groups: [{ id: 'g', name: groupName }], phrases: texts.map((text) => ({ text, group_id: 'g' })) }),
+  )
+  return file
+}
 
 function tryMount(dir) {
   if (process.getuid?.() !== 0) return 'the tests do not run as root'
@@ -144,12 +156,10 @@ const storedTexts = () =>
   )
 
 before(async () => {
-  writeFileSync(
-    backupFile,
-    JSON.stringify({
-      groups: [{ id: 'g', name: 'Disk' }],
-      phrases: Array.from({ length: 20 }, (_, n) => ({ text: `imported ${n + 1}`, group_id: 'g' })),
-    }),
+  writeBackup(
+    path.basename(backupFile),
+    'Disk',
+    Array.from({ length: 20 }, (_, n) => `imported ${n + 1}`),
   )
   home = makeHome()
   mountRefusal = tryMount(home)
@@ -253,4 +263,45 @@ test("on a full disk every change is the service's, named as such, and the next 
   assert.ok(stored.includes('kept after freeing space'), `stored locally: ${JSON.stringify(stored)}`)
   const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
   assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${JSON.stringify(texts)}`)
+})
+
+test('a disk that fills while the import creates its group stops it before any phrase is sent', async (t) => {
+  if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
+  freeSpace(home)
+  const total = 30
+  // A group record larger than a page, as the phrases of the first case.
+  const groupName = long('Held')
+  const file = writeBackup(
+    'held.json',
+    groupName,
+    Array.from({ length: total }, (_, n) => `held ${n + 1}`),
+  )
+  // The group's creation is held on the service until the disk is full.
+  let answerGroup
+  const groupAnswered = new Promise((resolve) => (answerGroup = resolve))
+  service.addFault({ method: 'POST', path: '/groups', until: groupAnswered })
+  const groupsAsked = service.requestsTo('POST', '/groups').length
+  await host.evaluate(TOAST_RECORDER)
+  const mainWindow = windowsOf(host.pid, 'Velbrook')[0]
+  if (!(await host.evaluate(`!!document.querySelector('[data-testid=import]')?.offsetParent`)))
+    await host.click('[data-testid=settings-button]')
+  await host.waitFor(`!!document.querySelector('[data-testid=import]')?.offsetParent`)
+  await host.click('[data-testid=import]')
+  await answerFileDialog(host, mainWindow, file)
+  const deadline = Date.now() + 60000
+  while (service.requestsTo('POST', '/groups').length === groupsAsked && Date.now() < deadline) await sleep(50)
+  assert.equal(fill(home), 0, 'the file system is full')
+  answerGroup()
+  // The toast may still show the last import's report when this one starts.
+  const ending = `of ${total} phrases are saved on the service.`
+  const seen = await untilToast(ending, 60000)
+  await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 60000 })
+  assert.equal(
+    seen.find((text) => text.includes(ending)),
+    `${FULL} The import stopped; 0 of ${total} phrases are saved on the service.`,
+  )
+  const held = service.library.phrasesFor(account.user.id).filter((p) => p.text.startsWith('held ')).length
+  assert.equal(held, 0, 'no phrase of the file on the service')
+  const groups = service.library.groupsFor(account.user.id).filter((g) => g.name === groupName)
+  assert.equal(groups.length, 1, 'the group once on the service')
 })

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { getStorageFolderState, type StorageFolderState } from '../host/commands'
-import { reportLocalSaveFailure } from './localSaveFailure'
+import { confirmRoomLeft, reportLocalSaveFailure } from './localSaveFailure'
 
 vi.mock('../host/commands', () => ({ getStorageFolderState: vi.fn() }))
 
@@ -27,6 +27,13 @@ describe('naming the cause of a failed local write', () => {
       'a closed connection with a few pages left',
       closed,
       { free_bytes: 64 * 1024, writable: false },
+      'diskFull',
+      'the disk is full.',
+    ],
+    [
+      'a closed connection with a few megabytes left, after the engine removed what it could not finish',
+      closed,
+      { free_bytes: 3 * 1024 * 1024, writable: true },
       'diskFull',
       'the disk is full.',
     ],
@@ -63,5 +70,24 @@ describe('naming the cause of a failed local write', () => {
     expect(console.error).toHaveBeenCalledWith(
       `Could not save on this computer:${logged ? ` ${logged}` : ''} ${detail}`,
     )
+  })
+})
+
+// The engine may report a write done on a disk that has no room for it.
+describe('a write the engine reported done', () => {
+  it.each<[string, StorageFolderState | Error, string | null]>([
+    ['on a disk with a page left', { free_bytes: 4096, writable: true }, 'diskFull'],
+    ['with room left', roomy, null],
+    ['where the host cannot look', new Error('The host bridge is not available'), null],
+  ])('%s', async (_, folder, cause) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    if (folder instanceof Error) vi.mocked(getStorageFolderState).mockRejectedValue(folder)
+    else vi.mocked(getStorageFolderState).mockResolvedValue(folder)
+    const error = await confirmRoomLeft().then(
+      () => null,
+      (e: unknown) => e,
+    )
+    if (cause === null) expect(error).toBeNull()
+    else expect(await reportLocalSaveFailure(error)).toMatchObject({ cause })
   })
 })

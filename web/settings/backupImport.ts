@@ -10,6 +10,7 @@ import { logError } from './errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { createPhrases, importProgress, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
 import { ConnectionDropped, createOrFind, findAfterNoAnswer, readService } from './importService'
+import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
 
 export interface BackupValidation {
   valid: boolean
@@ -56,11 +57,16 @@ function entriesOf(backup: Entry, key: string): Entry[] {
 const sameGroup = (name: string, categoryId: string | null) => (g: Group) =>
   g.name === name && (g.category_id ?? null) === categoryId
 
-async function importCategories(entries: Entry[], context: ImportContext): Promise<Map<string, string>> {
+async function importCategories(
+  entries: Entry[],
+  context: ImportContext,
+  localSaves: LocalSaveWatch,
+): Promise<Map<string, string>> {
   const { library } = context
   const map = new Map<string, string>()
   const created: Category[] = []
   for (const entry of entries) {
+    localSaves.check()
     const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
     const byName = () => library.categories.find((c: Category) => c.name === name)
     const existing = byName()
@@ -79,6 +85,7 @@ async function importCategories(entries: Entry[], context: ImportContext): Promi
     const fileId = textOf(entry, 'id')
     if (found && fileId !== undefined) map.set(fileId, found.id)
   }
+  localSaves.check()
   await keepFileOrder(created, library.reorderCategories?.bind(library), () => null)
   return map
 }
@@ -87,11 +94,13 @@ async function importGroups(
   entries: Entry[],
   categoryMap: Map<string, string>,
   context: ImportContext,
+  localSaves: LocalSaveWatch,
 ): Promise<Map<string, string>> {
   const { library } = context
   const map = new Map<string, string>()
   const created: Group[] = []
   for (const entry of entries) {
+    localSaves.check()
     const name = textOf(entry, 'name') || t('settings.validation.unnamedGroup')
     const fileCategory = textOf(entry, 'category_id')
     const categoryId = (fileCategory !== undefined && categoryMap.get(fileCategory)) || null
@@ -112,6 +121,7 @@ async function importGroups(
     const fileId = textOf(entry, 'id')
     if (found && fileId !== undefined) map.set(fileId, found.id)
   }
+  localSaves.check()
   await keepFileOrder(created, library.reorderGroups?.bind(library), (group) => group.category_id ?? null)
   return map
 }
@@ -151,6 +161,7 @@ async function importPhrases(
   groupMap: Map<string, string>,
   defaultGroupId: string | undefined,
   context: ImportContext,
+  localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
   const progress = importProgress(entries.length, context)
@@ -175,31 +186,39 @@ async function importPhrases(
   }
   const fresh = newPhrases(candidates, library)
   for (let i = fresh.inputs.length; i < candidates.length; i++) progress.step()
-  const counts = await createPhrases(fresh.inputs, context, progress, () => '导入短语失败:')
+  const counts = await createPhrases(fresh.inputs, context, progress, () => '导入短语失败:', localSaves)
   return withSkipped({ ...counts, failCount: counts.failCount + unplaced }, fresh)
 }
 
 // Expects a backup that passed validateBackupFile. Matches against the
 // service's lists as they are now, so that a second run after an interrupted
-// one creates only what is missing.
+// one creates only what is missing. A local write that fails before the
+// phrases are sent stops the import with none of them sent.
 export async function applyBackupFile(data: unknown, context: ImportContext): Promise<ImportCounts> {
   const backup = data as Entry
   const { showToast } = context
   const phrases = entriesOf(backup, 'phrases')
+  const localSaves = watchLocalSaves(context.library)
   try {
     await readService(context.library)
+    localSaves.check()
     const categories = entriesOf(backup, 'categories')
     const groups = entriesOf(backup, 'groups')
     if (categories.length) showToast(t('toast.creatingCategories', { count: categories.length }), 'info')
-    const categoryMap = await importCategories(categories, context)
+    const categoryMap = await importCategories(categories, context, localSaves)
     if (groups.length) showToast(t('toast.creatingGroups', { count: groups.length }), 'info')
-    const groupMap = await importGroups(groups, categoryMap, context)
+    const groupMap = await importGroups(groups, categoryMap, context, localSaves)
     const defaultGroupId = !groups.length && phrases.length ? await importedPhrasesGroup(context) : undefined
+    localSaves.check()
     if (phrases.length) showToast(t('toast.importingPhrases', { count: phrases.length }), 'info')
-    return await importPhrases(phrases, groupMap, defaultGroupId, context)
+    return await importPhrases(phrases, groupMap, defaultGroupId, context, localSaves)
   } catch (error) {
     if (error instanceof ConnectionDropped) return { successCount: 0, failCount: 0, unconfirmedCount: phrases.length }
+    if (error instanceof StoppedByLocalSave)
+      return { successCount: 0, failCount: 0, unconfirmedCount: phrases.length, stoppedBy: error.failure }
     logError('数据导入过程中发生错误:', error)
     throw error
+  } finally {
+    localSaves.stop()
   }
 }

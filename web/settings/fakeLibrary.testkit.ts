@@ -2,6 +2,7 @@
 // state, for the import's unit tests: it records every call, and a test may
 // make chosen additions fail. Never imported by the program.
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput } from '../api/types'
+import type { LocalSaveFailure } from '../db/localSaveFailure'
 import type { LibraryTarget } from './importTarget'
 
 export interface FakeLibrary extends LibraryTarget {
@@ -75,6 +76,32 @@ export function fakeLibrary(
     },
   }
   return library
+}
+
+// The local write that follows `failAt` (a call as the fake records it:
+// "addGroup Welcome", "readLibraryFromService") fails for a full disk, and
+// the library tells its listeners so; answers the listeners, so that a test
+// sees that the import let go of them. The service read records its call.
+export function localCopyFailingAt(library: FakeLibrary, failAt: string): Set<(failure: LocalSaveFailure) => void> {
+  const listeners = new Set<(failure: LocalSaveFailure) => void>()
+  const full: LocalSaveFailure = { cause: 'diskFull', detail: 'UnknownError: Connection is closing.' }
+  library.onLocalSaveFailure = (listener) => {
+    listeners.add(listener)
+    return () => listeners.delete(listener)
+  }
+  library.readLibraryFromService ??= async () => {
+    library.calls.push('readLibraryFromService')
+  }
+  for (const name of ['readLibraryFromService', 'addCategory', 'addGroup', 'addPhrase'] as const) {
+    const original = library[name]!.bind(library) as (input?: { name?: string; text?: string }) => Promise<unknown>
+    library[name] = (async (input?: { name?: string; text?: string }) => {
+      const answer = await original(input)
+      const call = input ? `${name} ${input.name ?? input.text}` : name
+      if (call === failAt) for (const listener of [...listeners]) listener(full)
+      return answer
+    }) as never
+  }
+  return listeners
 }
 
 // The library's content as (category name, group name, title, text) rows,

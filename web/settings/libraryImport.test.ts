@@ -4,7 +4,14 @@ import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
-import { categoryRecord, contentOf, fakeLibrary, groupRecord, type FakeLibrary } from './fakeLibrary.testkit'
+import {
+  categoryRecord,
+  contentOf,
+  fakeLibrary,
+  groupRecord,
+  localCopyFailingAt,
+  type FakeLibrary,
+} from './fakeLibrary.testkit'
 import { importLibrary } from './libraryImport'
 
 let ipc: FakeIpc
@@ -568,6 +575,51 @@ describe('a second run after answers were lost', () => {
     await run()
     expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual([])
     expect(toasts.at(-1)?.[0]).toMatch(/^Imported 0 of 2; 2 could not be confirmed/)
+  })
+})
+
+describe('a local write that fails during an import', () => {
+  const texts = Array.from({ length: 8 }, (_, i) => `p${i + 1}`)
+  const file = {
+    categories: [
+      { id: 'c1', name: 'Sales' },
+      { id: 'c2', name: 'Support' },
+    ],
+    groups: [
+      { id: 'g1', name: 'Welcome', category_id: 'c1' },
+      { id: 'g2', name: 'Later', category_id: 'c2' },
+    ],
+    phrases: texts.map((text, i) => ({ text, group_id: i % 2 ? 'g2' : 'g1' })),
+  }
+  const steps = [
+    'readLibraryFromService',
+    'addCategory Sales',
+    'addCategory Support',
+    'addGroup Welcome',
+    'addGroup Later',
+  ]
+  it.each<[string, string, string[], number]>([
+    ['reading the service first', 'readLibraryFromService', steps.slice(0, 1), 0],
+    ['the first category', 'addCategory Sales', steps.slice(0, 2), 0],
+    ['the last category', 'addCategory Support', steps.slice(0, 3), 0],
+    ['a group', 'addGroup Welcome', steps.slice(0, 4), 0],
+    // Those already in flight finish; the service is read again for them.
+    [
+      'a phrase',
+      'addPhrase p1',
+      [...steps, ...texts.slice(0, 6).map((t) => `addPhrase ${t}`), 'readLibraryFromService'],
+      6,
+    ],
+  ])('stops at once when it fails after %s and says what the service holds', async (_step, failAt, calls, saved) => {
+    backup(file)
+    const listeners = localCopyFailingAt(library, failAt)
+    await run()
+    expect(library.calls.filter((c) => !c.startsWith('load'))).toEqual(calls)
+    expect(toasts.at(-1)).toEqual([
+      `Could not save on this computer: the disk is full. The import stopped; ${saved} of 8 phrases are saved on the service.`,
+      'error',
+    ])
+    expect(listeners.size).toBe(0)
   })
 })
 

@@ -6,6 +6,7 @@ import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import type { LocalSaveFailure } from '../db/localSaveFailure'
 import { importResultText } from './importResult'
 import { createPhrases, fileOrderPairs, importProgress, newPhrases, type NewPhrases } from './phraseCreation'
+import { watchLocalSaves } from './localSaveWatch'
 
 let library: FakeLibrary
 let toasts: string[]
@@ -62,6 +63,7 @@ describe('creating the phrases of an import', () => {
       context(),
       importProgress(rows.length, context()),
       (input) => `导入短语失败: ${input.text}`,
+      watchLocalSaves(library),
     )
     await service.answerNewestFirst()
     expect(await done).toEqual({ successCount: 9, failCount: 1 })
@@ -74,7 +76,7 @@ describe('creating the phrases of an import', () => {
     const service = slowService()
     const reorders: ReorderPair[][] = []
     library.reorderPhrases = async (pairs) => void reorders.push(pairs)
-    const done = createPhrases(inputs(8), context(), importProgress(8, context()), () => '')
+    const done = createPhrases(inputs(8), context(), importProgress(8, context()), () => '', watchLocalSaves(library))
     await service.answerNewestFirst()
     await done
     expect(reorders).toHaveLength(1)
@@ -163,7 +165,13 @@ describe('an import whose requests lose their answers', () => {
         ['t6', { error: new HttpStatusError('Text too long', 400), stored: false }],
       ]),
     )
-    const counts = await createPhrases(inputs(8), context(), importProgress(8, context()), () => '')
+    const counts = await createPhrases(
+      inputs(8),
+      context(),
+      importProgress(8, context()),
+      () => '',
+      watchLocalSaves(library),
+    )
     expect(counts).toEqual({ successCount: 5, failCount: 1, unconfirmedCount: 2 })
     expect(library.calls.at(-1)).toBe('readLibraryFromService')
     expect(importResultText(counts)).toEqual({
@@ -176,7 +184,9 @@ describe('an import whose requests lose their answers', () => {
 
   it('with every answer there, does not read the service again', async () => {
     droppingService(new Map())
-    expect(await createPhrases(inputs(3), context(), importProgress(3, context()), () => '')).toEqual({
+    expect(
+      await createPhrases(inputs(3), context(), importProgress(3, context()), () => '', watchLocalSaves(library)),
+    ).toEqual({
       successCount: 3,
       failCount: 0,
     })
@@ -197,8 +207,9 @@ describe('an import whose requests lose their answers', () => {
         for (const l of [...listeners]) l({ cause: 'diskFull', detail: 'QuotaExceededError: full' })
       return record
     }
-    const counts = await createPhrases(inputs(20), context(), importProgress(20, context()), () => '')
-    expect(listeners).toEqual([])
+    const localSaves = watchLocalSaves(library)
+    const counts = await createPhrases(inputs(20), context(), importProgress(20, context()), () => '', localSaves)
+    localSaves.stop()
     // Those in flight when the disk filled finish; no further one is sent.
     const sent = library.calls.filter((c) => c.startsWith('addPhrase')).length
     expect(sent).toBeLessThanOrEqual(3 + 6)

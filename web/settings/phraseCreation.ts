@@ -7,14 +7,14 @@
 // A request that got no answer (or a failure inside the service) may still
 // have created its phrase: it counts as unknown, and the import ends by
 // reading the service and counting what is there. A local write that fails
-// stops the import: the service keeps what it took.
+// (seen by the import's watch) stops it: the service keeps what it took.
 import { isOutcomeUnknown } from '../api/serviceFailure'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
-import type { LocalSaveFailure } from '../stores/storageNotice'
 import { isMessageTooLong } from '../library/phraseText'
 import { t } from '../i18n'
 import { logError } from './errorLine'
 import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
+import type { LocalSaveWatch } from './localSaveWatch'
 
 export const IMPORT_IN_FLIGHT = 6
 
@@ -161,43 +161,32 @@ export function withSkipped(counts: ImportCounts, skipped: Pick<NewPhrases, 'pre
 
 type Outcome = 'created' | 'refused' | 'unknown' | 'notSent'
 
-// Watches the local writes while the import runs.
-function watchLocalSaves(library: LibraryTarget) {
-  let failure: LocalSaveFailure | undefined
-  const stop = library.onLocalSaveFailure?.((f) => (failure ??= f)) ?? (() => {})
-  return { failure: () => failure, stop }
-}
-
 export async function createPhrases(
   inputs: PhraseInput[],
   context: ImportContext,
   progress: ImportProgress,
   failureLine: (input: PhraseInput) => string,
+  localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
   const outcomes = new Map<PhraseInput, Outcome>()
   const created = new Map<PhraseInput, Phrase>()
   const heldBefore = keyCounts(library.phrases)
-  const localSaves = watchLocalSaves(library)
-  try {
-    await forEachInFlight(
-      inputs,
-      IMPORT_IN_FLIGHT,
-      async (input) => {
-        try {
-          created.set(input, await library.addPhrase(input))
-          outcomes.set(input, 'created')
-        } catch (error) {
-          outcomes.set(input, isOutcomeUnknown(error) ? 'unknown' : 'refused')
-          logError(failureLine(input), error)
-        }
-        progress.step()
-      },
-      () => localSaves.failure() !== undefined,
-    )
-  } finally {
-    localSaves.stop()
-  }
+  await forEachInFlight(
+    inputs,
+    IMPORT_IN_FLIGHT,
+    async (input) => {
+      try {
+        created.set(input, await library.addPhrase(input))
+        outcomes.set(input, 'created')
+      } catch (error) {
+        outcomes.set(input, isOutcomeUnknown(error) ? 'unknown' : 'refused')
+        logError(failureLine(input), error)
+      }
+      progress.step()
+    },
+    () => localSaves.failure() !== undefined,
+  )
   const stoppedBy = localSaves.failure()
   for (const input of inputs) if (!outcomes.has(input)) outcomes.set(input, 'notSent')
 

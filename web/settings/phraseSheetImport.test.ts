@@ -8,6 +8,7 @@ import {
   contentOf,
   fakeLibrary,
   groupRecord,
+  localCopyFailingAt,
   phraseRecord,
   type FakeLibrary,
 } from './fakeLibrary.testkit'
@@ -200,6 +201,38 @@ describe('a sheet whose requests lose their answers', () => {
       'Imported 3 of 4; 1 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
       'error',
     ])
+  })
+})
+
+describe('a local write that fails during a sheet import', () => {
+  const rows: SheetRow[] = [
+    HEAD,
+    ['Sales', 'Welcome', '', 'a'],
+    ['Support', 'Later', '', 'b'],
+    ['Sales', 'Welcome', '', 'c'],
+  ]
+  const steps = [
+    'readLibraryFromService',
+    'addCategory Sales',
+    'addCategory Support',
+    'addGroup Welcome',
+    'addGroup Later',
+  ]
+
+  it.each<[string, string, string[], number]>([
+    ['reading the service first', 'readLibraryFromService', steps.slice(0, 1), 0],
+    ['a category', 'addCategory Sales', steps.slice(0, 2), 0],
+    ['a group', 'addGroup Welcome', steps.slice(0, 4), 0],
+    ['the last group', 'addGroup Later', steps, 0],
+  ])('stops at once when it fails after %s', async (_step, failAt, calls, saved) => {
+    const listeners = localCopyFailingAt(library, failAt)
+    await apply(rows)
+    expect(library.calls.filter((c) => !c.startsWith('load'))).toEqual(calls)
+    expect(toasts.at(-1)).toEqual([
+      `Could not save on this computer: the disk is full. The import stopped; ${saved} of 3 phrases are saved on the service.`,
+      'error',
+    ])
+    expect(listeners.size).toBe(0)
   })
 })
 

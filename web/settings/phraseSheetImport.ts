@@ -7,6 +7,7 @@ import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
 import { createPhrases, importProgress, newPhrases, phraseName, withSkipped } from './phraseCreation'
 import { ConnectionDropped, createOrFind, readService } from './importService'
+import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
 import type { PhraseInput } from '../api/types'
 
 import type { SheetRow } from './importParsing'
@@ -58,12 +59,17 @@ const pairKey = (categoryId: string | null, groupName: string) => JSON.stringify
 const categoryIdOf = (row: PreparedRow, categoryMap: Map<string, string>) =>
   row.categoryName === null ? null : (categoryMap.get(row.categoryName) ?? undefined)
 
-async function resolveCategories(rows: PreparedRow[], context: ImportContext): Promise<Map<string, string>> {
+async function resolveCategories(
+  rows: PreparedRow[],
+  context: ImportContext,
+  localSaves: LocalSaveWatch,
+): Promise<Map<string, string>> {
   const { library, showToast } = context
   const names = [...new Set(rows.flatMap((r) => (r.categoryName === null ? [] : [r.categoryName])))]
   showToast(t('toast.creatingCategories', { count: names.length }), 'info')
   const map = new Map<string, string>()
   for (const name of names) {
+    localSaves.check()
     const byName = () => library.categories.find((c) => c.name === name)
     const found =
       byName() ??
@@ -84,11 +90,16 @@ interface GroupPair {
   groupName: string
 }
 
-async function resolveGroups(pairs: Map<string, GroupPair>, context: ImportContext): Promise<Map<string, string>> {
+async function resolveGroups(
+  pairs: Map<string, GroupPair>,
+  context: ImportContext,
+  localSaves: LocalSaveWatch,
+): Promise<Map<string, string>> {
   const { library, showToast } = context
   showToast(t('toast.creatingGroups', { count: pairs.size }), 'info')
   const map = new Map<string, string>()
   for (const [key, { categoryId, groupName }] of pairs) {
+    localSaves.check()
     const existing = () => library.groups.find((g) => g.name === groupName && (g.category_id ?? null) === categoryId)
     const found =
       existing() ??
@@ -113,29 +124,46 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
     .slice(1)
     .map((row) => (Array.isArray(row) ? prepareRow(row) : null))
     .filter((row): row is PreparedRow => row !== null)
-  const counts: ImportCounts = { successCount: 0, failCount: 0 }
   if (!kept.length) {
     showToast(t('toast.noValidDataRows'), 'error')
-    return counts
+    return { successCount: 0, failCount: 0 }
   }
-  await readService(context.library)
+  const localSaves = watchLocalSaves(context.library)
+  try {
+    const result = await importRows(kept, context, localSaves)
+    showImportResult(result, showToast)
+    return result
+  } finally {
+    localSaves.stop()
+  }
+}
 
+async function importRows(
+  kept: PreparedRow[],
+  context: ImportContext,
+  localSaves: LocalSaveWatch,
+): Promise<ImportCounts> {
+  const { showToast } = context
+  const counts: ImportCounts = { successCount: 0, failCount: 0 }
   let groupMap: Map<string, string>
   let categoryMap: Map<string, string>
   try {
-    categoryMap = await resolveCategories(kept, context)
+    await readService(context.library)
+    localSaves.check()
+    categoryMap = await resolveCategories(kept, context, localSaves)
     const pairs = new Map<string, GroupPair>()
     for (const row of kept) {
       const categoryId = categoryIdOf(row, categoryMap)
       if (categoryId !== undefined)
         pairs.set(pairKey(categoryId, row.groupName), { categoryId, groupName: row.groupName })
     }
-    groupMap = await resolveGroups(pairs, context)
+    groupMap = await resolveGroups(pairs, context, localSaves)
+    localSaves.check()
   } catch (error) {
-    if (!(error instanceof ConnectionDropped)) throw error
-    const dropped = { ...counts, unconfirmedCount: kept.length }
-    showImportResult(dropped, showToast)
-    return dropped
+    if (error instanceof ConnectionDropped) return { ...counts, unconfirmedCount: kept.length }
+    if (error instanceof StoppedByLocalSave)
+      return { ...counts, unconfirmedCount: kept.length, stoppedBy: error.failure }
+    throw error
   }
 
   const prepared: PhraseInput[] = []
@@ -155,8 +183,7 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
     context,
     progress,
     (phrase) => `导入短语失败: ${phraseName(phrase)}`,
+    localSaves,
   )
-  const result = withSkipped({ ...created, failCount: counts.failCount + created.failCount }, fresh)
-  showImportResult(result, showToast)
-  return result
+  return withSkipped({ ...created, failCount: counts.failCount + created.failCount }, fresh)
 }
