@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { getStorageFolderState, type StorageFolderState } from '../host/commands'
-import { confirmRoomLeft, reportLocalSaveFailure } from './localSaveFailure'
+import { reportLocalSaveFailure } from './localSaveFailure'
 
 vi.mock('../host/commands', () => ({ getStorageFolderState: vi.fn() }))
 
@@ -70,24 +70,5 @@ describe('naming the cause of a failed local write', () => {
     expect(console.error).toHaveBeenCalledWith(
       `Could not save on this computer:${logged ? ` ${logged}` : ''} ${detail}`,
     )
-  })
-})
-
-// The engine may report a write done on a disk that has no room for it.
-describe('a write the engine reported done', () => {
-  it.each<[string, StorageFolderState | Error, string | null]>([
-    ['on a disk with a page left', { free_bytes: 4096, writable: true }, 'diskFull'],
-    ['with room left', roomy, null],
-    ['where the host cannot look', new Error('The host bridge is not available'), null],
-  ])('%s', async (_, folder, cause) => {
-    vi.spyOn(console, 'error').mockImplementation(() => {})
-    if (folder instanceof Error) vi.mocked(getStorageFolderState).mockRejectedValue(folder)
-    else vi.mocked(getStorageFolderState).mockResolvedValue(folder)
-    const error = await confirmRoomLeft().then(
-      () => null,
-      (e: unknown) => e,
-    )
-    if (cause === null) expect(error).toBeNull()
-    else expect(await reportLocalSaveFailure(error)).toMatchObject({ cause })
   })
 })

@@ -26,11 +26,6 @@ const LOG_TEXT: Record<LocalSaveCause, string> = {
 // the host sees just after a failure can be well above nothing.
 const FULL_DISK_BELOW_BYTES = 8 * 1024 * 1024
 
-// With less than this left the disk cannot hold a write the engine reports
-// done (measured: with 4,096 bytes free on the disk, phrase writes were
-// still reported done, each after one to two seconds): it counts as failed.
-const NO_ROOM_BELOW_BYTES = 256 * 1024
-
 export function engineErrorText(error: unknown): string {
   if (error instanceof Error || error instanceof DOMException) return `${error.name}: ${error.message}`
   return typeof error === 'string' ? error : String(error)
@@ -67,19 +62,6 @@ export async function diagnoseLocalSaveFailure(error: unknown): Promise<LocalSav
   const cause = localSaveCause(error)
   if (cause === 'diskFull') return { cause, detail }
   return { cause: (await storageFolderFault()) ?? cause, detail }
-}
-
-// Throws when the storage folder's disk has no room left, whatever the
-// engine answered for the write just made; a host that cannot tell lets the
-// engine's answer stand.
-export async function confirmRoomLeft(): Promise<void> {
-  let free: number
-  try {
-    free = (await getStorageFolderState()).free_bytes
-  } catch {
-    return
-  }
-  if (free < NO_ROOM_BELOW_BYTES) throw new Error(`No space left on the storage folder's disk: ${free} bytes free`)
 }
 
 type Listener = (failure: LocalSaveFailure) => void

@@ -10,7 +10,7 @@ import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, R
 import { bySortOrder } from '../library/sortOrder'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
-import { confirmRoomLeft, engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
+import { engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
 import { PhraseCache } from './phraseCache'
 import { writeThrough } from './writeThrough'
 
@@ -70,7 +70,6 @@ export class SyncService {
       reorder: (pairs) => reorderStored(this.database(), STORES.CATEGORIES, pairs),
     },
     this.localFailed,
-    confirmRoomLeft,
   )
 
   private readonly groups = writeThrough(
@@ -81,7 +80,6 @@ export class SyncService {
       reorder: (pairs) => reorderStored(this.database(), STORES.GROUPS, pairs),
     },
     this.localFailed,
-    confirmRoomLeft,
   )
 
   private readonly phrases = writeThrough(
@@ -93,7 +91,6 @@ export class SyncService {
       reorder: (pairs) => this.cache.reorder(pairs),
     },
     this.localFailed,
-    confirmRoomLeft,
   )
 
   constructor(userId: string | null) {

@@ -3,9 +3,7 @@
 // database, so a change the service refused never reaches the local copy.
 // The service's answer decides the outcome: a change it took is saved even
 // when the local write then fails; that failure goes to `localFailed`, and
-// the local copy is brought in line by the next sync. A write the database
-// reports done is checked by `confirmWritten`, which throws when it cannot
-// be trusted (a disk with no room left).
+// the local copy is brought in line by the next sync.
 import type { ReorderPair } from '../api/types'
 
 interface ServiceKind<T, I> {
@@ -37,12 +35,10 @@ export function writeThrough<T, I>(
   service: ServiceKind<T, I>,
   local: LocalKind<T>,
   localFailed: (error: unknown) => Promise<void>,
-  confirmWritten: () => Promise<void> = async () => {},
 ): WriteThrough<T, I> {
   const follow = async (write: () => Promise<unknown>): Promise<void> => {
     try {
       await write()
-      await confirmWritten()
     } catch (error) {
       await localFailed(error)
     }
