@@ -103,11 +103,12 @@ describe('an import whose connection drops', () => {
     await importIdle(host)
     const held = () => service.library.phrasesFor(user.id).map((p) => p.text)
     assert.ok(service.requestsTo('GET', '/phrases').length > listsBefore, 'the import read the service')
-    // The host's HTTP client sends a request again by itself when a reused
-    // connection closes before any answer, so how many are missing varies;
-    // the report must match what the service holds.
+    // Up to six creations are in flight at once, so which phrases the faults
+    // hit, and how many are missing, varies; the report must match what the
+    // service holds, and no phrase is held twice.
     const missing = texts.filter((text) => !held().includes(text))
     assert.ok(missing.length > 0, `some phrases are missing after ${phrasePosts()} creations`)
+    assert.equal(held().length, new Set(held()).size, 'no phrase is held twice')
     assert.deepEqual(report, {
       text:
         `Imported ${60 - missing.length} of 60; ${missing.length} could not be confirmed because the connection dropped — ` +

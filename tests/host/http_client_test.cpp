@@ -113,6 +113,8 @@ class TestServer {
     thread_.join();
   }
   unsigned short port() const { return port_; }
+  // Connections on which the client sent anything, whole requests or not.
+  int connections() const { return connections_; }
   std::vector<Seen> seen() {
     std::lock_guard lock(mutex_);
     return seen_;
@@ -121,6 +123,7 @@ class TestServer {
  private:
   void serve(tcp::socket& socket, const Route& route) {
     std::string data;
+    bool spoke = false;
     boost::system::error_code ec;
     for (;;) {
       const auto end = data.find("\r\n\r\n");
@@ -142,12 +145,21 @@ class TestServer {
           std::lock_guard lock(mutex_);
           seen_.push_back(s);
         }
-        asio::write(socket, asio::buffer(route(s, port_)), ec);
-        return;  // one request per connection ("Connection: close")
+        const std::string reply = route(s, port_);
+        if (reply.empty()) return;  // closed without an answer
+        asio::write(socket, asio::buffer(reply), ec);
+        // One request per connection unless the answer keeps it open.
+        if (ec || reply.find("Connection: close") != std::string::npos) return;
+        data.erase(0, end + 4 + length);
+        continue;
       }
       char buffer[4096];
       const auto n = socket.read_some(asio::buffer(buffer), ec);
       if (ec) return;
+      if (!spoke && n > 0) {
+        spoke = true;
+        ++connections_;
+      }
       data.append(buffer, n);
     }
   }
@@ -156,6 +168,7 @@ class TestServer {
   tcp::acceptor acceptor_;
   unsigned short port_;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0};
   std::thread thread_;
   std::mutex mutex_;
   std::vector<Seen> seen_;
@@ -296,6 +309,50 @@ TEST(HttpClient, MarksOnlyTransfersWithoutAnAnswerAsUnreachable) {
     EXPECT_EQ(outcome.done.error().rfind("Failed to fetch " + request.url + ": ", 0), 0u) << c.name;
     EXPECT_EQ(outcome.done.error().find(http::kUnreachable) != std::string::npos, c.unreachable)
         << c.name << ": " << outcome.done.error();
+  }
+}
+
+// libcurl sends a request again by itself when a reused connection closes
+// before any answer. A request that must not run twice ends without an answer
+// instead: the server may have carried it out. PUT shows the fixture does
+// provoke the resend.
+TEST(HttpClient, NeverSendsAPostOrPatchTwice) {
+  struct Case {
+    const char* method;
+    size_t times_seen;
+    int connections;
+    bool ok;
+  };
+  const Case cases[] = {{"POST", 1, 1, false}, {"PATCH", 1, 1, false}, {"PUT", 2, 2, true}};
+  for (const auto& c : cases) {
+    std::atomic<int> changes{0};
+    TestServer server([&](const TestServer::Seen& s, unsigned short) {
+      if (s.request_line.rfind("GET /warm ", 0) == 0)
+        return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+      // The first change is read in full and its connection closed unanswered.
+      return changes++ == 0 ? std::string() : answer("200 OK");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    http::HttpClient client;
+    http::Request warm;
+    warm.url = base + "/warm";
+    ASSERT_TRUE(run(client, warm).done.ok()) << c.method;
+    http::Request change;
+    change.url = base + "/change";
+    change.method = c.method;
+    change.body = std::string("{\"text\":\"once\"}");
+    const auto outcome = run(client, change);
+    size_t seen = 0;
+    for (const auto& s : server.seen()) {
+      if (s.request_line.rfind(std::string(c.method) + " /change ", 0) == 0) {
+        ++seen;
+        EXPECT_EQ(s.body, "{\"text\":\"once\"}") << c.method;
+      }
+    }
+    EXPECT_EQ(seen, c.times_seen) << c.method;
+    EXPECT_EQ(server.connections(), c.connections) << c.method;
+    ASSERT_EQ(outcome.done.ok(), c.ok) << c.method;
+    if (!c.ok) EXPECT_NE(outcome.done.error().find(http::kUnreachable), std::string::npos) << outcome.done.error();
   }
 }
 

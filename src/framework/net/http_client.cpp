@@ -55,6 +55,8 @@ struct HttpClient::Transfer {
   bool redirected = false;
   int redirects = 0;
   bool paused = false;
+  // Requests libcurl began for this transfer (see prereq_callback).
+  int attempts = 0;
 
   void release_handle(const CurlLibrary& curl, CURLM* multi) {
     if (easy) {
@@ -122,6 +124,15 @@ struct HttpClient::Transfer {
   static size_t header_callback(char* data, size_t size, size_t count, void* self) {
     static_cast<Transfer*>(self)->on_header_line(std::string_view(data, size * count));
     return size * count;
+  }
+
+  // libcurl sends a request again by itself when a reused connection closes
+  // before any answer, although the server may have carried the first one
+  // out. A request that must not run twice is made once: a second attempt
+  // ends the transfer without an answer instead.
+  static int prereq_callback(void* self, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(self);
+    return t->attempts++ == 0 ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
   }
 
   static size_t write_callback(char* data, size_t size, size_t count, void* self) {
@@ -311,6 +322,11 @@ void HttpClient::begin(Transfer& t) {
       curl_->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
       curl_->easy_setopt(easy, CURLOPT_POSTFIELDS, r.body ? r.body->data() : "");
     }
+    if (r.method == "POST" || r.method == "PATCH") {
+      t.attempts = 0;
+      curl_->easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::prereq_callback);
+      curl_->easy_setopt(easy, CURLOPT_PREREQDATA, &t);
+    }
   }
 
   bool has_expect = false, has_content_type = false;
@@ -364,6 +380,8 @@ void HttpClient::finish(TransferId id, int curl_code) {
   }
   std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_->easy_strerror(code));
   if (code == CURLE_OK) detail = "the server sent no answer";
+  if (code == CURLE_ABORTED_BY_CALLBACK && t.attempts > 1)
+    detail = std::string(kUnreachable) + " (the connection closed before an answer; the request is not sent again)";
   if (!t.head_sent && without_answer(code)) detail = std::string(kUnreachable) + " (" + detail + ")";
   if (t.too_large) detail = "the body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes";
   end(id, fail("Failed to fetch " + t.request.url + ": " + detail));
