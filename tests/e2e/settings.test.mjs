@@ -339,10 +339,19 @@ describe('the settings page', () => {
 
 // The library as the fake service holds it for a user: [category, group,
 // title, text] per phrase, the default category as "".
+// The service's phrases as the phrase page shows them: by group, in the order
+// the groups were created (one after the other), and within a group by their
+// numbers. An import sends phrases several at a time, so the order they
+// reach the service in is not the file's.
 function serviceContent(service, userId) {
   const categories = new Map(service.library.categoriesFor(userId).map((c) => [c.id, c.name]))
-  const groups = new Map(service.library.groupsFor(userId).map((g) => [g.id, g]))
-  return service.library.phrasesFor(userId).map((p) => {
+  const groupList = service.library.groupsFor(userId)
+  const groups = new Map(groupList.map((g) => [g.id, g]))
+  const groupPlace = new Map(groupList.map((g, place) => [g.id, place]))
+  const shown = service.library
+    .phrasesFor(userId)
+    .toSorted((a, b) => groupPlace.get(a.group_id) - groupPlace.get(b.group_id) || a.sort_order - b.sort_order)
+  return shown.map((p) => {
     const group = groups.get(p.group_id)
     return [categories.get(group?.category_id) ?? '', group?.name ?? '', p.title ?? '', p.text]
   })
