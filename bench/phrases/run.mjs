@@ -1,7 +1,9 @@
 // Benchmark of the phrase page in the host's real web engine: 10,000 phrases
 // in 200 groups, all in the selected category and expanded.
 //   - start-up: from the store's phrase list being filled to the first painted
-//     frame that shows phrase rows;
+//     frame that shows phrase rows, over --starts page loads (15 by default),
+//     with the quartiles: the loads fall into two groups about 40 ms apart,
+//     in shares that change from run to run (bench/README.md);
 //   - settings closed: from the creation of the phrase page (closing the
 //     settings page creates it) to the first painted frame with rows; the
 //     time from the click is given beside it;
@@ -15,7 +17,7 @@
 // Prints medians and the worst keystroke as JSON. Nothing passes or fails.
 //
 // Run under an X display with a window manager, the host built:
-//   DISPLAY=:106 node --experimental-websocket bench/phrases/run.mjs [--rounds 5]
+//   DISPLAY=:106 node --experimental-websocket bench/phrases/run.mjs [--rounds 5] [--starts 15]
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { MAIN_PAGE_URL, startHost } from '../../tests/e2e/harness.mjs'
@@ -24,6 +26,7 @@ import { median, numberArgument, PAINT_HELPER, round1, sleep } from '../common.m
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const ROUNDS = numberArgument('rounds', 5)
+const STARTS = numberArgument('starts', 15)
 const WORD = 'refund'
 const USER_ID = 'bench-phrases'
 
@@ -92,6 +95,12 @@ async function click(session, selector) {
     await session.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 })
 }
 
+// The first and third quartiles: the spread of the start-up times.
+function quartiles(values) {
+  const sorted = [...values].sort((a, b) => a - b)
+  return [sorted[Math.floor((sorted.length - 1) / 4)], sorted[Math.ceil(((sorted.length - 1) * 3) / 4)]]
+}
+
 const bundle = await buildPageBundle({
   entry: `import { seedPhraseLibrary } from ${JSON.stringify(path.join(here, 'seed.ts'))}\nwindow.__seedPhraseLibrary = seedPhraseLibrary`,
 })
@@ -111,7 +120,7 @@ try {
   const probe = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STARTUP_PROBE })
 
   const startupMs = []
-  for (let round = 0; round < ROUNDS; round++) {
+  for (let start = 0; start < STARTS; start++) {
     await page.send('Page.reload', { ignoreCache: true })
     let result
     for (let wait = 0; wait < 600 && !result?.painted; wait++) {
@@ -177,8 +186,9 @@ try {
   console.log(
     JSON.stringify(
       {
-        library: { groups: 200, phrases: 10_000, rounds: ROUNDS, rowsShownAfterStart: rows },
+        library: { groups: 200, phrases: 10_000, rounds: ROUNDS, starts: STARTS, rowsShownAfterStart: rows },
         startupFirstPaintMedianMs: round1(median(startupMs)),
+        startupFirstPaintQuartilesMs: quartiles(startupMs).map(round1),
         settingsClosedFirstPaintMedianMs: round1(median(settingsMs)),
         settingsClosedFromClickMedianMs: round1(median(clickToPaintMs)),
         settingsFirstOpeningMs: round1(openedMs[0]),
