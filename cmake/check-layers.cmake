@@ -1,23 +1,44 @@
 # The host's layer rules, checked on every #include line of src/, quoted or
 # angled, each resolved to the file it names the way the compiler finds it
-# (beside the including file, then the include roots):
-# - core includes no other layer;
-# - the platform layer includes neither the framework nor the host;
-# - the framework reaches neither the host nor the sign-in server, and outside
-#   plugins/ neither a platform backend (platform/x11, platform/win32) nor a
-#   plug-in's folder;
-# - system window headers (<X11/…>, <xcb/…>, <windows.h>) only in src/platform;
+# (beside the including file, then the include roots). A rule lists what each
+# part may use and refuses the rest, a new folder included:
+# - every file of src/ belongs to a part of kParts (core, the platform
+#   interfaces, each platform backend, the framework, net/, the plug-ins, the
+#   sign-in server, the host); a file in a folder that no part names fails;
+# - a part includes files of the parts its kMayUse_<part> lists, nothing else;
+# - a header named without a folder (<windows.h>, <shellapi.h>, <unistd.h>) is
+#   a system or C library header: src/platform may include any; the other
+#   parts only those of kLibraryHeaders; <X11/…> and <xcb/…> only src/platform;
 # - in src/main only setup/, which registers the plug-ins, includes one;
 # - src/main is ranked: its root files first (the command table, arguments,
 #   dispatcher and what every feature shares), then the feature folders in
 #   kFeatureOrder, then the root files in kMainTop that gather every feature;
 #   a file includes only files of its own rank or an earlier one.
 # Run as: cmake -DVELBROOK_SOURCE_DIR=<checkout> -P check-layers.cmake
+# (tests/fixtures/layers holds a tree of planted violations that must fail.)
 cmake_minimum_required(VERSION 3.20)
 if(NOT VELBROOK_SOURCE_DIR)
   message(FATAL_ERROR "layer check: pass -DVELBROOK_SOURCE_DIR=<checkout>")
 endif()
 set(src "${VELBROOK_SOURCE_DIR}/src")
+
+set(kParts core platform platform/x11 platform/win32 platform/fake framework framework/net framework/plugins
+           auth_server main)
+set(kMayUse_core core)
+set(kMayUse_platform core platform)
+set(kMayUse_platform/x11 core platform platform/x11)
+set(kMayUse_platform/win32 core platform platform/win32)
+set(kMayUse_platform/fake core platform platform/fake)
+set(kMayUse_framework core platform framework framework/net)
+set(kMayUse_framework/net core platform framework framework/net)
+set(kMayUse_framework/plugins core platform framework framework/net framework/plugins)
+set(kMayUse_auth_server core platform framework framework/net auth_server)
+# framework/plugins only from setup/ (below).
+set(kMayUse_main core platform framework framework/net framework/plugins auth_server main)
+
+# The C and library headers outside src/platform (the rest of a system's
+# headers, <windows.h>, <shellapi.h> and the like, belong to its backends).
+set(kLibraryHeaders dlfcn.h fcntl.h malloc.h poll.h signal.h sodium.h unistd.h xlsxwriter.h)
 
 # Each folder may use those before it.
 set(kFeatureOrder files recognition delivery docking gif selection setup)
@@ -31,6 +52,24 @@ set(violations "")
 function(report file include rule)
   file(RELATIVE_PATH shown "${VELBROOK_SOURCE_DIR}" "${file}")
   set(violations "${violations}\n  ${shown} includes ${include}: ${rule}" PARENT_SCOPE)
+endfunction()
+
+# The part of kParts that `relative` (a path below src/) belongs to, or "-".
+function(part_of relative out)
+  set(part "-")
+  if(relative MATCHES "^(platform|framework)/([^/]+)/")
+    set(candidate "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    if(candidate IN_LIST kParts)
+      set(part "${candidate}")
+    endif()
+  elseif(relative MATCHES "^main/")
+    set(part main)
+  elseif(relative MATCHES "^([^/]+)/[^/]+$")
+    if(CMAKE_MATCH_1 IN_LIST kParts)
+      set(part "${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  set(${out} "${part}" PARENT_SCOPE)
 endfunction()
 
 # The include lines of `file`: `shown` gets each as written ("x.hpp" or
@@ -92,19 +131,25 @@ endfunction()
 file(GLOB_RECURSE all_files "${src}/*.cpp" "${src}/*.hpp" "${src}/*.h" "${src}/*.c")
 foreach(file IN LISTS all_files)
   file(RELATIVE_PATH relative "${src}" "${file}")
-  includes_of("${file}" written_list resolved_list)
-  if(relative MATCHES "^main/(.*)$")
-    set(in_main "${CMAKE_MATCH_1}")
+  file(RELATIVE_PATH shown "${VELBROOK_SOURCE_DIR}" "${file}")
+  part_of("${relative}" part)
+  if(part STREQUAL "-")
+    get_filename_component(folder "src/${relative}" DIRECTORY)
+    set(violations "${violations}\n  ${shown}: ${folder} is no part of the layer rules (kParts in cmake/check-layers.cmake)")
+    continue()
+  endif()
+  if(part STREQUAL "main")
+    string(REGEX REPLACE "^main/" "" in_main "${relative}")
     main_rank("${in_main}" rank)
     if(rank EQUAL -1)
       string(REGEX REPLACE "/.*" "" folder "${in_main}")
-      file(RELATIVE_PATH shown "${VELBROOK_SOURCE_DIR}" "${file}")
       set(violations "${violations}\n  ${shown}: the folder src/main/${folder} is missing from kFeatureOrder in cmake/check-layers.cmake")
       continue()
     endif()
     list(GET kMainRanks ${rank} rank_name)
   endif()
 
+  includes_of("${file}" written_list resolved_list)
   list(LENGTH written_list count)
   foreach(i RANGE ${count})
     if(i EQUAL count)
@@ -113,38 +158,32 @@ foreach(file IN LISTS all_files)
     list(GET written_list ${i} include)
     list(GET resolved_list ${i} target)
 
-    if(NOT relative MATCHES "^platform/")
-      string(TOLOWER "${include}" lowered)
-      if(lowered MATCHES "^[<\"](x11|xcb)/" OR lowered MATCHES "^[<\"]windows\\.h[>\"]$")
-        report("${file}" "${include}" "system window headers belong to src/platform's backends")
-      endif()
-    endif()
     if(target STREQUAL "-")
+      if(part MATCHES "^platform")
+        continue()
+      endif()
+      string(TOLOWER "${include}" lowered)
+      if(lowered MATCHES "^[<\"](x11|xcb)/")
+        report("${file}" "${include}" "system window headers belong to src/platform's backends")
+      elseif(include MATCHES "^<([^/]+\\.h)>$" AND NOT CMAKE_MATCH_1 IN_LIST kLibraryHeaders)
+        report("${file}" "${include}"
+               "a system header outside kLibraryHeaders (cmake/check-layers.cmake) belongs to src/platform's backends")
+      endif()
       continue()
     endif()
 
-    if(relative MATCHES "^core/" AND NOT target MATCHES "^core/")
-      report("${file}" "${include}" "core uses no other layer")
-    elseif(relative MATCHES "^platform/" AND NOT target MATCHES "^(core|platform)/")
-      report("${file}" "${include}" "the platform layer does not use the framework or the host")
-    elseif(relative MATCHES "^framework/")
-      if(target MATCHES "^(main|auth_server)/")
-        report("${file}" "${include}" "the framework does not use the host or the sign-in server")
-      elseif(NOT relative MATCHES "^framework/plugins/")
-        if(target MATCHES "^platform/(x11|win32)/")
-          report("${file}" "${include}" "the framework reaches a platform backend only through src/platform's interfaces")
-        elseif(target MATCHES "^framework/plugins/")
-          report("${file}" "${include}" "the framework core does not depend on a plug-in")
-        endif()
-      endif()
-    elseif(relative MATCHES "^main/")
-      if(target MATCHES "^framework/plugins/" AND NOT in_main MATCHES "^setup/")
+    part_of("${target}" used)
+    if(NOT used IN_LIST kMayUse_${part})
+      string(REPLACE ";" ", " allowed "${kMayUse_${part}}")
+      report("${file}" "${include}" "${part} may use ${allowed}, not ${target}")
+    elseif(part STREQUAL "main")
+      if(used STREQUAL "framework/plugins" AND NOT in_main MATCHES "^setup/")
         report("${file}" "${include}" "only setup/ registers plug-ins; shared pieces live in src/framework outside plugins/")
       endif()
       if(target MATCHES "^main/(.*)$")
-        main_rank("${CMAKE_MATCH_1}" used)
-        if(used GREATER rank)
-          list(GET kMainRanks ${used} used_name)
+        main_rank("${CMAKE_MATCH_1}" used_rank)
+        if(used_rank GREATER rank)
+          list(GET kMainRanks ${used_rank} used_name)
           report("${file}" "${include}"
                  "${rank_name} comes before ${used_name} in the order of src/main (${shown_order}), so it may not use it")
         endif()
@@ -156,4 +195,4 @@ endforeach()
 if(violations)
   message(FATAL_ERROR "layer check failed:${violations}")
 endif()
-message(STATUS "layer check: no include crosses a layer")
+message(STATUS "layer check: every include is one its part may use")
