@@ -4,6 +4,10 @@ import js from '@eslint/js'
 import pluginVue from 'eslint-plugin-vue'
 import globals from 'globals'
 import tseslint from 'typescript-eslint'
+import { readdirSync } from 'node:fs'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { layerRule } from './build/layerRule.js'
 
 const TESTS = ['**/*.test.ts', '**/*.testkit.ts']
 
@@ -26,31 +30,56 @@ const noHostLog = [
     message: LOG_THROUGH_CONSOLE,
   },
 ]
-const viewPatterns = [
-  { group: ['**/host/core', '**/host/commands'], message: 'Components reach host commands through the stores.' },
-  {
-    regex: '(^|/)host(/index)?$',
-    importNames: ['invoke', 'onHostEvent'],
-    message: 'Components reach host commands through the stores.',
-  },
-  { group: ['**/db', '**/db/*'], message: 'Components reach the local database through the stores.' },
-]
-// The folders of the views, each holding its components and their logic.
-// The account folder is not among them for the stores: its service modules
-// (sign-in requests, the token refresh) serve the application state.
-const VIEW_FOLDERS = ['phrasePage', 'phraseEditor', 'dialogs', 'sharing', 'gifPicker', 'settings', 'selection', 'shell']
-// The modules that may call host commands and open the local database: the
-// host's side, the stores, the service access and the database itself, and
-// the view modules that act for a view as its store does.
-const MAY_CALL_HOST = [
-  'host/**',
-  'stores/**',
-  'api/**',
-  'db/**',
-  'settings/dataSettings.ts',
-  'settings/libraryExport.ts',
-  'selection/toolbarRequests.ts',
-]
+// Which folders each top folder of web/ may import from (build/layerRule.js);
+// a folder that is not listed here fails the lint. "host" is the host's
+// plug-in services and events, "host/commands" the host's commands, which the
+// stores and the service modules call for the views.
+const VIEW_USES = ['api', 'components', 'composables', 'host', 'hotkeys', 'i18n', 'library', 'stores', 'styles']
+const MAY_USE = {
+  '(root)': ['build', 'i18n', 'shell', 'stores', 'styles', '../tests'],
+  build: [],
+  styles: [],
+  i18n: [],
+  composables: [],
+  components: ['composables', 'i18n'],
+  hotkeys: [],
+  host: [],
+  api: ['host', 'host/commands', 'i18n', '../config'],
+  library: ['api'],
+  db: ['api', 'host', 'host/commands', 'library'],
+  // The account folder serves the stores too: its service modules (sign-in
+  // requests, the token refresh) sit beside its components.
+  account: [...VIEW_USES, 'settings', '../config'],
+  stores: ['account', 'api', 'db', 'host', 'host/commands', 'hotkeys', 'i18n', 'library'],
+  dialogs: VIEW_USES,
+  gifPicker: VIEW_USES,
+  sharing: VIEW_USES,
+  phrasePage: [...VIEW_USES, 'dialogs', 'shell'],
+  phraseEditor: [...VIEW_USES, 'dialogs', 'phrasePage'],
+  selection: [...VIEW_USES, 'account'],
+  settings: [...VIEW_USES, 'account', 'dialogs', 'shell'],
+  shell: [
+    ...VIEW_USES,
+    'account',
+    'dialogs',
+    'gifPicker',
+    'phraseEditor',
+    'phrasePage',
+    'selection',
+    'settings',
+    'sharing',
+  ],
+}
+// The view modules that act for their view as a store does: each may call
+// host commands itself.
+const HOST_COMMAND_FILES = ['settings/dataSettings.ts', 'settings/libraryExport.ts', 'selection/toolbarRequests.ts']
+// The folders below the views, read from the tree: those that hold no
+// component. They never import one, not even from a folder they may use.
+const webRoot = dirname(fileURLToPath(import.meta.url))
+const holdsComponent = (folder) =>
+  readdirSync(join(webRoot, folder), { recursive: true }).some((name) => String(name).endsWith('.vue'))
+const BELOW_VIEWS = Object.keys(MAY_USE).filter((folder) => !/^[(.]/.test(folder) && !holdsComponent(folder))
+const layerOptions = { root: webRoot, mayUse: MAY_USE, hostCommandFiles: HOST_COMMAND_FILES, belowViews: BELOW_VIEWS }
 const restrictedImports = (...patterns) => ({
   'no-restricted-imports': ['error', { patterns: [noTestKit, ...patterns] }],
 })
@@ -99,30 +128,13 @@ export default tseslint.config(
     rules: restrict(),
   },
   {
-    // Every component, in whichever folder, and every module that is not on
-    // the allow-list of those that own the host and the database, reaches
-    // them through the stores and the host's service modules.
-    files: ['**/*.vue', '**/*.ts'],
-    ignores: [...TESTS, ...MAY_CALL_HOST],
-    rules: restrict(...viewPatterns),
-  },
-  {
     // The one forwarder of console lines to the host log.
     files: ['shell/logger.ts'],
-    rules: restrictedImports(...viewPatterns),
+    rules: restrictedImports(...noBridge),
   },
   {
-    files: ['stores/**/*.ts'],
-    ignores: TESTS,
-    rules: restrict(...noBridge, {
-      group: [
-        '**/components',
-        '**/components/*',
-        '*.vue',
-        '**/*.vue',
-        ...VIEW_FOLDERS.map((folder) => `**/${folder}/*`),
-      ],
-      message: "Stores never import components or a view's logic.",
-    }),
+    files: ['**/*.vue', '**/*.ts', '**/*.js'],
+    plugins: { layers: { rules: { 'may-use': layerRule } } },
+    rules: { 'layers/may-use': ['error', layerOptions] },
   },
 )

@@ -1,15 +1,29 @@
 // @vitest-environment node
 import { ESLint } from 'eslint'
+import { readdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { beforeAll, describe, expect, it } from 'vitest'
 
 const eslint = new ESLint({ cwd: __dirname })
 
+const LAYER_RULES = ['no-restricted-imports', 'layers/may-use']
+
 // The import-rule messages the lint gives `source` as the file `path`.
 async function importFindings(path: string, source: string): Promise<string[]> {
   const [result] = await eslint.lintText(source, { filePath: join(__dirname, path) })
-  return result.messages.filter((m) => m.ruleId === 'no-restricted-imports').map((m) => m.message)
+  return result.messages.filter((m) => LAYER_RULES.includes(m.ruleId ?? '')).map((m) => m.message)
 }
+
+// A tree of modules as they would sit in web/: those whose first line says
+// "planted:" break a layer rule, the others keep them.
+const FIXTURE = join(__dirname, '../tests/fixtures/layers/web')
+const fixtureFiles = readdirSync(FIXTURE, { recursive: true })
+  .map(String)
+  .filter((path) => /\.(ts|vue)$/.test(path))
+  .map((path) => {
+    const source = readFileSync(join(FIXTURE, path), 'utf8')
+    return { path, source, planted: /^(\/\/|<!--) planted:/.test(source) }
+  })
 
 // The first lint loads the configuration, the TypeScript parser and the Vue
 // plug-in, which on a busy machine takes longer than a test may: it is done
@@ -19,42 +33,81 @@ const LOADING_TIMEOUT_MS = 180_000
 describe('layer rules', () => {
   beforeAll(() => importFindings('components/X.vue', '<script setup lang="ts">\n</script>\n'), LOADING_TIMEOUT_MS)
 
+  it.each(fixtureFiles.filter((file) => file.planted).map((file) => [file.path, file.source]))(
+    'the planted %s fails the lint',
+    async (path, source) => {
+      expect(await importFindings(path, source)).not.toEqual([])
+    },
+  )
+
+  it.each(fixtureFiles.filter((file) => !file.planted).map((file) => [file.path, file.source]))(
+    '%s of the planted tree passes',
+    async (path, source) => {
+      expect(await importFindings(path, source)).toEqual([])
+    },
+  )
+
+  // Each case: the file, its import, and the reason the lint gives.
   it.each([
     [
       'phrasePage/useX.ts',
       "import { getLocalDatabase } from '../db/localDatabase'",
-      'Components reach the local database through the stores',
+      'phrasePage reaches the local database through the stores',
     ],
+    ['phrasePage/useX.ts', "const db = () => import('../db/localDatabase')", 'phrasePage reaches the local database'],
+    ['dialogs/x.ts', "export { getLocalDatabase } from '../db/localDatabase'", 'dialogs reaches the local database'],
+    ['dialogs/x.ts', "export * from '../db/localDatabase'", 'dialogs reaches the local database'],
+    ['phrasePage/useX.ts', 'const load = (name: string) => import(name)', 'import() of a computed path'],
     [
       'components/X.vue',
       '<script setup lang="ts">\nimport { getImageBase64 } from \'../host/commands\'\n</script>',
       'Components reach host commands through the stores',
     ],
-    ['phrasePage/useX.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
+    ['phrasePage/useX.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
+    [
+      'phrasePage/useX.ts',
+      "import { onHostEvent } from '../host'",
+      'phrasePage reaches host commands through the stores',
+    ],
     [
       'phrasePage/useX.ts',
       "import { invoke } from '../host/core'",
-      'Components reach host commands through the stores',
+      'phrasePage reaches host commands through the stores',
     ],
-    // Every component, in whichever folder, and every module off the list of those that may.
+    // Every component, in whichever folder, and every module of a folder whose list lacks the host's commands.
     ...[
       'selection/ToolbarWindow.vue',
       'account/X.vue',
       'settings/X.vue',
       'phraseEditor/X.vue',
       'shell/App.vue',
+      'api/X.vue',
+      'stores/X.vue',
       'someNewView/X.vue',
       'main.ts',
       'library/x.ts',
+      'settings/x.ts',
     ].map((path) => [
       path,
       path.endsWith('.vue')
         ? '<script setup lang="ts">\nimport { copyToClipboard } from \'../host/commands\'\n</script>'
         : `import { copyToClipboard } from '${path.includes('/') ? '..' : '.'}/host/commands'`,
-      'Components reach host commands through the stores',
+      'host commands through the stores',
     ]),
-    ['stores/x.ts', "import Toast from '../components/Toast.vue'", 'Stores never import components'],
-    ['stores/x.ts', "import PhrasesTab from '../phrasePage/PhrasesTab.vue'", 'Stores never import components'],
+    ['someNewView/X.ts', "import { ref } from 'vue'", 'web/someNewView is no folder of the layer rule'],
+    ['stores/x.ts', "import { templateNames } from '../someNewView/names'", 'stores may use'],
+    ['host/x.ts', "import { useAppStore } from '../stores/app'", 'host may use nothing, not stores'],
+    [
+      'db/x.ts',
+      "import { order } from '../phrasePage/order'",
+      'db may use api, host, host/commands, library, not phrasePage',
+    ],
+    [
+      'stores/x.ts',
+      "import Toast from '../components/Toast.vue'",
+      'stores is below the views: it never imports a component',
+    ],
+    ['stores/x.ts', "import LoginModal from '../account/LoginModal.vue'", 'stores is below the views'],
     ...[
       'phrasePage/useDelivery',
       'phraseEditor/useAiEdit',
@@ -64,9 +117,9 @@ describe('layer rules', () => {
     ].map((module) => [
       'stores/x.ts',
       `import * as view from '../${module}'`,
-      "Stores never import components or a view's logic",
+      `not ${module.split('/')[0]} (mayUse in web/eslint.config.js)`,
     ]),
-    ['selection/x.ts', "import { invoke } from '../host'", 'Components reach host commands through the stores'],
+    ['selection/x.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
     ['api/x.ts', "import { invoke } from '../host'", 'Call host commands through host/commands'],
     ['api/x.ts', "import { installFakeIpc } from '../host/fakeIpc.testkit'", 'Test kits are for tests only'],
     ['stores/x.ts', "import { installFakeHost } from './fakeHost.testkit'", 'Test kits are for tests only'],
@@ -74,7 +127,7 @@ describe('layer rules', () => {
     ['phrasePage/useX.ts', "import { error } from '../host/log'", 'Log with console.error or console.warn'],
     ['settings/x.ts', "import { warn } from '../host/log'", 'Log with console.error or console.warn'],
   ])('%s: %s', async (path, source, message) => {
-    expect(await importFindings(path, `${source}\n`)).toEqual([expect.stringContaining(message)])
+    expect(await importFindings(path, `${source}\n`)).toContainEqual(expect.stringContaining(message))
   })
 
   it.each([
@@ -87,6 +140,9 @@ describe('layer rules', () => {
     ['stores/x.test.ts', "import { installFakeHost } from './fakeHost.testkit'"],
     ['shell/logger.ts', "import { log as hostLog } from '../host'\nimport { LogLevel } from '../host/log'"],
     ['stores/x.ts', "import { LogLevel, onLogRecord } from '../host/log'"],
+    ['stores/x.ts', "const sync = () => import('../db/syncService')"],
+    ['shell/x.ts', "const settings = () => import('../settings/SettingsTab.vue')"],
+    ['main.ts', "import App from './shell/App.vue'"],
   ])('%s may: %s', async (path, source) => {
     expect(await importFindings(path, `${source}\n`)).toEqual([])
   })

@@ -41,6 +41,7 @@ export function precompiledCatalogs(): Plugin {
     apply: 'build',
     async transform(code, id) {
       if (!CATALOG.test(id)) return null
+      // eslint-disable-next-line layers/may-use -- the catalog's own code as a data URL, no module of the tree
       const module = await import(`data:text/javascript;base64,${Buffer.from(code).toString('base64')}`)
       return { code: `export default ${catalogSource(module.default)}`, map: null }
     },
