@@ -17,6 +17,11 @@ import { pressGlobalKey } from './support/xinput.mjs'
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const PHRASE_KEY = 'Ctrl+Alt+1'
 const SHOW_HIDE_KEY = 'Ctrl+Alt+H'
+// A show/hide press within 200 ms after the page's last toggle ended is taken
+// as that toggle's key. The page ends a show when the answer to its focus
+// request arrives, which on a busy machine comes well after the window took
+// the focus: a press meant as a new toggle waits this long past the focus.
+const PAST_TOGGLE_GUARD_MS = 1000
 // A phrase hotkey pressed within 200 ms of the end of its last send is taken as a repeat.
 const PAST_SEND_GUARD_MS = 500
 // A 1 x 1 PNG.
@@ -150,6 +155,9 @@ test('the show/hide hotkey held for a second toggles the window once', async () 
 test('the show/hide hotkey pressed 300 ms after hiding the window shows it again', async () => {
   activate(main)
   await until(() => isViewable(main), 2000, 'main window shown')
+  // The previous test's last press showed and focused the window.
+  await until(() => activeWindow() === main, 3000, 'main window focused')
+  await sleep(PAST_TOGGLE_GUARD_MS)
   await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 30 })
   await until(async () => !(await isViewable(main)), 3000, 'hidden by the press')
   await sleep(300)
