@@ -151,7 +151,7 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
     }
     if (auto done = setup_ ? setup_(app) : Result<void>{}; !done) {
       std::cerr << done.error() << std::endl;
-      code = 101;
+      code = kFatalStartUpExitCode;
     } else {
       code = QApplication::exec();
     }

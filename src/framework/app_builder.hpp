@@ -24,6 +24,9 @@ struct TrayMenuEvent {
   std::string id;  // the chosen menu item's id
 };
 
+// The exit code of every fatal start-up failure.
+inline constexpr int kFatalStartUpExitCode = 101;
+
 using SetupStep = std::function<Result<void>(App&)>;
 using TrayIconHandler = std::function<void(App&, const TrayIconEvent&)>;
 using TrayMenuHandler = std::function<void(App&, const TrayMenuEvent&)>;
@@ -39,7 +42,7 @@ class AppBuilder {
 
   // Runs the application until the event loop ends; returns the exit code.
   // A failure of the set-up step prints its message on standard error and
-  // returns 101.
+  // returns kFatalStartUpExitCode.
   int run(AppContext context, int& argc, char** argv);
 
   const PluginRegistry& plugins() const { return plugins_; }

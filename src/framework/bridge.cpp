@@ -74,7 +74,11 @@ void Bridge::request(const QJsonValue& id, const QJsonValue& name, const QJsonVa
 QString bridge_bootstrap_script() {
   QFile client(":/qtwebchannel/qwebchannel.js");
   QString script;
-  if (client.open(QIODevice::ReadOnly)) script = QString::fromUtf8(client.readAll());
+  if (client.open(QIODevice::ReadOnly))
+    script = QString::fromUtf8(client.readAll());
+  else
+    spdlog::error("The web channel client {} could not be read ({}): the pages have no bridge to the host",
+                  client.fileName().toStdString(), client.errorString().toStdString());
   script += QStringLiteral(R"JS(
 ;(function () {
   // Only the embedded pages get the bridge.

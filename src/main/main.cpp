@@ -26,17 +26,17 @@ constexpr unsigned kStartupStackBytes = 8 * 1024 * 1024;
 
 [[noreturn]] void fatal(const std::string& message) {
   std::cerr << message << std::endl;
-  std::exit(101);
+  std::exit(framework::kFatalStartUpExitCode);
 }
 
 // Qt reports what it cannot recover from (no display, no platform plug-in) as
 // a fatal message and then aborts. End like every other fatal failure instead:
-// the message on standard error and exit code 101.
+// the message on standard error and kFatalStartUpExitCode.
 QtMessageHandler qt_default_handler = nullptr;
 void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
     std::cerr << "error while running the application: " << message.toStdString() << std::endl;
-    std::_Exit(101);
+    std::_Exit(framework::kFatalStartUpExitCode);
   }
   qt_default_handler(type, context, message);
 }

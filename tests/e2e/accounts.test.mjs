@@ -38,7 +38,7 @@ async function start(t, service, home, { callbackServer = false } = {}) {
   const consoleLines = await captureConsole(host)
   if (callbackServer) await requireCallbackServer(host)
   await host.waitFor(exists('[data-testid=display-name]'), { timeoutMs: 20000 }).catch(async (error) => {
-    await host.screenshot(path.join(home, '..', 'i16-start-failure.png'))
+    await host.screenshot(path.join(home, '..', 'failed-start.png'))
     throw error
   })
   return { host, consoleLines, visits: browser.visits }

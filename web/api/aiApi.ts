@@ -83,8 +83,6 @@ export function generateAiReply(message: string, context = '', options: AiOption
   )
 }
 
-export type AiEditAction = 'correct' | 'polish' | 'shorten' | 'expand' | 'rewrite'
-
 export const AI_EDIT_ACTIONS = {
   correct: (text: string, options?: AiOptions) => aiEditRequest('/correct', text, options),
   polish: (text: string, options?: AiOptions) => aiEditRequest('/polish', text, options),

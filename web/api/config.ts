@@ -34,13 +34,6 @@ export const EXTERNAL_LINKS = {
   importTemplate: `${SERVICE_ORIGIN}/api/template/download`,
 } as const
 
-export const ApiConfig = {
-  API_BASE_URL,
-  AUTH_CALLBACK_BASE,
-  OAUTH_CALLBACKS,
-  EXTERNAL_LINKS,
-} as const
-
 // The GIF service, called from the page itself. The key is a build setting;
 // the repository holds a placeholder.
 export const GIF_SERVICE_URL: string = String(settings.gif_service_url)

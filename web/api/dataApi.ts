@@ -222,5 +222,3 @@ export const userApi = {
     return (data && typeof data === 'object' && 'user' in data ? data.user : data) as User
   },
 }
-
-export const DataApi = { categoryApi, groupApi, phraseApi, shareApi, searchApi, userApi }

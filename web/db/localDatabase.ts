@@ -28,11 +28,6 @@ const SCHEMA: Record<StoreName, StoreSchema> = {
   recent_gifs: { keyPath: 'id', indexes: ['user_id', 'used_at'] },
 }
 
-export interface SyncStatusEntry {
-  key: string
-  value: unknown
-}
-
 export interface RecentGif {
   id: string
   user_id: string | null

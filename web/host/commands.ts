@@ -23,7 +23,7 @@ function command<Args extends Record<string, unknown> | void, Answer = null>(nam
   return (args: Args) => invoke<Answer>(name, args ?? undefined)
 }
 
-// The names of the commands above, in the order they are declared here.
+// The names of the commands declared below, in their order here.
 export const hostCommandNames: readonly string[] = names
 
 // Recognition of chat windows.

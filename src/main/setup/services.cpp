@@ -28,8 +28,9 @@ void register_services(framework::AppBuilder& builder) {
   builder.plugin(std::make_unique<framework::DialogPlugin>());
   builder.plugin(std::make_unique<framework::ProcessPlugin>());
   builder.plugin(std::make_unique<framework::UpdaterPlugin>());
-  // The fixed arguments of an automatic start; the program accepts and
-  // ignores them, so such a start behaves as a plain one.
+  // The arguments an automatic start passes: fixed names that the autostart
+  // entry carries, not options; the program accepts and ignores them, so such
+  // a start behaves as a plain one.
   builder.plugin(std::make_unique<framework::AutostartPlugin>(std::vector<std::string>{"--flag1", "--flag2"}));
   builder.plugin(std::make_unique<framework::ShellPlugin>());
   builder.plugin(std::make_unique<framework::FsPlugin>());

@@ -12,7 +12,7 @@
 namespace velbrook::host {
 
 // Fails with the message of a fatal step; the framework then ends the program
-// with exit code 101.
+// with kFatalStartUpExitCode.
 Result<void> setup_app(framework::App& app);
 
 // A path as the console lines show it: in double quotes, every backslash doubled.
