@@ -69,8 +69,9 @@ describe('GroupModal category list keys', () => {
     open({ defaultCategoryId: 'c2' })
     expect((field().element as HTMLInputElement).value).toBe('Home')
     await field().trigger('focus')
-    // The filter taken at mount holds the shown category's name.
-    expect(options()).toEqual(['Default Category', 'Home'])
+    // The shown category's name filters nothing until the user types.
+    expect(options()).toEqual(['Default Category', 'Work', 'Home', 'Workshop'])
+    await press('ArrowDown')
     await press('ArrowDown')
     await press('Enter')
     await wrapper.get('[data-testid=name]').setValue('Team')
@@ -168,7 +169,7 @@ describe('GroupModal name field', () => {
     expect(document.activeElement).toBe(wrapper.get('[data-testid=name]').element)
   })
 
-  it('counts to 30, keeps blanks and refuses an empty name', async () => {
+  it('counts to 30, trims blanks and refuses an empty name', async () => {
     open()
     const name = wrapper.get('[data-testid=name]')
     expect(name.attributes('maxlength')).toBe('30')
@@ -177,7 +178,7 @@ describe('GroupModal name field', () => {
     await name.setValue('  spaced  ')
     expect(wrapper.get('[data-testid=counter]').text()).toBe('10/30')
     await wrapper.get('form').trigger('submit')
-    expect(lastSave()).toMatchObject({ name: '  spaced  ' })
+    expect(lastSave()).toMatchObject({ name: 'spaced' })
     await name.setValue('x'.repeat(30))
     expect(wrapper.get('[data-testid=counter]').text()).toBe('30/30')
   })

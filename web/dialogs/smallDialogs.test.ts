@@ -1,11 +1,15 @@
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
-import { category, withTexts } from '../stores/scriptedStore.testkit'
+import { category, scriptedStore, withTexts } from '../stores/scriptedStore.testkit'
 import CategoryModal from './CategoryModal.vue'
 import ConfirmModal from './ConfirmModal.vue'
 import TwitterColorPicker from '../phraseEditor/TwitterColorPicker.vue'
 
+const scripted = vi.hoisted(() => ({ store: null as unknown }))
+vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+
 let wrapper: VueWrapper
+beforeEach(() => (scripted.store = scriptedStore()))
 afterEach(() => wrapper?.unmount())
 
 describe('ConfirmModal', () => {

@@ -1,9 +1,10 @@
 // The category field of the group dialog: a text field with a drop-down list
-// whose first entry is the default category. The filter is a snapshot taken
-// at mount, on input and when the keyboard opens the list.
+// whose first entry is the default category. The list offers every category
+// until the user types; then those whose name contains the typed text.
 import { computed, ref, type Ref } from 'vue'
 import type { Category } from '../api/types'
 import { NO_ENTRY, useCombobox } from '../composables/useCombobox'
+import { nameKey, sameName } from '../library/recordNames'
 
 export const DEFAULT_ENTRY = NO_ENTRY
 
@@ -18,34 +19,32 @@ export interface CategoryComboboxOptions {
 export function useCategoryCombobox(options: CategoryComboboxOptions) {
   const text = ref('')
   const error = ref('')
-  const filtered = ref<Category[]>([])
+  // What the user typed since the field was last set; empty: every category.
+  const typedFilter = ref('')
+  const filtered = computed<Category[]>(() => {
+    const needle = typedFilter.value
+    const all = options.categories()
+    return needle ? all.filter((c) => nameKey(c.name).includes(needle)) : [...all]
+  })
   const { open, highlight, close, onKeydown, onBlur, onFocus } = useCombobox({
     count: () => filtered.value.length,
     choose: (index) => choose(index),
-    defaultEntry: { opened: () => applyFilter() },
+    defaultEntry: { opened: () => {} },
     afterBlur: () => validate(),
   })
 
   const listShown = computed(() => open.value && filtered.value.length > 0)
 
   function applyFilter() {
-    // The default category's own name filters nothing: the field shows it for
-    // a group of that category, and the list then offers every category.
-    const needle = text.value === options.defaultLabel() ? '' : text.value.toLowerCase()
-    const all = options.categories()
-    filtered.value = needle
-      ? all.filter((c) =>
-          String(c.name ?? '')
-            .toLowerCase()
-            .includes(needle),
-        )
-      : [...all]
+    // The default category's own name filters nothing.
+    typedFilter.value = text.value === options.defaultLabel() ? '' : nameKey(text.value)
   }
 
   function choose(index: number) {
     const category = index === DEFAULT_ENTRY ? undefined : filtered.value[index]
     options.categoryId.value = category ? category.id : null
     text.value = category ? String(category.name ?? '') : options.defaultLabel()
+    typedFilter.value = ''
     error.value = ''
     close()
   }
@@ -65,7 +64,7 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
       error.value = ''
       return
     }
-    const match = options.categories().find((c) => String(c.name ?? '').toLowerCase() === typed.toLowerCase())
+    const match = options.categories().find((c) => sameName(c.name, typed))
     if (match) {
       options.categoryId.value = match.id
       error.value = ''
@@ -88,12 +87,11 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     filtered,
     listShown,
     choose,
-    applyFilter,
     onInput,
     onKeydown,
     onBlur,
     onFocus,
-    toggle: () => (open.value ? close() : ((open.value = true), applyFilter())),
+    toggle: () => (open.value ? close() : (open.value = true)),
     onDocumentClick,
   }
 }

@@ -201,6 +201,8 @@ const ja: MessageSchema = {
     deleteMessage:
       'このグループを削除すると、グループ内のすべてのフレーズも削除されます。この操作は元に戻せません。このグループを削除しますか？',
     deleteSelectedMessage: '選択したフレーズを削除しますか？この操作は元に戻せません。',
+    category: 'カテゴリ',
+    nameTaken: 'このカテゴリには同じ名前のグループがすでにあります。',
     deleteFailed: 'グループの削除に失敗しました。もう一度お試しください。',
     deleteSelectedFailed: '選択したフレーズの削除に失敗しました',
     deleteSelectedSuccess: '選択したフレーズを削除しました',
@@ -419,6 +421,7 @@ const ja: MessageSchema = {
     deleteFailed: 'カテゴリを削除できませんでした',
     categoryNotExistsError:
       '入力したカテゴリは存在しません。既存のカテゴリを選択するか、新しいカテゴリを作成してください。',
+    nameTaken: '同じ名前のカテゴリがすでにあります。',
   },
   aiEdit: {
     title: 'AI 編集',

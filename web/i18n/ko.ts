@@ -198,6 +198,8 @@ const ko: MessageSchema = {
     deleteMessage:
       '이 그룹을 삭제하면 그룹 안의 모든 문구도 삭제됩니다. 이 작업은 되돌릴 수 없습니다. 이 그룹을 삭제하시겠습니까?',
     deleteSelectedMessage: '선택한 문구를 삭제하시겠습니까? 이 작업은 되돌릴 수 없습니다.',
+    category: '카테고리',
+    nameTaken: '이 카테고리에 같은 이름의 그룹이 이미 있습니다.',
     deleteFailed: '그룹 삭제에 실패했습니다. 다시 시도해 주세요.',
     deleteSelectedFailed: '선택한 문구 삭제에 실패했습니다',
     deleteSelectedSuccess: '선택한 문구를 삭제했습니다',
@@ -414,6 +416,7 @@ const ko: MessageSchema = {
     deleteSuccess: '카테고리를 삭제했습니다',
     deleteFailed: '카테고리를 삭제하지 못했습니다',
     categoryNotExistsError: '입력한 카테고리가 존재하지 않습니다. 기존 카테고리를 선택하거나 새 카테고리를 만드세요.',
+    nameTaken: '같은 이름의 카테고리가 이미 있습니다.',
   },
   aiEdit: {
     title: 'AI 편집',

@@ -197,6 +197,8 @@ const zhCN: MessageSchema = {
     deleteSelectedConfirm: '删除所选话术',
     deleteMessage: '删除此分组将同时删除其中的所有话术。此操作无法撤销。确定要删除此分组吗？',
     deleteSelectedMessage: '确定要删除所选话术吗？此操作无法撤销。',
+    category: '类别',
+    nameTaken: '此类别中已有同名分组。',
     deleteFailed: '删除分组失败，请重试。',
     deleteSelectedFailed: '删除所选话术失败',
     deleteSelectedSuccess: '所选话术已删除',
@@ -412,6 +414,7 @@ const zhCN: MessageSchema = {
     deleteSuccess: '分类已删除',
     deleteFailed: '删除分类失败',
     categoryNotExistsError: '输入的类别不存在，请选择已有类别或新建类别。',
+    nameTaken: '已有同名类别。',
   },
   aiEdit: {
     title: 'AI 编辑',

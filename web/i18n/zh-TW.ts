@@ -196,6 +196,8 @@ const zhTW: MessageSchema = {
     deleteSelectedConfirm: '刪除所選話術',
     deleteMessage: '刪除此分組將同時刪除其中的所有話術。此操作無法復原。確定要刪除此分組嗎？',
     deleteSelectedMessage: '確定要刪除所選話術嗎？此操作無法復原。',
+    category: '類別',
+    nameTaken: '此類別中已有同名分組。',
     deleteFailed: '刪除分組失敗，請重試。',
     deleteSelectedFailed: '刪除所選話術失敗',
     deleteSelectedSuccess: '所選話術已刪除',
@@ -411,6 +413,7 @@ const zhTW: MessageSchema = {
     deleteSuccess: '分類已刪除',
     deleteFailed: '刪除分類失敗',
     categoryNotExistsError: '輸入的類別不存在，請選擇現有類別或建立新類別。',
+    nameTaken: '已有同名類別。',
   },
   aiEdit: {
     title: 'AI 編輯',

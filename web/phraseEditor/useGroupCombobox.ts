@@ -5,6 +5,7 @@
 import { computed, ref, type Ref } from 'vue'
 import type { Group } from '../api/types'
 import { NO_ENTRY, useCombobox } from '../composables/useCombobox'
+import { nameKey, sameName } from '../library/recordNames'
 
 export interface GroupComboboxOptions {
   groups: () => Group[]
@@ -30,11 +31,8 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
   // The group a typed text names: by label or by name, trimmed and in any
   // case, one of the new group's category first.
   function named(typed: string): Group | undefined {
-    const needle = typed.trim().toLowerCase()
-    if (!needle) return undefined
-    const matches = options
-      .groups()
-      .filter((g) => lower(options.label(g)) === needle || lower(g.name).trim() === needle)
+    if (!nameKey(typed)) return undefined
+    const matches = options.groups().filter((g) => sameName(options.label(g), typed) || sameName(g.name, typed))
     return matches.find((g) => (g.category_id ?? null) === options.categoryId()) ?? matches[0]
   }
 
@@ -54,7 +52,8 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
   const listShown = computed(() => open.value && entryCount() > 0)
 
   function applyFilter() {
-    const needle = text.value.trim() === '' ? '' : lower(text.value)
+    // Blanks before or after the typed name filter nothing away.
+    const needle = nameKey(text.value)
     filtered.value = options.groups().filter((g) => !needle || lower(g.name).includes(needle))
     highlight.value = NO_ENTRY
   }
