@@ -3,6 +3,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import PhraseModal from './PhraseModal.vue'
 import EmojiButton from './EmojiButton.vue'
+import { PHRASE_TEXT_MAX } from '../library/phraseText'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, ai: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
@@ -172,6 +173,9 @@ describe('group combobox', () => {
     await get('group').setValue('greet')
     expect(wrapper.findAll('[data-testid=group-option]').map((o) => o.text())).toEqual(['Work - Greetings'])
     expect(get('create-group-option').text()).toBe('Create group “greet”')
+    // Blanks before the typed name filter nothing away.
+    await get('group').setValue('  greet')
+    expect(wrapper.findAll('[data-testid=group-option]').map((o) => o.text())).toEqual(['Work - Greetings'])
     await get('group').setValue('Greetings')
     expect(has('create-group-option')).toBe(false)
     await get('group').setValue('Fresh')
@@ -199,14 +203,32 @@ describe('group combobox', () => {
     expect(wrapper.emitted('save')).toBeUndefined()
     expect(wrapper.find('form').attributes('novalidate')).toBeDefined()
     for (const field of wrapper.findAll('input, textarea')) expect(field.attributes('required')).toBeUndefined()
+    // The first field with a message takes the focus.
+    await vi.waitFor(() => expect(document.activeElement).toBe(get('group').element))
     await get('text').setValue('x')
     expect(has('text-error')).toBe(false)
   })
 
-  it('tells a guest at once that adding needs a sign-in, with the Login button', async () => {
+  it('a text too long takes the focus when the group is chosen', async () => {
+    open({ defaultGroupId: 'g1' })
+    await get('text').setValue('x'.repeat(PHRASE_TEXT_MAX + 1))
+    ;(document.activeElement as HTMLElement | null)?.blur()
+    await wrapper.get('form').trigger('submit')
+    expect(wrapper.emitted('save')).toBeUndefined()
+    await vi.waitFor(() => expect(document.activeElement).toBe(get('text').element))
+  })
+
+  it('shows a guest the form read-only under the sign-in line with the Login button', async () => {
     store.isLoggedIn = false
     open()
     expect(get('editor-sign-in').text()).toContain('Adding phrases needs a signed-in account.')
+    // Above the scrolling fields, so that it never scrolls away.
+    expect(get('phrase-modal-body').find('[data-testid=editor-sign-in]').exists()).toBe(false)
+    expect((get('phrase-fields').element as HTMLFieldSetElement).disabled).toBe(true)
+    expect((get('submit').element as HTMLButtonElement).disabled).toBe(true)
+    await wrapper.get('form').trigger('submit')
+    expect(has('group-error')).toBe(false)
+    expect(wrapper.emitted('save')).toBeUndefined()
     await get('sign-in-login').trigger('click')
     expect(wrapper.emitted('login')).toHaveLength(1)
     store.isLoggedIn = true
