@@ -30,6 +30,7 @@ const enLater = {
     joinShare: 'Join Shared Category',
     join: 'Join',
     joinHint: 'Enter the share code you received to join the shared category and use its phrases.',
+    alreadyMember: 'You already belong to this category.',
     categoryName: 'Category',
     shareCodeHint:
       'Send the share code to others. After verification, they can view and use the category content in their list.',

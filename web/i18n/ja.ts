@@ -557,6 +557,7 @@ const ja: MessageSchema = {
     joinShare: '共有カテゴリに参加',
     join: '参加',
     joinHint: '受け取った共有コードを入力すると、共有カテゴリに参加してそのフレーズを使用できます。',
+    alreadyMember: 'このカテゴリにはすでに参加しています。',
     categoryName: 'カテゴリ',
     invalidCode: '共有コードが無効か、有効期限が切れています',
     loadCodeFailed: '共有コードを読み込めませんでした',

@@ -552,6 +552,7 @@ const ko: MessageSchema = {
     joinShare: '공유 카테고리 참여',
     join: '참여',
     joinHint: '받은 공유 코드를 입력하면 공유 카테고리에 참여하여 문구를 사용할 수 있습니다.',
+    alreadyMember: '이미 이 카테고리에 참여하고 있습니다.',
     categoryName: '카테고리',
     invalidCode: '공유 코드가 잘못되었거나 만료되었습니다',
     loadCodeFailed: '공유 코드를 불러오지 못했습니다',

@@ -550,6 +550,7 @@ const zhCN: MessageSchema = {
     joinShare: '加入共享类别',
     join: '加入',
     joinHint: '输入收到的分享码，即可加入共享类别并使用其中的话术。',
+    alreadyMember: '你已加入此类别。',
     categoryName: '类别',
     invalidCode: '分享码无效或已过期',
     loadCodeFailed: '加载共享码失败',

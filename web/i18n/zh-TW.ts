@@ -549,6 +549,7 @@ const zhTW: MessageSchema = {
     joinShare: '加入共享類別',
     join: '加入',
     joinHint: '輸入收到的分享碼，即可加入共享類別並使用其中的話術。',
+    alreadyMember: '你已加入此類別。',
     categoryName: '類別',
     invalidCode: '分享碼無效或已過期',
     loadCodeFailed: '載入共享碼失敗',

@@ -170,6 +170,19 @@ describe('JoinShareModal', () => {
     await wrapper.get('form').trigger('submit')
     expect(wrapper.emitted('join')).toEqual([['ABCD1234']])
   })
+  it.each([
+    { id: 'c9', said: true },
+    { id: 'c7', said: false },
+  ])('a code of category $id says whether the user belongs to it already: $said', async ({ id, said }) => {
+    ;(scripted.store as Record<string, unknown>).categories = [category('c9', { source: 'shared' })]
+    scripted.store.verifyShareCode = vi.fn().mockResolvedValue({ category_name: 'Team', category_id: id })
+    wrapper = mount(JoinShareModal, withTexts())
+    await field().setValue('ABCD1234')
+    await flushPromises()
+    expect(line('join-category').text()).toBe('Category: Team')
+    expect(line('join-already-member').exists()).toBe(said)
+    if (said) expect(line('join-already-member').text()).toBe('You already belong to this category.')
+  })
 })
 
 describe('MembersModal', () => {
