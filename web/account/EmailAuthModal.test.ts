@@ -545,6 +545,10 @@ describe('forgot password', () => {
     await find('forgot-password').trigger('click')
     expect(find('reset-dialog').exists()).toBe(true)
     expect(find('email-dialog').find('[data-testid="reset-dialog"]').exists()).toBe(true)
+    // It takes the typed address and shows alone: the e-mail panel is hidden meanwhile.
+    expect(value('#reset-email')).toBe('me@example.test')
+    const emailPanel = () => wrapper.get('[data-testid="email-dialog"] > [role=dialog]').element as HTMLElement
+    expect(emailPanel().style.display).toBe('none')
     wrapper.findComponent({ name: 'ResetPasswordModal' }).vm.$emit('reset-success')
     await settle()
     expect(find('reset-dialog').exists()).toBe(false)
@@ -561,5 +565,6 @@ describe('forgot password', () => {
     await settle()
     expect(find('reset-dialog').exists()).toBe(false)
     expect(value('#auth-email')).toBe('me@example.test')
+    expect((wrapper.get('[data-testid="email-dialog"] > [role=dialog]').element as HTMLElement).style.display).toBe('')
   })
 })

@@ -160,8 +160,12 @@ describe('e-mail', () => {
     await find(button).trigger('click')
     expect(find('email-dialog').attributes('data-mode')).toBe(mode)
     expect(find('login-dialog').find('[data-testid="email-dialog"]').exists()).toBe(true)
+    // One sign-in dialog at a time: the choice is hidden under the e-mail dialog.
+    const choice = () => (find('login-dialog').find('[role=dialog]').element as HTMLElement).style.display
+    expect(choice()).toBe('none')
     await find('email-dialog').find('[data-testid="dialog-close"]').trigger('click')
     expect(find('email-dialog').exists()).toBe(false)
+    expect(choice()).toBe('')
     expect(wrapper.emitted('close')).toBeUndefined()
   })
 
