@@ -79,18 +79,42 @@ async function submit() {
 }
 
 describe('validation on submit', () => {
+  // Each refusal is said once, under its field, which takes the focus; the foot box stays empty.
   it.each([
     { mode: 'register', email: 'me@localhost', password: 'secret12', refusal: 'Please enter a valid email address' },
     { mode: 'login', email: 'me@localhost', password: 'x', refusal: 'Please enter a valid email address' },
-    { mode: 'register', email: 'me@example.test', password: 'a'.repeat(17), refusal: 'Please enter 6-16 characters' },
-    { mode: 'register', email: 'me@example.test', password: 'abcd efghi', refusal: 'Password cannot contain spaces' },
-    { mode: 'register', email: 'me@example.test', password: 'ab cd', refusal: 'Please enter 6-16 characters' },
+    { mode: 'login', email: '', password: 'x', refusal: 'Please enter a valid email address' },
+    { mode: 'login', email: 'me@example.test', password: '', refusal: 'Please enter your password', at: 'password' },
+    {
+      mode: 'register',
+      email: 'me@example.test',
+      password: 'a'.repeat(17),
+      refusal: 'Please enter 6-16 characters',
+      at: 'password',
+    },
+    {
+      mode: 'register',
+      email: 'me@example.test',
+      password: 'abcd efghi',
+      refusal: 'Password cannot contain spaces',
+      at: 'password',
+    },
+    {
+      mode: 'register',
+      email: 'me@example.test',
+      password: 'ab cd',
+      refusal: 'Please enter 6-16 characters',
+      at: 'password',
+    },
     { mode: 'register', email: 'me @example.test', password: 'ab cd', refusal: 'Please enter a valid email address' },
-  ])('$mode: $email / $password is refused with "$refusal"', async ({ mode, email, password, refusal }) => {
+  ])('$mode: "$email" / "$password" is refused with "$refusal"', async ({ mode, email, password, refusal, at }) => {
+    const field = at ?? 'email'
     await open(mode)
     await fill({ email, password, ...(mode === 'register' ? { displayName: 'Me', code: '123456' } : {}) })
     await submit()
-    expect(text('email-error-box')).toBe(refusal)
+    expect(text(`${field}-error`)).toBe(refusal)
+    expect(text('email-error-box')).toBeNull()
+    await vi.waitFor(() => expect(document.activeElement).toBe(wrapper.find(`#auth-${field}`).element))
     expect(service.requests.filter((r) => r.path === '/auth/login' || r.path === '/auth/register')).toHaveLength(0)
   })
 
@@ -109,7 +133,8 @@ describe('validation on submit', () => {
     await wrapper.find('#auth-email').trigger('blur')
     await settle()
     await submit()
-    expect(text('email-error-box')).toBe('This email is already registered')
+    expect(text('email-error')).toBe('This email is already registered')
+    expect(text('email-error-box')).toBeNull()
     expect(service.to('/auth/register')).toHaveLength(0)
   })
 })
@@ -251,35 +276,38 @@ describe('the verification code button', () => {
 describe('the message timers', () => {
   it('an error stays until a field changes or the form is sent again; a success clears after 3,000 ms', async () => {
     await open('login')
-    await fill({ email: 'bad' })
+    await fill({ email: 'me@example.test' })
     await submit()
     await vi.advanceTimersByTimeAsync(10_000)
-    expect(text('email-error-box')).toBe('Please enter a valid email address')
-    await fill({ email: 'me@example.test' })
-    expect(text('email-error-box')).toBeNull()
-    await submit()
-    expect(text('email-error-box')).toBe('Please enter your password')
+    expect(text('password-error')).toBe('Please enter your password')
     service.on('/auth/login', refused)
     await fill({ password: 'x' })
     await submit()
     await vi.advanceTimersByTimeAsync(10_000)
     expect(text('email-error-box')).toBe('Login failed, please check your email and password')
+    expect(text('password-error')).toBeNull()
+    await fill({ password: 'xy' })
+    expect(text('email-error-box')).toBeNull()
   })
 
   it.each([
     {
       fields: { email: 'new@example.test', password: 'secret12', displayName: '  ', code: '1' },
       shown: 'Please enter your display name',
+      at: 'display-name',
     },
     {
       fields: { email: 'new@example.test', password: 'secret12', displayName: 'N', code: '' },
       shown: 'Please enter the verification code',
+      at: 'code',
     },
-  ])('registration refuses an empty field with its own message: $shown', async ({ fields, shown }) => {
+  ])('registration refuses an empty field with its own message: $shown', async ({ fields, shown, at }) => {
     await open('register')
     await fill(fields)
     await submit()
-    expect(text('email-error-box')).toBe(shown)
+    expect(text(`${at}-error`)).toBe(shown)
+    expect(text('email-error-box')).toBeNull()
+    await vi.waitFor(() => expect(document.activeElement).toBe(wrapper.find(`#auth-${at}`).element))
     expect(service.to('/auth/register')).toEqual([])
     expect(find('email-form').attributes('novalidate')).toBeDefined()
   })
