@@ -134,15 +134,17 @@ describe('step 2: the resend countdown', () => {
 
 describe('step 2: the new password', () => {
   it.each([
-    { password: '12345', confirmation: '99999', refusal: 'Password must be at least 6 characters' },
-    { password: '123456', confirmation: '123457', refusal: 'Passwords do not match' },
-    { password: 'secret1', confirmation: 'secret1 ', refusal: 'Passwords do not match' },
+    { password: '12345', confirmation: '99999', refusal: 'Password must be at least 6 characters', at: 'new-password' },
+    { password: '123456', confirmation: '123457', refusal: 'Passwords do not match', at: 'confirm-password' },
+    { password: 'secret1', confirmation: 'secret1 ', refusal: 'Passwords do not match', at: 'confirm-password' },
   ])(
-    '$password / $confirmation is refused with "$refusal" and sends nothing',
-    async ({ password, confirmation, refusal }) => {
+    '$password / $confirmation is refused with "$refusal" under its field and sends nothing',
+    async ({ password, confirmation, refusal, at }) => {
       await reachStepTwo()
       await submitNewPassword('123456', password, confirmation)
-      expect(text('reset-error')).toBe(refusal)
+      expect(text(`reset-${at}-error`)).toBe(refusal)
+      expect(text('reset-error')).toBeNull()
+      await vi.waitFor(() => expect(document.activeElement).toBe(wrapper.find(`#reset-${at}`).element))
       expect(text('reset-success')).toBe('Verification code sent to your email')
       expect(service.to('/auth/reset-password')).toHaveLength(0)
     },
