@@ -220,6 +220,23 @@ async function signedInViews(prefix, team) {
   )
   await view(
     prefix,
+    'editor-refused',
+    async () => {
+      await host.click('[data-testid=add-phrase]')
+      await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
+      await host.click('[data-testid=phrase-modal] [data-testid=group]')
+      await host.press('Ctrl+A')
+      await host.press('Backspace')
+      await host.click('[data-testid=phrase-modal] [data-testid=text]')
+      await host.type(Array.from({ length: 16 }, (_, i) => `Line ${i + 1}`).join('\n'))
+      await host.click('[data-testid=phrase-modal] [data-testid=submit]')
+      await host.waitFor(exists('[data-testid=group-error]'))
+      await host.evaluate(frames)
+    },
+    () => closeBy('[data-testid=phrase-modal] [data-testid=cancel]', '[data-testid=phrase-modal]'),
+  )
+  await view(
+    prefix,
     'editor-emoji',
     async () => {
       await host.click('[data-testid=add-phrase]')
@@ -278,6 +295,19 @@ async function signedInViews(prefix, team) {
       await openCategoryBar()
       await host.click('[data-testid=chip-add]')
       await host.waitFor(exists('[data-testid=name]'))
+    },
+    () => host.click('[data-testid=cancel]'),
+  )
+  await view(
+    prefix,
+    'category-taken',
+    async () => {
+      await openCategoryBar()
+      await host.click('[data-testid=chip-add]')
+      await host.waitFor(exists('[data-testid=name]'))
+      await host.type(' SALES ')
+      await host.click('[data-testid=submit]')
+      await host.waitFor(exists('[data-testid=name-error]'))
     },
     () => host.click('[data-testid=cancel]'),
   )
@@ -360,6 +390,15 @@ async function guestViews(prefix) {
   await view(prefix, 'guest', async () => {
     await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 })
   })
+  await view(
+    prefix,
+    'guest-editor',
+    async () => {
+      await host.click('[data-testid=add-phrase]')
+      await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
+    },
+    () => closeBy('[data-testid=phrase-modal] [data-testid=cancel]', '[data-testid=phrase-modal]'),
+  )
   await view(prefix, 'login', async () => {
     await host.click('[data-testid=login]')
     await host.waitFor(exists('[data-testid=login-dialog]'))
@@ -367,6 +406,10 @@ async function guestViews(prefix) {
   await view(prefix, 'email-login', async () => {
     await host.click('[data-testid=email-login]')
     await host.waitFor(exists('[data-testid=email-form]'))
+  })
+  await view(prefix, 'email-refused', async () => {
+    await host.click('[data-testid=email-submit]')
+    await host.waitFor(exists('[data-testid=email-error]'))
   })
   await view(prefix, 'email-register', async () => {
     await host.click('[data-testid=switch-mode]')
