@@ -7,6 +7,7 @@ import assert from 'node:assert/strict'
 import { startHost } from './harness.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { sizeMainWindow } from './support/main-window-size.mjs'
+import { startPhraseWithoutGroup } from './support/phrase-editor.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 
 let service
@@ -36,14 +37,7 @@ test('a Save refused for an empty group shows the group message in view and focu
   await host.waitFor(exists('[data-testid=add-phrase]'), { timeoutMs: 20000 })
   await sizeMainWindow(host, 350, 625)
 
-  await host.click('[data-testid=add-phrase]')
-  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
-  // An empty group field, whatever the editor chose at first.
-  await host.click('[data-testid=phrase-modal] [data-testid=group]')
-  await host.press('Ctrl+A')
-  await host.press('Backspace')
-  await host.click('[data-testid=phrase-modal] [data-testid=text]')
-  await host.type(Array.from({ length: 24 }, (_, i) => `Line ${i + 1} of a long text`).join('\n'))
+  await startPhraseWithoutGroup(host, Array.from({ length: 24 }, (_, i) => `Line ${i + 1} of a long text`).join('\n'))
   const scrolled = await host.evaluate(`document.querySelector('[data-testid=phrase-modal-body]').scrollTop`)
   assert.ok(scrolled > 0, `the long text scrolled the editor body (scrollTop ${scrolled})`)
 
@@ -52,7 +46,9 @@ test('a Save refused for an empty group shows the group message in view and focu
   await host.waitFor(focusedIs('[data-testid=phrase-modal] [data-testid=group]'), { timeoutMs: 5000 })
   for (const part of ['group-error', 'group'])
     assert.ok(
-      await host.evaluate(shownInside(`[data-testid=phrase-modal] [data-testid=${part}]`, '[data-testid=phrase-modal-body]')),
+      await host.evaluate(
+        shownInside(`[data-testid=phrase-modal] [data-testid=${part}]`, '[data-testid=phrase-modal-body]'),
+      ),
       `${part} inside the visible part of the editor`,
     )
   assert.equal(

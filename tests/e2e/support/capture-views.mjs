@@ -12,6 +12,7 @@ import path from 'node:path'
 import { startHost } from '../harness.mjs'
 import { signInWithTokens } from './sign-in.mjs'
 import { sizeMainWindow } from './main-window-size.mjs'
+import { startPhraseWithoutGroup } from './phrase-editor.mjs'
 import { startFakeService } from '../../fixtures/fake-service/server.mjs'
 import { startFakeGifService } from '../../fixtures/fake-gif/server.mjs'
 
@@ -222,13 +223,7 @@ async function signedInViews(prefix, team) {
     prefix,
     'editor-refused',
     async () => {
-      await host.click('[data-testid=add-phrase]')
-      await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
-      await host.click('[data-testid=phrase-modal] [data-testid=group]')
-      await host.press('Ctrl+A')
-      await host.press('Backspace')
-      await host.click('[data-testid=phrase-modal] [data-testid=text]')
-      await host.type(Array.from({ length: 16 }, (_, i) => `Line ${i + 1}`).join('\n'))
+      await startPhraseWithoutGroup(host, Array.from({ length: 16 }, (_, i) => `Line ${i + 1}`).join('\n'))
       await host.click('[data-testid=phrase-modal] [data-testid=submit]')
       await host.waitFor(exists('[data-testid=group-error]'))
       await host.evaluate(frames)

@@ -14,3 +14,15 @@ export async function startNewPhrase(host, group, text) {
   await host.click('[data-testid=phrase-modal] [data-testid=text]')
   await host.type(text)
 }
+
+// Opens the editor for a new phrase, empties its group field, whatever the
+// editor chose at first, and types `text`.
+export async function startPhraseWithoutGroup(host, text) {
+  await host.click('[data-testid=add-phrase]')
+  await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
+  await host.click('[data-testid=phrase-modal] [data-testid=group]')
+  await host.press('Ctrl+A')
+  await host.press('Backspace')
+  await host.click('[data-testid=phrase-modal] [data-testid=text]')
+  await host.type(text)
+}
