@@ -200,6 +200,20 @@ describe('the inline e-mail state', () => {
     expect(wrapper.find('[data-testid="email-available"]').exists()).toBe(false)
   })
 
+  it('an unreachable service is said once: a failed registration moves the message into the box', async () => {
+    service.on('/auth/check-email', unreachable)
+    service.on('/auth/register', unreachable)
+    await open('register')
+    await fill({ email: 'new@example.test' })
+    await wrapper.find('#auth-email').trigger('blur')
+    await settle()
+    expect(text('email-check-failed')).toBe(NETWORK_TEXT)
+    await fill({ password: 'secret12', displayName: 'Me', code: '123456' })
+    await submit()
+    expect(text('email-error-box')).toBe(NETWORK_TEXT)
+    expect(text('email-check-failed')).toBeNull()
+  })
+
   it('an answer about an address changed meanwhile marks nothing', async () => {
     const held = heldReply(ok(undefined, { exists: true }))
     service.on('/auth/check-email', held.route)
