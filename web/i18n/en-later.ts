@@ -56,7 +56,6 @@ const enLater = {
   categories: {
     deleteConfirm:
       'Are you sure you want to delete this category? All groups and phrases in this category will be permanently deleted.',
-    nameTaken: 'A category of this name already exists.',
   },
   login: {
     title: 'Login',
@@ -106,8 +105,6 @@ const enLater = {
     deleteMessage:
       'Deleting this group will also delete all phrases within it. This action cannot be undone. Are you sure you want to delete this group?',
     deleteSelectedMessage: 'Are you sure you want to delete the selected phrases? This action cannot be undone.',
-    category: 'Category',
-    nameTaken: 'A group of this name is already in this category.',
   },
   emailAuth: {
     passwordRequired: 'Please enter your password',

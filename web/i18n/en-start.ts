@@ -108,6 +108,8 @@ const enStart = {
     deleteSelectedConfirm: 'Delete Selected Phrases',
     deleteFailed: 'Failed to delete group. Please try again.',
     deleteSelectedFailed: 'Failed to delete selected phrases',
+    category: 'Category',
+    nameTaken: 'A group of this name is already in this category.',
     deleteSelectedSuccess: 'Selected phrases deleted successfully',
     renameFailed: 'Failed to rename group. Please try again.',
     createFailed: 'Failed to create group. Please try again.',
@@ -169,6 +171,7 @@ const enStart = {
     deleteFailed: 'Failed to delete category',
     categoryNotExistsError:
       'The entered category does not exist. Please select an existing category or create a new one.',
+    nameTaken: 'A category of this name already exists.',
   },
   errors: {
     api: {
