@@ -66,7 +66,7 @@ describe('a guest', () => {
     const host = await guest(t)
     for (const [language, line, login] of [
       ['en', 'Search needs a signed-in account.', 'Login'],
-      ['ja', '検索にはサインインしたアカウントが必要です。', 'ログイン'],
+      ['ja', '検索にはログインしたアカウントが必要です。', 'ログイン'],
     ]) {
       await withLook(host, 'light', language)
       await host.click('[data-testid=search]')
@@ -82,7 +82,7 @@ describe('a guest', () => {
     }
   })
 
-  test('the editor says at once that adding needs a sign-in', async (t) => {
+  test('the editor says at once that adding needs a sign-in, and invites nothing it refuses', async (t) => {
     const host = await guest(t)
     await host.click('[data-testid=add-phrase]')
     await host.waitFor(exists('[data-testid=phrase-modal]'))
@@ -91,11 +91,13 @@ describe('a guest', () => {
       'Adding phrases needs a signed-in account.',
     )
     await shot(host, 'first-steps-guest-editor')
+    // Save is off for a guest: no message invites a new group that would be refused.
     await host.click('[data-testid=phrase-modal] [data-testid=submit]')
     assert.deepEqual(await host.evaluate(validationMessages('[data-testid=phrase-modal]')), [])
+    assert.equal(await host.evaluate(exists('[data-testid=group-error]')), false)
     assert.equal(
-      await host.evaluate(textOf('[data-testid=group-error]')),
-      'Choose a group, or type the name of a new one.',
+      await host.evaluate(`document.querySelector('[data-testid=phrase-modal] [data-testid=submit]').disabled`),
+      true,
     )
   })
 
