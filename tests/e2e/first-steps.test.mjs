@@ -278,6 +278,8 @@ describe('a signed-in user', () => {
       'Write here',
     ])
     await host.click('[role=dialog] [data-testid=cancel]')
+    // The group dialog's layer is gone before the editor's Cancel is aimed at.
+    await host.waitFor(`!${exists('[data-testid=category]')}`)
     await host.click('[data-testid=phrase-modal] [data-testid=cancel]')
     await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`)
 
