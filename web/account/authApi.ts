@@ -11,6 +11,7 @@ import { ErrorMessages } from '../api/errorMessages'
 import type { ServiceResponse } from '../api/request'
 import { getAccessToken, removeTokens, storeSignInTokens } from '../api/tokens'
 import type { ApiEnvelope, User } from '../api/types'
+import { logged } from '../host/log'
 import { refreshToken } from './refreshToken'
 
 export interface AuthResult {
@@ -42,15 +43,6 @@ async function acceptedEnvelope(response: ServiceResponse, failureText: () => st
     throw new Error(failureText())
   }
   return body as Envelope
-}
-
-async function logged<T>(label: string, run: () => Promise<T>): Promise<T> {
-  try {
-    return await run()
-  } catch (error) {
-    console.error(label, error)
-    throw error
-  }
 }
 
 async function signIn(

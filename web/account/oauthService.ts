@@ -68,6 +68,7 @@ async function completeSignIn(payload: AuthSuccessPayload): Promise<OAuthOutcome
   try {
     return await AuthApi.getCurrentUser()
   } catch (error) {
+    // A fixed log text, kept as written.
     console.error('获取用户信息失败:', error)
     return {
       access_token: payload.access_token,

@@ -71,6 +71,7 @@ export function aiEditRequest(path: string, text: string, options: AiOptions = {
   return postToAi(
     path,
     { text, provider: options.provider ?? DEFAULT_PROVIDER, model: options.model ?? DEFAULT_MODEL },
+    // A fixed log text, kept as written.
     `AI编辑请求失败 (${path}):`,
   )
 }
@@ -79,6 +80,7 @@ export function generateAiReply(message: string, context = '', options: AiOption
   return postToAi(
     '/reply',
     { message, context, provider: options.provider ?? DEFAULT_PROVIDER, model: options.model ?? DEFAULT_MODEL },
+    // A fixed log text, kept as written.
     'AI回复请求失败:',
   )
 }

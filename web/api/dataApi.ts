@@ -3,6 +3,7 @@
 // read page by page. Nothing here keeps state or catches failures.
 import { v4 as uuidv4 } from 'uuid'
 import { apiRequest, handleApiResponse } from './client'
+import { DEFAULT_COLOR } from './colors'
 import { ErrorMessages } from './errorMessages'
 import type {
   Category,
@@ -19,7 +20,6 @@ import type {
 } from './types'
 
 export const PHRASE_PAGE_SIZE = 50
-const DEFAULT_COLOR = '#3b82f6'
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Data = any

@@ -52,10 +52,10 @@ export function isServiceUnreachable(error: unknown): boolean {
 }
 
 // A transport failure as the request helpers raise it: no answer becomes a
-// ServiceUnreachableError, anything else passes on unchanged.
+// ServiceUnreachableError, anything else passes on unchanged. Not logged
+// here: the handler's line carries the host's words (the error's detail).
 export function classifyTransportFailure(error: unknown): unknown {
   if (error instanceof ServiceUnreachableError || !isUnreachableText(failureDetail(error))) return error
-  console.warn('Service unreachable:', failureDetail(error))
   return new ServiceUnreachableError(failureDetail(error))
 }
 

@@ -2,6 +2,7 @@
 // interface language, explaining how the program is used. Rows 1-4 have no
 // title; rows 5-13 carry a title in one of the palette colours.
 
+import { PALETTE_COLOR } from '../api/colors'
 import { GUIDE_FIRST_ROWS, GUIDE_LOCALES, guideLocaleOf, type GuideLocale } from './guideFirstRows'
 
 export { GUIDE_LOCALES, type GuideLocale }
@@ -19,15 +20,15 @@ const ROW_COLORS: (string | null)[] = [
   null,
   null,
   null,
-  '#00D084',
-  '#3B82F6',
-  '#9900EF',
-  '#FCB900',
-  '#EB144C',
-  '#0693E3',
-  '#7BDCB5',
-  '#FF6900',
-  '#F78DA7',
+  PALETTE_COLOR.green,
+  PALETTE_COLOR.blue,
+  PALETTE_COLOR.purple,
+  PALETTE_COLOR.amber,
+  PALETTE_COLOR.red,
+  PALETTE_COLOR.sky,
+  PALETTE_COLOR.mint,
+  PALETTE_COLOR.orange,
+  PALETTE_COLOR.pink,
 ]
 
 interface GuideTexts {

@@ -3,9 +3,6 @@
 export const CATEGORY_NAME_MAX = 20
 export const GROUP_NAME_MAX = 30
 
-/** The colour of a record that has none of its own. */
-export const DEFAULT_COLOR = '#3b82f6'
-
 export interface CategoryForm {
   name: string
   color: string

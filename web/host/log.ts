@@ -28,6 +28,18 @@ export const info = (message: string, location?: string) => log(LogLevel.Info, m
 export const warn = (message: string, location?: string) => log(LogLevel.Warn, message, location)
 export const error = (message: string, location?: string) => log(LogLevel.Error, message, location)
 
+// Runs an action; its failure is logged once, as the action's text and the
+// cause, and passed on. The page logs through console.error, which the shell
+// forwards to this service with every argument.
+export async function logged<T>(logText: string, action: () => Promise<T>): Promise<T> {
+  try {
+    return await action()
+  } catch (failure) {
+    console.error(logText, failure)
+    throw failure
+  }
+}
+
 // Every record that the host's log service writes, as the line it wrote.
 export function onLogRecord(listener: (record: LogRecord) => void): () => void {
   return onHostEvent('log://log', (payload) => listener(payload as LogRecord))

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { category, group, phrase, scriptedStore, withTexts, type ScriptedStore } from '../stores/scriptedStore.testkit'
+import { setInterfaceLocale } from '../i18n'
 import PhraseModal from './PhraseModal.vue'
 import EmojiButton from './EmojiButton.vue'
 import { PHRASE_TEXT_MAX } from '../library/phraseText'
@@ -324,6 +325,14 @@ describe('AI editing', () => {
     expect(has('ai-message')).toBe(false)
     await wrapper.get('form').trigger('submit')
     expect(saved()?.text).toBe('Hi\nfile:///a.png')
+  })
+
+  it('logs a failure in English whatever the interface language', async () => {
+    open({ phrase: phrase('p1', { text: 'Hi', group_id: 'g1' }) })
+    await setInterfaceLocale('zh-CN')
+    scripted.ai.correct = vi.fn().mockRejectedValue(new Error('down'))
+    await runAi('correct')
+    expect(vi.mocked(console.error).mock.calls).toEqual([['AI edit failed', new Error('down')]])
   })
 
   it.each([

@@ -82,7 +82,8 @@ export function useAiEdit({ text, isLoggedIn, t }: AiEditOptions) {
       text.value = after
       diffShown.value = true
     } catch (error) {
-      console.error(t('aiEdit.errors.failed'), error)
+      // The log is English in every interface language: the English text of aiEdit.errors.failed.
+      console.error('AI edit failed', error)
       priorText.value = ''
       showMessage(t('aiEdit.errors.unavailable'), true)
     } finally {

@@ -13,6 +13,7 @@ import { getLocalDatabase, STORES } from '../db/localDatabase'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { i18n, setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
+import { lineOf } from '../shell/logger'
 import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
@@ -37,7 +38,8 @@ function answer(name: string, args: Record<string, unknown>): HostAnswer {
 }
 
 const requests = (prefix: string) => ipc.requests.filter((r) => r.name.startsWith(prefix))
-const errorLines = () => vi.mocked(console.error).mock.calls.map((c) => c.join(' '))
+// The error lines as the host log gets them.
+const errorLines = () => vi.mocked(console.error).mock.calls.map(lineOf)
 const byTestId = (id: string) => wrapper.find(`[data-testid="${id}"]`)
 const toastText = () => wrapper.find('[role="status"], [role="alert"]').text()
 

@@ -4,7 +4,6 @@ import { ownFailureText } from '../api/serviceFailure'
 import { shell } from '../host'
 import { t } from '../i18n'
 import { useAppStore } from '../stores/app'
-import { logError } from './errorLine'
 import type { ShowToast } from './toastKinds'
 
 // The log line keeps its fixed text; the toast is in the interface language.
@@ -12,7 +11,7 @@ async function openLink(url: string, logText: string, failureKey: string, showTo
   try {
     await shell.open(url)
   } catch (error) {
-    logError(`${logText}:`, error)
+    console.error(`${logText}:`, error)
     showToast(t(failureKey), 'error')
   }
 }

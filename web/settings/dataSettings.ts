@@ -6,7 +6,6 @@ import { t } from '../i18n'
 import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
-import { logError } from './errorLine'
 import { exportLibrary, type BackupFile } from './libraryExport'
 import { importLibrary } from './libraryImport'
 import type { SettingsPageStore } from './settingsPage'
@@ -45,7 +44,8 @@ export async function clearData(page: SettingsPageStore): Promise<void> {
     await useAppStore().init()
     page.showToast(t('toast.dataClearSuccess'), 'success')
   } catch (error) {
-    logError('清空数据失败:', error)
+    // A fixed log text, kept as written.
+    console.error('清空数据失败:', error)
     page.confirmOpen = false
     page.showToast(t('toast.dataClearFailed'), 'error')
   }
@@ -56,7 +56,8 @@ export async function openImportTemplate(page: SettingsPageStore): Promise<void>
     const path = await getImportTemplatePath()
     await opener.openPath(path)
   } catch (error) {
-    logError('打开导入模板文件失败:', error)
+    // A fixed log text, kept as written.
+    console.error('打开导入模板文件失败:', error)
     page.showToast(t('settings.openTemplateFailed'), 'error')
   }
 }

@@ -3,7 +3,6 @@
 import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from '../hotkeys/hotkeyRule'
 import { useLibraryStore } from '../stores/library'
 import { globalShortcutService } from '../stores/globalShortcutService'
-import { logError } from './errorLine'
 import type { SettingsPageStore } from './settingsPage'
 
 // The text being registered: a held combination repeats its key-down while
@@ -24,7 +23,7 @@ export async function recordHotkey(page: SettingsPageStore, press: KeyPress): Pr
     await globalShortcutService.register(text)
     page.hotkeyText = text
   } catch (error) {
-    logError('Failed to register hotkey:', error)
+    console.error('Failed to register hotkey:', error)
   } finally {
     if (registering === text) registering = null
   }
@@ -35,7 +34,7 @@ export async function clearHotkey(page: SettingsPageStore): Promise<void> {
     await globalShortcutService.clear()
     page.hotkeyText = ''
   } catch (error) {
-    logError('Failed to clear hotkey:', error)
+    console.error('Failed to clear hotkey:', error)
   }
 }
 
@@ -46,6 +45,6 @@ export async function togglePhraseShortcuts(page: SettingsPageStore): Promise<vo
     page.phraseShortcutsOn = enabled
     if (enabled) await useLibraryStore().registerAllPhraseShortcuts()
   } catch (error) {
-    logError('Failed to toggle phrase shortcuts:', error)
+    console.error('Failed to toggle phrase shortcuts:', error)
   }
 }

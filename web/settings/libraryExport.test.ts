@@ -4,6 +4,7 @@ import { base64ToBytes } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
+import { lineOf } from '../shell/logger'
 import { categoryRecord as category, groupRecord as group, phraseRecord as phrase } from './fakeLibrary.testkit'
 import { defaultExportName, exportLibrary, phraseSheetRows, type BackupFile } from './libraryExport'
 
@@ -30,7 +31,8 @@ function answer(name: string): HostAnswer {
 }
 
 const written = (op: string) => ipc.requests.filter((r) => r.name === op)
-const errorLines = () => vi.mocked(console.error).mock.calls.map((c) => c[0])
+// The error lines as the host log gets them.
+const errorLines = () => vi.mocked(console.error).mock.calls.map(lineOf)
 
 beforeEach(() => {
   setInterfaceLocale('en')

@@ -5,7 +5,6 @@ import type { Category, Group, Phrase } from '../api/types'
 import { dialog, fs } from '../host'
 import { showItemInFolder } from '../host/commands'
 import { t } from '../i18n'
-import { logError } from './errorLine'
 import { loadSpreadsheetLibrary } from './spreadsheetLibrary'
 import type { ShowToast } from './toastKinds'
 
@@ -91,7 +90,8 @@ export async function writeBackupFile(backup: BackupFile, path: string): Promise
   try {
     await fs.writeTextFile(path, backupText(backup))
   } catch (error) {
-    logError('JSON导出失败:', error)
+    // A fixed log text, kept as written.
+    console.error('JSON导出失败:', error)
     throw error
   }
 }
@@ -105,7 +105,8 @@ export async function writePhraseSheet(backup: BackupFile, path: string): Promis
     const bytes = XLSX.write(workbook, { type: 'array', bookType: 'xlsx', compression: true }) as ArrayBuffer
     await fs.writeFile(path, new Uint8Array(bytes))
   } catch (error) {
-    logError('Excel导出失败:', error)
+    // A fixed log text, kept as written.
+    console.error('Excel导出失败:', error)
     throw error
   }
 }
@@ -130,13 +131,15 @@ export async function exportLibrary(request: ExportRequest): Promise<void> {
     await write(backup, path)
     request.showToast(t('toast.exportSuccess'), 'success')
   } catch (error) {
-    logError('导出数据失败:', error)
+    // A fixed log text, kept as written.
+    console.error('导出数据失败:', error)
     request.showToast(t('toast.exportFailed'), 'error')
     return
   }
   try {
     await showItemInFolder({ file_path: path })
   } catch (error) {
-    logError('打开文件位置失败:', error)
+    // A fixed log text, kept as written.
+    console.error('打开文件位置失败:', error)
   }
 }

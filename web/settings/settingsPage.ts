@@ -8,7 +8,6 @@ import { app, autostart } from '../host'
 import { GLOBAL_HOTKEY_KEY, globalShortcutService } from '../stores/globalShortcutService'
 import { readStoredText } from '../stores/storage'
 import { useThemeStore } from '../stores/theme'
-import { logError } from './errorLine'
 import type { ToastType } from './toastKinds'
 
 export type ThemeChoice = 'light' | 'dark' | 'system'
@@ -48,24 +47,24 @@ export const useSettingsPageStore = defineStore('settingsPage', () => {
     try {
       version.value = await app.getVersion()
     } catch (error) {
-      logError('Failed to get app version:', error)
+      console.error('Failed to get app version:', error)
     }
     try {
       autostartEnabled.value = await autostart.isEnabled()
     } catch (error) {
-      logError('Failed to get autostart status:', error)
+      console.error('Failed to get autostart status:', error)
     }
     try {
       const current = globalShortcutService.getCurrentShortcut()
       const stored = readStoredText(GLOBAL_HOTKEY_KEY)
       hotkeyText.value = current || stored || SHOWN_DEFAULT_HOTKEY
     } catch (error) {
-      logError('Failed to get current global shortcut:', error)
+      console.error('Failed to get current global shortcut:', error)
     }
     try {
       phraseShortcutsOn.value = globalShortcutService.getPhraseShortcutsEnabled()
     } catch (error) {
-      logError('Failed to get phrase shortcuts status:', error)
+      console.error('Failed to get phrase shortcuts status:', error)
     }
   }
 

@@ -2,7 +2,6 @@
 import { autostart } from '../host'
 import { t } from '../i18n'
 import { useChatWindowStore } from '../stores/chatWindow'
-import { logError } from './errorLine'
 import type { SettingsPageStore } from './settingsPage'
 import type { ShowToast } from './toastKinds'
 
@@ -10,7 +9,7 @@ export async function toggleAlwaysOnTop(): Promise<void> {
   try {
     await useChatWindowStore().toggleAlwaysOnTop()
   } catch (error) {
-    logError('Failed to toggle always on top:', error)
+    console.error('Failed to toggle always on top:', error)
   }
 }
 
@@ -25,7 +24,7 @@ export async function toggleAutostart(page: SettingsPageStore): Promise<void> {
       page.autostartEnabled = true
     }
   } catch (error) {
-    logError('Failed to toggle autostart:', error)
+    console.error('Failed to toggle autostart:', error)
   }
 }
 
@@ -34,7 +33,7 @@ export async function toggleAttachToBrowser(showToast: ShowToast): Promise<void>
     const enabled = await useChatWindowStore().toggleAttachToBrowser()
     showToast(t(enabled ? 'settings.attachToBrowser.enabled' : 'settings.attachToBrowser.disabled'), 'success')
   } catch (error) {
-    logError('Failed to toggle attach to browser:', error)
+    console.error('Failed to toggle attach to browser:', error)
     showToast(t('settings.attachToBrowser.error'), 'error')
   }
 }

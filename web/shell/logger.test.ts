@@ -27,6 +27,11 @@ describe('console error forwarding', () => {
       'Failed to load phrases: disk full',
     ],
     ['an error alone', [new Error('boom')], 'boom'],
+    [
+      "an error with its cause's words",
+      ['Failed to load phrases:', Object.assign(new Error('No connection'), { detail: 'connection refused' })],
+      'Failed to load phrases: No connection (connection refused)',
+    ],
     ['a host refusal text', ['Failed to send text:', 'Window 42 is gone'], 'Failed to send text: Window 42 is gone'],
     [
       'an object as compact JSON',

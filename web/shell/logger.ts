@@ -37,12 +37,20 @@ function objectText(value: object): string {
   return text.length > MAX_OBJECT_TEXT ? `${text.slice(0, MAX_OBJECT_TEXT)}…` : text
 }
 
+// An error as its message. One whose message is the user's text and that
+// keeps its cause's words apart (`detail`, an unreachable service's) adds them.
+function errorText(error: Error): string {
+  const text = error.message || error.name
+  const detail: unknown = (error as { detail?: unknown }).detail
+  return typeof detail === 'string' && detail !== '' ? `${text} (${detail})` : text
+}
+
 // One argument as it reads in the log: an error as its message, an object
 // as compact JSON, anything else as its text.
 export function argumentText(value: unknown): string {
   try {
     if (typeof value === 'string') return value
-    if (value instanceof Error) return value.message || value.name
+    if (value instanceof Error) return errorText(value)
     if (value !== null && typeof value === 'object') return objectText(value)
     return String(value)
   } catch {

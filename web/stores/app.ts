@@ -80,6 +80,7 @@ export const useAppStore = defineStore('app', () => {
         await installUpdate(update)
       }
     } catch (error) {
+      // A fixed log text, kept as written.
       console.error('检测更新失败:', error)
       report.failed?.(error)
     } finally {

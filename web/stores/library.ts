@@ -6,7 +6,8 @@ import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
 import { useAppStore } from './app'
-import { logged, loginRequired, useLibraryLists } from './libraryLists'
+import { logged } from '../host/log'
+import { loginRequired, useLibraryLists } from './libraryLists'
 import { usePhraseHotkeys } from './phraseHotkeys'
 import { useSessionStore } from './session'
 import type { StorageNotice } from './storageNotice'
@@ -72,6 +73,7 @@ export const useLibraryStore = defineStore('library', () => {
       console.warn('Sync skipped: nobody is signed in')
       return undefined
     }
+    // A fixed log text, kept as written.
     return logged('同步失败:', async () => {
       await (await getSyncService(currentUserId())).syncAll(force)
       await lists.loadAll(true)
@@ -85,6 +87,7 @@ export const useLibraryStore = defineStore('library', () => {
     try {
       await syncData(false)
     } catch (error) {
+      // A fixed log text, kept as written.
       console.error('自动同步失败:', error)
     } finally {
       isSyncing.value = false

@@ -5,6 +5,7 @@
 // in memory only after the service call succeeded.
 import { ref, toRaw, type Ref } from 'vue'
 import { KeyedError } from '../api/serviceFailure'
+import { logged } from '../host/log'
 import { bySortOrder, withRecordAdded } from '../library/sortOrder'
 import type { Category, CategoryInput, Group, GroupInput, Member, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
@@ -48,16 +49,6 @@ function applyOrder<T extends { id: string; sort_order: number }>(list: Ref<T[]>
     if (order !== undefined) record.sort_order = order
   }
   list.value = bySortOrder(plain(list))
-}
-
-// Runs an action; its failure is logged with the action's text and passed on.
-export async function logged<T>(logText: string, action: () => Promise<T>): Promise<T> {
-  try {
-    return await action()
-  } catch (error) {
-    console.error(logText, error)
-    throw error
-  }
 }
 
 export function useLibraryLists(ctx: LibraryContext) {
