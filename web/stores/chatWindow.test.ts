@@ -401,6 +401,22 @@ describe('following the window manager', () => {
     expect(host.ipc.requests.find((r) => r.name === 'send_text_to_window')?.args).toEqual({ hwnd: 202, text: 'hello' })
   })
 
+  it('fails a delivery whose window closed while it waited for the attachment step, and sends nothing', async () => {
+    const store = await docked()
+    let answer: (found: ReturnType<typeof refuse>) => void = () => {}
+    host.commands.set('get_active_im_window', () => new Promise((resolve) => (answer = resolve)))
+    host.commands.set('send_text_to_window', ok())
+    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(10)
+    const sending = store.sendTextToApp('hello')
+    const outcome = expect(sending).rejects.toBe(CHAT_WINDOW_CLOSED)
+    changed({ gone: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    answer(refuse('Active window is not an IM application or supported browser'))
+    await outcome
+    expect(host.sent()).not.toContain('send_text_to_window')
+  })
+
   it.each([
     ['sendTextToApp', 'send_text_to_window', (s: ReturnType<typeof useChatWindowStore>) => s.sendTextToApp('hi')],
     ['pasteTextToApp', 'paste_text_to_window', (s: ReturnType<typeof useChatWindowStore>) => s.pasteTextToApp('hi')],
@@ -429,7 +445,7 @@ describe('sending, pasting and copying', () => {
     ['pasteTextToApp', 'paste_text_to_window', true, 'Failed to paste text:'],
   ] as const)('%s goes to the attached window only, and a refusal %s', async (action, command, passesOn, logText) => {
     const store = useChatWindowStore()
-    await store[action]('hello')
+    await expect(store[action]('hello')).rejects.toThrow('No chat window attached')
     expect(host.sent()).toEqual([])
 
     store.attachedApp = W1
@@ -441,7 +457,7 @@ describe('sending, pasting and copying', () => {
     const outcome = store[action]('hello')
     if (passesOn) await expect(outcome).rejects.toBe('Window not found')
     else await expect(outcome).resolves.toBeUndefined()
-    expect(loggedTexts()).toEqual([logText])
+    expect(loggedTexts()).toEqual([logText, logText])
   })
 
   it('copies without a window and passes a refusal on', async () => {
@@ -482,7 +498,9 @@ describe('file delivery', () => {
     ['send', false, 'send_file_to_window', { hwnd: 101, file_path: '/pics/cat.png' }],
   ] as const)('%s of an image (%s) goes as %s', async (mode, isImage, command, args) => {
     const store = useChatWindowStore()
-    await store.deliverFileToApp({ path: '/pics/cat.png', isImage }, mode)
+    await expect(store.deliverFileToApp({ path: '/pics/cat.png', isImage }, mode)).rejects.toThrow(
+      'No chat window attached',
+    )
     expect(host.sent()).toEqual([])
 
     store.attachedApp = W1

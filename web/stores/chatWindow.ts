@@ -303,10 +303,17 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     }
   }
 
+  // A delivery that needs a window fails when there is none by the time it
+  // starts (the window closed while it waited): nothing was sent.
+  function requireWindow(target: WindowInfo | null): WindowInfo {
+    if (target) return target
+    throw attachedWindowClosed.value ? CHAT_WINDOW_CLOSED : new Error('No chat window attached')
+  }
+
   async function sendTextToApp(text: string): Promise<void> {
     try {
       await delivering(async (target) => {
-        if (target) await host.sendTextToWindow({ hwnd: target.hwnd, text })
+        await host.sendTextToWindow({ hwnd: requireWindow(target).hwnd, text })
       })
     } catch (error) {
       console.error('Failed to send text:', error)
@@ -317,7 +324,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   async function pasteTextToApp(text: string): Promise<void> {
     try {
       await delivering(async (target) => {
-        if (target) await host.pasteTextToWindow({ hwnd: target.hwnd, text })
+        await host.pasteTextToWindow({ hwnd: requireWindow(target).hwnd, text })
       })
     } catch (error) {
       console.error('Failed to paste text:', error)
@@ -335,12 +342,12 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   // A phrase's file goes to the attached window as an image (pictures) or as
-  // a file; a failure is logged and passed on. Without a window nothing goes.
+  // a file; a failure is logged and passed on. Without a window nothing
+  // goes, and the delivery fails.
   async function deliverFileToApp(file: { path: string; isImage: boolean }, mode: 'paste' | 'send'): Promise<void> {
     try {
       await delivering(async (target) => {
-        if (!target) return
-        const hwnd = target.hwnd
+        const hwnd = requireWindow(target).hwnd
         if (file.isImage) {
           const args = { hwnd, file_path: file.path, base64_image: null }
           await (mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args))

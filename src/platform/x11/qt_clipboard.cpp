@@ -5,6 +5,8 @@
 // counted, so that a paste can wait until the chat program has its text.
 #include "x11_backend.hpp"
 
+#include <xcb/xcb.h>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QUrl>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,10 +36,14 @@ QByteArray encode(const QImage& image, const char* format) {
 }
 
 // Counts the answered requests for the content. Qt asks the mime data for
-// its bytes on the main thread while it answers a selection request; the
-// answer goes out when that event's handling ends, so the count goes up in a
-// queued call just after it. Shared: Qt may still ask a mime data for its
-// bytes while the application ends (to hand them to a clipboard manager).
+// its bytes on the main thread while it handles a selection request, and
+// writes the answer into its own connection's buffer when that handling
+// ends. The count goes up in a queued call just after it, and only once a
+// round trip on Qt's connection has shown that the X server has the answer
+// (the property written and the notification sent to the requestor): a
+// Return that overtook it would send an empty line. Shared: Qt may still ask
+// a mime data for its bytes while the application ends (to hand them to a
+// clipboard manager).
 struct FetchCount {
   std::mutex mutex;
   std::condition_variable changed;
@@ -51,7 +58,24 @@ struct FetchCount {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, bound, [&] { return count > seen; });
   }
+
+  void answered() {
+    {
+      std::lock_guard lock(mutex);
+      ++count;
+    }
+    changed.notify_all();
+  }
 };
+
+// Flushes Qt's connection and waits until the server has handled every
+// request written into it so far. Main thread.
+void round_trip_on_qt_connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
 
 class WatchedMimeData : public QMimeData {
  public:
@@ -61,11 +85,8 @@ class WatchedMimeData : public QMimeData {
   QVariant retrieveData(const QString& format, QMetaType type) const override {
     if (auto* app = QCoreApplication::instance()) {
       auto answered = [fetches = fetches_] {
-        {
-          std::lock_guard lock(fetches->mutex);
-          ++fetches->count;
-        }
-        fetches->changed.notify_all();
+        round_trip_on_qt_connection();
+        fetches->answered();
       };
       QMetaObject::invokeMethod(app, answered, Qt::QueuedConnection);
     }
