@@ -64,8 +64,9 @@ class WindowSystem {
   // of the window manager itself: it waits for its answer to bring_to_front.
   virtual bool wait_for_input_focus(WindowHandle window, std::chrono::milliseconds bound) = 0;
   // Keeps our own top-level window `own` stacked above `chat` (none: no
-  // longer), through the window manager's stacking rules, without moving the
-  // focus. False where the platform cannot.
+  // longer), through the window manager's stacking rules, and raises it
+  // above `chat` now, without moving the focus. False where the platform
+  // cannot.
   virtual bool keep_above(WindowHandle own, std::optional<WindowHandle> chat) = 0;
 };
 

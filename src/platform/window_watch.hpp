@@ -12,7 +12,8 @@ namespace velbrook::platform {
 struct WindowChange {
   enum class Kind {
     FrontChanged,  // `window` is the new foreground window (0: none)
-    Moved,         // `window` moved, resized, or was hidden
+    Moved,         // `window` or its frame moved, resized, was hidden or
+                   // restacked, or it was maximised or restored
     Gone,          // `window` was destroyed
   };
   Kind kind = Kind::FrontChanged;
@@ -21,7 +22,8 @@ struct WindowChange {
 
 class WindowWatch {
  public:
-  // Runs on the watch's own thread.
+  // Runs on the watch's own thread; only the Gone that watch() reports at
+  // once runs on the thread that called watch().
   using Listener = std::function<void(const WindowChange&)>;
   virtual ~WindowWatch() = default;
   // Reports Moved and Gone of `window` from now on; a window that is gone

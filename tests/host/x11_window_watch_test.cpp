@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +48,11 @@ class Heard {
   bool heard(Kind kind, Window window) {
     std::lock_guard lock(mutex_);
     return has(kind, window);
+  }
+  // Forgets what was heard so far.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    changes_.clear();
   }
 
  private:
@@ -100,6 +106,46 @@ TEST_F(X11WindowWatch, ReportsMovesAndTheEndOfWatchedWindowsOnly) {
   ASSERT_TRUE(heard_.wait_for(Kind::Gone, watched));
   EXPECT_FALSE(heard_.heard(Kind::Moved, other));
   EXPECT_FALSE(heard_.heard(Kind::Gone, other));
+}
+
+// A window manager's frame around the watched window: a move of the frame
+// (what a drag by the title bar moves) and a change of the window's
+// _NET_WM_STATE (maximised, restored) are news of the window; after a
+// reparent into a new frame (the window manager restarted), the new frame's.
+TEST_F(X11WindowWatch, ReportsMovesOfTheFrameAndStateChangesAndFollowsAReparent) {
+  const Window root = DefaultRootWindow(display_);
+  const Window first_frame = XCreateSimpleWindow(display_, root, 40, 40, 320, 240, 0, 0, 0);
+  const Window second_frame = XCreateSimpleWindow(display_, root, 60, 60, 320, 240, 0, 0, 0);
+  const Window client = make_window();
+  XReparentWindow(display_, client, first_frame, 0, 20);
+  XSync(display_, False);
+  watch_->watch(client);
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Atom state = XInternAtom(display_, "_NET_WM_STATE", False);
+  const Atom maximised = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  const Step steps[] = {
+      {"the frame moved", [&] { XMoveWindow(display_, first_frame, 200, 100); }},
+      {"maximised", [&] {
+         XChangeProperty(display_, client, state, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(&maximised), 1);
+       }},
+      {"reparented", [&] { XReparentWindow(display_, client, second_frame, 0, 20); }},
+      {"the new frame moved", [&] { XMoveWindow(display_, second_frame, 300, 120); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    heard_.clear();
+    step.act();
+    XSync(display_, False);
+    EXPECT_TRUE(heard_.wait_for(Kind::Moved, client));
+  }
+  watch_->unwatch(client);
+  for (Window w : {client, first_frame, second_frame}) XDestroyWindow(display_, w);
+  XSync(display_, False);
 }
 
 TEST_F(X11WindowWatch, AWindowGoneBeforeItIsWatchedIsReportedGone) {

@@ -83,12 +83,13 @@ std::optional<MonitorArea> work_area_near(std::int64_t x, std::int64_t y) {
   return physical_area(*screen, screen->availableGeometry());
 }
 
-// Tells the window manager to keep the main window above the chat window
-// while it stands over it, and lets go of that once it stands beside it
-// again. Event-loop thread; a hint is changed only when it changes.
+// Keeps the main window above the chat window while it stands over it,
+// raised each time it is placed there (the chat window may have been
+// maximised or raised since), and lets go of that once it stands beside it
+// again. Event-loop thread.
 void keep_in_sight(framework::App& app, QWidget& window, std::optional<std::uint64_t> over) {
   static std::optional<std::uint64_t> kept_above;
-  if (kept_above == over) return;
+  if (!over && !kept_above) return;
   kept_above = over;
   host_platform(app).windows().keep_above(static_cast<std::uint64_t>(window.winId()), over);
 }
@@ -118,7 +119,10 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   const bool found = co_await framework::on_main_thread(app, [&app, &position, hwnd, chat] {
     framework::WebWindow* window = app.window(kMainWindowLabel);
     if (!window) return false;
-    position = dock(app, *window, hwnd, chat, outer_size(*window));
+    // As tall as the chat window, as the position step keeps it: the size
+    // left by the last chat window (a maximised one) is not this one's.
+    const ScreenSize size = docked_size(outer_size(*window), 0, chat.bottom - chat.top);
+    position = dock(app, *window, hwnd, chat, size);
     window->show();
     window->raise();
     window->activateWindow();

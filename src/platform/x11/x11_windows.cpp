@@ -114,15 +114,36 @@ class X11WindowSystem : public WindowSystem {
   }
 
   // WM_TRANSIENT_FOR: the window manager keeps a transient window above the
-  // window it belongs to, also when that one is raised or clicked, and
-  // hands it no focus for that.
+  // window it belongs to when that one is raised or clicked, and hands it no
+  // focus for that. It restacks it only then: a chat window maximised or
+  // raised on its own would still cover it, so it is also raised above the
+  // chat window right away, through the window manager's restack request
+  // where it has one, else by a plain raise, which it handles the same way.
   bool keep_above(WindowHandle own, std::optional<WindowHandle> chat) override {
     if (!c_->display()) return false;
     Connection::Operation op(*c_);
-    if (chat)
-      XSetTransientForHint(c_->display(), own, *chat);
-    else
+    if (!chat) {
       XDeleteProperty(c_->display(), own, XA_WM_TRANSIENT_FOR);
+      return !op.failed();
+    }
+    XSetTransientForHint(c_->display(), own, *chat);
+    // Raised only when it is not above already: a raise restacks the chat
+    // window's frame too with some window managers, and news of that would
+    // bring the main window here again.
+    if (stacked_above(*c_, own, *chat)) return !op.failed();
+    if (supports(*c_, "_NET_RESTACK_WINDOW")) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = own;
+      event.xclient.message_type = c_->atom("_NET_RESTACK_WINDOW");
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 2;  // source: a pager, which window managers obey
+      event.xclient.data.l[1] = static_cast<long>(*chat);
+      event.xclient.data.l[2] = Above;
+      XSendEvent(c_->display(), c_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+      XRaiseWindow(c_->display(), own);
+    }
     return !op.failed();
   }
 
@@ -223,6 +244,20 @@ class X11WindowSystem : public WindowSystem {
     const auto active = c.property32(c.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (active.empty() || active.front() == 0) return std::nullopt;
     return active.front();
+  }
+
+  // True when the window manager's stacking order has `upper` above `lower`.
+  static bool stacked_above(Connection& c, Window upper, Window lower) {
+    const auto list = c.property32(c.root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);  // bottom to top
+    const auto u = std::find(list.begin(), list.end(), upper);
+    const auto l = std::find(list.begin(), list.end(), lower);
+    return u != list.end() && l != list.end() && u > l;
+  }
+
+  // The window manager lists the hint or request in _NET_SUPPORTED.
+  static bool supports(Connection& c, const char* name) {
+    const auto supported = c.property32(c.root(), "_NET_SUPPORTED", XA_ATOM);
+    return std::find(supported.begin(), supported.end(), c.atom(name)) != supported.end();
   }
 
   static bool has_window_manager(Connection& c) {
