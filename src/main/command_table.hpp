@@ -36,6 +36,10 @@ struct CommandDef {
   // in which they arrived, each running until its first wait: a lock that the
   // body takes first is then granted in call order.
   bool in_call_order = false;
+  // The pages ask it again and again, and a refusal is one of its ordinary
+  // answers: of a run of equal refusals only the first is a warning in the
+  // log, the rest are logged at debug level.
+  bool polled = false;
 };
 
 class CommandTable {

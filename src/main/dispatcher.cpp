@@ -4,19 +4,52 @@
 
 #include <exception>
 #include <map>
+#include <mutex>
 
 namespace velbrook::host {
 
 namespace {
 
+// The last refusal of each polled command, until it answers otherwise. Any thread.
+class RepeatedRefusals {
+ public:
+  // True when `text` is the command's refusal of its last call too.
+  bool repeats(const CommandDef& def, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    auto [it, added] = last_.try_emplace(&def, text);
+    if (added) return false;
+    if (it->second == text) return true;
+    it->second = text;
+    return false;
+  }
+  void answered(const CommandDef& def) {
+    std::lock_guard lock(mutex_);
+    last_.erase(&def);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<const CommandDef*, std::string> last_;
+};
+
+RepeatedRefusals& repeated_refusals() {
+  static RepeatedRefusals refusals;
+  return refusals;
+}
+
 // A refusal is logged with the command's name and its text; the arguments
-// stay out of the log.
-void send(const std::string& name, const framework::Reply& reply, const CommandResult& result) {
+// stay out of the log. A polled command's refusal that only repeats the one
+// before is no news.
+void send(const CommandDef& def, const framework::Reply& reply, const CommandResult& result) {
   if (result.ok()) {
+    if (def.polled) repeated_refusals().answered(def);
     reply.ok(result.value());
     return;
   }
-  spdlog::warn("Command {} refused: {}", name, result.error());
+  if (def.polled && repeated_refusals().repeats(def, result.error()))
+    spdlog::debug("Command {} refused: {}", def.name, result.error());
+  else
+    spdlog::warn("Command {} refused: {}", def.name, result.error());
   reply.error(result.error());
 }
 
@@ -40,7 +73,7 @@ asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, frame
   } catch (const std::exception& e) {
     result = fail(def.name + " failed: " + e.what());
   }
-  send(def.name, invocation.reply, result);
+  send(def, invocation.reply, result);
 }
 
 // One strand per in-order command and application. Only the event-loop
@@ -71,7 +104,7 @@ bool dispatch_command(framework::App& app, framework::Invocation& invocation, co
     if (!args)
       send_argument_refusal(def->name, invocation.reply, args.error());
     else
-      send(def->name, invocation.reply, (*on_main)(app, args.value()));
+      send(*def, invocation.reply, (*on_main)(app, args.value()));
     return true;
   }
   if (def->in_call_order)

@@ -517,6 +517,41 @@ TEST_F(DispatcherTest, RefusedCommandsAreLoggedWithoutTheirArguments) {
   for (const auto& line : lines) EXPECT_EQ(line.find("my password"), std::string::npos) << line;
 }
 
+// A polled command's everyday refusal is a warning once per change: a run
+// of equal refusals logs the first as a warning and the rest at debug
+// level; another refusal, or one after an answer, is a warning again.
+TEST_F(DispatcherTest, APolledCommandsRepeatedRefusalIsWarnedOncePerChange) {
+  auto answers = std::make_shared<std::vector<std::string>>(
+      std::vector<std::string>{"not a chat window", "not a chat window", "", "not a chat window",
+                               "no foreground window", "no foreground window"});
+  auto next = std::make_shared<std::size_t>(0);
+  table_.add({.name = "poll_front",
+              .args = {},
+              .body = AsyncCommand([answers, next](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+                const std::string answer = (*answers)[(*next)++];
+                if (answer.empty()) co_return nlohmann::ordered_json(nullptr);
+                co_return fail(answer);
+              }),
+              .polled = true});
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  sink->set_pattern("%l %v");
+  auto previous = spdlog::default_logger();
+  auto logger = std::make_shared<spdlog::logger>("dispatcher-test", sink);
+  logger->set_level(spdlog::level::debug);
+  spdlog::set_default_logger(logger);
+  for (std::size_t i = 0; i < answers->size(); ++i) (void)call("poll_front", json::object());
+  const auto lines = sink->last_formatted();
+  spdlog::set_default_logger(previous);
+
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "warning Command poll_front refused: not a chat window\n",
+                       "debug Command poll_front refused: not a chat window\n",
+                       "warning Command poll_front refused: not a chat window\n",
+                       "warning Command poll_front refused: no foreground window\n",
+                       "debug Command poll_front refused: no foreground window\n",
+                   }));
+}
+
 }  // namespace
 
 // The types that only plug-in operations read, through the same reader.

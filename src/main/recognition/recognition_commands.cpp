@@ -40,7 +40,11 @@ CommandResult is_window_active_command(framework::App& app, const CommandArgs& a
 
 void add_recognition_commands(CommandTable& table) {
   table.add({"get_social_apps", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_social_apps)});
-  table.add({"get_active_im_window", {{"app_handle", ArgType::AppHandle}}, AsyncCommand(get_active_im_window)});
+  // The attachment loop asks it every few seconds; "not a chat window" is its everyday answer.
+  table.add({.name = "get_active_im_window",
+             .args = {{"app_handle", ArgType::AppHandle}},
+             .body = AsyncCommand(get_active_im_window),
+             .polled = true});
   table.add({"get_window_rect", {{"hwnd", ArgType::Handle}}, MainThreadCommand(get_window_rect)});
   table.add({"is_window_active", {{"hwnd", ArgType::Handle}}, MainThreadCommand(is_window_active_command)});
 }
