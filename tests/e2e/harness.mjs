@@ -489,7 +489,15 @@ function hostEnv(homeDir, env) {
     TMPDIR: path.join(homeDir, '.tmp'),
   }
   for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true, mode: 0o700 })
-  return { ...process.env, HOME: homeDir, ...dirs, QTWEBENGINE_DISABLE_SANDBOX: '1', ...env }
+  // The host's debug switch that prints the delivered texts: the tests read them.
+  return {
+    ...process.env,
+    HOME: homeDir,
+    ...dirs,
+    QTWEBENGINE_DISABLE_SANDBOX: '1',
+    VELBROOK_PRINT_PHRASE_TEXTS: '1',
+    ...env,
+  }
 }
 
 export async function startHost({

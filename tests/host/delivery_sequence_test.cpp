@@ -52,6 +52,21 @@ class Delivery : public testing::Test {
   std::string png_, pdf_, not_image_;
 };
 
+// Without the debug switch the printed lines name lengths, never a phrase's text.
+TEST_F(Delivery, PrintedLinesHoldNoPhraseTextByDefault) {
+  f_.env.print_texts = false;
+  ASSERT_TRUE(send_text("secret 1234\nfile://" + pdf_));
+  ASSERT_TRUE(run_task(copy_text(f_.env, "secret 1234")));
+  std::vector<std::string> printed;
+  for (const std::string& line : log())
+    if (line.starts_with("print ")) printed.push_back(line);
+  EXPECT_EQ(printed, (std::vector<std::string>{"print text_content: 11 bytes", "print file_paths: 1 paths",
+                                               "print Successfully sent text 11 bytes to window: 42",
+                                               "print Successfully set file to clipboard: " + pdf_,
+                                               "print Successfully sent file '" + pdf_ + "' to window: 42",
+                                               "print Successfully copied text 11 bytes to clipboard"}));
+}
+
 TEST_F(Delivery, SendTextDeliversMessageThenEachAttachment) {
   ASSERT_TRUE(send_text("Hello\nfile://" + png_ + "\nfile://" + pdf_));
   EXPECT_EQ(log(), concat({{"print text_content: Hello", "print file_paths: [\"" + png_ + "\", \"" + pdf_ + "\"]",

@@ -30,6 +30,7 @@ struct FakeDeliveryEnv {
       unfetched,
       known,
       [this](const std::string& line) { platform.note("log " + line); },
+      true,  // the debug switch: the lines below show what was delivered
   };
 };
 

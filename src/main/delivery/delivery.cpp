@@ -15,6 +15,11 @@ constexpr auto kBeforeKeys = 200ms;  // image and file commands: clipboard write
 
 bool sends(KeyAction action) { return action == KeyAction::PasteAndSend; }
 
+// A phrase's text in a printed line: itself behind the debug switch, else its length.
+std::string shown(const DeliveryEnv& env, const std::string& text) {
+  return env.print_texts ? "'" + text + "'" : std::to_string(text.size()) + " bytes";
+}
+
 }  // namespace
 
 Result<void> run_keys(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd) {
@@ -27,8 +32,9 @@ asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, s
   const std::string done = sends(action) ? "sent" : "pasted";
   const std::string handle = std::to_string(hwnd);
   if (sends(action)) {
-    env.print("text_content: " + split.text_content);
-    env.print("file_paths: " + debug_list(split.file_paths));
+    env.print("text_content: " + shown(env, split.text_content));
+    env.print("file_paths: " +
+              (env.print_texts ? debug_list(split.file_paths) : std::to_string(split.file_paths.size()) + " paths"));
   }
   if (split.text_content.empty() && split.file_paths.empty()) co_return Result<void>();
 
@@ -37,7 +43,7 @@ asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, s
   if (!split.text_content.empty()) {
     if (auto r = set_clipboard_text(clipboard, split.text_content); !r) co_return r;
     if (auto r = run_keys(env, action, hwnd); !r) co_return r;
-    env.print("Successfully " + done + " text '" + split.text_content + "' to window: " + handle);
+    env.print("Successfully " + done + " text " + shown(env, split.text_content) + " to window: " + handle);
     if (!split.file_paths.empty()) co_await env.wait(kAfterItem);
   }
   for (const std::string& path : split.file_paths) {
@@ -92,7 +98,7 @@ asio::awaitable<Result<void>> deliver_file(DeliveryEnv& env, KeyAction action, s
 asio::awaitable<Result<void>> copy_text(DeliveryEnv& env, std::string text) {
   auto guard = co_await env.lock.acquire();
   if (auto r = set_clipboard_text(env.platform.clipboard(), text); !r) co_return r;
-  env.print("Successfully copied text '" + text + "' to clipboard");
+  env.print("Successfully copied text " + shown(env, text) + " to clipboard");
   co_return Result<void>();
 }
 

@@ -29,6 +29,10 @@ struct DeliveryEnv {
   UnfetchedPastes& unfetched;
   const KnownWindows& known;                    // the identities of the attached windows
   std::function<void(const std::string&)> log;  // one line to the log service (a warning)
+  // The printed lines show a phrase's text and its files' paths only when
+  // asked for (a debug switch); else their lengths. Phrases may hold
+  // addresses, account numbers or passwords.
+  bool print_texts = false;
 };
 
 enum class KeyAction {

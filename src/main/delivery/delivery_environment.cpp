@@ -3,6 +3,8 @@
 #include "host_state.hpp"
 #include "recognition/remembered_windows.hpp"
 
+#include <QtGlobal>
+
 #include <spdlog/spdlog.h>
 
 #include <thread>
@@ -40,6 +42,8 @@ DeliveryEnv host_delivery_env(framework::App& app) {
       unfetched_pastes(),
       known_windows(),
       [](const std::string& line) { spdlog::warn("{}", line); },
+      // The debug switch, off unless the variable is set to 1.
+      qEnvironmentVariable("VELBROOK_PRINT_PHRASE_TEXTS") == "1",
   };
 }
 
