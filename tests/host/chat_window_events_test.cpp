@@ -85,7 +85,7 @@ TEST_F(ChatWindowNews, ChangesOfOneFrameReachThePageAsOneEvent) {
   platform_.report({Kind::Gone, 9});
   serve(200ms);
   ASSERT_EQ(heard_.size(), 1u);
-  EXPECT_EQ(heard_[0].dump(), R"({"front_changed":true,"moved":[5],"gone":[9],)"
+  EXPECT_EQ(heard_[0].dump(), R"({"front_changed":true,"front_window":null,"moved":[5],"gone":[9],)"
                               R"("rects":[{"hwnd":5,"left":10,"top":20,"right":510,"bottom":640}]})");
 
   // The next change comes in an event of its own, with the rectangle of
@@ -97,8 +97,47 @@ TEST_F(ChatWindowNews, ChangesOfOneFrameReachThePageAsOneEvent) {
   platform_.report({Kind::Moved, 6});
   serve(200ms);
   ASSERT_EQ(heard_.size(), 2u);
-  EXPECT_EQ(heard_[1].dump(), R"({"front_changed":false,"moved":[5,6],"gone":[],)"
+  EXPECT_EQ(heard_[1].dump(), R"({"front_changed":false,"front_window":null,"moved":[5,6],"gone":[],)"
                               R"("rects":[{"hwnd":5,"left":30,"top":20,"right":530,"bottom":640}]})");
+}
+
+// The front window is recognised when it comes to the front: a quick switch
+// followed by the user's click into the main window still names the chat
+// window, and the page hears the last one of a burst.
+TEST_F(ChatWindowNews, TheNewsOfAFrontChangeNameTheLastChatWindowInFront) {
+  platform_.add_window(platform::fake::app_window(5, u"Chat one", u"/opt/chat/Telegram.exe"));
+  platform_.add_window(platform::fake::app_window(6, u"Chat two", u"/opt/chat/Discord.exe"));
+  platform_.add_window(platform::fake::app_window(7, u"Notes", u"/usr/bin/gedit"));
+  platform::fake::FakeWindow own = platform::fake::app_window(8, u"Velbrook", u"/usr/bin/velbrook");
+  own.pid = static_cast<std::uint64_t>(QCoreApplication::applicationPid());
+  platform_.add_window(own);
+  const std::string chat_two = R"({"title":"Chat two","process_name":"Discord.exe","hwnd":6})";
+  struct Case {
+    const char* name;
+    std::vector<platform::WindowHandle> fronts;
+    std::string front_window;
+  };
+  const Case cases[] = {
+      {"a chat window", {5}, R"({"title":"Chat one","process_name":"Telegram.exe","hwnd":5})"},
+      {"the last of a burst", {5, 7, 6}, chat_two},
+      {"then the main window", {6, 8}, chat_two},
+      {"then another program", {6, 7}, "null"},
+      {"no window", {0}, "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard_.clear();
+    serve(50ms);  // a quiet frame: the burst goes as one event
+    for (platform::WindowHandle window : c.fronts) platform_.report({Kind::FrontChanged, window});
+    serve(100ms);
+    ASSERT_EQ(heard_.size(), 1u);
+    EXPECT_EQ(heard_[0]["front_window"].dump(), c.front_window);
+  }
+  // The window named is remembered, as an answer of get_active_im_window is.
+  EXPECT_TRUE(known_.check(platform_.windows(), 6));
+  platform_.close_window(6);
+  platform_.add_window(platform::fake::app_window(6, u"Chat two", u"/opt/other/Discord.exe"));
+  EXPECT_FALSE(known_.check(platform_.windows(), 6));
 }
 
 TEST_F(ChatWindowNews, AGoneWindowIsMarkedBeforeThePageHears) {

@@ -43,7 +43,14 @@ const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
 
 // What the host says when the window manager did something.
 const changed = (change: Partial<WindowsChanged>) =>
-  host.ipc.pushEvent(WINDOWS_CHANGED_EVENT, { front_changed: false, moved: [], gone: [], rects: [], ...change })
+  host.ipc.pushEvent(WINDOWS_CHANGED_EVENT, {
+    front_changed: false,
+    front_window: null,
+    moved: [],
+    gone: [],
+    rects: [],
+    ...change,
+  })
 
 // Drives the poll on a fake clock: each poll is taken alone; then both
 // chat windows "move", which shows whether tracking runs (and for which).
@@ -119,10 +126,12 @@ describe('attachment loop', () => {
     expect(store.attachedApp).toEqual(W2)
     expect(await sample()).toEqual([])
 
-    // switch turned on: tracking at once, no attach
+    // switch turned on: docked at once (the click put the main window in front), tracking, no attach
     host.clear()
     store.toggleAutoAttach()
-    expect(host.sent()).toEqual([])
+    await vi.advanceTimersByTimeAsync(0)
+    expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
+    expect(host.ipc.requests.at(-1)?.args).toEqual({ x: 900, y: 50, width: 0, height: 700, hwnd: 202 })
     expect(tracked(await sample(), 202)).toBe(true)
 
     // a failing tracking step stops tracking; the next poll of the same window restarts it
@@ -211,18 +220,16 @@ describe('following the window manager', () => {
     const store = useChatWindowStore()
     store.startAutoAttach()
     await vi.advanceTimersByTimeAsync(10)
-    host.commands.set('get_active_im_window', ok(W2))
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: W2 })
     await vi.advanceTimersByTimeAsync(10)
     expect(store.attachedApp).toEqual(W2)
-    // attached, then docked at once; the attachment step just found it in front
-    expect(host.sent()).toEqual([
-      'plugin:event|listen',
-      'get_active_im_window',
-      'attach_to_window',
-      'get_window_rect',
-      'set_current_window_position',
-    ])
+    // the news named the window: attached (which docks it) without a question, and docked once
+    expect(host.sent()).toEqual(['plugin:event|listen', 'attach_to_window'])
+    // the same window in front again: docked beside it, still without a question
+    host.clear()
+    changed({ front_changed: true, front_window: W2 })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
   })
 
   it('follows a move of the attached window only, and only while tracking', async () => {
@@ -243,33 +250,32 @@ describe('following the window manager', () => {
   it('follows a move without asking whether the chat window is in front once the host tells front changes', async () => {
     await docked()
     // the chat window came to the front: its moves need no question
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: W1 })
     await vi.advanceTimersByTimeAsync(10)
     host.clear()
     changed({ moved: [W1.hwnd] })
     await vi.advanceTimersByTimeAsync(10)
     expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
     // another program in front: a move of the chat window leaves the main window alone
-    host.commands.set('get_active_im_window', refuse('Active window is not an IM application or supported browser'))
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: null })
     await vi.advanceTimersByTimeAsync(10)
     host.clear()
     changed({ moved: [W1.hwnd] })
     await vi.advanceTimersByTimeAsync(10)
     expect(host.sent()).toEqual([])
-    // a front change whose answer is still out: the move asks the host
-    host.commands.set('get_active_im_window', () => new Promise(() => {}))
-    changed({ front_changed: true })
+    // a front change whose attach is still out: the move asks the host
+    host.commands.set('attach_to_window', () => new Promise(() => {}))
+    changed({ front_changed: true, front_window: W2 })
     await vi.advanceTimersByTimeAsync(10)
     host.clear()
-    changed({ moved: [W1.hwnd] })
+    changed({ moved: [W2.hwnd] })
     await vi.advanceTimersByTimeAsync(10)
     expect(host.sent()).toEqual(TRACKING)
   })
 
   it('docks beside the rectangle a move brought, and asks for it only where the news have none', async () => {
     await docked()
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: W1 })
     await vi.advanceTimersByTimeAsync(10)
     host.clear()
     const moved = { hwnd: W1.hwnd, left: 140, top: 60, right: 640, bottom: 680 }
@@ -299,8 +305,7 @@ describe('following the window manager', () => {
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
     expect(host.sent()).toEqual(['get_active_im_window'])
     // another chat window attached: no longer "closed"
-    host.commands.set('get_active_im_window', ok(W2))
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: W2 })
     await vi.advanceTimersByTimeAsync(10)
     expect([store.attachedApp, store.attachedWindowClosed]).toEqual([W2, false])
   })
@@ -317,9 +322,9 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual(['get_active_im_window'])
   })
 
-  it('once the host tells front changes, a rarer tick only looks for a missed front window and docks only a new one', async () => {
+  it('once the host tells front changes, a rarer tick only looks for a missed front window and attaches a new one', async () => {
     const store = await docked()
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: W1 })
     await vi.advanceTimersByTimeAsync(10)
     host.clear()
     // the same window in front: the host would have told a move
@@ -327,17 +332,12 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual([])
     await vi.advanceTimersByTimeAsync(20)
     expect(host.sent()).toEqual(['get_active_im_window'])
-    // a front change the host did not tell: attached and docked
+    // a front change the host did not tell: attached (which docks it)
     host.commands.set('get_active_im_window', ok(W2))
     host.clear()
     await vi.advanceTimersByTimeAsync(WATCHED_POLL_INTERVAL_MS)
     expect(store.attachedApp).toEqual(W2)
-    expect(host.sent()).toEqual([
-      'get_active_im_window',
-      'attach_to_window',
-      'get_window_rect',
-      'set_current_window_position',
-    ])
+    expect(host.sent()).toEqual(['get_active_im_window', 'attach_to_window'])
     // its moves are followed on the host's news
     host.clear()
     changed({ moved: [W2.hwnd] })
@@ -348,8 +348,7 @@ describe('following the window manager', () => {
   it('takes a window under a known handle but of another program as a new window', async () => {
     const store = await docked()
     const reused = { title: 'Terminal', process_name: 'Slack.exe', hwnd: W1.hwnd }
-    host.commands.set('get_active_im_window', ok(reused))
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: reused })
     await vi.advanceTimersByTimeAsync(10)
     expect(store.attachedApp).toEqual(reused)
     expect(host.sent()).toContain('attach_to_window')
@@ -359,15 +358,27 @@ describe('following the window manager', () => {
     const store = await docked()
     let answerFirst: (answer: ReturnType<typeof ok>) => void = () => {}
     host.commands.set('get_active_im_window', () => new Promise((resolve) => (answerFirst = resolve)))
-    changed({ front_changed: true })
-    await vi.advanceTimersByTimeAsync(10)
-    host.commands.set('get_active_im_window', ok(W1))
-    changed({ front_changed: true })
+    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS) // the safety net asks; its answer is slow
+    changed({ front_changed: true, front_window: W1 })
     await vi.advanceTimersByTimeAsync(10)
     answerFirst(ok(W2)) // the older answer comes last
     await vi.advanceTimersByTimeAsync(10)
     expect(store.attachedApp).toEqual(W1)
     expect(host.sent()).not.toContain('attach_to_window')
+  })
+
+  it("attaches the last chat window a burst of front changes named, and the user's click into the main window after a switch keeps it", async () => {
+    const store = await docked()
+    changed({ front_changed: true, front_window: W2 })
+    changed({ front_changed: true, front_window: W1 })
+    changed({ front_changed: true, front_window: W2 })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toEqual(W2)
+    // the host's news of the main window coming to the front name no window and attach none
+    changed({ front_changed: true, front_window: null })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(store.attachedApp).toEqual(W2)
+    expect(host.sent()).not.toContain('get_active_im_window')
   })
 
   it('attaches nothing while a delivery runs, and catches up after it', async () => {
@@ -388,31 +399,31 @@ describe('following the window manager', () => {
 
   it('holds a delivery asked for while the front window change is still being looked at, and sends it to the new window', async () => {
     const store = await docked()
-    let answer: (found: ReturnType<typeof ok>) => void = () => {}
-    host.commands.set('get_active_im_window', () => new Promise((resolve) => (answer = resolve)))
+    let attached: (answer: ReturnType<typeof ok>) => void = () => {}
+    host.commands.set('attach_to_window', () => new Promise((resolve) => (attached = resolve)))
     host.commands.set('send_text_to_window', ok())
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: W2 })
     await vi.advanceTimersByTimeAsync(10)
     const sending = store.sendTextToApp('hello')
     await vi.advanceTimersByTimeAsync(10)
     expect(host.sent()).not.toContain('send_text_to_window')
-    answer(ok(W2))
+    attached(ok())
     await sending
     expect(host.ipc.requests.find((r) => r.name === 'send_text_to_window')?.args).toEqual({ hwnd: 202, text: 'hello' })
   })
 
   it('fails a delivery whose window closed while it waited for the attachment step, and sends nothing', async () => {
     const store = await docked()
-    let answer: (found: ReturnType<typeof refuse>) => void = () => {}
-    host.commands.set('get_active_im_window', () => new Promise((resolve) => (answer = resolve)))
+    let attached: (answer: ReturnType<typeof ok>) => void = () => {}
+    host.commands.set('attach_to_window', () => new Promise((resolve) => (attached = resolve)))
     host.commands.set('send_text_to_window', ok())
-    changed({ front_changed: true })
+    changed({ front_changed: true, front_window: W2 })
     await vi.advanceTimersByTimeAsync(10)
     const sending = store.sendTextToApp('hello')
     const outcome = expect(sending).rejects.toBe(CHAT_WINDOW_CLOSED)
-    changed({ gone: [W1.hwnd] })
+    changed({ gone: [W2.hwnd] })
     await vi.advanceTimersByTimeAsync(10)
-    answer(refuse('Active window is not an IM application or supported browser'))
+    attached(ok())
     await outcome
     expect(host.sent()).not.toContain('send_text_to_window')
   })

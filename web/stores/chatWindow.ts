@@ -1,9 +1,11 @@
 // The main window follows the chat window the user works in. The host tells
 // the page what the window manager did (the front window changed, the
 // attached window moved or closed), and the page acts on it at once: the
-// attachment step asks which recognised chat window is in front and
-// remembers it; while auto-attach is on, the main window docks beside it and
-// the position step keeps it there while the chat window is in front. One
+// attachment step takes the chat window that the host's news of a front
+// change name (the last one that came to the front; the safety net asks
+// which one is in front) and remembers it; while auto-attach is on, the main
+// window docks beside it and the position step keeps it there while the
+// chat window is in front. One
 // timer runs both steps every 2,000 ms for a window manager that tells
 // nothing; once the host has told a front change, the timer's tick only
 // looks for a front window it missed, every 6,000 ms.
@@ -38,6 +40,10 @@ export const ALWAYS_ON_TOP_KEY = 'alwaysOnTop'
 export const WINDOWS_CHANGED_EVENT = 'chat-window://changed'
 export interface WindowsChanged {
   front_changed: boolean
+  // The last chat window that came to the front, recognised by the host as
+  // it did (the user's click into the main window right after does not
+  // hide it); null when none did, or another program's window came after it.
+  front_window: WindowInfo | null
   moved: number[]
   gone: number[]
   // The moved windows' rectangles as the host sent the news (a window it
@@ -56,6 +62,13 @@ const isBridgeFailure = (error: unknown) => error instanceof Error
 
 // Whether the attached window is the front window, as far as a step knows.
 type FrontWindow = 'attached' | 'other' | 'unknown'
+// What an attachment step learned, and whether it docked the main window
+// itself (a new attachment does), which spares the position step.
+interface StepOutcome {
+  front: FrontWindow
+  docked: boolean
+}
+const learned = (front: FrontWindow, docked = false): StepOutcome => ({ front, docked })
 
 export const useChatWindowStore = defineStore('chatWindow', () => {
   const attachedApp = ref<WindowInfo | null>(null)
@@ -85,7 +98,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   // The latest attachment step while it runs: the user may have just brought
   // another chat window to the front, and a delivery asked for meanwhile
   // belongs to that one.
-  let attaching: Promise<FrontWindow> | null = null
+  let attaching: Promise<StepOutcome> | null = null
 
   function stopTracking(): void {
     tracking = false
@@ -133,9 +146,10 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
 
   // Answers what it learned of the front window, which spares the position
   // step its own question. While its answer is out, deliveries wait for it
-  // (delivering).
-  function attachStep(): Promise<FrontWindow> {
-    const step = askAndAttach()
+  // (delivering). `news` is the host's news of the window that came to the
+  // front (null: no chat window); without news, the step asks.
+  function attachStep(news?: WindowInfo | null): Promise<StepOutcome> {
+    const step = askAndAttach(news)
     attaching = step
     void step.finally(() => {
       if (attaching === step) attaching = null
@@ -143,12 +157,39 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     return step
   }
 
-  async function askAndAttach(): Promise<FrontWindow> {
+  async function askAndAttach(news?: WindowInfo | null): Promise<StepOutcome> {
     if (deliveries > 0) {
       attachAfterDelivery = true
-      return 'unknown'
+      return learned('unknown')
     }
     const round = ++attachRound
+    const found = news === undefined ? await askFrontWindow(round) : (news ?? 'other')
+    if (typeof found === 'string') return learned(found)
+    if (!found.hwnd) return learned('unknown')
+    if (!sameWindow(attachedApp.value, found)) {
+      attachedApp.value = found
+      attachedWindowClosed.value = false
+      if (!autoAttachEnabled.value) return learned('attached')
+      let docked = false
+      try {
+        await host.attachToWindow({ hwnd: found.hwnd })
+        startTracking()
+        docked = true
+      } catch (error) {
+        console.error('Failed to attach to app:', error)
+      }
+      // The front window may have changed again meanwhile.
+      return round === attachRound ? learned('attached', docked) : learned('unknown', docked)
+    }
+    // The same window, maybe under a new title.
+    if (attachedApp.value?.title !== found.title) attachedApp.value = found
+    if (autoAttachEnabled.value && !tracking) startTracking()
+    else if (!autoAttachEnabled.value && tracking) stopTracking()
+    return learned('attached')
+  }
+
+  // The recognised chat window in front, or what the answer says of the front window.
+  async function askFrontWindow(round: number): Promise<WindowInfo | FrontWindow> {
     let found: WindowInfo | null
     try {
       found = await host.getActiveImWindow()
@@ -158,43 +199,24 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
       console.error('Auto attach error:', error)
       return 'unknown'
     }
-    if (round !== attachRound) return 'unknown'
-    if (!found || !found.hwnd) return 'unknown'
-    if (!sameWindow(attachedApp.value, found)) {
-      attachedApp.value = found
-      attachedWindowClosed.value = false
-      if (!autoAttachEnabled.value) return 'attached'
-      try {
-        await host.attachToWindow({ hwnd: found.hwnd })
-        startTracking()
-      } catch (error) {
-        console.error('Failed to attach to app:', error)
-      }
-      // The front window may have changed again meanwhile.
-      return round === attachRound ? 'attached' : 'unknown'
-    }
-    // The same window, maybe under a new title.
-    if (attachedApp.value?.title !== found.title) attachedApp.value = found
-    if (autoAttachEnabled.value && !tracking) startTracking()
-    else if (!autoAttachEnabled.value && tracking) stopTracking()
-    return 'attached'
+    if (round !== attachRound || !found) return 'unknown'
+    return found
   }
 
-  // The attachment step, then (the chat window may have moved meanwhile) the position step.
-  async function attachThenPosition(): Promise<void> {
-    front = await attachStep()
-    if (tracking) await positionStep(front)
+  // The attachment step, then, unless the attach docked the main window
+  // itself, the position step.
+  async function attachThenPosition(news?: WindowInfo | null): Promise<void> {
+    const step = await attachStep(news)
+    front = step.front
+    if (tracking && !step.docked) await positionStep(front)
   }
 
   // The safety net's tick. Once the host has shown that it tells front
   // changes, it tells the attached window's moves too: the tick then only
-  // looks for a front window whose change it missed, and docks only a window
-  // it newly attached.
+  // looks for a front window whose change it missed (attaching one docks it).
   async function safetyNetTick(): Promise<void> {
     if (!hostTellsFrontChanges) return attachThenPosition()
-    const before = attachedApp.value
-    front = await attachStep()
-    if (tracking && attachedApp.value !== before) await positionStep(front)
+    front = (await attachStep()).front
   }
 
   function onWindowsChanged(change: WindowsChanged): void {
@@ -206,7 +228,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
         if (pollTimer !== null) startPoll()
       }
       front = 'unknown'
-      void attachThenPosition()
+      void attachThenPosition(change.front_window ?? null)
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
       const rect = change.rects.find((moved) => moved.hwnd === hwnd)
       void positionStep(hostTellsFrontChanges ? front : 'unknown', rect)
@@ -264,7 +286,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
       deliveries--
       if (deliveries === 0 && attachAfterDelivery) {
         attachAfterDelivery = false
-        void attachStep().then((learned) => (front = learned))
+        void attachStep().then((step) => (front = step.front))
       }
     }
   }
@@ -274,7 +296,11 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     storeFlag(AUTO_ATTACH_KEY, autoAttachEnabled.value)
     if (pollTimer === null) startAutoAttach()
     if (!autoAttachEnabled.value) stopTracking()
-    else if (attachedApp.value && !tracking) startTracking()
+    else if (attachedApp.value && !tracking) {
+      startTracking()
+      // Docked at once, though the switch's click put the main window in front.
+      void positionStep('attached')
+    }
   }
 
   async function toggleAttachToBrowser(): Promise<boolean> {

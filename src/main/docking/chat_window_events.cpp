@@ -2,8 +2,10 @@
 
 #include "host_state.hpp"
 #include "main_window_label.hpp"
+#include "recognition/browser_attach_settings.hpp"
 #include "recognition/window_recognition.hpp"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <chrono>
@@ -52,10 +54,21 @@ void ChatWindowEvents::stop() {
   watch_.reset();  // joins the watch's thread
 }
 
+FrontWindow ChatWindowEvents::recognise_front(platform::WindowHandle window) {
+  if (window == 0) return {};
+  auto found = recognise_front_window(windows_, window, include_browsers(app_));
+  if (!found)
+    return {std::nullopt,
+            windows_.process_id(window) == static_cast<std::uint64_t>(QCoreApplication::applicationPid())};
+  return {std::move(found.value()), false};
+}
+
 void ChatWindowEvents::changed(const platform::WindowChange& change) {
-  if (change.kind == platform::WindowChange::Kind::Gone) known_.mark_gone(change.window);
+  using Kind = platform::WindowChange::Kind;
+  if (change.kind == Kind::Gone) known_.mark_gone(change.window);
+  const FrontWindow front = change.kind == Kind::FrontChanged ? recognise_front(change.window) : FrontWindow{};
   std::lock_guard lock(mutex_);
-  if (stopped_ || !batch_.add(change)) return;
+  if (stopped_ || !batch_.add(change, front)) return;
   // The first change after a quiet frame goes at once; later ones wait for
   // the end of the frame of the last delivery and go with it.
   const auto since =
@@ -75,6 +88,9 @@ void ChatWindowEvents::deliver() {
     payload = batch_.take();
     last_delivery_ = std::chrono::steady_clock::now();
   }
+  // Handed to the page: remembered as get_active_im_window's answer is.
+  if (const auto& front = payload["front_window"]; front.is_object())
+    remember_window(windows_, known_, this, front["hwnd"].get<std::uint64_t>());
   payload["rects"] = rects_of(windows_, payload["moved"]);
   app_.emit_to(kMainWindowLabel, kWindowsChangedEvent, payload);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The window manager's news for the main page: the front window changed,
-// an attached chat window moved, resized or closed. Gathered on the
+// The window manager's news for the main page: the front window changed
+// (with the chat window that came to the front, recognised on the watch's
+// thread as it happened, and remembered when the page hears of it), an
+// attached chat window moved, resized or closed. Gathered on the
 // platform's watch thread and handed to the page on the event-loop thread
 // as one host event per frame at most. The news of a move carry the moved
 // window's rectangle as it is when they go, which spares the page a
@@ -36,7 +38,8 @@ class ChatWindowEvents : public RememberedWindowsWatch {
 
  private:
   void changed(const platform::WindowChange& change);  // the watch's thread
-  void deliver();                                      // the event-loop thread
+  FrontWindow recognise_front(platform::WindowHandle window);
+  void deliver();  // the event-loop thread
 
   framework::App& app_;
   platform::WindowSystem& windows_;

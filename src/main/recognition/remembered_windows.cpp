@@ -9,14 +9,19 @@ KnownWindows& known_windows() {
   return known;
 }
 
-void remember_window(framework::App& app, std::uint64_t hwnd) {
-  const auto identity = read_identity(host_platform(app).windows(), hwnd);
+void remember_window(platform::WindowSystem& windows, KnownWindows& known, RememberedWindowsWatch* watch,
+                     std::uint64_t hwnd) {
+  const auto identity = read_identity(windows, hwnd);
   if (!identity) return;
-  const auto dropped = known_windows().record(*identity);
-  if (auto watch = app.state<RememberedWindowsWatch>()) {
+  const auto dropped = known.record(*identity);
+  if (watch) {
     watch->watch(hwnd);
     if (dropped) watch->unwatch(*dropped);
   }
+}
+
+void remember_window(framework::App& app, std::uint64_t hwnd) {
+  remember_window(host_platform(app).windows(), known_windows(), app.state<RememberedWindowsWatch>().get(), hwnd);
 }
 
 }  // namespace velbrook::host

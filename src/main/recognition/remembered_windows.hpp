@@ -22,8 +22,11 @@ class RememberedWindowsWatch {
 // The process's one record; any thread.
 KnownWindows& known_windows();
 
-// Records the identity of `hwnd` and has the watch follow it; a window whose
-// process or image cannot be read is not recorded. Any thread.
+// Records the identity of `hwnd` in `known` and has `watch` (if any) follow
+// it; a window whose process or image cannot be read is not recorded. Any thread.
+void remember_window(platform::WindowSystem& windows, KnownWindows& known, RememberedWindowsWatch* watch,
+                     std::uint64_t hwnd);
+// The same with the process's record and watch.
 void remember_window(framework::App& app, std::uint64_t hwnd);
 
 }  // namespace velbrook::host

@@ -1,9 +1,11 @@
 #pragma once
-// A window handle names a window only together with its process: X window
-// ids are reused by the next client that connects, so a handle alone may
-// name another program's window after the chat window closed. The identity
-// is recorded when a window is handed to the pages and checked before every
-// key sent into it.
+// A window handle is trusted only together with its process: X window ids
+// are reused by the next client that connects, so a handle alone may name
+// another program's window after the chat window closed. The identity (the
+// process id and image) is recorded when a window is handed to the pages
+// and checked before a delivery's paste and again before its Return. It
+// cannot tell two windows of one process apart, and a handle that was never
+// recorded passes whenever its identity can be read.
 #include "core/result.hpp"
 #include "platform/window_system.hpp"
 

@@ -85,7 +85,11 @@ std::vector<WindowInfo> list_candidate_windows(platform::WindowSystem& windows, 
 Result<WindowInfo> find_active_im_window(platform::WindowSystem& windows, bool include_browsers) {
   const auto foreground = windows.foreground_window();
   if (!foreground) return fail("No foreground window found");
-  const platform::WindowHandle window = *foreground;
+  return recognise_front_window(windows, *foreground, include_browsers);
+}
+
+Result<WindowInfo> recognise_front_window(platform::WindowSystem& windows, platform::WindowHandle window,
+                                          bool include_browsers) {
   if (!windows.is_visible(window)) return fail("Foreground window is not visible");
   if (!is_main_window(windows, window)) return fail("Foreground window is not a main window");
   const auto rect = windows.outer_rect(window);

@@ -41,6 +41,9 @@ bool is_candidate_window(const WindowInfo& info, bool include_browsers);
 std::vector<WindowInfo> list_candidate_windows(platform::WindowSystem& windows, bool include_browsers);
 // The foreground window when it is a chat window, else the failed check's text.
 Result<WindowInfo> find_active_im_window(platform::WindowSystem& windows, bool include_browsers);
+// The same checks of `window`, a window that came to the front.
+Result<WindowInfo> recognise_front_window(platform::WindowSystem& windows, platform::WindowHandle window,
+                                          bool include_browsers);
 // "Failed to get window rectangle" when the handle names no window.
 Result<WindowRect> window_rect(platform::WindowSystem& windows, std::uint64_t hwnd);
 // True exactly when `hwnd` is the foreground window (0 stands for none).
