@@ -15,9 +15,11 @@ constexpr auto kBeforeKeys = 200ms;  // image and file commands: clipboard write
 
 bool sends(KeyAction action) { return action == KeyAction::PasteAndSend; }
 
-// A phrase's text in a printed line: itself behind the debug switch, else its length.
-std::string shown(const DeliveryEnv& env, const std::string& text) {
-  return env.print_texts ? "'" + text + "'" : std::to_string(text.size()) + " bytes";
+// A phrase's text in a printed line: itself behind the debug switch (in
+// quotes where the line quotes it), else its length.
+std::string shown(const DeliveryEnv& env, const std::string& text, bool quoted = true) {
+  if (!env.print_texts) return std::to_string(text.size()) + " bytes";
+  return quoted ? "'" + text + "'" : text;
 }
 
 }  // namespace
@@ -32,7 +34,7 @@ asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, s
   const std::string done = sends(action) ? "sent" : "pasted";
   const std::string handle = std::to_string(hwnd);
   if (sends(action)) {
-    env.print("text_content: " + shown(env, split.text_content));
+    env.print("text_content: " + shown(env, split.text_content, false));
     env.print("file_paths: " +
               (env.print_texts ? debug_list(split.file_paths) : std::to_string(split.file_paths.size()) + " paths"));
   }
