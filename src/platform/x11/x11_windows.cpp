@@ -132,15 +132,7 @@ class X11WindowSystem : public WindowSystem {
     // bring the main window here again.
     if (stacked_above(*c_, own, *chat)) return !op.failed();
     if (supports(*c_, "_NET_RESTACK_WINDOW")) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = own;
-      event.xclient.message_type = c_->atom("_NET_RESTACK_WINDOW");
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = 2;  // source: a pager, which window managers obey
-      event.xclient.data.l[1] = static_cast<long>(*chat);
-      event.xclient.data.l[2] = Above;
-      XSendEvent(c_->display(), c_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+      ask_window_manager(*c_, own, "_NET_RESTACK_WINDOW", static_cast<long>(*chat), Above);
     } else {
       XRaiseWindow(c_->display(), own);
     }
@@ -181,15 +173,8 @@ class X11WindowSystem : public WindowSystem {
       XSetInputFocus(c_->display(), window, RevertToParent, CurrentTime);
       return !op.failed();
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = c_->atom("_NET_ACTIVE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // source: a pager, which window managers obey
-    event.xclient.data.l[1] = static_cast<long>(c_->server_time());
-    event.xclient.data.l[2] = static_cast<long>(active_window().value_or(0));
-    XSendEvent(c_->display(), c_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    ask_window_manager(*c_, window, "_NET_ACTIVE_WINDOW", static_cast<long>(c_->server_time()),
+                       static_cast<long>(active_window().value_or(0)));
     return !op.failed();
   }
 
@@ -244,6 +229,20 @@ class X11WindowSystem : public WindowSystem {
     const auto active = c.property32(c.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (active.empty() || active.front() == 0) return std::nullopt;
     return active.front();
+  }
+
+  // An EWMH request about `window` to the window manager, as a pager makes
+  // it (a source that window managers obey). Called inside an operation.
+  static void ask_window_manager(Connection& c, Window window, const char* message, long first, long second) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = c.atom(message);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // source: a pager
+    event.xclient.data.l[1] = first;
+    event.xclient.data.l[2] = second;
+    XSendEvent(c.display(), c.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   }
 
   // True when the window manager's stacking order has `upper` above `lower`.
