@@ -40,7 +40,10 @@ const aboveChat = () => {
   const order = stackingOrder() // bottom to top
   return order.indexOf(main) > order.indexOf(chat.id) && order.indexOf(chat.id) >= 0
 }
-const maximised = () => execFileSync('xprop', ['-id', String(chat.id), '_NET_WM_STATE']).toString().includes('MAXIMIZED_HORZ')
+const maximised = () =>
+  execFileSync('xprop', ['-id', String(chat.id), '_NET_WM_STATE'])
+    .toString()
+    .includes('MAXIMIZED_HORZ')
 
 // Nothing else is done: no click, no activation; the window manager's
 // request alone maximises the chat window in front.
@@ -103,7 +106,10 @@ test('a drag by the title bar is followed while it goes on', async () => {
   dragging = false
   await sampling
   const moved = frameOf(chat.id)
-  assert.ok(moved.x >= start.x + 150, `the drag moved the chat window (${JSON.stringify(start)} to ${JSON.stringify(moved)})`)
+  assert.ok(
+    moved.x >= start.x + 150,
+    `the drag moved the chat window (${JSON.stringify(start)} to ${JSON.stringify(moved)})`,
+  )
   const counted = samples.filter((s) => s.at >= 100)
   const close = counted.filter((s) => s.error <= 2).length
   assert.ok(counted.length >= 30, `${counted.length} samples`)

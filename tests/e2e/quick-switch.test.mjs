@@ -73,9 +73,16 @@ test('20 quick switches under busy loops: each phrase goes to the window in fron
       activate(chats[target].id)
       await sleep(150)
       const at = await phraseOnScreen()
-      execFileSync('xdotool', ['mousemove', '--sync', at.x, at.y, 'click', '--repeat', '2', '--delay', '60', '1'].map(String))
+      execFileSync(
+        'xdotool',
+        ['mousemove', '--sync', at.x, at.y, 'click', '--repeat', '2', '--delay', '60', '1'].map(String),
+      )
       const expected = before.map((count, i) => (i === target ? count + 1 : count))
-      await until(() => sent()[target] === expected[target], 15000, `round ${round + 1}: the phrase in chat ${target + 1}`)
+      await until(
+        () => sent()[target] === expected[target],
+        15000,
+        `round ${round + 1}: the phrase in chat ${target + 1}`,
+      )
       assert.deepEqual(sent(), expected, `round ${round + 1}: sent into the window in front only`)
     }
   } finally {
@@ -83,5 +90,9 @@ test('20 quick switches under busy loops: each phrase goes to the window in fron
   }
   // A delivery into the wrong window would also have left its round's one short.
   assert.deepEqual(sent(), [10, 10])
-  for (const chat of chats) assert.ok(chat.lines('sent ').every((text) => text === TEXT), chat.lines('sent '))
+  for (const chat of chats)
+    assert.ok(
+      chat.lines('sent ').every((text) => text === TEXT),
+      chat.lines('sent '),
+    )
 })

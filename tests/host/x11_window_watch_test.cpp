@@ -129,7 +129,8 @@ TEST_F(X11WindowWatch, ReportsMovesOfTheFrameAndStateChangesAndFollowsAReparent)
   const Atom maximised = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   const Step steps[] = {
       {"the frame moved", [&] { XMoveWindow(display_, first_frame, 200, 100); }},
-      {"maximised", [&] {
+      {"maximised",
+       [&] {
          XChangeProperty(display_, client, state, XA_ATOM, 32, PropModeReplace,
                          reinterpret_cast<const unsigned char*>(&maximised), 1);
        }},

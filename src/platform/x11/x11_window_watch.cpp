@@ -17,8 +17,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <optional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 

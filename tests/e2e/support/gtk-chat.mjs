@@ -51,9 +51,7 @@ export async function startGtkChat(folder, title, { imageName = 'Telegram.exe' }
 
 // Starts `count` busy loops (default: twice the cores); stop() ends them.
 export function startBusyLoops(count = 2 * availableParallelism()) {
-  const loops = Array.from({ length: count }, () =>
-    spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }),
-  )
+  const loops = Array.from({ length: count }, () => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }))
   return {
     stop: async () => {
       await Promise.all(
