@@ -5,10 +5,9 @@
 // change name (the last one that came to the front; the safety net asks
 // which one is in front) and remembers it; while auto-attach is on, the main
 // window docks beside it and the position step keeps it there while the
-// chat window is in front. One
-// timer runs both steps every 2,000 ms for a window manager that tells
-// nothing; once the host has told a front change, the timer's tick only
-// looks for a front window it missed, every 6,000 ms.
+// chat window is in front. One timer runs both steps every 2,000 ms for a
+// window manager that tells nothing; once the host has told a front change,
+// the timer's tick only looks for a front window it missed, every 6,000 ms.
 // Texts, files, images and GIFs are delivered to that window (or the
 // clipboard).
 import { defineStore } from 'pinia'
