@@ -1,12 +1,12 @@
 // The main page's bootstrap, in this order: interface texts, console error
 // forwarding, the application with its state library, the stored theme, then
-// the mount; the global hotkey service starts once the first screen is drawn.
+// the mount; the global hotkey service starts right after the load event.
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import App from './shell/App.vue'
 import { initLogger } from './shell/logger'
 import { i18n } from './i18n'
-import { afterFirstPaint } from './shell/afterFirstPaint'
+import { afterLoad } from './shell/afterLoad'
 import { startedShortcutService } from './stores/lazyServices'
 import { useThemeStore } from './stores/theme'
 import './styles/global.css'
@@ -22,7 +22,7 @@ useThemeStore().initTheme()
 
 app.mount('#app')
 
-afterFirstPaint(() => {
+afterLoad(() => {
   startedShortcutService().catch((error) => {
     console.error('Failed to initialize global shortcut service:', error)
   })

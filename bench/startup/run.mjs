@@ -83,10 +83,13 @@ async function oneStart({ binary, args = [], page, bridge, home }) {
     // The harness may hand over while the empty document that precedes the
     // page is still the one shown (the page itself then reads "loading" and
     // its load event end is 0): wait for the page's own load event to end.
-    const loadEnd = await host.waitFor(
+    const stamps = await host.waitFor(
       `(() => {
         const nav = performance.getEntriesByType('navigation')[0];
-        return nav && nav.loadEventEnd > 0 ? performance.timeOrigin + nav.loadEventEnd : 0;
+        if (!nav || !(nav.loadEventEnd > 0)) return null;
+        const at = (ms) => performance.timeOrigin + ms;
+        return { navigation: at(0), responseEnd: at(nav.responseEnd), domInteractive: at(nav.domInteractive),
+                 load: at(nav.loadEventEnd) };
       })()`,
       { timeoutMs: 60000 },
     )
@@ -95,7 +98,10 @@ async function oneStart({ binary, args = [], page, bridge, home }) {
     const fonts = rendererFonts(host.pid)
     await sleep(settleMs)
     const laterFonts = rendererFonts(host.pid).filter((font) => !fonts.includes(font))
-    return { loadMs: loadEnd - spawned, cpuToLoad, libraries, fonts, laterFonts, ...pssKiB(host.pid) }
+    // Each phase's end after the spawn, on the page's clock (the same clock as
+    // the runner's on this machine).
+    const phases = Object.fromEntries(Object.entries(stamps).map(([phase, at]) => [phase, at - spawned]))
+    return { loadMs: phases.load, phases, cpuToLoad, libraries, fonts, laterFonts, ...pssKiB(host.pid) }
   } finally {
     await host.stop()
   }
@@ -163,6 +169,14 @@ for (const s of subjects)
       `PSS ${(median(s.runs.map((r) => r.kib)) / 1024).toFixed(1)} MiB, ` +
       `${median(s.runs.map((r) => r.libraries))} shared objects mapped at the load event`,
   )
+console.log('median of each phase, ms after the spawn (navigation start, its response end, document parsed, load):')
+for (const s of subjects) {
+  const at = (phase) => median(s.runs.map((r) => r.phases[phase])).toFixed(0)
+  console.log(
+    `  ${s.name.padEnd(18)}: navigation ${at('navigation')}, response end ${at('responseEnd')}, ` +
+      `parsed ${at('domInteractive')}, load ${at('load')}`,
+  )
+}
 const [host, bare, bareOnDisk] = subjects.map((s) => ({
   load: median(s.runs.map((r) => r.loadMs)),
   cpu: median(s.runs.map((r) => r.cpuToLoad)),

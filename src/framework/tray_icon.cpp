@@ -39,6 +39,8 @@ Result<std::shared_ptr<TrayIcon>> TrayIcon::create(App& app, TrayIconOptions opt
   return tray;
 }
 
+bool TrayIcon::system_tray_available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
 TrayIcon::TrayIcon(App& app, TrayIconOptions options)
     : app_(app),
       options_(std::move(options)),

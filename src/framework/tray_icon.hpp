@@ -35,6 +35,8 @@ class TrayIcon : public QObject {
   // Builds the icon with the application's default window icon and shows it.
   // Fails when the configuration has no default icon.
   static Result<std::shared_ptr<TrayIcon>> create(App& app, TrayIconOptions options);
+  // Whether the desktop has a system tray that shows an icon now.
+  static bool system_tray_available();
   ~TrayIcon() override;
 
   const std::string& id() const { return options_.id; }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -21,22 +22,27 @@ using namespace velbrook;
 using namespace std::chrono_literals;
 using Kind = platform::WindowChange::Kind;
 
-// A fake platform with a watch whose listener the test calls, as the watch's thread would.
+// A fake platform with a watch whose listener the test calls, as the watch's
+// thread would, and which keeps the windows it is asked to follow.
 class WatchedPlatform : public platform::fake::FakePlatform {
  public:
   std::unique_ptr<platform::WindowWatch> watch_windows(platform::WindowWatch::Listener listener) override {
     listener_ = std::move(listener);
-    return std::make_unique<Watch>();
+    return std::make_unique<Watch>(watched);
   }
   // Reports `change` from a thread of its own.
   void report(platform::WindowChange change) {
     std::thread([this, change] { listener_(change); }).join();
   }
 
+  std::set<platform::WindowHandle> watched;
+
  private:
   struct Watch : platform::WindowWatch {
-    void watch(platform::WindowHandle) override {}
-    void unwatch(platform::WindowHandle) override {}
+    explicit Watch(std::set<platform::WindowHandle>& followed) : followed_(followed) {}
+    void watch(platform::WindowHandle window) override { followed_.insert(window); }
+    void unwatch(platform::WindowHandle window) override { followed_.erase(window); }
+    std::set<platform::WindowHandle>& followed_;
   };
   platform::WindowWatch::Listener listener_;
 };
@@ -150,6 +156,20 @@ TEST_F(ChatWindowNews, AGoneWindowIsMarkedBeforeThePageHears) {
   const auto checked = known_.check(platform_.windows(), window);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error(), host::kChatWindowClosed);
+}
+
+// The watch begins after the main page has loaded, when the page may have
+// been handed windows already: those still there are followed from its start.
+TEST_F(ChatWindowNews, AWatchBegunLaterFollowsTheWindowsHandedOutBefore) {
+  events_.reset();
+  const platform::WindowHandle first = 0x4200001, second = 0x4200002, closed = 0x4200003;
+  for (platform::WindowHandle window : {first, second, closed}) {
+    platform_.add_window(platform::fake::app_window(window, u"Chat", u"/opt/chat/Telegram.exe"));
+    known_.record(*host::read_identity(platform_.windows(), window));
+  }
+  known_.mark_gone(closed);
+  events_ = std::make_unique<host::ChatWindowEvents>(*app_, platform_, known_);
+  EXPECT_EQ(platform_.watched, (std::set<platform::WindowHandle>{first, second}));
 }
 
 // A delivery queued for the event loop, and one timed to the end of the

@@ -50,15 +50,14 @@ describe('init', () => {
     const library = useLibraryStore()
     const appStore = useAppStore()
     await appStore.init()
-    expect(calls).toEqual([
-      'tokens.hasRefreshToken',
-      'createGuidePhrases',
-      'guestdb:categories',
-      'guestdb:groups',
-      'guestdb:phrases',
-    ])
+    expect(calls).toEqual(['createGuidePhrases', 'guestdb:categories', 'guestdb:groups', 'guestdb:phrases'])
     expect(guideModule.createGuidePhrases).toHaveBeenCalledWith('ja')
-    expect(host.sent()).toEqual(['get_attach_to_browser', 'plugin:window|is_always_on_top', 'plugin:event|listen'])
+    expect(host.sent()).toEqual([
+      'get_storage_folder_state',
+      'get_attach_to_browser',
+      'plugin:window|is_always_on_top',
+      'plugin:event|listen',
+    ])
     expect(library.startupLoaded).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
     expect(host.sent().at(-1)).toBe('get_active_im_window')
@@ -157,6 +156,16 @@ describe('init', () => {
         kind: 'startupUnwritable',
         failure: { cause: folder === full ? 'diskFull' : 'folderUnwritable' },
       })
+    })
+
+    it('a guest with a writable folder is started without waiting for a credential store that never answers', async () => {
+      host.commands.set('get_storage_folder_state', ok(roomy))
+      tokensState.storeNeverAnswers = true
+      guestLists.phrases = [phrase('p1')]
+      const library = useLibraryStore()
+      await useAppStore().init()
+      expect(useSessionStore().isLoggedIn).toBe(false)
+      expect(library.phrases.map((p) => p.id)).toEqual(['p1'])
     })
 
     it('a service that cannot give the user back leaves a guest, and says why in the log', async () => {

@@ -49,10 +49,11 @@ export const useSessionStore = defineStore('session', () => {
   // Local storage in a folder that cannot be written starts empty at every
   // start, while the credential store still holds the sign-in: the user is
   // then read from the service again, with a fresh access token, rather than
-  // shown a guest's program. Answers whether it was.
+  // shown a guest's program. Answers whether it was. The folder is looked at
+  // first, so that a guest's start never waits for the credential store.
   async function restoreUserFromService(): Promise<boolean> {
     try {
-      if (!(await hasRefreshToken()) || (await storageFolderFault()) === null) return false
+      if ((await storageFolderFault()) === null || !(await hasRefreshToken())) return false
       await refreshAccessToken()
       const record: unknown = await fetchSignedInUser()
       if (!isUserRecord(record)) throw new Error('The service sent a user without an id')

@@ -186,10 +186,12 @@ export const guideModule = {
   clearGuidePhrases: apiCall('clearGuidePhrases'),
 }
 
-export const tokensState = { refresh: null as string | null }
+// `storeNeverAnswers`: a credential store that takes the read and never answers.
+export const tokensState = { refresh: null as string | null, storeNeverAnswers: false }
 export const tokensModule = {
   hasRefreshToken: vi.fn(async () => {
     calls.push('tokens.hasRefreshToken')
+    if (tokensState.storeNeverAnswers) await new Promise(() => {})
     return tokensState.refresh !== null
   }),
   removeTokens: apiCall('tokens.removeTokens', () => {
@@ -207,6 +209,7 @@ export function resetFakes(): void {
   guestLists.groups = []
   guestLists.phrases = []
   tokensState.refresh = null
+  tokensState.storeNeverAnswers = false
 }
 
 // The labels of the errors logged through a console.error spy, in order.

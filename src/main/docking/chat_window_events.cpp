@@ -34,6 +34,9 @@ nlohmann::ordered_json rects_of(platform::WindowSystem& windows, const nlohmann:
 ChatWindowEvents::ChatWindowEvents(framework::App& app, platform::Platform& platform, KnownWindows& known)
     : app_(app), windows_(platform.windows()), known_(known) {
   watch_ = platform.watch_windows([this](const platform::WindowChange& change) { changed(change); });
+  // The watch begins once the main page has loaded: the windows handed to
+  // the page before then are followed from here on.
+  for (std::uint64_t hwnd : known.live()) watch(hwnd);
 }
 
 ChatWindowEvents::~ChatWindowEvents() { stop(); }

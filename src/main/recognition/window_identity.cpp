@@ -33,6 +33,14 @@ void KnownWindows::mark_gone(std::uint64_t hwnd) {
   if (it != entries_.end()) it->second.identity.reset();
 }
 
+std::vector<std::uint64_t> KnownWindows::live() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint64_t> handles;
+  for (const auto& [hwnd, entry] : entries_)
+    if (entry.identity) handles.push_back(hwnd);
+  return handles;
+}
+
 Result<void> KnownWindows::check(platform::WindowSystem& windows, std::uint64_t hwnd) const {
   std::optional<std::optional<WindowIdentity>> recorded;
   {

@@ -44,6 +44,8 @@ class KnownWindows {
   std::optional<std::uint64_t> record(const WindowIdentity& identity);
   // The window was destroyed: its handle names nothing we attached any more.
   void mark_gone(std::uint64_t hwnd);
+  // The recorded handles whose windows are not known to be gone.
+  std::vector<std::uint64_t> live() const;
   // Empty when keys may go into `hwnd`: it is the recorded window, or, never
   // recorded, a window whose identity can be read. Else kChatWindowClosed.
   Result<void> check(platform::WindowSystem& windows, std::uint64_t hwnd) const;

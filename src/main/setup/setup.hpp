@@ -1,8 +1,8 @@
 #pragma once
 // The set-up step, run once on the event-loop thread when the main window
-// exists: the platform backend, window state and shadow, tray,
-// application-data folder, import template, the shared browser setting and
-// the sign-in server's thread.
+// exists: the platform backend, window state and shadow, application-data
+// folder and the shared browser setting; once the main page has loaded, the
+// window watch, tray, import template and the sign-in server's thread.
 #include "framework/app.hpp"
 #include "core/result.hpp"
 
