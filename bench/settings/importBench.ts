@@ -5,7 +5,7 @@
 // all of them, as the store's add action does by itself).
 import { storeTokens } from '../../web/api/tokens'
 import type { User } from '../../web/api/types'
-import { applyPhraseSheetRows } from '../../web/settings/phraseSheetImport'
+import { applyPhraseSheetRows } from '../../web/import/phraseSheetImport'
 import { globalShortcutService } from '../../web/stores/globalShortcutService'
 import { useLibraryStore } from '../../web/stores/library'
 import { useSessionStore } from '../../web/stores/session'

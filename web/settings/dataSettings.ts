@@ -7,7 +7,7 @@ import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
 import { exportLibrary, type BackupFile } from './libraryExport'
-import { importLibrary } from './libraryImport'
+import { importLibrary } from '../import/libraryImport'
 import type { SettingsPageStore } from './settingsPage'
 
 // The library and the five preferences as they are at the click.

@@ -5,7 +5,7 @@ import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.t
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
-import { categoryRecord as category, groupRecord as group, phraseRecord as phrase } from './fakeLibrary.testkit'
+import { categoryRecord as category, groupRecord as group, phraseRecord as phrase } from '../import/fakeLibrary.testkit'
 import { defaultExportName, exportLibrary, phraseSheetRows, type BackupFile } from './libraryExport'
 
 function backupOf(partial: Partial<BackupFile> = {}): BackupFile {

@@ -5,7 +5,7 @@ import type { Category, Group, Phrase } from '../api/types'
 import { dialog, fs } from '../host'
 import { showItemInFolder } from '../host/commands'
 import { t } from '../i18n'
-import { loadSpreadsheetLibrary } from './spreadsheetLibrary'
+import { loadSpreadsheetLibrary } from '../import/spreadsheetLibrary'
 import type { ShowToast } from './toastKinds'
 
 export interface BackupSettings {

@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Category, Group } from '../api/types'
 import { installFakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
-import { contentOf, fakeLibrary, phraseRecord as phrase } from './fakeLibrary.testkit'
+import { contentOf, fakeLibrary, phraseRecord as phrase } from '../import/fakeLibrary.testkit'
 import { exportLibrary, type BackupFile } from './libraryExport'
-import { importLibrary } from './libraryImport'
+import { importLibrary } from '../import/libraryImport'
 
 const categories: Category[] = [
   { id: 'c1', name: 'Sales', color: '#ff0000', sort_order: 0 },

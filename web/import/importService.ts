@@ -2,7 +2,7 @@
 // created (so a second run of the same file finds what the first made), and,
 // after a creation that got no answer, whether the record is there.
 import { isOutcomeUnknown } from '../api/serviceFailure'
-import { logError } from './errorLine'
+import { logError } from '../settings/errorLine'
 import type { LibraryTarget } from './importTarget'
 
 // A category or group may or may not have been created, and the service

@@ -3,7 +3,7 @@
 // and the loads. The library store provides all of it.
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import type { LocalSaveFailure } from '../stores/storageNotice'
-import type { ShowToast } from './toastKinds'
+import type { ShowToast } from '../settings/toastKinds'
 
 export interface LibraryTarget {
   // Imports create records on the service, so they need a signed-in user.

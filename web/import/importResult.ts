@@ -5,7 +5,7 @@ import { t } from '../i18n'
 import { PHRASE_TEXT_MAX } from '../library/phraseText'
 import { localSaveCauseText } from '../stores/storageNotice'
 import type { ImportCounts } from './importTarget'
-import type { ShowToast, ToastType } from './toastKinds'
+import type { ShowToast, ToastType } from '../settings/toastKinds'
 
 export function importResultText(counts: ImportCounts): { text: string; kind: ToastType } {
   const { successCount, failCount } = counts

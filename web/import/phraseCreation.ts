@@ -12,7 +12,7 @@ import { isOutcomeUnknown } from '../api/serviceFailure'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { isMessageTooLong } from '../library/phraseText'
 import { t } from '../i18n'
-import { logError } from './errorLine'
+import { logError } from '../settings/errorLine'
 import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
 import type { LocalSaveWatch } from './localSaveWatch'
 
