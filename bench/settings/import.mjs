@@ -46,9 +46,15 @@ try {
   await run(`prepareImportBench(${JSON.stringify(options)}, window.__velbrookImportBench.activateStore)`)
   const registered = await run('registeredPhraseHotkeys()')
   const times = { hotkeysOnBatched: [], hotkeysOff: [] }
+  // Every round adds its rows to the same library: each time is given with
+  // the number of phrases the library held before it.
+  const perRound = []
   for (let round = 0; round < rounds; round++)
-    for (const mode of Object.keys(times))
-      times[mode].push(await run(`timeImport(${JSON.stringify(options)}, '${mode}', ${round})`))
+    for (const mode of Object.keys(times)) {
+      const { ms, libraryPhrases } = await run(`timeImport(${JSON.stringify(options)}, '${mode}', ${round})`)
+      times[mode].push(ms)
+      perRound.push({ round, mode, libraryPhrases, ms: round1(ms) })
+    }
   const everyAdd = await run(`timeImport(${JSON.stringify(options)}, 'hotkeysOnEveryAdd', 0)`)
   const on = median(times.hotkeysOnBatched)
   const off = median(times.hotkeysOff)
@@ -58,12 +64,13 @@ try {
         rows: options.rows,
         hotkeyedPhrases: options.hotkeyed,
         registeredPhraseHotkeys: registered,
-        rounds,
+        roundCount: rounds,
         hotkeysOnMedianMs: round1(on),
         hotkeysOffMedianMs: round1(off),
         onAboveOffPercent: round1(((on - off) / off) * 100),
-        hotkeysOnEveryAddMs: round1(everyAdd),
-        times: Object.fromEntries(Object.entries(times).map(([mode, list]) => [mode, list.map(round1)])),
+        hotkeysOnEveryAddMs: round1(everyAdd.ms),
+        hotkeysOnEveryAddLibraryPhrases: everyAdd.libraryPhrases,
+        rounds: perRound,
       },
       null,
       2,

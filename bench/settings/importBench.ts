@@ -5,6 +5,8 @@
 // all of them, as the store's add action does by itself).
 import { storeTokens } from '../../web/api/tokens'
 import type { User } from '../../web/api/types'
+import { applyBackupFile, reloadLibrary, validateBackupFile } from '../../web/import/libraryImport'
+import { showImportResult } from '../../web/import/importResult'
 import { applyPhraseSheetRows } from '../../web/import/phraseSheetImport'
 import { globalShortcutService } from '../../web/stores/globalShortcutService'
 import { useLibraryStore } from '../../web/stores/library'
@@ -43,8 +45,15 @@ export async function prepareImportBench(options: ImportBenchOptions, activateSt
     await store.addPhrase({ text: `Hotkey phrase ${i}`, title: null, group_id: group.id, hotkey: hotkeys[i] })
 }
 
-export async function timeImport(options: ImportBenchOptions, mode: ImportMode, round: number): Promise<number> {
+// Answers the time and the number of phrases the library held before: every
+// round adds its rows to the same library.
+export async function timeImport(
+  options: ImportBenchOptions,
+  mode: ImportMode,
+  round: number,
+): Promise<{ ms: number; libraryPhrases: number }> {
   const store = useLibraryStore()
+  const libraryPhrases = store.phrases.length
   await globalShortcutService.setPhraseShortcutsEnabled(mode !== 'hotkeysOff')
   await store.registerAllPhraseShortcuts()
   const rows: unknown[][] = [['Category', 'Group', 'Title', 'Text']]
@@ -54,7 +63,58 @@ export async function timeImport(options: ImportBenchOptions, mode: ImportMode, 
   const start = performance.now()
   if (mode === 'hotkeysOnEveryAdd') await applyPhraseSheetRows(rows, context)
   else await store.batchPhraseShortcuts(() => applyPhraseSheetRows(rows, context))
-  return performance.now() - start
+  return { ms: performance.now() - start, libraryPhrases }
 }
 
 export const registeredPhraseHotkeys = () => globalShortcutService.phraseShortcuts.size
+
+export interface BackupBenchOptions {
+  // One fresh account per round: a backup imported a second time into the
+  // same library would only skip.
+  user: User
+  tokens: { access_token: string; refresh_token: string }
+  categories: number
+  groupsPerCategory: number
+  phrasesPerGroup: number
+}
+
+function benchBackup(options: BackupBenchOptions) {
+  const backup = { categories: [] as object[], groups: [] as object[], phrases: [] as object[] }
+  for (let c = 0; c < options.categories; c++) {
+    backup.categories.push({ id: `c${c}`, name: `Category ${c + 1}`, color: '#3b82f6' })
+    for (let g = 0; g < options.groupsPerCategory; g++) {
+      const group = `g${c}.${g}`
+      backup.groups.push({ id: group, name: `Group ${c + 1}.${g + 1}`, color: '#22c55e', category_id: `c${c}` })
+      for (let p = 0; p < options.phrasesPerGroup; p++)
+        backup.phrases.push({
+          text: `Backup phrase ${p + 1} of group ${c + 1}.${g + 1}`,
+          title: `P${p + 1}`,
+          group_id: group,
+        })
+    }
+  }
+  return backup
+}
+
+// The backup path as the import button runs it once the file is parsed:
+// its check, the creation with one hotkey registration at the end, the
+// result and the reload of the lists. Answers the time and the library's
+// size before and after.
+export async function timeBackupImport(options: BackupBenchOptions, activateStore: () => void) {
+  activateStore()
+  await storeTokens(options.tokens)
+  await useSessionStore().setUser(options.user)
+  const store = useLibraryStore()
+  await store.loadAtStart()
+  const phrasesBefore = store.phrases.length
+  const backup = benchBackup(options)
+  let shown = ''
+  const context = { library: store, showToast: (message: string) => void (shown = message) }
+  const start = performance.now()
+  if (!validateBackupFile(backup).valid) throw new Error('the bench backup fails its check')
+  const counts = await store.batchPhraseShortcuts(() => applyBackupFile(backup, context))
+  showImportResult(counts, context.showToast)
+  await reloadLibrary(store)
+  const ms = performance.now() - start
+  return { ms, phrasesBefore, phrasesAfter: store.phrases.length, result: shown }
+}

@@ -232,8 +232,7 @@ const enLater = {
       saveName: 'Save display name',
     },
     validation: {
-      invalidFormat: 'Invalid data format',
-      missingField: 'Missing required field: {field}',
+      notABackup: 'This file is not a Velbrook backup.',
       phrasesArrayRequired: 'phrases must be an array',
       groupsArrayRequired: 'groups must be an array',
       categoriesArrayRequired: 'categories must be an array',
@@ -273,6 +272,14 @@ const enLater = {
     importProgress: 'Importing {done} of {total}…',
     importUnconfirmed:
       'Imported {imported} of {total}; {unconfirmed} could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+    importChecking: 'Checking…',
+    importServiceFailed:
+      'Imported {imported} of {total}; the service failed on {failed} (status {status}) — run the import again to finish; nothing will be created twice.',
+    importAlsoServiceFailed: 'The service failed on {failed} more (status {status}).',
+    sheetImportUnconfirmed:
+      '{imported} of {total} rows are stored on the service; {unconfirmed} could not be confirmed because the connection dropped. Importing the same sheet again adds all {total} rows again.',
+    sheetImportServiceFailed:
+      '{imported} of {total} rows are stored on the service; the service failed on {failed} (status {status}). Importing the same sheet again adds all {total} rows again.',
     importAllPresent: 'All {count} phrases are already in your library; nothing was imported.',
     importNewAndPresent: 'Imported {imported} new phrases; {present} were already there.',
     importNothingNew: 'The file holds no phrase to import.',

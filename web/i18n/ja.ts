@@ -287,8 +287,7 @@ const ja: MessageSchema = {
       saveName: '表示名を保存',
     },
     validation: {
-      invalidFormat: '無効なデータ形式です',
-      missingField: '必須フィールドがありません：{field}',
+      notABackup: 'このファイルは Velbrook のバックアップではありません。',
       phrasesArrayRequired: 'phrases は配列である必要があります',
       groupsArrayRequired: 'groups は配列である必要があります',
       categoriesArrayRequired: 'categories は配列である必要があります',
@@ -369,6 +368,14 @@ const ja: MessageSchema = {
     importProgress: '{total} 件中 {done} 件をインポート中…',
     importUnconfirmed:
       '{total} 件中 {imported} 件をインポートしました。{unconfirmed} 件は接続が切れたため確認できませんでした — もう一度インポートして完了してください。重複して作成されることはありません。',
+    importChecking: '確認中…',
+    importServiceFailed:
+      '{total} 件中 {imported} 件をインポートしました。{failed} 件はサービスのエラー（ステータス {status}）で失敗しました — もう一度インポートして完了してください。重複して作成されることはありません。',
+    importAlsoServiceFailed: 'さらに {failed} 件はサービスのエラー（ステータス {status}）で失敗しました。',
+    sheetImportUnconfirmed:
+      '{total} 行中 {imported} 行がサービスに保存されています。{unconfirmed} 行は接続が切れたため確認できませんでした。同じシートをもう一度インポートすると、全 {total} 行がもう一度追加されます。',
+    sheetImportServiceFailed:
+      '{total} 行中 {imported} 行がサービスに保存されています。{failed} 行はサービスのエラー（ステータス {status}）で失敗しました。同じシートをもう一度インポートすると、全 {total} 行がもう一度追加されます。',
     importAllPresent: '{count} 件のフレーズはすべてライブラリにあります。何もインポートされませんでした。',
     importNewAndPresent: '新しいフレーズを {imported} 件インポートしました。{present} 件は既にありました。',
     importNothingNew: 'ファイルにインポートするフレーズがありません。',

@@ -284,8 +284,7 @@ const ko: MessageSchema = {
       saveName: '표시 이름 저장',
     },
     validation: {
-      invalidFormat: '잘못된 데이터 형식입니다',
-      missingField: '필수 필드가 없습니다: {field}',
+      notABackup: '이 파일은 Velbrook 백업이 아닙니다.',
       phrasesArrayRequired: 'phrases는 배열이어야 합니다',
       groupsArrayRequired: 'groups는 배열이어야 합니다',
       categoriesArrayRequired: 'categories는 배열이어야 합니다',
@@ -366,6 +365,14 @@ const ko: MessageSchema = {
     importProgress: '{total}개 중 {done}개 가져오는 중…',
     importUnconfirmed:
       '{total}개 중 {imported}개를 가져왔습니다. {unconfirmed}개는 연결이 끊겨 확인할 수 없습니다 — 가져오기를 다시 실행하여 마치세요. 중복으로 만들어지는 것은 없습니다.',
+    importChecking: '확인 중…',
+    importServiceFailed:
+      '{total}개 중 {imported}개를 가져왔습니다. {failed}개는 서비스 오류(상태 {status})로 실패했습니다 — 가져오기를 다시 실행하여 마치세요. 중복으로 만들어지는 것은 없습니다.',
+    importAlsoServiceFailed: '그 밖에 {failed}개는 서비스 오류(상태 {status})로 실패했습니다.',
+    sheetImportUnconfirmed:
+      '{total}행 중 {imported}행이 서비스에 저장되어 있습니다. {unconfirmed}행은 연결이 끊겨 확인할 수 없습니다. 같은 시트를 다시 가져오면 {total}행이 모두 다시 추가됩니다.',
+    sheetImportServiceFailed:
+      '{total}행 중 {imported}행이 서비스에 저장되어 있습니다. {failed}행은 서비스 오류(상태 {status})로 실패했습니다. 같은 시트를 다시 가져오면 {total}행이 모두 다시 추가됩니다.',
     importAllPresent: '{count}개 문구가 모두 이미 라이브러리에 있어 가져온 것이 없습니다.',
     importNewAndPresent: '새 문구 {imported}개를 가져왔습니다. {present}개는 이미 있었습니다.',
     importNothingNew: '파일에 가져올 문구가 없습니다.',

@@ -282,8 +282,7 @@ const zhCN: MessageSchema = {
       saveName: '保存显示名称',
     },
     validation: {
-      invalidFormat: '数据格式无效',
-      missingField: '缺少必填字段：{field}',
+      notABackup: '此文件不是 Velbrook 备份。',
       phrasesArrayRequired: 'phrases 必须是数组',
       groupsArrayRequired: 'groups 必须是数组',
       categoriesArrayRequired: 'categories 必须是数组',
@@ -364,6 +363,14 @@ const zhCN: MessageSchema = {
     importProgress: '正在导入第 {done} 条，共 {total} 条…',
     importUnconfirmed:
       '已导入 {imported}/{total} 条；{unconfirmed} 条因连接中断无法确认——请再次导入以完成，不会重复创建任何内容。',
+    importChecking: '正在检查…',
+    importServiceFailed:
+      '已导入 {imported}/{total} 条；{failed} 条因服务出错（状态 {status}）失败——请再次导入以完成，不会重复创建任何内容。',
+    importAlsoServiceFailed: '另有 {failed} 条因服务出错（状态 {status}）失败。',
+    sheetImportUnconfirmed:
+      '{total} 行中已有 {imported} 行保存在服务器上；{unconfirmed} 行因连接中断无法确认。再次导入同一表格会把全部 {total} 行再添加一次。',
+    sheetImportServiceFailed:
+      '{total} 行中已有 {imported} 行保存在服务器上；{failed} 行因服务出错（状态 {status}）失败。再次导入同一表格会把全部 {total} 行再添加一次。',
     importAllPresent: '全部 {count} 条话术已在您的资料库中，未导入任何内容。',
     importNewAndPresent: '已导入 {imported} 条新话术；{present} 条已存在。',
     importNothingNew: '文件中没有可导入的话术。',

@@ -281,8 +281,7 @@ const zhTW: MessageSchema = {
       saveName: '儲存顯示名稱',
     },
     validation: {
-      invalidFormat: '資料格式無效',
-      missingField: '缺少必填欄位：{field}',
+      notABackup: '此檔案不是 Velbrook 備份。',
       phrasesArrayRequired: 'phrases 必須是陣列',
       groupsArrayRequired: 'groups 必須是陣列',
       categoriesArrayRequired: 'categories 必須是陣列',
@@ -363,6 +362,14 @@ const zhTW: MessageSchema = {
     importProgress: '正在匯入第 {done} 則，共 {total} 則…',
     importUnconfirmed:
       '已匯入 {imported}/{total} 則；{unconfirmed} 則因連線中斷無法確認——請再次匯入以完成，不會重複建立任何內容。',
+    importChecking: '正在檢查…',
+    importServiceFailed:
+      '已匯入 {imported}/{total} 則；{failed} 則因服務出錯（狀態 {status}）失敗——請再次匯入以完成，不會重複建立任何內容。',
+    importAlsoServiceFailed: '另有 {failed} 則因服務出錯（狀態 {status}）失敗。',
+    sheetImportUnconfirmed:
+      '{total} 列中已有 {imported} 列儲存在伺服器上；{unconfirmed} 列因連線中斷無法確認。再次匯入同一份試算表會把全部 {total} 列再新增一次。',
+    sheetImportServiceFailed:
+      '{total} 列中已有 {imported} 列儲存在伺服器上；{failed} 列因服務出錯（狀態 {status}）失敗。再次匯入同一份試算表會把全部 {total} 列再新增一次。',
     importAllPresent: '全部 {count} 則話術已在您的資料庫中，未匯入任何內容。',
     importNewAndPresent: '已匯入 {imported} 則新話術；{present} 則已存在。',
     importNothingNew: '檔案中沒有可匯入的話術。',

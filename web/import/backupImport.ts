@@ -3,13 +3,11 @@
 // exist already under the same name (and, for groups, the same category) are
 // reused, and a phrase whose text already stands in its group is skipped.
 import type { Category, Group, PhraseInput } from '../api/types'
-import { isOutcomeUnknown } from '../api/serviceFailure'
 import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
 import { t } from '../i18n'
-import { logError } from '../settings/errorLine'
 import type { ImportContext, ImportCounts } from './importTarget'
-import { createPhrases, importProgress, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
-import { ConnectionDropped, createOrFind, findAfterNoAnswer, readService } from './importService'
+import { createPhrases, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
+import { createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
 import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
 
 export interface BackupValidation {
@@ -31,9 +29,11 @@ function textOf(entry: Entry, key: string): string | undefined {
 
 export function validateBackupFile(data: unknown): BackupValidation {
   const fail = (message: string): BackupValidation => ({ valid: false, message })
-  if (typeof data !== 'object' || data === null) return fail(t('settings.validation.invalidFormat'))
+  // A value that is no object, or one without a phrase list, is no backup
+  // (a list at the top, another program's JSON).
+  if (typeof data !== 'object' || data === null) return fail(t('settings.validation.notABackup'))
   const backup = data as Entry
-  if (!hasMember(backup, 'phrases')) return fail(t('settings.validation.missingField', { field: 'phrases' }))
+  if (!hasMember(backup, 'phrases')) return fail(t('settings.validation.notABackup'))
   if (!Array.isArray(backup.phrases)) return fail(t('settings.validation.phrasesArrayRequired'))
   if (backup.groups && !Array.isArray(backup.groups)) return fail(t('settings.validation.groupsArrayRequired'))
   if (backup.categories && !Array.isArray(backup.categories))
@@ -57,91 +57,110 @@ function entriesOf(backup: Entry, key: string): Entry[] {
 const sameGroup = (name: string, categoryId: string | null) => (g: Group) =>
   g.name === name && (g.category_id ?? null) === categoryId
 
-async function importCategories(
+// The number of distinct keys among items that the library does not hold
+// yet: what a step will create.
+const toCreate = <T>(items: StepItem<T>[]) =>
+  new Set(items.filter((item) => item.existing() === undefined).map((item) => item.key)).size
+
+// Runs a step of categories or groups: its "Creating" toast only when it
+// creates something, then the file order for what it created. Answers the
+// file's ids mapped to the library's.
+async function importStep<T extends { id: string; sort_order?: number }>(
   entries: Entry[],
+  items: StepItem<T>[],
+  toast: (count: number) => string,
+  reorder: (created: T[]) => Promise<void>,
   context: ImportContext,
   localSaves: LocalSaveWatch,
 ): Promise<Map<string, string>> {
-  const { library } = context
+  const count = toCreate(items)
+  if (count > 0) context.showToast(toast(count), 'info')
+  const before = new Set(items.map((item) => item.existing()?.id))
+  const records = await createStep(items, context.library, localSaves)
   const map = new Map<string, string>()
-  const created: Category[] = []
-  for (const entry of entries) {
-    localSaves.check()
-    const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
-    const byName = () => library.categories.find((c: Category) => c.name === name)
-    const existing = byName()
-    const found =
-      existing ??
-      (await createOrFind(
-        library,
-        async () => {
-          await library.addCategory({ name, color: textOf(entry, 'color') ?? '' })
-          await library.loadCategories()
-        },
-        byName,
-        '创建类别失败:',
-      ))
-    if (found && !existing) created.push(found)
-    const fileId = textOf(entry, 'id')
-    if (found && fileId !== undefined) map.set(fileId, found.id)
-  }
+  const created: T[] = []
+  records.forEach((record, index) => {
+    if (!record) return
+    if (!before.has(record.id) && !created.includes(record)) created.push(record)
+    const fileId = textOf(entries[index], 'id')
+    if (fileId !== undefined) map.set(fileId, record.id)
+  })
   localSaves.check()
-  await keepFileOrder(created, library.reorderCategories?.bind(library), () => null)
+  await reorder(created)
   return map
 }
 
-async function importGroups(
+function importCategories(entries: Entry[], context: ImportContext, localSaves: LocalSaveWatch) {
+  const { library } = context
+  const items = entries.map((entry): StepItem<Category> => {
+    const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
+    return {
+      key: name,
+      existing: () => library.categories.find((c) => c.name === name),
+      create: () => library.addCategory({ name, color: textOf(entry, 'color') ?? '' }),
+      failureLine: 'Failed to import a category:',
+    }
+  })
+  return importStep(
+    entries,
+    items,
+    (count) => t('toast.creatingCategories', { count }),
+    (created) =>
+      keepFileOrder(
+        created,
+        (pairs) => library.reorderCategories(pairs),
+        () => null,
+      ),
+    context,
+    localSaves,
+  )
+}
+
+function importGroups(
   entries: Entry[],
   categoryMap: Map<string, string>,
   context: ImportContext,
   localSaves: LocalSaveWatch,
-): Promise<Map<string, string>> {
+) {
   const { library } = context
-  const map = new Map<string, string>()
-  const created: Group[] = []
-  for (const entry of entries) {
-    localSaves.check()
+  const items = entries.map((entry): StepItem<Group> => {
     const name = textOf(entry, 'name') || t('settings.validation.unnamedGroup')
     const fileCategory = textOf(entry, 'category_id')
     const categoryId = (fileCategory !== undefined && categoryMap.get(fileCategory)) || null
-    const existing = () => library.groups.find(sameGroup(name, categoryId))
-    const before = existing()
-    const found =
-      before ??
-      (await createOrFind(
-        library,
-        async () => {
-          await library.addGroup({ name, color: textOf(entry, 'color') ?? '', category_id: categoryId })
-          await library.loadGroups()
-        },
-        existing,
-        '创建分组失败:',
-      ))
-    if (found && !before) created.push(found)
-    const fileId = textOf(entry, 'id')
-    if (found && fileId !== undefined) map.set(fileId, found.id)
-  }
-  localSaves.check()
-  await keepFileOrder(created, library.reorderGroups?.bind(library), (group) => group.category_id ?? null)
-  return map
+    return {
+      key: JSON.stringify([name, categoryId]),
+      existing: () => library.groups.find(sameGroup(name, categoryId)),
+      create: () => library.addGroup({ name, color: textOf(entry, 'color') ?? '', category_id: categoryId }),
+      failureLine: 'Failed to import a group:',
+    }
+  })
+  return importStep(
+    entries,
+    items,
+    (count) => t('toast.creatingGroups', { count }),
+    (created) =>
+      keepFileOrder(
+        created,
+        (pairs) => library.reorderGroups(pairs),
+        (group) => group.category_id ?? null,
+      ),
+    context,
+    localSaves,
+  )
 }
 
-// The group of a backup without groups, in the default category; not caught
-// here: failing to make it ends the import.
-async function importedPhrasesGroup(context: ImportContext): Promise<string | undefined> {
+// The group of a backup without groups, in the default category. Its refusal
+// is not caught: failing to make it ends the import.
+async function importedPhrasesGroup(context: ImportContext, localSaves: LocalSaveWatch): Promise<string> {
   const { library } = context
   const name = t('settings.validation.importedPhrases')
-  const existing = () => library.groups.find(sameGroup(name, null))
-  if (existing()) return existing()?.id
-  try {
-    await library.addGroup({ name, color: '#3B82F6', category_id: null })
-  } catch (error) {
-    if (!isOutcomeUnknown(error)) throw error
-    logError('创建分组失败:', error)
-    return (await findAfterNoAnswer(library, existing)).id
+  const item: StepItem<Group> = {
+    key: name,
+    existing: () => library.groups.find(sameGroup(name, null)),
+    create: () => library.addGroup({ name, color: '#3B82F6', category_id: null }),
   }
-  await library.loadGroups()
-  return existing()?.id
+  const [group] = await createStep([item], library, localSaves)
+  return group!.id
 }
 
 function importedHotkey(entry: Entry): string | null {
@@ -164,7 +183,6 @@ async function importPhrases(
   localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
-  const progress = importProgress(entries.length, context)
   let unplaced = 0
   const candidates: PhraseInput[] = []
   for (const entry of entries) {
@@ -172,8 +190,6 @@ async function importPhrases(
     const groupId = (fileGroup !== undefined && groupMap.get(fileGroup)) || defaultGroupId || library.groups[0]?.id
     if (!groupId) {
       unplaced++
-      logError('无法确定短语的目标分组:', textOf(entry, 'title') ?? textOf(entry, 'text'))
-      progress.step()
       continue
     }
     candidates.push({
@@ -184,39 +200,36 @@ async function importPhrases(
       group_id: groupId,
     })
   }
+  if (unplaced > 0) console.error(`Failed to import ${unplaced} phrases: the library has no group to put them in`)
   const fresh = newPhrases(candidates, library)
-  for (let i = fresh.inputs.length; i < candidates.length; i++) progress.step()
-  const counts = await createPhrases(fresh.inputs, context, progress, () => '导入短语失败:', localSaves)
+  const counts = await createPhrases(fresh.inputs, context, 'Failed to import a phrase:', localSaves)
   return withSkipped({ ...counts, failCount: counts.failCount + unplaced }, fresh)
 }
 
 // Expects a backup that passed validateBackupFile. Matches against the
-// service's lists as they are now, so that a second run after an interrupted
+// service's lists as read now, so that a second run after an interrupted
 // one creates only what is missing. A local write that fails before the
 // phrases are sent stops the import with none of them sent.
 export async function applyBackupFile(data: unknown, context: ImportContext): Promise<ImportCounts> {
   const backup = data as Entry
-  const { showToast } = context
+  const { library, showToast } = context
   const phrases = entriesOf(backup, 'phrases')
-  const localSaves = watchLocalSaves(context.library)
+  const localSaves = watchLocalSaves(library)
+  showToast(t('toast.importChecking'), 'info')
   try {
-    await readService(context.library)
+    await library.readLibraryFromService()
     localSaves.check()
-    const categories = entriesOf(backup, 'categories')
+    const categoryMap = await importCategories(entriesOf(backup, 'categories'), context, localSaves)
     const groups = entriesOf(backup, 'groups')
-    if (categories.length) showToast(t('toast.creatingCategories', { count: categories.length }), 'info')
-    const categoryMap = await importCategories(categories, context, localSaves)
-    if (groups.length) showToast(t('toast.creatingGroups', { count: groups.length }), 'info')
     const groupMap = await importGroups(groups, categoryMap, context, localSaves)
-    const defaultGroupId = !groups.length && phrases.length ? await importedPhrasesGroup(context) : undefined
+    const defaultGroupId =
+      !groups.length && phrases.length ? await importedPhrasesGroup(context, localSaves) : undefined
     localSaves.check()
-    if (phrases.length) showToast(t('toast.importingPhrases', { count: phrases.length }), 'info')
     return await importPhrases(phrases, groupMap, defaultGroupId, context, localSaves)
   } catch (error) {
-    if (error instanceof ConnectionDropped) return { successCount: 0, failCount: 0, unconfirmedCount: phrases.length }
+    if (error instanceof CreationNotConfirmed) return notConfirmedCounts(error.outcome, phrases.length)
     if (error instanceof StoppedByLocalSave)
       return { successCount: 0, failCount: 0, unconfirmedCount: phrases.length, stoppedBy: error.failure }
-    logError('数据导入过程中发生错误:', error)
     throw error
   } finally {
     localSaves.stop()

@@ -1,7 +1,9 @@
-// An in-memory library with the add and load actions of the application
-// state, for the import's unit tests: it records every call, and a test may
-// make chosen additions fail. Never imported by the program.
-import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput } from '../api/types'
+// An in-memory library with every action the import asks of the application
+// state, for the import's unit tests: it records every call but the hotkey
+// batch and the reorders, and a test may make chosen additions fail. Its lists stand for the
+// service too: a read of the service changes nothing unless a test says
+// otherwise. Never imported by the program.
+import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import type { LocalSaveFailure } from '../db/localSaveFailure'
 import type { LibraryTarget } from './importTarget'
 
@@ -23,6 +25,14 @@ export function fakeLibrary(
 ): FakeLibrary {
   let next = 1
   const id = (kind: string) => `${kind}-${next++}`
+  const listeners = new Set<(failure: LocalSaveFailure) => void>()
+  // Reorders are not recorded: nearly every import makes one.
+  const reorder = (list: () => { id: string; sort_order: number }[]) => async (pairs: ReorderPair[]) => {
+    for (const pair of pairs) {
+      const record = list().find((r) => r.id === pair.id)
+      if (record) record.sort_order = pair.sort_order
+    }
+  }
   const library: FakeLibrary = {
     isLoggedIn: true,
     categories: [...(initial.categories ?? [])],
@@ -74,6 +84,17 @@ export function fakeLibrary(
     async loadPhrases() {
       library.calls.push('loadPhrases')
     },
+    reorderCategories: reorder(() => library.categories),
+    reorderGroups: reorder(() => library.groups),
+    reorderPhrases: reorder(() => library.phrases),
+    async readLibraryFromService() {
+      library.calls.push('readLibraryFromService')
+    },
+    onLocalSaveFailure(listener) {
+      listeners.add(listener)
+      return () => listeners.delete(listener)
+    },
+    batchPhraseShortcuts: (work) => work(),
   }
   return library
 }
@@ -88,9 +109,6 @@ export function localCopyFailingAt(library: FakeLibrary, failAt: string): Set<(f
   library.onLocalSaveFailure = (listener) => {
     listeners.add(listener)
     return () => listeners.delete(listener)
-  }
-  library.readLibraryFromService ??= async () => {
-    library.calls.push('readLibraryFromService')
   }
   for (const name of ['readLibraryFromService', 'addCategory', 'addGroup', 'addPhrase'] as const) {
     const original = library[name]!.bind(library) as (input?: { name?: string; text?: string }) => Promise<unknown>

@@ -1,56 +1,106 @@
-// What an import asks the service itself: its lists before anything is
-// created (so a second run of the same file finds what the first made), and,
-// after a creation that got no answer, whether the record is there.
-import { isOutcomeUnknown } from '../api/serviceFailure'
-import { logError } from '../settings/errorLine'
-import type { LibraryTarget } from './importTarget'
+// What an import asks the service itself beyond the creations: nothing while
+// every creation is answered. A creation that got no answer, or that the
+// service failed inside (5xx), may still have stored its record: such records
+// are looked for once, after their step, with one read of the service for all
+// of them.
+import { HttpStatusError, isServiceUnreachable } from '../api/serviceFailure'
+import type { ImportCounts, LibraryTarget } from './importTarget'
+import type { LocalSaveWatch } from './localSaveWatch'
 
-// A category or group may or may not have been created, and the service
-// cannot tell now: the import stops before anything is filed under it.
-export class ConnectionDropped extends Error {
-  constructor() {
-    super('The connection dropped while the import created a category or group')
-    this.name = 'ConnectionDropped'
+// Why a creation's outcome is unknown: no answer came, or the service
+// answered a failure of its own without the record.
+export type UnknownOutcome = { cause: 'noAnswer' } | { cause: 'serviceFailed'; status: number }
+
+export function unknownOutcomeOf(error: unknown): UnknownOutcome | null {
+  if (isServiceUnreachable(error)) return { cause: 'noAnswer' }
+  if (error instanceof HttpStatusError && error.status >= 500) return { cause: 'serviceFailed', status: error.status }
+  return null
+}
+
+// A category or group whose creation got no answer (or a service failure)
+// and that the service does not hold afterwards (or could not be read): the
+// import stops before anything is filed under it.
+export class CreationNotConfirmed extends Error {
+  constructor(readonly outcome: UnknownOutcome) {
+    super(
+      outcome.cause === 'noAnswer'
+        ? 'The connection dropped while the import created a category or group'
+        : `The service failed (status ${outcome.status}) while the import created a category or group`,
+    )
+    this.name = 'CreationNotConfirmed'
   }
 }
 
-export async function readService(library: LibraryTarget): Promise<void> {
-  await library.readLibraryFromService?.()
+// What an import that stopped at such a category or group did with the
+// file's `total` phrases: none was sent.
+export function notConfirmedCounts(outcome: UnknownOutcome, total: number): ImportCounts {
+  const counts: ImportCounts = { successCount: 0, failCount: 0 }
+  if (outcome.cause === 'noAnswer') counts.unconfirmedCount = total
+  else counts.serviceFailed = { count: total, statuses: [outcome.status] }
+  return counts
 }
 
-// Looks on the service for a record whose creation got no answer; when it
-// is not there (or the service cannot be read) the import stops.
-export async function findAfterNoAnswer<T>(library: LibraryTarget, find: () => T | undefined): Promise<T> {
+// One category or group of an import step.
+export interface StepItem<T> {
+  // Items of one key stand for one record: only the first is created.
+  key: string
+  // The library's record for the item, as the lists stand now.
+  existing(): T | undefined
+  create(): Promise<T>
+  // Logged with the cause when the service refuses the creation; without
+  // one, a refusal is passed on.
+  failureLine?: string
+}
+
+// Answers, in order, each item's record: the existing one, the created one,
+// or undefined when the service refused it (the refusal logged). Creations are made one after the
+// other; nothing is read again after a creation, as the add action puts the
+// record into its list.
+export async function createStep<T>(
+  items: StepItem<T>[],
+  library: Pick<LibraryTarget, 'readLibraryFromService'>,
+  localSaves: LocalSaveWatch,
+): Promise<(T | undefined)[]> {
+  const results: (T | undefined)[] = []
+  const unknown = new Map<string, UnknownOutcome>()
+  const waiting: number[] = []
+  for (const [index, item] of items.entries()) {
+    const found = item.existing()
+    if (found !== undefined || unknown.has(item.key)) {
+      results[index] = found
+      if (found === undefined) waiting.push(index)
+      continue
+    }
+    localSaves.check()
+    try {
+      results[index] = await item.create()
+    } catch (error) {
+      const outcome = unknownOutcomeOf(error)
+      if (outcome) {
+        unknown.set(item.key, outcome)
+        waiting.push(index)
+      } else if (item.failureLine) {
+        console.error(item.failureLine, error)
+      } else {
+        throw error
+      }
+    }
+  }
+  if (waiting.length === 0) return results
+  await readAfterUnknown(library, [...unknown.values()][0])
+  for (const index of waiting) {
+    const found = items[index].existing()
+    if (found === undefined) throw new CreationNotConfirmed(unknown.get(items[index].key) ?? { cause: 'noAnswer' })
+    results[index] = found
+  }
+  return results
+}
+
+async function readAfterUnknown(library: Pick<LibraryTarget, 'readLibraryFromService'>, outcome: UnknownOutcome) {
   try {
-    await readService(library)
+    await library.readLibraryFromService()
   } catch (error) {
-    logError('Failed to read the library from the service:', error)
-    throw new ConnectionDropped()
+    console.error('Failed to read the library from the service after a creation without an answer:', error)
+    throw new CreationNotConfirmed(outcome)
   }
-  const found = find()
-  if (found === undefined) throw new ConnectionDropped()
-  return found
-}
-
-// Creates a record (and reloads its list) and answers it as `find` sees it
-// then (`notFoundLine` is logged when it sees none). A refusal is logged and
-// answers undefined; a creation without an answer is looked for on the
-// service.
-export async function createOrFind<T>(
-  library: LibraryTarget,
-  create: () => Promise<unknown>,
-  find: () => T | undefined,
-  failureLine: string,
-  notFoundLine?: string,
-): Promise<T | undefined> {
-  try {
-    await create()
-    const found = find()
-    if (found === undefined && notFoundLine) logError(notFoundLine)
-    return found
-  } catch (error) {
-    logError(failureLine, error)
-    if (!isOutcomeUnknown(error)) return undefined
-  }
-  return findAfterNoAnswer(library, find)
 }

@@ -1,9 +1,12 @@
 // What the library import needs of the application state: the three lists as
-// they stand at each moment, the add actions (service, local database, list)
-// and the loads. The library store provides all of it.
+// they stand at each moment, the add actions (service, local database, list),
+// the loads and reorders, the read of the service, the watch of local writes
+// and the batching of phrase hotkeys. The library store provides all of it.
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import type { LocalSaveFailure } from '../stores/storageNotice'
-import type { ShowToast } from '../settings/toastKinds'
+
+export type ToastType = 'success' | 'error' | 'info'
+export type ShowToast = (message: string, type?: ToastType) => void
 
 export interface LibraryTarget {
   // Imports create records on the service, so they need a signed-in user.
@@ -11,6 +14,7 @@ export interface LibraryTarget {
   readonly categories: Category[]
   readonly groups: Group[]
   readonly phrases: Phrase[]
+  // Each puts the created record into its list.
   addCategory(input: CategoryInput): Promise<Category>
   addGroup(input: GroupInput): Promise<Group>
   addPhrase(input: PhraseInput): Promise<Phrase>
@@ -18,19 +22,20 @@ export interface LibraryTarget {
   loadGroups(): Promise<void>
   loadPhrases(): Promise<void>
   // Give records new sort numbers on the service and in the lists.
-  reorderPhrases?(pairs: ReorderPair[]): Promise<void>
-  reorderCategories?(pairs: ReorderPair[]): Promise<void>
-  reorderGroups?(pairs: ReorderPair[]): Promise<void>
+  reorderPhrases(pairs: ReorderPair[]): Promise<void>
+  reorderCategories(pairs: ReorderPair[]): Promise<void>
+  reorderGroups(pairs: ReorderPair[]): Promise<void>
   // Reads the service's lists into the local copy and the lists; fails when
   // the service cannot be read. The import matches against what the service
-  // holds, before it creates anything and after an uncertain end.
-  readLibraryFromService?(): Promise<void>
+  // holds before it creates anything, and confirms what got no answer
+  // against one read made after.
+  readLibraryFromService(): Promise<void>
   // Calls the listener for each local write that fails after the service
   // took the change; answers the unsubscribe.
-  onLocalSaveFailure?(listener: (failure: LocalSaveFailure) => void): () => void
+  onLocalSaveFailure(listener: (failure: LocalSaveFailure) => void): () => void
   // Runs the whole import with one registration of the phrase hotkeys at its
   // end instead of one after every added phrase.
-  batchPhraseShortcuts?<T>(work: () => Promise<T>): Promise<T>
+  batchPhraseShortcuts<T>(work: () => Promise<T>): Promise<T>
 }
 
 // What an import did with the file's phrases. The optional counts are left
@@ -43,6 +48,9 @@ export interface ImportCounts {
   // Sent without an answer and not found on the service afterwards (or not
   // sent once the connection was gone).
   unconfirmedCount?: number
+  // Failed inside the service (a 5xx answer without the record) and not
+  // found on it afterwards; the statuses it answered.
+  serviceFailed?: { count: number; statuses: number[] }
   // Already in the library (or earlier in the file) and skipped.
   presentCount?: number
   // Longer than a phrase may be, refused before anything was sent: their

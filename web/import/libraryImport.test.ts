@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { ServiceUnreachableError } from '../api/serviceFailure'
+import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
+import type { Group } from '../api/types'
 import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
+import { lineOf } from '../shell/logger'
 import {
   categoryRecord,
   contentOf,
@@ -38,13 +40,15 @@ function answer(name: string): HostAnswer {
   return { ok: true, value: null }
 }
 
-const errorLines = () => vi.mocked(console.error).mock.calls.map((c) => c[0])
+// The lines as the host log gets them.
+const errorLines = () => vi.mocked(console.error).mock.calls.map(lineOf)
 const run = () => importLibrary({ library, showToast, page })
 const backup = (value: unknown) => {
   fileText = JSON.stringify(value)
   chosen = '/tmp/backup.json'
 }
 
+const noAnswer = () => new ServiceUnreachableError('the server cannot be reached (Recv failure)')
 const category = (id: string, name: string) => categoryRecord(id, name, '#111111')
 const group = (id: string, name: string, category_id: string | null) => groupRecord(id, name, category_id, '#222222')
 
@@ -67,11 +71,12 @@ afterEach(() => vi.restoreAllMocks())
 
 describe('a backup that fails its check', () => {
   it.each([
-    ['not JSON', '{"phrases": [', 'Import failed'],
-    ['null', 'null', 'Invalid data format'],
-    ['a text', '"phrases"', 'Invalid data format'],
-    ['an array', '[{"text": "a"}]', 'Missing required field: phrases'],
-    ['no phrases', '{"groups": []}', 'Missing required field: phrases'],
+    ['not JSON', '{"phrases": [', 'This file is not a Velbrook backup.'],
+    ['null', 'null', 'This file is not a Velbrook backup.'],
+    ['a text', '"phrases"', 'This file is not a Velbrook backup.'],
+    ['an array', '[{"text": "a"}]', 'This file is not a Velbrook backup.'],
+    ['no phrases', '{"groups": []}', 'This file is not a Velbrook backup.'],
+    ["another program's JSON", '{"name": "app", "version": "1.0.0"}', 'This file is not a Velbrook backup.'],
     ['phrases not a list', '{"phrases": {"text": "a"}}', 'phrases must be an array'],
     ['groups not a list', '{"phrases": [], "groups": "g"}', 'groups must be an array'],
     ['categories not a list', '{"phrases": [], "categories": 5}', 'categories must be an array'],
@@ -88,11 +93,8 @@ describe('a backup that fails its check', () => {
     ])
     expect(library.calls).toEqual([])
     expect(page.isImporting).toBe(false)
-    const lines = errorLines()
-    expect(lines).toHaveLength(2)
-    expect(lines[0]).toMatch(/^JSON导入失败: /)
-    expect(lines[1]).toMatch(/^导入失败: /)
-    if (shown !== 'Import failed') expect(lines[1]).toBe(`导入失败: JSON格式验证失败：${shown}`)
+    // One line for the one failure.
+    expect(errorLines()).toEqual([`Import failed: The backup failed its check: ${shown}`])
   })
 
   it.each([
@@ -125,13 +127,12 @@ describe('applying a backup', () => {
   it('creates in file order, one group per name and category, and shows the steps in turn', async () => {
     backup(file)
     await run()
+    // One read of the service first; no list is reloaded after a creation.
     expect(library.calls).toEqual([
+      'readLibraryFromService',
       'addCategory Sales',
-      'loadCategories',
       'addGroup Welcome',
-      'loadGroups',
       'addGroup Welcome',
-      'loadGroups',
       'addPhrase Hello',
       'addPhrase Bye',
       'loadCategories',
@@ -145,6 +146,7 @@ describe('applying a backup', () => {
     expect(library.phrases[0]).toMatchObject({ title_color: '#ff0000', hotkey: 'Ctrl+Shift+H' })
     expect(library.groups.map((g) => g.color)).toEqual(['#00ff00', '#0000ff'])
     expect(toasts).toEqual([
+      ['Checking…', 'info'],
       ['Creating 1 categories...', 'info'],
       ['Creating 2 groups...', 'info'],
       ['Importing 2 phrases...', 'info'],
@@ -160,9 +162,13 @@ describe('applying a backup', () => {
     library.calls = []
     toasts = []
     await run()
-    expect(library.calls).toEqual(['loadCategories', 'loadGroups', 'loadPhrases'])
+    expect(library.calls).toEqual(['readLibraryFromService', 'loadCategories', 'loadGroups', 'loadPhrases'])
     expect(library.phrases).toHaveLength(2)
-    expect(toasts.at(-1)).toEqual(['All 2 phrases are already in your library; nothing was imported.', 'info'])
+    // Nothing is created, and no toast says something is.
+    expect(toasts).toEqual([
+      ['Checking…', 'info'],
+      ['All 2 phrases are already in your library; nothing was imported.', 'info'],
+    ])
   })
 
   it('a text twice in one group of the file is created once, even with several creations in flight', async () => {
@@ -201,7 +207,7 @@ describe('applying a backup', () => {
       categories: [{ id: 'c1', name: 'Sales' }],
     })
     await run()
-    expect(library.calls.slice(0, 2)).toEqual(['addGroup Welcome', 'loadGroups'])
+    expect(library.calls.slice(0, 2)).toEqual(['readLibraryFromService', 'addGroup Welcome'])
     expect(library.groups.at(-1)).toMatchObject({ name: 'Welcome', category_id: 'lib-c' })
     expect(library.phrases[0].group_id).toBe(library.groups.at(-1)!.id)
   })
@@ -247,7 +253,7 @@ describe('applying a backup', () => {
       ['c', null, null, 'Shift+A'],
       ['d', null, null, null],
     ])
-    expect(toasts[0]).toEqual(['Creating 1 categories...', 'info'])
+    expect(toasts[1]).toEqual(['Creating 1 categories...', 'info'])
   })
 })
 
@@ -263,7 +269,10 @@ describe('failures while applying', () => {
     })
     await run()
     expect(library.categories.map((c) => c.name)).toEqual(['Good'])
-    expect(errorLines()).toEqual(['创建类别失败: refused category Bad', '导入短语失败: refused phrase no'])
+    expect(errorLines()).toEqual([
+      'Failed to import a category: refused category Bad',
+      'Failed to import a phrase: refused phrase no',
+    ])
     expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 1', 'error'])
   })
 
@@ -278,7 +287,10 @@ describe('failures while applying', () => {
     backup({ phrases: [{ text: 'a', group_id: 'x' }], groups: [{ id: 'g', name: 'G' }] })
     library.refuse = { group: () => true }
     await run()
-    expect(errorLines()).toEqual(['创建分组失败: refused group G', '无法确定短语的目标分组: a'])
+    expect(errorLines()).toEqual([
+      'Failed to import a group: refused group G',
+      'Failed to import 1 phrases: the library has no group to put them in',
+    ])
     expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases, failed 1', 'error'])
   })
 
@@ -292,11 +304,7 @@ describe('failures while applying', () => {
       ['JSON import failed', 'error'],
       ['Import failed', 'error'],
     ])
-    expect(errorLines()).toEqual([
-      '数据导入过程中发生错误: refused group Imported Phrases',
-      'JSON导入失败: refused group Imported Phrases',
-      '导入失败: refused group Imported Phrases',
-    ])
+    expect(errorLines()).toEqual(['Import failed: refused group Imported Phrases'])
   })
 
   it('a failure part-way leaves every earlier record as it was', async () => {
@@ -375,7 +383,7 @@ describe('the import button', () => {
     failing['plugin:dialog|open'] = 'no display'
     await run()
     expect(toasts).toEqual([['Failed to open the file dialog', 'error']])
-    expect(errorLines()).toEqual(['打开文件对话框失败: no display'])
+    expect(errorLines()).toEqual(['Failed to open the file dialog: no display'])
   })
 
   it('is busy from the chosen file to the end of its import, and a second click meanwhile does nothing', async () => {
@@ -411,8 +419,8 @@ describe('the import button', () => {
       ['Excel file parsing failed', 'error'],
       ['Import failed', 'error'],
     ])
-    expect(errorLines()[0]).toMatch(/^Failed to parse Excel file: /)
-    expect(errorLines()[1]).toMatch(/^导入失败: /)
+    expect(errorLines()).toHaveLength(1)
+    expect(errorLines()[0]).toMatch(/^Import failed: /)
     expect(library.calls).toEqual([])
     expect(page.isImporting).toBe(false)
   })
@@ -560,22 +568,56 @@ describe('a second run after answers were lost', () => {
     expect(toasts.at(-1)).toEqual([messages.en.errors.api.unreachable, 'error'])
   })
 
-  it('a group whose creation got no answer and is not on the service stops the import before its phrases', async () => {
-    backup({
-      groups: [{ id: 'g', name: 'G' }],
-      phrases: [
-        { text: 'a', group_id: 'g' },
-        { text: 'b', group_id: 'g' },
-      ],
-    })
-    library.readLibraryFromService = async () => {}
-    library.addGroup = async () => {
-      throw new ServiceUnreachableError('the server cannot be reached (Recv failure)')
-    }
-    await run()
-    expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toEqual([])
-    expect(toasts.at(-1)?.[0]).toMatch(/^Imported 0 of 2; 2 could not be confirmed/)
-  })
+  // Groups whose creations lose their answers: `stored` says whether the
+  // service kept them. They are looked for with one read after the step.
+  it.each([
+    ['no answer, both stored', () => noAnswer(), true, 'Import completed! Successfully imported 2 phrases'],
+    [
+      'no answer, not stored',
+      () => noAnswer(),
+      false,
+      'Imported 0 of 2; 2 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+    ],
+    [
+      'a 500 without the record, not stored',
+      () => new HttpStatusError('HTTP Error: 500', 500),
+      false,
+      'Imported 0 of 2; the service failed on 2 (status 500) — run the import again to finish; nothing will be created twice.',
+    ],
+  ])(
+    'groups created without an answer (%s): one read of the service for all of them',
+    async (_, error, stored, shown) => {
+      backup({
+        groups: [
+          { id: 'g1', name: 'A' },
+          { id: 'g2', name: 'B' },
+        ],
+        phrases: [
+          { text: 'a', group_id: 'g1' },
+          { text: 'b', group_id: 'g2' },
+        ],
+      })
+      const onService: Group[] = []
+      library.addGroup = async (input) => {
+        library.calls.push(`addGroup ${input.name}`)
+        if (stored) onService.push(group(`id-${input.name}`, input.name, null))
+        throw error()
+      }
+      library.readLibraryFromService = async () => {
+        library.calls.push('readLibraryFromService')
+        library.groups = [...onService]
+      }
+      await run()
+      expect(library.calls.filter((c) => !c.startsWith('load'))).toEqual([
+        'readLibraryFromService',
+        'addGroup A',
+        'addGroup B',
+        'readLibraryFromService',
+        ...(stored ? ['addPhrase a', 'addPhrase b'] : []),
+      ])
+      expect(toasts.at(-1)).toEqual([shown, stored ? 'success' : 'error'])
+    },
+  )
 })
 
 describe('a local write that fails during an import', () => {

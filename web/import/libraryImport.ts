@@ -5,7 +5,6 @@ import { isServiceUnreachable, UNREACHABLE_KEY } from '../api/serviceFailure'
 import { dialog, fs } from '../host'
 import { t } from '../i18n'
 import { applyBackupFile, validateBackupFile } from './backupImport'
-import { logError } from '../settings/errorLine'
 import { showImportResult } from './importResult'
 import type { ImportContext, LibraryTarget } from './importTarget'
 import { fileTooLarge, ImportRefusal, MAX_IMPORT_BYTES, MAX_IMPORT_PHRASES, tooManyPhrases } from './importLimits'
@@ -26,10 +25,21 @@ export const DIALOG_FILTERS_IMPORT = [
   { name: 'JSON Files', extensions: ['json'] },
 ]
 
-// A backup that failed its check; its message is what the user is told.
+// A backup that failed its check (or a file that is no backup at all); its
+// reason is what the user is told.
 export class BackupValidationError extends Error {
   constructor(readonly reason: string) {
-    super(`JSON格式验证失败：${reason}`)
+    super(`The backup failed its check: ${reason}`)
+  }
+}
+
+async function readBackup(path: string) {
+  const text = await fs.readTextFile(path, { maxBytes: MAX_IMPORT_BYTES })
+  try {
+    return await parseBackupText(text)
+  } catch (error) {
+    console.warn('The chosen file is no JSON:', error)
+    throw new BackupValidationError(t('settings.validation.notABackup'))
   }
 }
 
@@ -37,20 +47,17 @@ export async function reloadLibrary(library: LibraryTarget): Promise<void> {
   await Promise.all([library.loadCategories(), library.loadGroups(), library.loadPhrases()])
 }
 
-const withOneHotkeyRegistration = <T>(library: LibraryTarget, work: () => Promise<T>): Promise<T> =>
-  library.batchPhraseShortcuts ? library.batchPhraseShortcuts(work) : work()
-
+// A failure is passed on to the import button, which logs it and says why.
 export async function importBackupFile(path: string, context: ImportContext): Promise<void> {
   try {
-    const { data, phraseCount } = await parseBackupText(await fs.readTextFile(path, { maxBytes: MAX_IMPORT_BYTES }))
+    const { data, phraseCount } = await readBackup(path)
     if (phraseCount > MAX_IMPORT_PHRASES) throw tooManyPhrases(phraseCount)
     const validation = validateBackupFile(data)
     if (!validation.valid) throw new BackupValidationError(validation.message)
-    const counts = await withOneHotkeyRegistration(context.library, () => applyBackupFile(data, context))
-    showImportResult(counts, context.showToast)
+    const counts = await context.library.batchPhraseShortcuts(() => applyBackupFile(data, context))
+    showImportResult(counts, context.showToast, 'backup')
     await reloadLibrary(context.library)
   } catch (error) {
-    logError('JSON导入失败:', error)
     context.showToast(t('toast.jsonImportFailed'), 'error')
     throw error
   }
@@ -66,12 +73,10 @@ export async function importPhraseSheet(path: string, context: ImportContext): P
     if (sheet.dataRows > MAX_IMPORT_PHRASES) throw tooManyPhrases(sheet.dataRows)
     rows = sheet.rows
   } catch (error) {
-    if (error instanceof ImportRefusal) throw error
-    logError('Failed to parse Excel file:', error)
-    context.showToast(t('toast.excelParseFailed'), 'error')
+    if (!(error instanceof ImportRefusal)) context.showToast(t('toast.excelParseFailed'), 'error')
     throw error
   }
-  await withOneHotkeyRegistration(context.library, () => applyPhraseSheetRows(rows, context))
+  await context.library.batchPhraseShortcuts(() => applyPhraseSheetRows(rows, context))
 }
 
 async function importChosenFile(path: string, context: ImportContext): Promise<void> {
@@ -82,7 +87,7 @@ async function importChosenFile(path: string, context: ImportContext): Promise<v
       ? importPhraseSheet
       : null
   if (!read) {
-    console.error('不支持的文件格式')
+    console.warn('Import refused: the file is neither .json, .xls nor .xlsx')
     context.showToast(t('toast.fileFormatNotSupported'), 'error')
     return
   }
@@ -102,7 +107,7 @@ export async function importLibrary(request: ImportRequest): Promise<void> {
   try {
     path = await dialog.open({ multiple: false, filters: DIALOG_FILTERS_IMPORT })
   } catch (error) {
-    logError('打开文件对话框失败:', error)
+    console.error('Failed to open the file dialog:', error)
     request.showToast(t('toast.openDialogFailed'), 'error')
     return
   }
@@ -111,7 +116,7 @@ export async function importLibrary(request: ImportRequest): Promise<void> {
   try {
     await importChosenFile(path, request)
   } catch (error) {
-    logError('导入失败:', error)
+    console.error('Import failed:', error)
     const shown =
       error instanceof BackupValidationError
         ? error.reason

@@ -5,7 +5,7 @@ import { fakeLibrary, phraseRecord, type FakeLibrary } from './fakeLibrary.testk
 import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import type { LocalSaveFailure } from '../db/localSaveFailure'
 import { importResultText } from './importResult'
-import { createPhrases, fileOrderPairs, importProgress, newPhrases, type NewPhrases } from './phraseCreation'
+import { createPhrases, fileOrderPairs, newPhrases, type NewPhrases } from './phraseCreation'
 import { watchLocalSaves } from './localSaveWatch'
 
 let library: FakeLibrary
@@ -58,25 +58,22 @@ describe('creating the phrases of an import', () => {
   it('keeps at most six requests in flight and counts every row as it finishes', async () => {
     const service = slowService()
     const rows = [...inputs(9), { text: 'refused', group_id: 'g' }]
-    const done = createPhrases(
-      rows,
-      context(),
-      importProgress(rows.length, context()),
-      (input) => `导入短语失败: ${input.text}`,
-      watchLocalSaves(library),
-    )
+    const done = createPhrases(rows, context(), 'Failed to import a phrase:', watchLocalSaves(library))
     await service.answerNewestFirst()
     expect(await done).toEqual({ successCount: 9, failCount: 1 })
     expect(service.most()).toBe(6)
-    expect(toasts).toEqual(Array.from({ length: 10 }, (_, i) => `Importing ${i + 1} of 10…`))
-    expect(vi.mocked(console.error).mock.calls.map((c) => c[0])).toEqual(['导入短语失败: refused refused'])
+    expect(toasts).toEqual([
+      'Importing 10 phrases...',
+      ...Array.from({ length: 10 }, (_, i) => `Importing ${i + 1} of 10…`),
+    ])
+    expect(vi.mocked(console.error).mock.calls).toEqual([['Failed to import a phrase:', new Error('refused')]])
   })
 
   it('puts phrases that the service numbered out of order back in file order, with one reorder', async () => {
     const service = slowService()
     const reorders: ReorderPair[][] = []
     library.reorderPhrases = async (pairs) => void reorders.push(pairs)
-    const done = createPhrases(inputs(8), context(), importProgress(8, context()), () => '', watchLocalSaves(library))
+    const done = createPhrases(inputs(8), context(), '', watchLocalSaves(library))
     await service.answerNewestFirst()
     await done
     expect(reorders).toHaveLength(1)
@@ -165,28 +162,32 @@ describe('an import whose requests lose their answers', () => {
         ['t6', { error: new HttpStatusError('Text too long', 400), stored: false }],
       ]),
     )
-    const counts = await createPhrases(
-      inputs(8),
-      context(),
-      importProgress(8, context()),
-      () => '',
-      watchLocalSaves(library),
-    )
-    expect(counts).toEqual({ successCount: 5, failCount: 1, unconfirmedCount: 2 })
+    const counts = await createPhrases(inputs(8), context(), '', watchLocalSaves(library))
+    // One read of the service after all of them.
+    expect(library.calls.filter((c) => c === 'readLibraryFromService')).toHaveLength(1)
     expect(library.calls.at(-1)).toBe('readLibraryFromService')
-    expect(importResultText(counts)).toEqual({
+    expect(counts).toEqual({
+      successCount: 5,
+      failCount: 1,
+      unconfirmedCount: 1,
+      serviceFailed: { count: 1, statuses: [502] },
+    })
+    // Each by its cause; what the advice promises is what the path does.
+    expect(importResultText(counts, 'backup')).toEqual({
       text:
-        'Imported 5 of 8; 2 could not be confirmed because the connection dropped — ' +
-        'run the import again to finish; nothing will be created twice.',
+        'Imported 5 of 8; 1 could not be confirmed because the connection dropped — ' +
+        'run the import again to finish; nothing will be created twice. The service failed on 1 more (status 502).',
       kind: 'error',
     })
+    expect(importResultText({ ...counts, unconfirmedCount: undefined }, 'sheet').text).toBe(
+      '5 of 7 rows are stored on the service; the service failed on 1 (status 502). ' +
+        'Importing the same sheet again adds all 7 rows again.',
+    )
   })
 
   it('with every answer there, does not read the service again', async () => {
     droppingService(new Map())
-    expect(
-      await createPhrases(inputs(3), context(), importProgress(3, context()), () => '', watchLocalSaves(library)),
-    ).toEqual({
+    expect(await createPhrases(inputs(3), context(), '', watchLocalSaves(library))).toEqual({
       successCount: 3,
       failCount: 0,
     })
@@ -208,7 +209,7 @@ describe('an import whose requests lose their answers', () => {
       return record
     }
     const localSaves = watchLocalSaves(library)
-    const counts = await createPhrases(inputs(20), context(), importProgress(20, context()), () => '', localSaves)
+    const counts = await createPhrases(inputs(20), context(), '', localSaves)
     localSaves.stop()
     // Those in flight when the disk filled finish; no further one is sent.
     const sent = library.calls.filter((c) => c.startsWith('addPhrase')).length

@@ -8,12 +8,12 @@
 // have created its phrase: it counts as unknown, and the import ends by
 // reading the service and counting what is there. A local write that fails
 // (seen by the import's watch) stops it: the service keeps what it took.
-import { isOutcomeUnknown } from '../api/serviceFailure'
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { isMessageTooLong } from '../library/phraseText'
 import { t } from '../i18n'
-import { logError } from '../settings/errorLine'
+import type { LocalSaveFailure } from '../stores/storageNotice'
 import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
+import { unknownOutcomeOf, type UnknownOutcome } from './importService'
 import type { LocalSaveWatch } from './localSaveWatch'
 
 export const IMPORT_IN_FLIGHT = 6
@@ -82,15 +82,15 @@ export function fileOrderPairs<T extends { id: string; sort_order?: number }>(
 // reorder; a failure leaves them as the service numbered them.
 export async function keepFileOrder<T extends { id: string; sort_order?: number }>(
   created: T[],
-  reorder: ((pairs: ReorderPair[]) => Promise<void>) | undefined,
+  reorder: (pairs: ReorderPair[]) => Promise<void>,
   groupOf?: (record: T) => unknown,
 ): Promise<void> {
   const pairs = fileOrderPairs(created, groupOf)
-  if (pairs.length === 0 || !reorder) return
+  if (pairs.length === 0) return
   try {
     await reorder(pairs)
   } catch (error) {
-    logError('Failed to keep the imported records in file order:', error)
+    console.error('Failed to keep the imported records in file order:', error)
   }
 }
 
@@ -159,16 +159,19 @@ export function withSkipped(counts: ImportCounts, skipped: Pick<NewPhrases, 'pre
   return result
 }
 
-type Outcome = 'created' | 'refused' | 'unknown' | 'notSent'
+type Outcome = { kind: 'created' | 'refused' | 'notSent' } | ({ kind: 'unknown' } & UnknownOutcome)
 
+// Creates the phrases, several at once, and counts how each ended; the
+// "Importing" toast comes only when there is a phrase to create.
 export async function createPhrases(
   inputs: PhraseInput[],
   context: ImportContext,
-  progress: ImportProgress,
-  failureLine: (input: PhraseInput) => string,
+  failureLine: string,
   localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
+  if (inputs.length) context.showToast(t('toast.importingPhrases', { count: inputs.length }), 'info')
+  const progress = importProgress(inputs.length, context)
   const outcomes = new Map<PhraseInput, Outcome>()
   const created = new Map<PhraseInput, Phrase>()
   const heldBefore = keyCounts(library.phrases)
@@ -178,36 +181,46 @@ export async function createPhrases(
     async (input) => {
       try {
         created.set(input, await library.addPhrase(input))
-        outcomes.set(input, 'created')
+        outcomes.set(input, { kind: 'created' })
       } catch (error) {
-        outcomes.set(input, isOutcomeUnknown(error) ? 'unknown' : 'refused')
-        logError(failureLine(input), error)
+        const unknown = unknownOutcomeOf(error)
+        outcomes.set(input, unknown ? { kind: 'unknown', ...unknown } : { kind: 'refused' })
+        if (!unknown) console.error(failureLine, error)
       }
       progress.step()
     },
     () => localSaves.failure() !== undefined,
   )
   const stoppedBy = localSaves.failure()
-  for (const input of inputs) if (!outcomes.has(input)) outcomes.set(input, 'notSent')
+  for (const input of inputs) if (!outcomes.has(input)) outcomes.set(input, { kind: 'notSent' })
 
-  const uncertain = [...outcomes.values()].some((o) => o === 'unknown' || o === 'notSent')
+  const uncertain = [...outcomes.values()].some((o) => o.kind === 'unknown' || o.kind === 'notSent')
   if (uncertain) await findOnService(inputs, outcomes, library, heldBefore)
 
   if (!stoppedBy)
     await keepFileOrder(
       inputs.flatMap((input) => created.get(input) ?? []),
-      library.reorderPhrases?.bind(library),
+      (pairs) => library.reorderPhrases(pairs),
     )
-  const count = (outcome: Outcome) => [...outcomes.values()].filter((o) => o === outcome).length
+  return countsOf([...outcomes.values()], stoppedBy)
+}
+
+function countsOf(outcomes: Outcome[], stoppedBy: LocalSaveFailure | undefined): ImportCounts {
+  const count = (kind: Outcome['kind']) => outcomes.filter((o) => o.kind === kind).length
   const counts: ImportCounts = { successCount: count('created'), failCount: count('refused') }
-  const unconfirmed = count('unknown') + count('notSent')
+  const failedStatuses = outcomes.flatMap((o) =>
+    o.kind === 'unknown' && o.cause === 'serviceFailed' ? [o.status] : [],
+  )
+  const unconfirmed = count('notSent') + count('unknown') - failedStatuses.length
   if (unconfirmed > 0) counts.unconfirmedCount = unconfirmed
+  if (failedStatuses.length > 0)
+    counts.serviceFailed = { count: failedStatuses.length, statuses: [...new Set(failedStatuses)].sort() }
   if (stoppedBy) counts.stoppedBy = stoppedBy
   return counts
 }
 
-// Reads the service and counts each phrase whose request got no answer (or
-// that was never sent) as created when the service holds one more of its
+// Reads the service once and counts each phrase whose request got no answer
+// (or that was never sent) as created when the service holds one more of its
 // group, title and text than before the import, beyond those answered: a
 // sheet may add a text its group already holds.
 async function findOnService(
@@ -216,11 +229,10 @@ async function findOnService(
   library: LibraryTarget,
   heldBefore: Map<string, number>,
 ) {
-  if (!library.readLibraryFromService) return
   try {
     await library.readLibraryFromService()
   } catch (error) {
-    logError('Failed to read the library from the service after the import:', error)
+    console.error('Failed to read the library from the service after the import:', error)
     return
   }
   const added = keyCounts(library.phrases)
@@ -232,9 +244,7 @@ async function findOnService(
     added.set(key, count - 1)
     return true
   }
-  for (const input of inputs) if (outcomes.get(input) === 'created') takeOne(input)
-  for (const input of inputs) {
-    const outcome = outcomes.get(input)
-    if ((outcome === 'unknown' || outcome === 'notSent') && takeOne(input)) outcomes.set(input, 'created')
-  }
+  const isUnsure = (input: PhraseInput) => ['unknown', 'notSent'].includes(outcomes.get(input)?.kind ?? '')
+  for (const input of inputs) if (outcomes.get(input)?.kind === 'created') takeOne(input)
+  for (const input of inputs) if (isUnsure(input) && takeOne(input)) outcomes.set(input, { kind: 'created' })
 }

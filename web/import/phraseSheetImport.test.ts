@@ -3,6 +3,7 @@ import * as XLSX from '@e965/xlsx'
 import type { Category, Group, Phrase } from '../api/types'
 import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import { setInterfaceLocale } from '../i18n'
+import { lineOf } from '../shell/logger'
 import {
   categoryRecord,
   contentOf,
@@ -24,7 +25,8 @@ let toasts: [string, string | undefined][]
 const showToast = (message: string, type?: string) => toasts.push([message, type])
 const apply = (rows: SheetRow[]) => applyPhraseSheetRows(rows, { library, showToast })
 const HEAD = ['Category', 'Group', 'Title', 'Text']
-const errorLines = () => vi.mocked(console.error).mock.calls.map((c) => c[0])
+// The lines as the host log gets them.
+const errorLines = () => vi.mocked(console.error).mock.calls.map(lineOf)
 
 beforeEach(() => {
   setInterfaceLocale('en')
@@ -87,6 +89,7 @@ describe('matching and creating', () => {
     ])
     expect(toasts).toEqual([
       ['Parsing marrowkit data...', 'info'],
+      ['Checking…', 'info'],
       ['Creating 2 categories...', 'info'],
       ['Creating 3 groups...', 'info'],
       ['Importing 4 phrases...', 'info'],
@@ -107,7 +110,13 @@ describe('matching and creating', () => {
     ]
     library = fakeLibrary({ categories, groups })
     await apply([HEAD, ['Sales', 'Welcome', '', 'a'], ['', 'Loose', '', 'b']])
-    expect(library.calls).toEqual(['addPhrase a', 'addPhrase b'])
+    expect(library.calls).toEqual(['readLibraryFromService', 'addPhrase a', 'addPhrase b'])
+    // Nothing but phrases is created, and no toast says otherwise.
+    expect(toasts.slice(0, 3)).toEqual([
+      ['Parsing marrowkit data...', 'info'],
+      ['Checking…', 'info'],
+      ['Importing 2 phrases...', 'info'],
+    ])
     expect(library.phrases.map((p) => p.group_id)).toEqual(['g', 'g-default'])
   })
 
@@ -136,9 +145,9 @@ describe('matching and creating', () => {
     expect(contentOf(library)).toEqual([['Good', 'G', '', 'ok']])
     expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 3', 'error'])
     expect(errorLines()).toEqual([
-      '创建类别失败: Bad refused category Bad',
-      '创建分组失败: Nope refused group Nope',
-      '导入短语失败: Titled refused phrase refused',
+      'Failed to import a category: refused category Bad',
+      'Failed to import a group: refused group Nope',
+      'Failed to import a phrase: refused phrase refused',
     ])
   })
 
@@ -149,10 +158,12 @@ describe('matching and creating', () => {
     expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases, failed 2', 'error'])
   })
 
-  it('a failed phrase without title is named by its first 20 characters', async () => {
-    library.refuse = { phrase: () => true }
-    await apply([HEAD, ['A', '', '', 'abcdefghijklmnopqrstuvwxyz']])
-    expect(errorLines().at(-1)).toBe('导入短语失败: abcdefghijklmnopqrst refused phrase abcdefghijklmnopqrstuvwxyz')
+  it('a refused phrase is logged once, without its title or text', async () => {
+    library.addPhrase = async () => {
+      throw new HttpStatusError('Text too long', 400)
+    }
+    await apply([HEAD, ['A', '', 'Account', 'IBAN DE00 1234']])
+    expect(errorLines()).toEqual(['Failed to import a phrase: Text too long'])
   })
 })
 
@@ -197,8 +208,10 @@ describe('a sheet whose requests lose their answers', () => {
     expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toHaveLength(4)
     expect(held.map((p) => p.text)).toEqual(['same', 'closed after the body', 'answered 500', 'ok'])
     expect(counts).toEqual({ successCount: 3, failCount: 0, unconfirmedCount: 1 })
+    // A sheet run again adds every row again: the report says so, and
+    // promises nothing else.
     expect(toasts.at(-1)).toEqual([
-      'Imported 3 of 4; 1 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
+      '3 of 4 rows are stored on the service; 1 could not be confirmed because the connection dropped. Importing the same sheet again adds all 4 rows again.',
       'error',
     ])
   })

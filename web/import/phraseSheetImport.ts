@@ -2,13 +2,13 @@
 // (category, group, title, text; the first row holds headings) become
 // categories, groups and phrases. A row without a category goes to the
 // default category, so a sheet written by the export comes back whole.
+import type { Category, Group, PhraseInput } from '../api/types'
 import { t } from '../i18n'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
-import { createPhrases, importProgress, newPhrases, phraseName, withSkipped } from './phraseCreation'
-import { ConnectionDropped, createOrFind, readService } from './importService'
+import { createPhrases, newPhrases, withSkipped } from './phraseCreation'
+import { createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
 import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
-import type { PhraseInput } from '../api/types'
 
 import type { SheetRow } from './importParsing'
 
@@ -59,6 +59,12 @@ const pairKey = (categoryId: string | null, groupName: string) => JSON.stringify
 const categoryIdOf = (row: PreparedRow, categoryMap: Map<string, string>) =>
   row.categoryName === null ? null : (categoryMap.get(row.categoryName) ?? undefined)
 
+interface GroupPair {
+  categoryId: string | null
+  groupName: string
+}
+
+// The library category of each category name of the rows.
 async function resolveCategories(
   rows: PreparedRow[],
   context: ImportContext,
@@ -66,56 +72,43 @@ async function resolveCategories(
 ): Promise<Map<string, string>> {
   const { library, showToast } = context
   const names = [...new Set(rows.flatMap((r) => (r.categoryName === null ? [] : [r.categoryName])))]
-  showToast(t('toast.creatingCategories', { count: names.length }), 'info')
+  const items = names.map((name): StepItem<Category> => ({
+    key: name,
+    existing: () => library.categories.find((c) => c.name === name),
+    create: () => library.addCategory({ name, color: '' }),
+    failureLine: 'Failed to import a category:',
+  }))
+  const count = items.filter((item) => !item.existing()).length
+  if (count > 0) showToast(t('toast.creatingCategories', { count }), 'info')
+  const records = await createStep(items, library, localSaves)
   const map = new Map<string, string>()
-  for (const name of names) {
-    localSaves.check()
-    const byName = () => library.categories.find((c) => c.name === name)
-    const found =
-      byName() ??
-      (await createOrFind(
-        library,
-        () => library.addCategory({ name, color: '' }),
-        byName,
-        `创建类别失败: ${name}`,
-        `创建类别后未找到: ${name}`,
-      ))
-    if (found) map.set(name, found.id)
-  }
+  records.forEach((record, index) => record && map.set(names[index], record.id))
   return map
 }
 
-interface GroupPair {
-  categoryId: string | null
-  groupName: string
-}
-
+// The library group of each pair of category and group name.
 async function resolveGroups(
   pairs: Map<string, GroupPair>,
   context: ImportContext,
   localSaves: LocalSaveWatch,
 ): Promise<Map<string, string>> {
   const { library, showToast } = context
-  showToast(t('toast.creatingGroups', { count: pairs.size }), 'info')
+  const keys = [...pairs.keys()]
+  const items = [...pairs.entries()].map(([key, { categoryId, groupName }]): StepItem<Group> => ({
+    key,
+    existing: () => library.groups.find((g) => g.name === groupName && (g.category_id ?? null) === categoryId),
+    create: () => library.addGroup({ name: groupName, color: '', category_id: categoryId }),
+    failureLine: 'Failed to import a group:',
+  }))
+  const count = items.filter((item) => !item.existing()).length
+  if (count > 0) showToast(t('toast.creatingGroups', { count }), 'info')
+  const records = await createStep(items, library, localSaves)
   const map = new Map<string, string>()
-  for (const [key, { categoryId, groupName }] of pairs) {
-    localSaves.check()
-    const existing = () => library.groups.find((g) => g.name === groupName && (g.category_id ?? null) === categoryId)
-    const found =
-      existing() ??
-      (await createOrFind(
-        library,
-        () => library.addGroup({ name: groupName, color: '', category_id: categoryId }),
-        existing,
-        `创建分组失败: ${groupName}`,
-        `创建分组后未找到: ${groupName}`,
-      ))
-    if (found) map.set(key, found.id)
-  }
+  records.forEach((record, index) => record && map.set(keys[index], record.id))
   return map
 }
 
-// Matches categories and groups against the service's lists as they are now;
+// Matches categories and groups against the service's lists as read now;
 // every row becomes a phrase, also one whose text already stands in its group.
 export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportContext): Promise<ImportCounts> {
   const { showToast } = context
@@ -131,7 +124,7 @@ export async function applyPhraseSheetRows(rows: SheetRow[], context: ImportCont
   const localSaves = watchLocalSaves(context.library)
   try {
     const result = await importRows(kept, context, localSaves)
-    showImportResult(result, showToast)
+    showImportResult(result, showToast, 'sheet')
     return result
   } finally {
     localSaves.stop()
@@ -143,12 +136,12 @@ async function importRows(
   context: ImportContext,
   localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
-  const { showToast } = context
-  const counts: ImportCounts = { successCount: 0, failCount: 0 }
+  const { library } = context
   let groupMap: Map<string, string>
   let categoryMap: Map<string, string>
+  context.showToast(t('toast.importChecking'), 'info')
   try {
-    await readService(context.library)
+    await library.readLibraryFromService()
     localSaves.check()
     categoryMap = await resolveCategories(kept, context, localSaves)
     const pairs = new Map<string, GroupPair>()
@@ -160,30 +153,22 @@ async function importRows(
     groupMap = await resolveGroups(pairs, context, localSaves)
     localSaves.check()
   } catch (error) {
-    if (error instanceof ConnectionDropped) return { ...counts, unconfirmedCount: kept.length }
+    if (error instanceof CreationNotConfirmed) return notConfirmedCounts(error.outcome, kept.length)
     if (error instanceof StoppedByLocalSave)
-      return { ...counts, unconfirmedCount: kept.length, stoppedBy: error.failure }
+      return { successCount: 0, failCount: 0, unconfirmedCount: kept.length, stoppedBy: error.failure }
     throw error
   }
 
+  let unplaced = 0
   const prepared: PhraseInput[] = []
   for (const row of kept) {
     const categoryId = categoryIdOf(row, categoryMap)
     const groupId = categoryId === undefined ? undefined : groupMap.get(pairKey(categoryId, row.groupName))
     // Left out because its category or group could not be made.
-    if (groupId === undefined) counts.failCount++
+    if (groupId === undefined) unplaced++
     else prepared.push({ title: row.title, text: row.text, group_id: groupId, title_color: null, hotkey: null })
   }
-  showToast(t('toast.importingPhrases', { count: prepared.length }), 'info')
-  const progress = importProgress(prepared.length, context)
-  const fresh = newPhrases(prepared, context.library, 'never')
-  for (let i = fresh.inputs.length; i < prepared.length; i++) progress.step()
-  const created = await createPhrases(
-    fresh.inputs,
-    context,
-    progress,
-    (phrase) => `导入短语失败: ${phraseName(phrase)}`,
-    localSaves,
-  )
-  return withSkipped({ ...created, failCount: counts.failCount + created.failCount }, fresh)
+  const fresh = newPhrases(prepared, library, 'never')
+  const created = await createPhrases(fresh.inputs, context, 'Failed to import a phrase:', localSaves)
+  return withSkipped({ ...created, failCount: unplaced + created.failCount }, fresh)
 }
