@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
+import * as XLSX from '../../web/node_modules/@e965/xlsx/xlsx.mjs'
 import { answerFileDialog } from './support/file-dialog.mjs'
 import { until, windowsOf } from './support/chat.mjs'
 import { signInByEmail, useFakeService } from './support/fake-service.mjs'
@@ -122,6 +123,70 @@ describe('an import whose connection drops', () => {
     await importIdle(host)
     assert.equal(phrasePosts() - postsBefore, missing.length)
     assert.deepEqual([...held()].sort(), [...texts].sort(), 'the service holds every phrase once')
+    assert.equal(service.library.groupsFor(user.id).filter((g) => g.name === 'Sixty').length, 1)
+  })
+})
+
+describe('a sheet import whose connection drops', () => {
+  let fake
+  let service
+  let host
+  let user
+  let home
+
+  before(async () => {
+    fake = await useFakeService()
+    service = fake.service
+    const account = fake.account({ email: 'sheet-dropped@example.test', password: PASSWORD })
+    user = account.user
+    home = fake.home()
+    host = await fake.start({ home })
+    await signInByEmail(host, account)
+    await openSettings(host)
+  })
+  after(() => fake?.end())
+
+  test('says how many rows are stored and that a second import adds every row again, which it does', async () => {
+    const texts = Array.from({ length: 60 }, (_, i) => `sheet row ${String(i + 1).padStart(2, '0')}`)
+    const file = path.join(home, 'sixty.xlsx')
+    const book = XLSX.utils.book_new()
+    const rows = [['Category', 'Group', 'Title', 'Text'], ...texts.map((text) => ['Sheet', 'Sixty', '', text])]
+    XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), 'Phrases')
+    writeFileSync(file, XLSX.write(book, { type: 'buffer', bookType: 'xlsx' }))
+    // The 10th creation is stored and its answer lost; the 11th is answered
+    // 500 without being stored; from the 30th on the connection drops before
+    // the service carries a creation out.
+    service.addFault({ method: 'POST', path: '/phrases', skip: 9, afterStore: true, drop: 'after' })
+    service.addFault({
+      method: 'POST',
+      path: '/phrases',
+      status: 500,
+      body: { success: false, message: 'Internal error' },
+    })
+    service.addFault({ method: 'POST', path: '/phrases', skip: 18, drop: 'before', times: 31 })
+    const held = () => service.library.phrasesFor(user.id).map((p) => p.text)
+
+    await importFile(host, file)
+    const report = await untilToast(host, /rows are stored on the service/)
+    await importIdle(host)
+    assert.equal(held().length, 28)
+    assert.deepEqual(report, {
+      text:
+        '28 of 60 rows are stored on the service; 31 could not be confirmed because the connection dropped. ' +
+        'Importing the same sheet again adds all 60 rows again. The service failed on 1 more (status 500).',
+      kind: 'error',
+    })
+
+    // As the report says: a second import adds all 60 rows again.
+    const storedFirst = held()
+    await importFile(host, file)
+    const second = await untilToast(host, /^Import completed!|rows are stored/)
+    await importIdle(host)
+    assert.equal(second.text, 'Import completed! Successfully imported 60 phrases')
+    assert.equal(held().length, 28 + 60)
+    const counted = new Map()
+    for (const text of held()) counted.set(text, (counted.get(text) ?? 0) + 1)
+    for (const text of texts) assert.equal(counted.get(text), storedFirst.includes(text) ? 2 : 1, text)
     assert.equal(service.library.groupsFor(user.id).filter((g) => g.name === 'Sixty').length, 1)
   })
 })
