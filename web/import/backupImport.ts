@@ -7,7 +7,7 @@ import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
 import { t } from '../i18n'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { createPhrases, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
-import { createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
+import { createCount, createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
 import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
 
 export interface BackupValidation {
@@ -57,11 +57,6 @@ function entriesOf(backup: Entry, key: string): Entry[] {
 const sameGroup = (name: string, categoryId: string | null) => (g: Group) =>
   g.name === name && (g.category_id ?? null) === categoryId
 
-// The number of distinct keys among items that the library does not hold
-// yet: what a step will create.
-const toCreate = <T>(items: StepItem<T>[]) =>
-  new Set(items.filter((item) => item.existing() === undefined).map((item) => item.key)).size
-
 // Runs a step of categories or groups: its "Creating" toast only when it
 // creates something, then the file order for what it created. Answers the
 // file's ids mapped to the library's.
@@ -73,7 +68,7 @@ async function importStep<T extends { id: string; sort_order?: number }>(
   context: ImportContext,
   localSaves: LocalSaveWatch,
 ): Promise<Map<string, string>> {
-  const count = toCreate(items)
+  const count = createCount(items)
   if (count > 0) context.showToast(toast(count), 'info')
   const before = new Set(items.map((item) => item.existing()?.id))
   const records = await createStep(items, context.library, localSaves)
@@ -81,7 +76,7 @@ async function importStep<T extends { id: string; sort_order?: number }>(
   const created: T[] = []
   records.forEach((record, index) => {
     if (!record) return
-    if (!before.has(record.id) && !created.includes(record)) created.push(record)
+    if (!before.has(record.id) && !created.some((c) => c.id === record.id)) created.push(record)
     const fileId = textOf(entries[index], 'id')
     if (fileId !== undefined) map.set(fileId, record.id)
   })

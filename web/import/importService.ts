@@ -52,6 +52,11 @@ export interface StepItem<T> {
   failureLine?: string
 }
 
+// The number of records a step will create: the distinct keys of the items
+// the library does not hold yet.
+export const createCount = <T>(items: StepItem<T>[]) =>
+  new Set(items.filter((item) => item.existing() === undefined).map((item) => item.key)).size
+
 // Answers, in order, each item's record: the existing one, the created one,
 // or undefined when the service refused it (the refusal logged). Creations are made one after the
 // other; nothing is read again after a creation, as the add action puts the

@@ -214,7 +214,10 @@ function countsOf(outcomes: Outcome[], stoppedBy: LocalSaveFailure | undefined):
   const unconfirmed = count('notSent') + count('unknown') - failedStatuses.length
   if (unconfirmed > 0) counts.unconfirmedCount = unconfirmed
   if (failedStatuses.length > 0)
-    counts.serviceFailed = { count: failedStatuses.length, statuses: [...new Set(failedStatuses)].sort() }
+    counts.serviceFailed = {
+      count: failedStatuses.length,
+      statuses: [...new Set(failedStatuses)].sort((a, b) => a - b),
+    }
   if (stoppedBy) counts.stoppedBy = stoppedBy
   return counts
 }

@@ -7,7 +7,7 @@ import { t } from '../i18n'
 import type { ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
 import { createPhrases, newPhrases, withSkipped } from './phraseCreation'
-import { createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
+import { createCount, createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
 import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
 
 import type { SheetRow } from './importParsing'
@@ -78,7 +78,7 @@ async function resolveCategories(
     create: () => library.addCategory({ name, color: '' }),
     failureLine: 'Failed to import a category:',
   }))
-  const count = items.filter((item) => !item.existing()).length
+  const count = createCount(items)
   if (count > 0) showToast(t('toast.creatingCategories', { count }), 'info')
   const records = await createStep(items, library, localSaves)
   const map = new Map<string, string>()
@@ -100,7 +100,7 @@ async function resolveGroups(
     create: () => library.addGroup({ name: groupName, color: '', category_id: categoryId }),
     failureLine: 'Failed to import a group:',
   }))
-  const count = items.filter((item) => !item.existing()).length
+  const count = createCount(items)
   if (count > 0) showToast(t('toast.creatingGroups', { count }), 'info')
   const records = await createStep(items, library, localSaves)
   const map = new Map<string, string>()
