@@ -180,9 +180,10 @@ describe('a sheet import whose connection drops', () => {
     // As the report says: a second import adds all 60 rows again.
     const storedFirst = held()
     await importFile(host, file)
-    const second = await untilToast(host, /^Import completed!|rows are stored/)
+    // The first report may be seen again as the toast changes state: the
+    // second import's own report is awaited by its text.
+    await untilToast(host, 'Import completed! Successfully imported 60 phrases')
     await importIdle(host)
-    assert.equal(second.text, 'Import completed! Successfully imported 60 phrases')
     assert.equal(held().length, 28 + 60)
     const counted = new Map()
     for (const text of held()) counted.set(text, (counted.get(text) ?? 0) + 1)

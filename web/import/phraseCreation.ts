@@ -18,12 +18,12 @@ import type { LocalSaveWatch } from './localSaveWatch'
 
 export const IMPORT_IN_FLIGHT = 6
 
-export interface ImportProgress {
+interface ImportProgress {
   // One more row finished, whatever its outcome.
   step(): void
 }
 
-export function importProgress(total: number, context: ImportContext): ImportProgress {
+function importProgress(total: number, context: ImportContext): ImportProgress {
   let done = 0
   return {
     step() {
@@ -126,7 +126,7 @@ export interface NewPhrases {
   tooLong: string[]
 }
 
-export const phraseName = (input: Pick<PhraseInput, 'title' | 'text'>) => input.title || input.text.slice(0, 20)
+const phraseName = (input: Pick<PhraseInput, 'title' | 'text'>) => input.title || input.text.slice(0, 20)
 
 // The phrases of a file that are to be created: one whose text already
 // stands in its group is skipped, one too long is refused by name.
