@@ -47,6 +47,8 @@ const MAY_USE = {
   api: ['host', 'host/commands', 'i18n', '../config'],
   library: ['api'],
   db: ['api', 'host', 'host/commands', 'library'],
+  // The library import: the settings page's data card runs it.
+  import: ['api', 'host', 'hotkeys', 'i18n', 'library', 'stores'],
   // The account folder serves the stores too: its service modules (sign-in
   // requests, the token refresh) sit beside its components.
   account: [...VIEW_USES, 'settings', '../config'],
@@ -57,7 +59,7 @@ const MAY_USE = {
   phrasePage: [...VIEW_USES, 'dialogs', 'shell'],
   phraseEditor: [...VIEW_USES, 'dialogs', 'phrasePage'],
   selection: [...VIEW_USES, 'account'],
-  settings: [...VIEW_USES, 'account', 'dialogs', 'shell'],
+  settings: [...VIEW_USES, 'account', 'dialogs', 'import', 'shell'],
   shell: [
     ...VIEW_USES,
     'account',
