@@ -474,13 +474,13 @@ describe('importing into a signed-in library', () => {
     // The page's line names the cause (the path as the file service resolved it).
     const refusals = log
       .split('\n')
-      .filter((line) => line.includes('JSON导入失败:') && line.endsWith(': Not a regular file'))
+      .filter((line) => line.includes('Import failed:') && line.endsWith(': Not a regular file'))
     assert.equal(
       refusals.length,
       2,
       log
         .split('\n')
-        .filter((line) => line.includes('JSON导入失败'))
+        .filter((line) => line.includes('Import failed'))
         .join('\n'),
     )
   })
