@@ -26,6 +26,7 @@ long long read_some(int fd, char* into, std::size_t count) {
   return _read(fd, into, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
 }
 void close_descriptor(int fd) { _close(fd); }
+int sync_descriptor(int fd) { return _commit(fd); }
 #else
 using FileStatus = struct stat;
 int open_descriptor(const std::filesystem::path& path) {
@@ -36,6 +37,7 @@ bool is_folder(const FileStatus& status) { return S_ISDIR(status.st_mode); }
 bool is_regular(const FileStatus& status) { return S_ISREG(status.st_mode); }
 long long read_some(int fd, char* into, std::size_t count) { return ::read(fd, into, count); }
 void close_descriptor(int fd) { ::close(fd); }
+int sync_descriptor(int fd) { return ::fsync(fd); }
 #endif
 
 class Descriptor {
@@ -102,6 +104,15 @@ BoundedRead read_regular_file(const std::filesystem::path& path, std::uint64_t l
   if (used > limit) return refused(ReadRefusal::TooLarge);
   bytes.resize(used);
   return BoundedRead{std::move(bytes)};
+}
+
+int sync_written_file(int descriptor, std::uint64_t expected_size) {
+  errno = 0;
+  if (sync_descriptor(descriptor) != 0 && errno != EINVAL) return errno ? errno : EIO;
+  FileStatus status{};
+  if (status_of(descriptor, status) != 0) return errno ? errno : EIO;
+  if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) != expected_size) return EIO;
+  return 0;
 }
 
 void keep_from_child_processes(std::uintptr_t native_socket) {

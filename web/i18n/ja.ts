@@ -274,6 +274,8 @@ const ja: MessageSchema = {
     openWebsiteFailed: '公式サイトを開けませんでした',
     openFeedbackFailed: 'フィードバックページを開けませんでした',
     openTemplateFailed: 'インポートテンプレートファイルを開けませんでした',
+    templateDiskFull: 'インポートテンプレートを書き込めません：ディスクがいっぱいです。',
+    templateCannotWrite: 'インポートテンプレートを書き込めません：{reason}。',
     profile: {
       title: 'プロフィール',
       displayNamePlaceholder: '表示名を入力してください',
@@ -355,6 +357,8 @@ const ja: MessageSchema = {
   toast: {
     exportSuccess: 'エクスポートしました！',
     exportFailed: 'エクスポートに失敗しました',
+    exportDiskFull: 'エクスポートに失敗しました：ディスクがいっぱいです。',
+    exportCannotWrite: 'エクスポートに失敗しました：ファイルを書き込めません：{reason}。',
     fileFormatNotSupported: '対応していないファイル形式です。.json、.xls、.xlsx ファイルを選択してください',
     importFailed: 'インポートに失敗しました',
     jsonImportFailed: 'JSON のインポートに失敗しました',

@@ -1,8 +1,15 @@
 #include "files/import_template.hpp"
 
+#include "framework/save_file.hpp"
+#include "platform/system_files.hpp"
+
+#include <QTemporaryDir>
+
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <system_error>
 
@@ -64,7 +71,7 @@ lxw_format* make_format(lxw_workbook* workbook, bool bold, double size) {
 }
 
 // Writes the whole workbook to `target`. On failure nothing is left at `target`.
-Result<void> write_template(const fs::path& target) {
+Result<void> write_workbook(const fs::path& target) {
   WorkbookPtr workbook(workbook_new(target.c_str()));
   if (!workbook) return fail(template_save_error(LXW_ERROR_MEMORY_MALLOC_FAILED));
   lxw_format* heading = make_format(workbook.get(), true, 14);
@@ -110,6 +117,23 @@ Result<void> write_template(const fs::path& target) {
     fs::remove(target, ignored);
     return fail(template_save_error(saved));
   }
+  return {};
+}
+
+// The workbook's bytes, built in a private scratch folder: the writer does
+// not say whether its bytes reached the disk, so they are written to `target`
+// by save_file, which syncs them and checks the size.
+Result<void> write_template(const fs::path& target) {
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return fail("Failed to save template file: " + scratch.errorString().toStdString());
+  const fs::path built = fs::path(scratch.path().toStdString()) / kImportTemplateFileName;
+  if (auto written = write_workbook(built); !written) return written;
+  constexpr std::uint64_t kMostTemplateBytes = 16 * 1024 * 1024;
+  auto read = platform::read_regular_file(built, kMostTemplateBytes);
+  if (read.refusal != platform::ReadRefusal::None)
+    return fail("Failed to save template file: " + std::generic_category().message(read.error_number ? read.error_number : EIO));
+  if (auto saved = framework::save_file(target, read.bytes); !saved)
+    return fail("Failed to write file " + target.string() + ": " + saved.error());
   return {};
 }
 
