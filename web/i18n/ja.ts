@@ -396,6 +396,10 @@ const ja: MessageSchema = {
   storage: {
     saveFailed: 'このコンピューターに保存できませんでした: {cause}',
     startupUnwritable: 'ライブラリをこのコンピューターに保存できません: {cause}変更はサービスにのみ保存されます。',
+    copyDamaged: {
+      readAgain: 'このコンピューター上のライブラリのコピーが破損していたため、サービスから読み込み直しました。',
+      toBeReadAgain: 'このコンピューター上のライブラリのコピーが破損しています。サービスに接続できるようになったら読み込み直します。',
+    },
     cause: {
       diskFull: 'ディスクがいっぱいです。',
       unavailable: 'ディスクがいっぱいか、保存フォルダーに書き込めません。',

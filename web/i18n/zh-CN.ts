@@ -390,6 +390,10 @@ const zhCN: MessageSchema = {
   storage: {
     saveFailed: '无法保存到本机：{cause}',
     startupUnwritable: '您的资料库无法保存到本机：{cause}更改只保存在服务器上。',
+    copyDamaged: {
+      readAgain: '本机上的资料库副本已损坏，已从服务器重新读取。',
+      toBeReadAgain: '本机上的资料库副本已损坏，将在可以连接服务器时重新读取。',
+    },
     cause: {
       diskFull: '磁盘已满。',
       unavailable: '磁盘可能已满，或存储文件夹无法写入。',

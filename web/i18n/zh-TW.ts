@@ -389,6 +389,10 @@ const zhTW: MessageSchema = {
   storage: {
     saveFailed: '無法儲存到本機：{cause}',
     startupUnwritable: '您的資料庫無法儲存到本機：{cause}變更只保存在伺服器上。',
+    copyDamaged: {
+      readAgain: '本機上的資料庫副本已損壞，已從伺服器重新讀取。',
+      toBeReadAgain: '本機上的資料庫副本已損壞，將在可以連線伺服器時重新讀取。',
+    },
     cause: {
       diskFull: '磁碟已滿。',
       unavailable: '磁碟可能已滿，或儲存資料夾無法寫入。',

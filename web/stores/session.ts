@@ -7,7 +7,6 @@ import { ref } from 'vue'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases } from '../db/guidePhrases'
-import { storageFolderFault } from '../db/localSaveFailure'
 import { useLibraryStore } from './library'
 import { logged } from '../host/log'
 import { loginRequired } from './libraryLists'
@@ -46,13 +45,14 @@ export const useSessionStore = defineStore('session', () => {
     }
   }
 
-  // Local storage in a folder that cannot be written starts empty at every
-  // start, while the credential store still holds the sign-in: the user is
-  // then read from the service again, with a fresh access token, rather than
-  // shown a guest's program. Answers whether it was.
+  // Local storage that lost the stored user (a folder that cannot be written
+  // starts it empty at every start; a damaged one is emptied by the engine),
+  // while the credential store still holds the sign-in: the user is then read
+  // from the service again, with a fresh access token, rather than shown a
+  // guest's program. Answers whether it was.
   async function restoreUserFromService(): Promise<boolean> {
     try {
-      if (!(await hasRefreshToken()) || (await storageFolderFault()) === null) return false
+      if (!(await hasRefreshToken())) return false
       await refreshAccessToken()
       const record: unknown = await fetchSignedInUser()
       if (!isUserRecord(record)) throw new Error('The service sent a user without an id')
