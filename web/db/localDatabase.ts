@@ -74,7 +74,8 @@ function withinBound<T>(waiting: Promise<T>, what: string): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined
   const bound = new Promise<never>((_, reject) => {
     timer = setTimeout(
-      () => reject(new DOMException(`The local database did not ${what} within ${LOCAL_WAIT_BOUND_MS} ms`, 'TimeoutError')),
+      () =>
+        reject(new DOMException(`The local database did not ${what} within ${LOCAL_WAIT_BOUND_MS} ms`, 'TimeoutError')),
       LOCAL_WAIT_BOUND_MS,
     )
   })
@@ -170,9 +171,13 @@ export class LocalDatabase {
 
   private async reopenWhenWritable(): Promise<IDBDatabase> {
     const fault = await storageFolderFault()
-    if (fault === 'diskFull') throw new DOMException('The local database stays closed: the disk is full', 'QuotaExceededError')
+    if (fault === 'diskFull')
+      throw new DOMException('The local database stays closed: the disk is full', 'QuotaExceededError')
     if (fault === 'folderUnwritable')
-      throw new DOMException('The local database stays closed: its storage folder cannot be written', 'InvalidStateError')
+      throw new DOMException(
+        'The local database stays closed: its storage folder cannot be written',
+        'InvalidStateError',
+      )
     return this.init()
   }
 

@@ -245,17 +245,14 @@ export class SyncService {
         const phrases = lists.phrases
         await this.cache.replace(
           () =>
-            db.writeStores(
-              [...given.map(([store]) => store), STORES.SYNC_STATUS],
-              (tx) => {
-                for (const [store, records] of given) {
-                  const objectStore = tx.objectStore(store)
-                  objectStore.clear()
-                  for (const record of records) objectStore.put(record)
-                }
-                tx.objectStore(STORES.SYNC_STATUS).put({ key: LIBRARY_READ_KEY, value: new Date().toISOString() })
-              },
-            ),
+            db.writeStores([...given.map(([store]) => store), STORES.SYNC_STATUS], (tx) => {
+              for (const [store, records] of given) {
+                const objectStore = tx.objectStore(store)
+                objectStore.clear()
+                for (const record of records) objectStore.put(record)
+              }
+              tx.objectStore(STORES.SYNC_STATUS).put({ key: LIBRARY_READ_KEY, value: new Date().toISOString() })
+            }),
           phrases ?? [],
         )
       }

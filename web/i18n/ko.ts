@@ -394,7 +394,8 @@ const ko: MessageSchema = {
     startupUnwritable: '라이브러리를 이 컴퓨터에 저장할 수 없습니다: {cause} 변경 사항은 서비스에만 보관됩니다.',
     copyDamaged: {
       readAgain: '이 컴퓨터에 있는 라이브러리 사본이 손상되어 서비스에서 다시 읽어 왔습니다.',
-      toBeReadAgain: '이 컴퓨터에 있는 라이브러리 사본이 손상되었습니다. 서비스에 연결할 수 있게 되면 다시 읽어 옵니다.',
+      toBeReadAgain:
+        '이 컴퓨터에 있는 라이브러리 사본이 손상되었습니다. 서비스에 연결할 수 있게 되면 다시 읽어 옵니다.',
     },
     cause: {
       diskFull: '디스크가 가득 찼습니다.',

@@ -240,7 +240,9 @@ describe('failures', () => {
     await setInterfaceLocale('ja')
     failing['plugin:fs|write_text_file'] = 'Failed to write file /tmp/a.json: Read-only file system'
     await exportLibrary({ collect: () => backupOf(), showToast })
-    expect(toasts).toEqual([[messages.ja.toast.exportCannotWrite.replace('{reason}', 'Read-only file system'), 'error']])
+    expect(toasts).toEqual([
+      [messages.ja.toast.exportCannotWrite.replace('{reason}', 'Read-only file system'), 'error'],
+    ])
   })
 
   it('a failing folder view keeps the success toast and is logged', async () => {

@@ -125,7 +125,11 @@ const writers = new Map<string, (backup: BackupFile, path: string) => Promise<vo
   ['xlsx', writePhraseSheet],
 ])
 
-const EXPORT_FAILURE: FailureTextKeys = { diskFull: 'toast.exportDiskFull', cannotWrite: 'toast.exportCannotWrite', other: 'toast.exportFailed' }
+const EXPORT_FAILURE: FailureTextKeys = {
+  diskFull: 'toast.exportDiskFull',
+  cannotWrite: 'toast.exportCannotWrite',
+  other: 'toast.exportFailed',
+}
 
 export async function exportLibrary(request: ExportRequest): Promise<void> {
   let path: string | null

@@ -128,8 +128,7 @@ describe('init', () => {
   describe('without a stored user', () => {
     const unwritable = { free_bytes: 10_000_000, writable: false }
     const full = { free_bytes: 0, writable: true }
-    const roomy = { free_bytes: 10_000_000, writable: true }
-    it.each<[string, string | null, typeof roomy | null, boolean]>([
+    it.each<[string, string | null, typeof full | null, boolean]>([
       ['a read-only storage folder and a stored refresh token: signed in again', 'r', unwritable, true],
       ['a full disk and a stored refresh token: signed in again', 'r', full, true],
       ['no refresh token: a guest', null, unwritable, false],

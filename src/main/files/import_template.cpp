@@ -131,7 +131,8 @@ Result<void> write_template(const fs::path& target) {
   constexpr std::uint64_t kMostTemplateBytes = 16 * 1024 * 1024;
   auto read = platform::read_regular_file(built, kMostTemplateBytes);
   if (read.refusal != platform::ReadRefusal::None)
-    return fail("Failed to save template file: " + std::generic_category().message(read.error_number ? read.error_number : EIO));
+    return fail("Failed to save template file: " +
+                std::generic_category().message(read.error_number ? read.error_number : EIO));
   if (auto saved = framework::save_file(target, read.bytes); !saved)
     return fail("Failed to write file " + target.string() + ": " + saved.error());
   return {};
