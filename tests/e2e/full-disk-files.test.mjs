@@ -41,14 +41,19 @@ let mountRefusal = ''
 
 async function untilToast(text) {
   const seen = []
-  await until(
-    async () => {
-      seen.push(...(await host.evaluate('window.__seenToasts.splice(0)')))
-      return seen.includes(text)
-    },
-    30000,
-    `the toast "${text}" (seen: ${JSON.stringify(seen)})`,
-  )
+  try {
+    await until(
+      async () => {
+        seen.push(...(await host.evaluate('window.__seenToasts.splice(0)')))
+        return seen.includes(text)
+      },
+      30000,
+      `the toast "${text}"`,
+    )
+  } catch (error) {
+    const output = host.stdout().split('\n').slice(-25).join('\n')
+    throw new Error(`${error.message}; seen: ${JSON.stringify(seen)}; the output ends:\n${output}`)
+  }
 }
 
 async function exportTo(file) {

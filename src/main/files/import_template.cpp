@@ -1,9 +1,10 @@
 #include "files/import_template.hpp"
 
-#include "framework/save_file.hpp"
 #include "platform/system_files.hpp"
 
 #include <QTemporaryDir>
+
+#include <spdlog/spdlog.h>
 
 #include <unistd.h>
 
@@ -120,9 +121,9 @@ Result<void> write_workbook(const fs::path& target) {
   return {};
 }
 
-// The workbook's bytes, built in a private scratch folder: the writer does
-// not say whether its bytes reached the disk, so they are written to `target`
-// by save_file, which syncs them and checks the size.
+// The workbook is built in a private scratch folder and its bytes then
+// written to `target`, synced and checked by size: the writer itself does
+// not say whether its bytes reached the disk.
 Result<void> write_template(const fs::path& target) {
   QTemporaryDir scratch;
   if (!scratch.isValid()) return fail("Failed to save template file: " + scratch.errorString().toStdString());
@@ -133,8 +134,13 @@ Result<void> write_template(const fs::path& target) {
   if (read.refusal != platform::ReadRefusal::None)
     return fail("Failed to save template file: " +
                 std::generic_category().message(read.error_number ? read.error_number : EIO));
-  if (auto saved = framework::save_file(target, read.bytes); !saved)
-    return fail("Failed to write file " + target.string() + ": " + saved.error());
+  std::error_code ignored;
+  fs::remove(target, ignored);  // a leftover of an earlier run of the same process id
+  if (const int error_number = platform::write_new_file(target, read.bytes); error_number != 0) {
+    const std::string cause = std::generic_category().message(error_number);
+    spdlog::warn("template: cannot write {}: {} (errno {})", target.string(), cause, error_number);
+    return fail("Failed to write file " + target.string() + ": " + cause);
+  }
   return {};
 }
 
