@@ -1,5 +1,6 @@
 // Files the user asks for on a disk that is full: an export through the save
-// dialog and the import template's first copy fail with the cause named, and
+// dialog and the import template's copy (written at the first click when the
+// start could not) fail with the cause named, and
 // leave no file where the user asked for one (an earlier file at that path
 // keeps its bytes). Once there is room again, the same clicks write them.
 // The home is a 64 MB file system, filled after the start; mounting it needs
@@ -12,6 +13,7 @@ import path from 'node:path'
 import { makeHome, startHost } from './harness.mjs'
 import { answerFileDialog } from './support/file-dialog.mjs'
 import { until, windowsOf } from './support/chat.mjs'
+import { shot } from './support/look.mjs'
 import { fakeOpener } from './support/recording-opener.mjs'
 import { fill, freeSpace, tryMount } from './support/small-disk.mjs'
 
@@ -61,7 +63,7 @@ async function exportTo(file) {
   await answerFileDialog(host, mainWindow, file)
 }
 
-const appData = () => path.join(home, '.local', 'share', 'tw.kestrune.velbrook')
+const appData = () => path.join(home, '.config', 'tw.kestrune.velbrook')
 // The data folder's entries that are the template or a leftover of writing it.
 const templateEntries = () => readdirSync(appData()).filter((name) => name.includes('import_template'))
 
@@ -90,6 +92,9 @@ test('on a full disk an export and the template copy say so and leave no file; w
   if (mountRefusal) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
   const earlier = path.join(out, 'earlier.xlsx')
   writeFileSync(earlier, 'the earlier backup')
+  // The start wrote the template; without it the click writes it first.
+  await until(() => templateEntries().length === 1, 15000, 'the template of the start')
+  rmSync(path.join(appData(), TEMPLATE_NAME))
   assert.equal(fill(home), 0, 'the file system is full')
 
   for (const [file, before] of [
@@ -105,6 +110,7 @@ test('on a full disk an export and the template copy say so and leave no file; w
 
   await host.click(byTestId('import-template'))
   await untilToast(DISK_FULL_TEMPLATE)
+  await shot(host, 'full-disk-template')
   assert.deepEqual(templateEntries(), [])
   assert.equal(opener.opened(), '')
 

@@ -55,6 +55,13 @@ constexpr const char* kEnglishNote =
     "（To facilitate understanding by users of different languages, this sample document is presented in both Chinese "
     "and English. When actually creating and importing the document, you can fill in the content as you need.）";
 
+bool is_disk_full(int error_number) {
+#ifdef EDQUOT
+  if (error_number == EDQUOT) return true;
+#endif
+  return error_number == ENOSPC;
+}
+
 std::string writer_error(const char* prefix, lxw_error error) { return prefix + std::string(lxw_strerror(error)); }
 
 // Discards a workbook that was never saved; nothing reaches the disk.
@@ -111,11 +118,16 @@ Result<void> write_workbook(const fs::path& target) {
   if (lxw_error e = worksheet_write_string(sheet, 8, 0, kEnglishNote, note); e != LXW_NO_ERROR)
     return fail(template_data_error(e));
 
-  // workbook_close saves and frees the workbook whatever its outcome.
+  // workbook_close saves and frees the workbook whatever its outcome. Its
+  // error says only that the zip file failed; a full disk is named by errno.
+  errno = 0;
   const lxw_error saved = workbook_close(workbook.release());
   if (saved != LXW_NO_ERROR) {
+    const int error_number = errno;
     std::error_code ignored;
     fs::remove(target, ignored);
+    if (is_disk_full(error_number))
+      return fail("Failed to save template file: " + std::generic_category().message(error_number));
     return fail(template_save_error(saved));
   }
   return {};
