@@ -26,6 +26,15 @@ long long read_some(int fd, char* into, std::size_t count) {
   return _read(fd, into, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
 }
 void close_descriptor(int fd) { _close(fd); }
+int sync_descriptor(int fd) { return _commit(fd); }
+int create_descriptor(const std::filesystem::path& path) {
+  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+long long write_some(int fd, const char* from, std::size_t count) {
+  return _write(fd, from, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
+}
+int close_checked(int fd) { return _close(fd); }
+void remove_file(const std::filesystem::path& path) { _wunlink(path.c_str()); }
 #else
 using FileStatus = struct stat;
 int open_descriptor(const std::filesystem::path& path) {
@@ -36,6 +45,13 @@ bool is_folder(const FileStatus& status) { return S_ISDIR(status.st_mode); }
 bool is_regular(const FileStatus& status) { return S_ISREG(status.st_mode); }
 long long read_some(int fd, char* into, std::size_t count) { return ::read(fd, into, count); }
 void close_descriptor(int fd) { ::close(fd); }
+int sync_descriptor(int fd) { return ::fsync(fd); }
+int create_descriptor(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+}
+long long write_some(int fd, const char* from, std::size_t count) { return ::write(fd, from, count); }
+int close_checked(int fd) { return ::close(fd); }
+void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 #endif
 
 class Descriptor {
@@ -102,6 +118,34 @@ BoundedRead read_regular_file(const std::filesystem::path& path, std::uint64_t l
   if (used > limit) return refused(ReadRefusal::TooLarge);
   bytes.resize(used);
   return BoundedRead{std::move(bytes)};
+}
+
+int sync_written_file(int descriptor, std::uint64_t expected_size) {
+  errno = 0;
+  if (sync_descriptor(descriptor) != 0 && errno != EINVAL) return errno ? errno : EIO;
+  FileStatus status{};
+  if (status_of(descriptor, status) != 0) return errno ? errno : EIO;
+  if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) != expected_size) return EIO;
+  return 0;
+}
+
+int write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  errno = 0;
+  const int fd = create_descriptor(path);
+  if (fd < 0) return errno ? errno : EIO;
+  int error_number = 0;
+  for (std::size_t done = 0; done < bytes.size() && error_number == 0;) {
+    const long long n = write_some(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error_number = n < 0 && errno ? errno : ENOSPC;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (error_number == 0) error_number = sync_written_file(fd, bytes.size());
+  if (close_checked(fd) != 0 && error_number == 0) error_number = errno ? errno : EIO;
+  if (error_number != 0) remove_file(path);
+  return error_number;
 }
 
 void keep_from_child_processes(std::uintptr_t native_socket) {

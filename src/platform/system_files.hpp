@@ -36,6 +36,18 @@ using HeadCheck = std::function<bool(std::string_view head)>;
 BoundedRead read_regular_file(const std::filesystem::path& path, std::uint64_t limit, std::size_t head_size = 0,
                               const HeadCheck& head_check = {});
 
+// Brings a file that was just written to the disk and checks that it holds
+// `expected_size` bytes: 0 when it does, else the system's error number (EIO
+// for a file of another size). A file system that cannot sync (EINVAL) counts
+// as synced.
+int sync_written_file(int descriptor, std::uint64_t expected_size);
+
+// Creates the file `path` (which must not exist yet) holding `bytes`, synced
+// to the disk and checked by its size: 0 when it is there whole, else the
+// system's error number, and no file is left. The path may hold any bytes
+// the file system allows.
+int write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
 // Keeps a socket (its native handle) from being inherited by the programs
 // started later.
 void keep_from_child_processes(std::uintptr_t native_socket);

@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { startHost } from './harness.mjs'
+import { fill } from './support/small-disk.mjs'
 
 let host
 let dataDir // the program's data folder, as the service resolves it
@@ -54,6 +55,17 @@ const failures = [
     setup: (dir) => run('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', dir]),
     undo: (dir) => run('umount', [dir]),
     newBytes: 'n'.repeat(256 * 1024),
+    cause: /: No space left on device$/,
+  },
+  {
+    // Bytes that fit a write buffer reach the disk only when the file is
+    // flushed: that failure must fail the write too.
+    what: 'the disk is full already and the new text is short (a filled 64 KiB tmpfs)',
+    setup: (dir) => run('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', dir]),
+    filled: (dir) => fill(dir) === 0,
+    undo: (dir) => run('umount', [dir]),
+    newBytes: 'short new text',
+    cause: /: No space left on device$/,
   },
 ]
 
@@ -68,6 +80,7 @@ for (const failure of failures) {
     t.after(() => failure.undo(dir))
     // A mount hides what was in the folder: the old file is written on it.
     if (!existsSync(file)) writeFileSync(file, 'old bytes')
+    if (failure.filled && !failure.filled(dir)) return t.skip('the file system could not be filled')
     const relative = `${name}/library.json`
 
     for (const [op, args] of [
@@ -77,8 +90,13 @@ for (const failure of failures) {
       const reply = await host.invoke(`plugin:fs|${op}`, { path: relative, base_dir: 'app_data', ...args })
       assert.equal(reply.ok, false, `${op}: ${reply.payload}`)
       assert.match(reply.value, /^Failed to write file .*library\.json: /, op)
+      if (failure.cause) assert.match(reply.value, failure.cause, op)
       assert.equal(readFileSync(file, 'utf8'), 'old bytes', op)
-      assert.deepEqual(readdirSync(dir), ['library.json'], op)
+      assert.deepEqual(
+        readdirSync(dir).filter((n) => !n.startsWith('filler-')),
+        ['library.json'],
+        op,
+      )
     }
 
     failure.undo(dir)

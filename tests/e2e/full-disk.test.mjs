@@ -19,6 +19,7 @@ import { storedRecords } from './support/stored-records.mjs'
 import { answerFileDialog } from './support/file-dialog.mjs'
 import { windowsOf } from './support/chat.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
+import { fill, freeBytes, freeSpace, tryMount } from './support/small-disk.mjs'
 
 // The engine reports a write that failed on the full disk only as a closed
 // connection (measured: "UnknownError: Connection is closing."); the text
@@ -56,39 +57,6 @@ function writeBackup(name, groupName, texts) {
     JSON.stringify({ groups: [{ id: 'g', name: groupName }], phrases: texts.map((text) => ({ text, group_id: 'g' })) }),
   )
   return file
-}
-
-function tryMount(dir) {
-  if (process.getuid?.() !== 0) return 'the tests do not run as root'
-  try {
-    execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64m', 'tmpfs', dir], { stdio: 'pipe' })
-    return ''
-  } catch (error) {
-    return `mount refused: ${String(error.stderr ?? error.message).trim()}`
-  }
-}
-
-const freeBytes = (dir) =>
-  Number(execFileSync('df', ['--output=avail', '-B1', dir], { encoding: 'utf8' }).split('\n')[1])
-
-// Fills the file system to zero free bytes: big blocks first, then pages.
-function fill(dir) {
-  for (const [name, bs] of [
-    ['filler-1', '1M'],
-    ['filler-2', '4k'],
-    ['filler-3', '512'],
-  ]) {
-    try {
-      execFileSync('dd', ['if=/dev/zero', `of=${path.join(dir, name)}`, `bs=${bs}`], { stdio: 'pipe' })
-    } catch {
-      // ends with "No space left on device", as meant
-    }
-  }
-  return freeBytes(dir)
-}
-
-function freeSpace(dir) {
-  for (const name of ['filler-1', 'filler-2', 'filler-3']) rmSync(path.join(dir, name), { force: true })
 }
 
 // Every line of the program's log files.

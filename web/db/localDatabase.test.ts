@@ -1,6 +1,14 @@
 import 'fake-indexeddb/auto'
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { getLocalDatabase, LocalDatabase, localDatabaseName, STORES, type StoreName } from './localDatabase'
+import { installFakeIpc } from '../host/fakeIpc.testkit'
+import {
+  getLocalDatabase,
+  LOCAL_WAIT_BOUND_MS,
+  LocalDatabase,
+  localDatabaseName,
+  STORES,
+  type StoreName,
+} from './localDatabase'
 
 // Every test works on a database of its own.
 const freshDatabase = () => getLocalDatabase(`u-${crypto.randomUUID()}`)
@@ -160,5 +168,56 @@ describe('operations', () => {
     await db.put(STORES.RECENT_GIFS, { id: 'r', user_id: null })
     await db.clearAll()
     for (const store of Object.values(STORES)) expect(await db.count(store)).toBe(0)
+  })
+})
+
+describe('a connection the engine closed', () => {
+  // The engine closes a connection whose storage failed under it.
+  function closeByEngine(db: LocalDatabase): void {
+    const connection = db.db as IDBDatabase
+    connection.close()
+    connection.onclose?.call(connection, new Event('close'))
+  }
+
+  it.each([
+    ['the disk is full', { free_bytes: 4096, writable: true }, /QuotaExceededError|the disk is full/],
+    ['the folder cannot be written', { free_bytes: 1e9, writable: false }, /cannot be written/],
+  ])('is not opened again while %s; the first write after that is stored', async (_, folder, refusal) => {
+    const state = { ...folder }
+    installFakeIpc((name) => ({ ok: name === 'get_storage_folder_state', value: state }))
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    const db = await freshDatabase()
+    closeByEngine(db)
+    const open = vi.spyOn(indexedDB, 'open')
+
+    await expect(db.put(STORES.PHRASES, { id: 'while-full' })).rejects.toThrow(refusal)
+    await expect(db.getAll(STORES.PHRASES)).rejects.toThrow(refusal)
+    expect(open).not.toHaveBeenCalled()
+
+    Object.assign(state, { free_bytes: 1e9, writable: true })
+    await db.put(STORES.PHRASES, { id: 'with-room' })
+    expect(open).toHaveBeenCalledTimes(1)
+    expect(await db.getAll(STORES.PHRASES)).toEqual([{ id: 'with-room' }])
+  })
+})
+
+describe('waits for the engine', () => {
+  afterEach(() => vi.useRealTimers())
+
+  it('a write whose transaction never ends fails after the bound, and no timer is left behind', async () => {
+    const db = await freshDatabase()
+    const silent = { objectStore: () => ({ put: () => ({}) }) } as unknown as IDBTransaction
+    vi.spyOn(db.db as IDBDatabase, 'transaction').mockReturnValue(silent)
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const write = db.put(STORES.PHRASES, { id: 'never' })
+    const failed = expect(write).rejects.toThrow(`did not commit a write within ${LOCAL_WAIT_BOUND_MS} ms`)
+    await vi.advanceTimersByTimeAsync(LOCAL_WAIT_BOUND_MS - 1)
+    let settled = false
+    void write.catch(() => (settled = true))
+    await Promise.resolve()
+    expect(settled).toBe(false)
+    await vi.advanceTimersByTimeAsync(1)
+    await failed
+    expect(vi.getTimerCount()).toBe(0)
   })
 })

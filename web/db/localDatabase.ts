@@ -1,6 +1,7 @@
 // The per-user library cache in the web view's IndexedDB. Each user has a
 // database of their own ("VelbrookDB_<id>"); a guest has "VelbrookDB_guest".
 // LocalDatabase wraps one connection and turns requests into promises.
+import { storageFolderFault } from './localSaveFailure'
 
 export const DB_NAME_PREFIX = 'VelbrookDB_'
 export const DB_VERSION = 1
@@ -64,6 +65,23 @@ function committed(tx: IDBTransaction): Promise<void> {
   })
 }
 
+// The longest wait for the engine to open the database or commit a write. A
+// storage that failed under the engine (a full disk) can leave an open or a
+// transaction without any answer; the operation then fails as a timeout.
+export const LOCAL_WAIT_BOUND_MS = 30_000
+
+function withinBound<T>(waiting: Promise<T>, what: string): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined
+  const bound = new Promise<never>((_, reject) => {
+    timer = setTimeout(
+      () =>
+        reject(new DOMException(`The local database did not ${what} within ${LOCAL_WAIT_BOUND_MS} ms`, 'TimeoutError')),
+      LOCAL_WAIT_BOUND_MS,
+    )
+  })
+  return Promise.race([waiting, bound]).finally(() => clearTimeout(timer))
+}
+
 export class LocalDatabase {
   readonly dbName: string
   db: IDBDatabase | null = null
@@ -83,6 +101,10 @@ export class LocalDatabase {
   }
 
   init(): Promise<IDBDatabase> {
+    return withinBound(this.open(), 'open')
+  }
+
+  private open(): Promise<IDBDatabase> {
     return new Promise<IDBDatabase>((resolve, reject) => {
       let request: IDBOpenDBRequest
       try {
@@ -107,7 +129,9 @@ export class LocalDatabase {
         // for the rest of the session.
         db.onclose = () => {
           if (this.db === db) this.db = null
-          console.warn('The local database was closed by the engine; it is opened again at the next use')
+          console.warn(
+            'The local database was closed by the engine; it is opened again at the next use once its folder has room',
+          )
         }
         this.db = db
         this.wasOpened = true
@@ -135,11 +159,26 @@ export class LocalDatabase {
     return !this.db && this.wasOpened
   }
 
+  // Opening the database again while its folder has no room damages it (the
+  // engine deletes it at the next start): the operation fails instead, and
+  // the first one after room has returned opens it.
   private async reopen(): Promise<void> {
-    this.opening ??= this.init().finally(() => {
+    this.opening ??= this.reopenWhenWritable().finally(() => {
       this.opening = null
     })
     await this.opening
+  }
+
+  private async reopenWhenWritable(): Promise<IDBDatabase> {
+    const fault = await storageFolderFault()
+    if (fault === 'diskFull')
+      throw new DOMException('The local database stays closed: the disk is full', 'QuotaExceededError')
+    if (fault === 'folderUnwritable')
+      throw new DOMException(
+        'The local database stays closed: its storage folder cannot be written',
+        'InvalidStateError',
+      )
+    return this.init()
   }
 
   // A transaction on the connection, opened again first when the engine has
@@ -184,7 +223,7 @@ export class LocalDatabase {
     abortOnThrow: boolean,
   ): Promise<void> {
     const tx = await this.transaction(stores, 'readwrite')
-    const done = committed(tx)
+    const done = withinBound(committed(tx), 'commit a write')
     try {
       issue(tx)
     } catch (error) {

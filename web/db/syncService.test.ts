@@ -14,7 +14,7 @@ vi.mock('../api/dataApi', () => {
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import { STORES, type StoreName } from './localDatabase'
 import { onLocalSaveFailure, type LocalSaveFailure } from './localSaveFailure'
-import { getSyncService, staleMarkKey, SyncService } from './syncService'
+import { getSyncService, LIBRARY_READ_KEY, staleMarkKey, SyncService } from './syncService'
 
 const api = {
   categories: vi.mocked(categoryApi),
@@ -70,6 +70,29 @@ describe('getSyncService', () => {
     const [a, b] = await Promise.all([getSyncService('u-same'), getSyncService('u-same')])
     expect(a).toBe(b)
     expect(a.db!.dbName).toBe('VelbrookDB_u-same')
+  })
+})
+
+describe('a local copy emptied under the program', () => {
+  it.each([
+    ['a copy a read of the service filled, though the library is empty', 'read', false],
+    ['a copy that holds records from before the read mark', 'records', false],
+    ['an empty copy without the read mark', 'none', true],
+  ])('%s: lost %s', async (_, state, lost) => {
+    const service = await freshService()
+    serveLists([], [], [])
+    if (state === 'read') await service.syncAll(true)
+    if (state === 'records') await service.db!.put(STORES.PHRASES, { id: 'p-old' })
+    expect(await service.localCopyLost()).toBe(lost)
+    // A lost copy is not trusted: the next sync reads the service and marks it read.
+    if (lost) {
+      serveLists([{ id: 'c1' }], [], [])
+      await service.syncAll()
+      expect(api.categories.getAll).toHaveBeenCalledTimes(1)
+      expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
+      expect(await service.db!.get(STORES.SYNC_STATUS, LIBRARY_READ_KEY)).toBeTruthy()
+      expect(await service.localCopyLost()).toBe(false)
+    }
   })
 })
 

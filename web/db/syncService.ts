@@ -22,6 +22,11 @@ export interface LibraryLists {
 
 type ListKind = 'categories' | 'groups' | 'phrases'
 
+// The record a full read of the service leaves in the local copy. A signed-in
+// user's copy without it and without any record was emptied under the
+// program: the engine deletes a database it finds damaged at start.
+export const LIBRARY_READ_KEY = 'library_read_at'
+
 // Where the stale mark of a database is kept, so that a restart after a
 // failed local write does not trust the copy either.
 export const staleMarkKey = (dbName: string) => `library_cache_stale:${dbName}`
@@ -159,6 +164,24 @@ export class SyncService {
     }
   }
 
+  // Whether the local copy lost the library that a read of the service had
+  // left in it (see LIBRARY_READ_KEY); the copy is then marked stale, so that
+  // the next read of the lists comes from the service.
+  async localCopyLost(): Promise<boolean> {
+    if (!this.db) return false
+    try {
+      if (await this.db.get(STORES.SYNC_STATUS, LIBRARY_READ_KEY)) return false
+      const stores = [STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES]
+      const counts = await Promise.all(stores.map((store) => this.database().count(store)))
+      if (counts.some((count) => count > 0)) return false
+    } catch (error) {
+      console.warn('The local copy could not be looked at:', error)
+      return false
+    }
+    this.markStale(true)
+    return true
+  }
+
   async hasCachedData(): Promise<boolean> {
     if (this.cacheStale) return false
     try {
@@ -222,16 +245,14 @@ export class SyncService {
         const phrases = lists.phrases
         await this.cache.replace(
           () =>
-            db.writeStores(
-              given.map(([store]) => store),
-              (tx) => {
-                for (const [store, records] of given) {
-                  const objectStore = tx.objectStore(store)
-                  objectStore.clear()
-                  for (const record of records) objectStore.put(record)
-                }
-              },
-            ),
+            db.writeStores([...given.map(([store]) => store), STORES.SYNC_STATUS], (tx) => {
+              for (const [store, records] of given) {
+                const objectStore = tx.objectStore(store)
+                objectStore.clear()
+                for (const record of records) objectStore.put(record)
+              }
+              tx.objectStore(STORES.SYNC_STATUS).put({ key: LIBRARY_READ_KEY, value: new Date().toISOString() })
+            }),
           phrases ?? [],
         )
       }

@@ -219,6 +219,8 @@ const enLater = {
     openWebsiteFailed: 'Failed to open the website',
     openFeedbackFailed: 'Failed to open the feedback page',
     openTemplateFailed: 'Failed to open the import template file',
+    templateDiskFull: 'The import template cannot be written: the disk is full.',
+    templateCannotWrite: 'The import template cannot be written: {reason}.',
     profile: {
       title: 'Profile',
       displayNamePlaceholder: 'Enter your display name',
@@ -258,6 +260,8 @@ const enLater = {
   toast: {
     exportSuccess: 'Export successful!',
     exportFailed: 'Export failed',
+    exportDiskFull: 'Export failed: the disk is full.',
+    exportCannotWrite: 'Export failed: the file cannot be written: {reason}.',
     fileFormatNotSupported: 'Unsupported file format, please select .json, .xls or .xlsx files',
     importFailed: 'Import failed',
     jsonImportFailed: 'JSON import failed',

@@ -143,6 +143,11 @@ const enStart = {
   storage: {
     saveFailed: 'Could not save on this computer: {cause}',
     startupUnwritable: 'Your library cannot be saved on this computer: {cause} Changes are kept on the service only.',
+    copyDamaged: {
+      readAgain: 'The copy of your library on this computer was damaged and has been read again from the service.',
+      toBeReadAgain:
+        'The copy of your library on this computer was damaged and will be read again when the service can be reached.',
+    },
     cause: {
       diskFull: 'the disk is full.',
       unavailable: 'the disk may be full, or the storage folder cannot be written.',

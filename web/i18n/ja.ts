@@ -274,6 +274,8 @@ const ja: MessageSchema = {
     openWebsiteFailed: '公式サイトを開けませんでした',
     openFeedbackFailed: 'フィードバックページを開けませんでした',
     openTemplateFailed: 'インポートテンプレートファイルを開けませんでした',
+    templateDiskFull: 'インポートテンプレートを書き込めません：ディスクがいっぱいです。',
+    templateCannotWrite: 'インポートテンプレートを書き込めません：{reason}。',
     profile: {
       title: 'プロフィール',
       displayNamePlaceholder: '表示名を入力してください',
@@ -354,6 +356,8 @@ const ja: MessageSchema = {
   toast: {
     exportSuccess: 'エクスポートしました！',
     exportFailed: 'エクスポートに失敗しました',
+    exportDiskFull: 'エクスポートに失敗しました：ディスクがいっぱいです。',
+    exportCannotWrite: 'エクスポートに失敗しました：ファイルを書き込めません：{reason}。',
     fileFormatNotSupported: '対応していないファイル形式です。.json、.xls、.xlsx ファイルを選択してください',
     importFailed: 'インポートに失敗しました',
     jsonImportFailed: 'JSON のインポートに失敗しました',
@@ -399,6 +403,11 @@ const ja: MessageSchema = {
   storage: {
     saveFailed: 'このコンピューターに保存できませんでした: {cause}',
     startupUnwritable: 'ライブラリをこのコンピューターに保存できません: {cause}変更はサービスにのみ保存されます。',
+    copyDamaged: {
+      readAgain: 'このコンピューター上のライブラリのコピーが破損していたため、サービスから読み込み直しました。',
+      toBeReadAgain:
+        'このコンピューター上のライブラリのコピーが破損しています。サービスに接続できるようになったら読み込み直します。',
+    },
     cause: {
       diskFull: 'ディスクがいっぱいです。',
       unavailable: 'ディスクがいっぱいか、保存フォルダーに書き込めません。',

@@ -271,6 +271,8 @@ const ko: MessageSchema = {
     openWebsiteFailed: '웹사이트를 열지 못했습니다',
     openFeedbackFailed: '피드백 페이지를 열지 못했습니다',
     openTemplateFailed: '가져오기 템플릿 파일을 열지 못했습니다',
+    templateDiskFull: '가져오기 템플릿을 쓸 수 없습니다: 디스크가 가득 찼습니다.',
+    templateCannotWrite: '가져오기 템플릿을 쓸 수 없습니다: {reason}.',
     profile: {
       title: '프로필',
       displayNamePlaceholder: '표시 이름을 입력하세요',
@@ -351,6 +353,8 @@ const ko: MessageSchema = {
   toast: {
     exportSuccess: '내보내기에 성공했습니다!',
     exportFailed: '내보내기에 실패했습니다',
+    exportDiskFull: '내보내기에 실패했습니다: 디스크가 가득 찼습니다.',
+    exportCannotWrite: '내보내기에 실패했습니다: 파일을 쓸 수 없습니다: {reason}.',
     fileFormatNotSupported: '지원하지 않는 파일 형식입니다. .json, .xls 또는 .xlsx 파일을 선택하세요',
     importFailed: '가져오기에 실패했습니다',
     jsonImportFailed: 'JSON 가져오기에 실패했습니다',
@@ -395,6 +399,11 @@ const ko: MessageSchema = {
   storage: {
     saveFailed: '이 컴퓨터에 저장할 수 없습니다: {cause}',
     startupUnwritable: '라이브러리를 이 컴퓨터에 저장할 수 없습니다: {cause} 변경 사항은 서비스에만 보관됩니다.',
+    copyDamaged: {
+      readAgain: '이 컴퓨터에 있는 라이브러리 사본이 손상되어 서비스에서 다시 읽어 왔습니다.',
+      toBeReadAgain:
+        '이 컴퓨터에 있는 라이브러리 사본이 손상되었습니다. 서비스에 연결할 수 있게 되면 다시 읽어 옵니다.',
+    },
     cause: {
       diskFull: '디스크가 가득 찼습니다.',
       unavailable: '디스크가 가득 찼거나 저장 폴더에 쓸 수 없습니다.',

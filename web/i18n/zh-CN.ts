@@ -269,6 +269,8 @@ const zhCN: MessageSchema = {
     openWebsiteFailed: '打开官网失败',
     openFeedbackFailed: '打开反馈链接失败',
     openTemplateFailed: '打开导入模板文件失败',
+    templateDiskFull: '无法写入导入模板：磁盘已满。',
+    templateCannotWrite: '无法写入导入模板：{reason}。',
     profile: {
       title: '个人资料',
       displayNamePlaceholder: '请输入显示名称',
@@ -349,6 +351,8 @@ const zhCN: MessageSchema = {
   toast: {
     exportSuccess: '导出成功！',
     exportFailed: '导出失败',
+    exportDiskFull: '导出失败：磁盘已满。',
+    exportCannotWrite: '导出失败：无法写入文件：{reason}。',
     fileFormatNotSupported: '不支持的文件格式，请选择 .json、.xls 或 .xlsx 文件',
     importFailed: '导入失败',
     jsonImportFailed: 'JSON 导入失败',
@@ -393,6 +397,10 @@ const zhCN: MessageSchema = {
   storage: {
     saveFailed: '无法保存到本机：{cause}',
     startupUnwritable: '您的资料库无法保存到本机：{cause}更改只保存在服务器上。',
+    copyDamaged: {
+      readAgain: '本机上的资料库副本已损坏，已从服务器重新读取。',
+      toBeReadAgain: '本机上的资料库副本已损坏，将在可以连接服务器时重新读取。',
+    },
     cause: {
       diskFull: '磁盘已满。',
       unavailable: '磁盘可能已满，或存储文件夹无法写入。',

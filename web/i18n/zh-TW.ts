@@ -268,6 +268,8 @@ const zhTW: MessageSchema = {
     openWebsiteFailed: '開啟官網失敗',
     openFeedbackFailed: '開啟意見回饋連結失敗',
     openTemplateFailed: '開啟匯入範本檔案失敗',
+    templateDiskFull: '無法寫入匯入範本：磁碟已滿。',
+    templateCannotWrite: '無法寫入匯入範本：{reason}。',
     profile: {
       title: '個人資料',
       displayNamePlaceholder: '請輸入顯示名稱',
@@ -348,6 +350,8 @@ const zhTW: MessageSchema = {
   toast: {
     exportSuccess: '匯出成功！',
     exportFailed: '匯出失敗',
+    exportDiskFull: '匯出失敗：磁碟已滿。',
+    exportCannotWrite: '匯出失敗：無法寫入檔案：{reason}。',
     fileFormatNotSupported: '不支援的檔案格式，請選擇 .json、.xls 或 .xlsx 檔案',
     importFailed: '匯入失敗',
     jsonImportFailed: 'JSON 匯入失敗',
@@ -392,6 +396,10 @@ const zhTW: MessageSchema = {
   storage: {
     saveFailed: '無法儲存到本機：{cause}',
     startupUnwritable: '您的資料庫無法儲存到本機：{cause}變更只保存在伺服器上。',
+    copyDamaged: {
+      readAgain: '本機上的資料庫副本已損壞，已從伺服器重新讀取。',
+      toBeReadAgain: '本機上的資料庫副本已損壞，將在可以連線伺服器時重新讀取。',
+    },
     cause: {
       diskFull: '磁碟已滿。',
       unavailable: '磁碟可能已滿，或儲存資料夾無法寫入。',

@@ -275,11 +275,11 @@ describe('each control', () => {
       () => {},
     ],
     [
-      'import template path',
+      'import template path (its first copy)',
       'get_import_template_path',
       'import-template',
       '打开导入模板文件失败: refused',
-      'Failed to open the import template file',
+      'The import template cannot be written: refused.',
       () => {},
     ],
     [

@@ -6,6 +6,7 @@ import { t } from '../i18n'
 import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
+import { failureText, writeOnDisk, type FailureTextKeys } from './fileWriteFailure'
 import { exportLibrary, type BackupFile } from './libraryExport'
 import { importLibrary } from '../import/libraryImport'
 import type { SettingsPageStore } from './settingsPage'
@@ -51,13 +52,20 @@ export async function clearData(page: SettingsPageStore): Promise<void> {
   }
 }
 
+const TEMPLATE_FAILURE: FailureTextKeys = {
+  diskFull: 'settings.templateDiskFull',
+  cannotWrite: 'settings.templateCannotWrite',
+  other: 'settings.openTemplateFailed',
+}
+
 export async function openImportTemplate(page: SettingsPageStore): Promise<void> {
   try {
-    const path = await getImportTemplatePath()
+    // The host writes the template on its first use.
+    const path = await writeOnDisk(() => getImportTemplatePath())
     await opener.openPath(path)
   } catch (error) {
     // A fixed log text, kept as written.
     console.error('打开导入模板文件失败:', error)
-    page.showToast(t('settings.openTemplateFailed'), 'error')
+    page.showToast(failureText(error, TEMPLATE_FAILURE), 'error')
   }
 }

@@ -205,21 +205,44 @@ describe('the phrase sheet', () => {
 
 describe('failures', () => {
   it.each([
-    ['the dialog', 'plugin:dialog|save', '/tmp/a.json', ['导出数据失败: no dialog']],
+    ['the dialog', 'plugin:dialog|save', '/tmp/a.json', 'no dialog', 'Export failed'],
     [
-      'the text write',
+      'the text write on a full disk',
       'plugin:fs|write_text_file',
       '/tmp/a.json',
-      ['JSON导出失败: disk full', '导出数据失败: disk full'],
+      'Failed to write file /tmp/a.json: No space left on device',
+      'Export failed: the disk is full.',
     ],
-    ['the byte write', 'plugin:fs|write_file', '/tmp/a.xlsx', ['Excel导出失败: read-only', '导出数据失败: read-only']],
-  ])('a failing %s shows "Export failed" and skips the folder view', async (_, operation, path, lines) => {
-    failing[operation] = lines[0].split(': ')[1]
+    [
+      'the byte write into a folder that takes no files',
+      'plugin:fs|write_file',
+      '/tmp/a: b.xlsx',
+      'Failed to write file /tmp/a: b.xlsx: Permission denied',
+      'Export failed: the file cannot be written: Permission denied.',
+    ],
+    [
+      'the byte write on a full disk (Windows words)',
+      'plugin:fs|write_file',
+      'C:\\a.xlsx',
+      'Failed to write file C:\\a.xlsx: There is not enough space on the disk.',
+      'Export failed: the disk is full.',
+    ],
+  ])('a failing %s says why and skips the folder view', async (_, operation, path, hostText, toast) => {
+    failing[operation] = hostText
     savePath = path
     await exportLibrary({ collect: () => backupOf(), showToast })
-    expect(toasts).toEqual([['Export failed', 'error']])
-    expect(errorLines()).toEqual(lines)
+    expect(toasts).toEqual([[toast, 'error']])
+    expect(errorLines().at(-1)).toBe(`导出数据失败: ${hostText}`)
     expect(written('show_item_in_folder')).toEqual([])
+  })
+
+  it('names the cause in each language', async () => {
+    await setInterfaceLocale('ja')
+    failing['plugin:fs|write_text_file'] = 'Failed to write file /tmp/a.json: Read-only file system'
+    await exportLibrary({ collect: () => backupOf(), showToast })
+    expect(toasts).toEqual([
+      [messages.ja.toast.exportCannotWrite.replace('{reason}', 'Read-only file system'), 'error'],
+    ])
   })
 
   it('a failing folder view keeps the success toast and is logged', async () => {

@@ -6,6 +6,7 @@ import { dialog, fs } from '../host'
 import { showItemInFolder } from '../host/commands'
 import { t } from '../i18n'
 import { loadSpreadsheetLibrary } from '../import/spreadsheetLibrary'
+import { failureText, writeOnDisk, type FailureTextKeys } from './fileWriteFailure'
 import type { ShowToast } from './toastKinds'
 
 export interface BackupSettings {
@@ -88,7 +89,7 @@ export function phraseSheetRows(backup: Pick<BackupFile, 'phrases' | 'groups' | 
 
 export async function writeBackupFile(backup: BackupFile, path: string): Promise<void> {
   try {
-    await fs.writeTextFile(path, backupText(backup))
+    await writeOnDisk(() => fs.writeTextFile(path, backupText(backup)))
   } catch (error) {
     // A fixed log text, kept as written.
     console.error('JSON导出失败:', error)
@@ -96,14 +97,22 @@ export async function writeBackupFile(backup: BackupFile, path: string): Promise
   }
 }
 
+// The sheet's name in the interface language; its English name while the
+// texts that are loaded later have not arrived (the key itself is no name).
+const SHEET_NAME_KEY = 'settings.exportSettings.phrasesSheetName'
+function phrasesSheetName(): string {
+  const name = t(SHEET_NAME_KEY)
+  return name === SHEET_NAME_KEY ? 'Phrases Data' : name
+}
+
 export async function writePhraseSheet(backup: BackupFile, path: string): Promise<void> {
   try {
     const XLSX = await loadSpreadsheetLibrary()
     const sheet = XLSX.utils.aoa_to_sheet(phraseSheetRows(backup))
     const workbook = XLSX.utils.book_new()
-    XLSX.utils.book_append_sheet(workbook, sheet, t('settings.exportSettings.phrasesSheetName'))
+    XLSX.utils.book_append_sheet(workbook, sheet, phrasesSheetName())
     const bytes = XLSX.write(workbook, { type: 'array', bookType: 'xlsx', compression: true }) as ArrayBuffer
-    await fs.writeFile(path, new Uint8Array(bytes))
+    await writeOnDisk(() => fs.writeFile(path, new Uint8Array(bytes)))
   } catch (error) {
     // A fixed log text, kept as written.
     console.error('Excel导出失败:', error)
@@ -115,6 +124,12 @@ const writers = new Map<string, (backup: BackupFile, path: string) => Promise<vo
   ['json', writeBackupFile],
   ['xlsx', writePhraseSheet],
 ])
+
+const EXPORT_FAILURE: FailureTextKeys = {
+  diskFull: 'toast.exportDiskFull',
+  cannotWrite: 'toast.exportCannotWrite',
+  other: 'toast.exportFailed',
+}
 
 export async function exportLibrary(request: ExportRequest): Promise<void> {
   let path: string | null
@@ -133,7 +148,7 @@ export async function exportLibrary(request: ExportRequest): Promise<void> {
   } catch (error) {
     // A fixed log text, kept as written.
     console.error('导出数据失败:', error)
-    request.showToast(t('toast.exportFailed'), 'error')
+    request.showToast(failureText(error, EXPORT_FAILURE), 'error')
     return
   }
   try {

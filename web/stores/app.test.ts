@@ -127,13 +127,11 @@ describe('init', () => {
   describe('without a stored user', () => {
     const unwritable = { free_bytes: 10_000_000, writable: false }
     const full = { free_bytes: 0, writable: true }
-    const roomy = { free_bytes: 10_000_000, writable: true }
-    it.each<[string, string | null, typeof roomy | null, boolean]>([
+    it.each<[string, string | null, typeof full | null, boolean]>([
       ['a read-only storage folder and a stored refresh token: signed in again', 'r', unwritable, true],
       ['a full disk and a stored refresh token: signed in again', 'r', full, true],
-      ['a writable storage folder: a guest, whatever the credential store holds', 'r', roomy, false],
       ['no refresh token: a guest', null, unwritable, false],
-      ['a host that cannot look at the folder: a guest', 'r', null, false],
+      ['a host that cannot look at the folder and a stored refresh token: signed in again', 'r', null, true],
     ])('%s', async (_, refresh, folder, restored) => {
       tokensState.refresh = refresh
       refreshModule.refreshToken.mockClear()
@@ -152,10 +150,8 @@ describe('init', () => {
       expect(refreshModule.refreshToken).toHaveBeenCalledTimes(1)
       expect(calls).not.toContain('createGuidePhrases')
       expect(library.categories.map((c) => c.name)).toEqual(['From the service'])
-      expect(library.storageNotice).toMatchObject({
-        kind: 'startupUnwritable',
-        failure: { cause: folder === full ? 'diskFull' : 'folderUnwritable' },
-      })
+      const cause = folder === full ? 'diskFull' : folder === unwritable ? 'folderUnwritable' : 'unavailable'
+      expect(library.storageNotice).toMatchObject({ kind: 'startupUnwritable', failure: { cause } })
     })
 
     it('a guest with a writable folder is started without waiting for a credential store that never answers', async () => {
@@ -181,6 +177,35 @@ describe('init', () => {
         'Failed to restore the sign-in from the service:',
         new Error('Failed to get user info'),
       )
+    })
+  })
+
+  // The engine deletes a database it finds damaged at start and opens an
+  // empty one; a damaged local storage loses the stored user too.
+  describe('a local copy emptied at start', () => {
+    it.each([
+      ['the service answers', false, 'copyDamaged', true],
+      ['the service cannot be reached', true, 'copyDamaged', false],
+    ])('while %s: still signed in, read from the service, told once', async (_, down, kind, readAgain) => {
+      tokensState.refresh = 'r'
+      host.commands.set('get_storage_folder_state', ok({ free_bytes: 10_000_000, writable: true }))
+      vi.mocked(AuthApi.getCurrentUser).mockResolvedValue({ id: 'u8', email: 'u8@example.test', display_name: 'Eight' })
+      const sync = syncFor('u8')
+      sync.copyLost = true
+      sync.serviceDown = down
+      sync.lists.categories = [{ id: 'c1', name: 'From the service', color: '', sort_order: 1 }]
+      vi.spyOn(console, 'warn').mockImplementation(() => {})
+      const session = useSessionStore()
+      const library = useLibraryStore()
+      const appStore = useAppStore()
+      await appStore.init()
+      expect(session.user?.id).toBe('u8')
+      expect(library.storageNotice).toMatchObject({ kind, readAgain })
+      expect(calls.filter((c) => c === 'u8:syncFromServer')).toHaveLength(1)
+      if (!down) expect(library.categories.map((c) => c.name)).toEqual(['From the service'])
+      const first = library.storageNotice
+      await appStore.init()
+      expect(library.storageNotice).toBe(first)
     })
   })
 

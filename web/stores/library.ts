@@ -31,7 +31,8 @@ export const useLibraryStore = defineStore('library', () => {
   const storageNotice = ref<StorageNotice | null>(null)
   let storageNoticeSeq = 0
   let startupNoticeGiven = false
-  const notifyStorage = (kind: StorageNotice['kind'], failure: LocalSaveFailure) => {
+  let copyChecked = false
+  const notifyStorage = (kind: 'saveFailed' | 'startupUnwritable', failure: LocalSaveFailure) => {
     storageNotice.value = { kind, failure, seq: ++storageNoticeSeq }
   }
   onLocalSaveFailure((failure) => notifyStorage('saveFailed', failure))
@@ -105,8 +106,33 @@ export const useLibraryStore = defineStore('library', () => {
     autoSyncTimer = setInterval(() => void performAutoSync(), autoSyncInterval.value)
   }
 
+  // A signed-in user's local copy that the engine emptied at start (it
+  // deletes a database it finds damaged) is read again from the service
+  // before the lists are shown; the user is told once, also when the service
+  // cannot be reached (the copy stays stale and the next sync reads it).
+  // Looked at once per session, at its first start.
+  async function readAgainIfCopyLost(): Promise<void> {
+    if (!session.isLoggedIn || copyChecked) return
+    copyChecked = true
+    const sync = await getSyncService(currentUserId())
+    if (!(await sync.localCopyLost())) return
+    let readAgain = true
+    try {
+      await sync.syncFromServer()
+    } catch (error) {
+      console.warn('The emptied local copy could not be read again from the service:', error)
+      readAgain = false
+    }
+    storageNotice.value = { kind: 'copyDamaged', readAgain, seq: ++storageNoticeSeq }
+  }
+
   // The start-up's load, after which the phrase page may restore its category.
   async function loadAtStart(): Promise<void> {
+    try {
+      await readAgainIfCopyLost()
+    } catch (error) {
+      console.warn('Failed to check the local copy:', error)
+    }
     await lists.loadAll(true)
     startupLoaded.value = true
   }

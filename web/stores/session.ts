@@ -7,7 +7,6 @@ import { ref } from 'vue'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases } from '../db/guidePhrases'
-import { storageFolderFault } from '../db/localSaveFailure'
 import { useLibraryStore } from './library'
 import { logged } from '../host/log'
 import { loginRequired } from './libraryLists'
@@ -15,6 +14,20 @@ import { readStoredText, removeStored, storeText } from './storage'
 import { fetchSignedInUser, getSyncService, loadDataApi, refreshAccessToken } from './lazyServices'
 
 export const USER_KEY = 'user'
+
+// How long a start without a stored user waits for the credential store.
+const CREDENTIAL_QUESTION_BOUND_MS = 3000
+
+function answeredWithin<T>(question: Promise<T>, ms: number, otherwise: T): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined
+  const bound = new Promise<T>((resolve) => {
+    timer = setTimeout(() => {
+      console.warn(`The credential store did not answer within ${ms} ms; the start goes on without a sign-in`)
+      resolve(otherwise)
+    }, ms)
+  })
+  return Promise.race([question, bound]).finally(() => clearTimeout(timer))
+}
 
 // A signed-in record names its local database by its id: anything without a
 // non-empty text id is no usable sign-in.
@@ -46,14 +59,16 @@ export const useSessionStore = defineStore('session', () => {
     }
   }
 
-  // Local storage in a folder that cannot be written starts empty at every
-  // start, while the credential store still holds the sign-in: the user is
-  // then read from the service again, with a fresh access token, rather than
-  // shown a guest's program. Answers whether it was. The folder is looked at
-  // first, so that a guest's start never waits for the credential store.
+  // Local storage that lost the stored user (a folder that cannot be written
+  // starts it empty at every start; a damaged one is emptied by the engine),
+  // while the credential store still holds the sign-in: the user is then read
+  // from the service again, with a fresh access token, rather than shown a
+  // guest's program. Answers whether it was. Every guest's start asks the
+  // credential store, so a store that never answers is given up on after a
+  // bound rather than holding the first screen.
   async function restoreUserFromService(): Promise<boolean> {
     try {
-      if ((await storageFolderFault()) === null || !(await hasRefreshToken())) return false
+      if (!(await answeredWithin(hasRefreshToken(), CREDENTIAL_QUESTION_BOUND_MS, false))) return false
       await refreshAccessToken()
       const record: unknown = await fetchSignedInUser()
       if (!isUserRecord(record)) throw new Error('The service sent a user without an id')

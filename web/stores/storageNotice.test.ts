@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest'
 import { i18n, setInterfaceLocale } from '../i18n'
-import { storageNoticeText, type StorageNotice } from './storageNotice'
+import { storageNoticeText, type LocalSaveFailure, type StorageNotice } from './storageNotice'
 
 const t = (key: string, params?: Record<string, unknown>) => i18n.global.t(key, params ?? {})
-const notice = (kind: StorageNotice['kind'], cause: StorageNotice['failure']['cause'], detail = 'UnknownError: x') =>
+const notice = (kind: StorageNotice['kind'], cause: LocalSaveFailure['cause'], detail = 'UnknownError: x') =>
   ({ kind, failure: { cause, detail }, seq: 1 }) as StorageNotice
 
 describe('what the user is told about the local copy', () => {

@@ -42,6 +42,17 @@ export class FakeSync {
   }
   // Why the local database could not be opened; null when it could.
   openFailure: unknown = null
+  // Whether the engine emptied the local copy at start; the service's read
+  // fails when `serviceDown` is set.
+  copyLost = false
+  serviceDown = false
+  localCopyLost = this.act('localCopyLost', () => this.copyLost)
+  syncFromServer = vi.fn(async () => {
+    this.record('syncFromServer')
+    if (this.serviceDown) throw new Error('Failed to fetch')
+    this.copyLost = false
+    return structuredClone(this.lists)
+  })
   getCategories = this.act('getCategories', () => structuredClone(this.lists.categories))
   getGroups = this.act('getGroups', () => structuredClone(this.lists.groups))
   getPhrases = this.act('getPhrases', () => structuredClone(this.lists.phrases))

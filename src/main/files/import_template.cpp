@@ -1,8 +1,16 @@
 #include "files/import_template.hpp"
 
+#include "platform/system_files.hpp"
+
+#include <QTemporaryDir>
+
+#include <spdlog/spdlog.h>
+
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <system_error>
 
@@ -47,6 +55,13 @@ constexpr const char* kEnglishNote =
     "（To facilitate understanding by users of different languages, this sample document is presented in both Chinese "
     "and English. When actually creating and importing the document, you can fill in the content as you need.）";
 
+bool is_disk_full(int error_number) {
+#ifdef EDQUOT
+  if (error_number == EDQUOT) return true;
+#endif
+  return error_number == ENOSPC;
+}
+
 std::string writer_error(const char* prefix, lxw_error error) { return prefix + std::string(lxw_strerror(error)); }
 
 // Discards a workbook that was never saved; nothing reaches the disk.
@@ -64,7 +79,7 @@ lxw_format* make_format(lxw_workbook* workbook, bool bold, double size) {
 }
 
 // Writes the whole workbook to `target`. On failure nothing is left at `target`.
-Result<void> write_template(const fs::path& target) {
+Result<void> write_workbook(const fs::path& target) {
   WorkbookPtr workbook(workbook_new(target.c_str()));
   if (!workbook) return fail(template_save_error(LXW_ERROR_MEMORY_MALLOC_FAILED));
   lxw_format* heading = make_format(workbook.get(), true, 14);
@@ -103,12 +118,40 @@ Result<void> write_template(const fs::path& target) {
   if (lxw_error e = worksheet_write_string(sheet, 8, 0, kEnglishNote, note); e != LXW_NO_ERROR)
     return fail(template_data_error(e));
 
-  // workbook_close saves and frees the workbook whatever its outcome.
+  // workbook_close saves and frees the workbook whatever its outcome. Its
+  // error says only that the zip file failed; a full disk is named by errno.
+  errno = 0;
   const lxw_error saved = workbook_close(workbook.release());
   if (saved != LXW_NO_ERROR) {
+    const int error_number = errno;
     std::error_code ignored;
     fs::remove(target, ignored);
+    if (is_disk_full(error_number))
+      return fail("Failed to save template file: " + std::generic_category().message(error_number));
     return fail(template_save_error(saved));
+  }
+  return {};
+}
+
+// The workbook is built in a private scratch folder and its bytes then
+// written to `target`, synced and checked by size: the writer itself does
+// not say whether its bytes reached the disk.
+Result<void> write_template(const fs::path& target) {
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return fail("Failed to save template file: " + scratch.errorString().toStdString());
+  const fs::path built = fs::path(scratch.path().toStdString()) / kImportTemplateFileName;
+  if (auto written = write_workbook(built); !written) return written;
+  constexpr std::uint64_t kMostTemplateBytes = 16 * 1024 * 1024;
+  auto read = platform::read_regular_file(built, kMostTemplateBytes);
+  if (read.refusal != platform::ReadRefusal::None)
+    return fail("Failed to save template file: " +
+                std::generic_category().message(read.error_number ? read.error_number : EIO));
+  std::error_code ignored;
+  fs::remove(target, ignored);  // a leftover of an earlier run of the same process id
+  if (const int error_number = platform::write_new_file(target, read.bytes); error_number != 0) {
+    const std::string cause = std::generic_category().message(error_number);
+    spdlog::warn("template: cannot write {}: {} (errno {})", target.string(), cause, error_number);
+    return fail("Failed to write file " + target.string() + ": " + cause);
   }
   return {};
 }
