@@ -50,14 +50,15 @@ describe('init', () => {
     const library = useLibraryStore()
     const appStore = useAppStore()
     await appStore.init()
-    expect(calls).toEqual(['createGuidePhrases', 'guestdb:categories', 'guestdb:groups', 'guestdb:phrases'])
-    expect(guideModule.createGuidePhrases).toHaveBeenCalledWith('ja')
-    expect(host.sent()).toEqual([
-      'get_storage_folder_state',
-      'get_attach_to_browser',
-      'plugin:window|is_always_on_top',
-      'plugin:event|listen',
+    expect(calls).toEqual([
+      'tokens.hasRefreshToken',
+      'createGuidePhrases',
+      'guestdb:categories',
+      'guestdb:groups',
+      'guestdb:phrases',
     ])
+    expect(guideModule.createGuidePhrases).toHaveBeenCalledWith('ja')
+    expect(host.sent()).toEqual(['get_attach_to_browser', 'plugin:window|is_always_on_top', 'plugin:event|listen'])
     expect(library.startupLoaded).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
     expect(host.sent().at(-1)).toBe('get_active_im_window')
@@ -154,14 +155,23 @@ describe('init', () => {
       expect(library.storageNotice).toMatchObject({ kind: 'startupUnwritable', failure: { cause } })
     })
 
-    it('a guest with a writable folder is started without waiting for a credential store that never answers', async () => {
-      host.commands.set('get_storage_folder_state', ok(roomy))
+    it('a guest whose credential store never answers is started once the store is given up on', async () => {
+      vi.useFakeTimers()
       tokensState.storeNeverAnswers = true
       guestLists.phrases = [phrase('p1')]
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
       const library = useLibraryStore()
-      await useAppStore().init()
+      let started = false
+      const starting = useAppStore()
+        .init()
+        .then(() => (started = true))
+      await vi.advanceTimersByTimeAsync(2900)
+      expect(started).toBe(false)
+      await vi.advanceTimersByTimeAsync(100)
+      await starting
       expect(useSessionStore().isLoggedIn).toBe(false)
       expect(library.phrases.map((p) => p.id)).toEqual(['p1'])
+      expect(warn).toHaveBeenCalledWith(expect.stringContaining('The credential store did not answer within 3000 ms'))
     })
 
     it('a service that cannot give the user back leaves a guest, and says why in the log', async () => {
