@@ -144,6 +144,20 @@ async function signedInViews(prefix, team) {
   )
   await view(
     prefix,
+    'sort-mode-end',
+    async () => {
+      await host.wheel('.phrase-scroll', 5000)
+      await host.click('[data-testid=toggle-sort]')
+      await host.waitFor(exists('.drag-handle'), { timeoutMs: 10000 })
+    },
+    async () => {
+      await host.click('[data-testid=toggle-sort]')
+      await host.waitFor(gone('.drag-handle'), { timeoutMs: 10000 })
+      await host.wheel('.phrase-scroll', -5000)
+    },
+  )
+  await view(
+    prefix,
     'tooltip',
     async () => {
       await host.hover('[data-phrase-id] [data-testid=text]')
@@ -270,6 +284,18 @@ async function signedInViews(prefix, team) {
       await host.click('[data-testid=phrase-menu] [data-menu-entry=moveTo]')
       await host.waitFor(exists('[data-testid=target]'))
       await host.waitFor(exists('[data-testid=group-list]'))
+    },
+    () => host.click('[data-testid=cancel]'),
+  )
+  await view(
+    prefix,
+    'move-to-no-match',
+    async () => {
+      await host.rightClick('[data-phrase-id]')
+      await host.click('[data-testid=phrase-menu] [data-menu-entry=moveTo]')
+      await host.waitFor(exists('[data-testid=target]'))
+      await host.type('Nothing like this')
+      await host.waitFor(exists('[data-testid=no-group]'))
     },
     () => host.click('[data-testid=cancel]'),
   )
