@@ -12,13 +12,10 @@
 //
 // Run under an X display with a window manager, the host built:
 //   DISPLAY=:106 node --experimental-websocket bench/phrases/sort_mode.mjs [--rounds 5]
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
 import { MAIN_PAGE_URL, startHost } from '../../tests/e2e/harness.mjs'
-import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
+import { seedSignedInLibrary } from './signedInLibrary.mjs'
 import { median, numberArgument, PAINT_HELPER, round1, sleep } from '../common.mjs'
 
-const here = path.dirname(fileURLToPath(import.meta.url))
 const ROUNDS = numberArgument('rounds', 5)
 const GROUPS = 10
 const PHRASES = 500
@@ -93,19 +90,9 @@ async function measure(page, handles) {
   return { paintedMs, frames: frames.length, missing, worstShiftPx }
 }
 
-const bundle = await buildPageBundle({
-  entry: `import { seedPhraseLibrary } from ${JSON.stringify(path.join(here, 'seed.ts'))}\nwindow.__seedPhraseLibrary = seedPhraseLibrary`,
-})
 const host = await startHost()
 try {
-  await host.evaluate(bundle)
-  const categoryId = await host.evaluate(
-    `window.__seedPhraseLibrary({ userId: '${USER_ID}', groups: ${GROUPS}, phrases: ${PHRASES} })`,
-    { timeoutMs: 120_000 },
-  )
-  await host.evaluate(
-    `localStorage.setItem('user', JSON.stringify({ id: '${USER_ID}', display_name: 'Bench' })); localStorage.setItem('selected_category', '${categoryId}')`,
-  )
+  await seedSignedInLibrary(host, { userId: USER_ID, groups: GROUPS, phrases: PHRASES })
   const page = await host.connectPage((t) => t.url.startsWith(MAIN_PAGE_URL))
   await page.send('Page.enable')
 
