@@ -436,6 +436,24 @@ TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
   }
 }
 
+// A service message of 100 KB of markup and control characters, percent-encoded
+// as a browser sends it: read whole, shown as text, cut to one short line.
+TEST_F(AuthServerTest, LongErrorMessageIsReadAndCut) {
+  std::string encoded;
+  for (int i = 0; i < 12800; ++i) encoded += "%3Cb%3E%0A%01x%3C%2Fb%3E";  // "<b>\n\x01x</b>", 10 characters
+  const auto response = round_trip(port_, simple_request("/auth/error?provider=google&message=" + encoded));
+  EXPECT_EQ(response.result_int(), 200);
+  EXPECT_LT(response.body().size(), 8 * 1024u);
+  EXPECT_THAT(response.body(), HasSubstr("<p>&lt;b&gt;  x&lt;/b&gt;&lt;b&gt;  x"));
+  EXPECT_THAT(response.body(), Not(HasSubstr("<b>")));
+  ASSERT_EQ(recorder_.events().size(), 1u);
+  const auto payload = nlohmann::json::parse(recorder_.events()[0].payload);
+  const std::string message = payload["message"];
+  EXPECT_EQ(message.rfind("<b>  x</b>", 0), 0u);
+  EXPECT_EQ(message.substr(message.size() - 3), "\u2026");
+  EXPECT_EQ(message.find('\n'), std::string::npos);
+}
+
 TEST_F(AuthServerTest, TokensNeverReachPageOrConsole) {
   const auto first =
       round_trip(port_, simple_request("/auth/callback?token=SECRET-ACCESS&refresh=SECRET-REFRESH&provider=github"));
