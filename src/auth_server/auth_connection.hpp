@@ -17,9 +17,8 @@
 
 namespace velbrook::auth_server {
 
-// A sign-in query carries two tokens, or the service's error message of any
-// length, in the request line; leave them room (the message is cut once read).
-constexpr std::uint32_t kHeaderLimit = 1024 * 1024;
+// A sign-in query carries two tokens in the request line; leave them room.
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 constexpr std::uint64_t kBodyLimit = 1024 * 1024;
 // A connection that sends nothing for this long is closed.
 constexpr std::chrono::seconds kIdleTimeout{30};

@@ -436,11 +436,12 @@ TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
   }
 }
 
-// A service message of 100 KB of markup and control characters, percent-encoded
-// as a browser sends it: read whole, shown as text, cut to one short line.
+// A service message as long as the request line holds (the header limit is
+// 64 KiB), of markup and control characters, percent-encoded as a browser
+// sends it: read whole, shown as text, cut to one short line.
 TEST_F(AuthServerTest, LongErrorMessageIsReadAndCut) {
   std::string encoded;
-  for (int i = 0; i < 12800; ++i) encoded += "%3Cb%3E%0A%01x%3C%2Fb%3E";  // "<b>\n\x01x</b>", 10 characters
+  for (int i = 0; i < 2500; ++i) encoded += "%3Cb%3E%0A%01x%3C%2Fb%3E";  // "<b>\n\x01x</b>", 10 characters
   const auto response = round_trip(port_, simple_request("/auth/error?provider=google&message=" + encoded));
   EXPECT_EQ(response.result_int(), 200);
   EXPECT_LT(response.body().size(), 8 * 1024u);
