@@ -1,5 +1,5 @@
 // The drag library's list, which sort mode draws its lists with. It is
-// fetched once the page is idle after its first screen, so that sort mode
+// fetched right after the page has loaded, so that sort mode
 // finds it at hand; sort mode turned on before that waits for it with the
 // lists still drawn as they were.
 import { shallowRef, type Component } from 'vue'
