@@ -12,10 +12,9 @@ export async function seedSignedInLibrary(host, { userId, groups, phrases }) {
     entry: `import { seedPhraseLibrary } from ${JSON.stringify(path.join(here, 'seed.ts'))}\nwindow.__seedPhraseLibrary = seedPhraseLibrary`,
   })
   await host.evaluate(bundle)
-  const categoryId = await host.evaluate(
-    `window.__seedPhraseLibrary(${JSON.stringify({ userId, groups, phrases })})`,
-    { timeoutMs: 120_000 },
-  )
+  const categoryId = await host.evaluate(`window.__seedPhraseLibrary(${JSON.stringify({ userId, groups, phrases })})`, {
+    timeoutMs: 120_000,
+  })
   await host.evaluate(
     `localStorage.setItem('user', JSON.stringify({ id: ${JSON.stringify(userId)}, display_name: 'Bench' })); localStorage.setItem('selected_category', ${JSON.stringify(categoryId)})`,
   )
