@@ -18,13 +18,10 @@
 //
 // Run under an X display with a window manager, the host built:
 //   DISPLAY=:106 node --experimental-websocket bench/phrases/run.mjs [--rounds 5] [--starts 15]
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
 import { MAIN_PAGE_URL, startHost } from '../../tests/e2e/harness.mjs'
-import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
+import { seedSignedInLibrary } from './signedInLibrary.mjs'
 import { median, numberArgument, PAINT_HELPER, round1, sleep } from '../common.mjs'
 
-const here = path.dirname(fileURLToPath(import.meta.url))
 const ROUNDS = numberArgument('rounds', 5)
 const STARTS = numberArgument('starts', 15)
 const WORD = 'refund'
@@ -101,19 +98,9 @@ function quartiles(values) {
   return [sorted[Math.floor((sorted.length - 1) / 4)], sorted[Math.ceil(((sorted.length - 1) * 3) / 4)]]
 }
 
-const bundle = await buildPageBundle({
-  entry: `import { seedPhraseLibrary } from ${JSON.stringify(path.join(here, 'seed.ts'))}\nwindow.__seedPhraseLibrary = seedPhraseLibrary`,
-})
 const host = await startHost()
 try {
-  await host.evaluate(bundle)
-  const categoryId = await host.evaluate(
-    `window.__seedPhraseLibrary({ userId: '${USER_ID}', groups: 200, phrases: 10000 })`,
-    { timeoutMs: 120_000 },
-  )
-  await host.evaluate(
-    `localStorage.setItem('user', JSON.stringify({ id: '${USER_ID}', display_name: 'Bench' })); localStorage.setItem('selected_category', '${categoryId}')`,
-  )
+  await seedSignedInLibrary(host, { userId: USER_ID, groups: 200, phrases: 10000 })
 
   const page = await host.connectPage((t) => t.url.startsWith(MAIN_PAGE_URL))
   await page.send('Page.enable')

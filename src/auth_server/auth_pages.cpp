@@ -19,6 +19,10 @@ constexpr PageLook kSuccessLook{"Authorization Successful",       "#10b981", "16
 constexpr PageLook kFailureLook{"Authorization Failed",       "#ef4444", "239, 68, 68", "#dc2626", "\u2717",
                                 "\u274C Authorization Failed"};
 
+// The page's own words when the service gave no message; the sign-in dialog says it in the user's language.
+constexpr std::string_view kNoMessageParagraph =
+    "The sign-in did not complete. Please go back to Velbrook and try again.";
+
 // The site as a script string literal; "</" is broken up so it cannot end the script element.
 std::string script_string(std::string_view text) {
   std::string literal = nlohmann::json(std::string(text)).dump();
@@ -30,7 +34,7 @@ std::string script_string(std::string_view text) {
 std::string render_page(const PageLook& look, std::string_view paragraph_html, std::string_view website) {
   const std::string accent(look.accent), rgb(look.accent_rgb);
   std::string page;
-  page += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n";
+  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n";
   page += "    <meta charset=\"UTF-8\">\n";
   page += "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n";
   page += "    <title>" + std::string(look.title) + "</title>\n";
@@ -49,7 +53,7 @@ std::string render_page(const PageLook& look, std::string_view paragraph_html, s
   page += "        .icon::before { content: '" + std::string(look.mark) +
           "'; font-size: 2.5rem; color: white; font-weight: bold; }\n";
   page += "        h1 { font-size: 1.5rem; font-weight: 600; margin-bottom: 0.5rem; color: #f8fafc; }\n";
-  page += "        p { color: #94a3b8; margin-bottom: 2rem; line-height: 1.6; }\n";
+  page += "        p { color: #94a3b8; margin-bottom: 2rem; line-height: 1.6; overflow-wrap: anywhere; }\n";
   page += "        .button { background: " + accent +
           "; color: white; border: none; padding: 0.75rem 2rem; border-radius: 0.5rem; font-size: 1rem; "
           "font-weight: 500; cursor: pointer; transition: all 0.2s; text-decoration: none; display: inline-block; }\n";
@@ -96,6 +100,7 @@ std::string success_page(std::string_view website) {
 }
 
 std::string failure_page(std::string_view website, std::string_view message) {
+  if (message.empty()) return render_page(kFailureLook, kNoMessageParagraph, website);
   return render_page(kFailureLook, html_escape(message), website);
 }
 

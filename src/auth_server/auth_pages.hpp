@@ -10,7 +10,7 @@ std::string html_escape(std::string_view text);
 
 // `website` is the product's site that the page's button opens (a trusted build setting).
 std::string success_page(std::string_view website);
-// `message` is inserted HTML-escaped as the page's paragraph.
+// `message` is inserted HTML-escaped as the page's paragraph; without one the page says the sign-in did not complete.
 std::string failure_page(std::string_view website, std::string_view message);
 
 }  // namespace velbrook::auth_server

@@ -1,5 +1,7 @@
 #include "auth_server/auth_query.hpp"
 
+#include "core/text.hpp"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -84,6 +86,31 @@ std::string debug_value(const std::optional<std::string>& value) {
 std::string debug_presence(const std::optional<std::string>& value) { return value ? "Some(<redacted>)" : "None"; }
 
 }  // namespace
+
+std::string shown_message(std::string_view text) {
+  std::string flat;
+  flat.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      flat += ' ';
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      flat += ' ';  // a C1 control character (U+0080..U+009F)
+      ++i;
+    } else {
+      flat += static_cast<char>(c);
+    }
+  }
+  const std::string_view trimmed = trim(flat, " ");
+  // Code points are counted by their lead bytes: the text is valid UTF-8.
+  std::size_t characters = 0, cut = trimmed.size();
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if ((static_cast<unsigned char>(trimmed[i]) & 0xC0) == 0x80) continue;
+    if (characters == kShownMessageLimit - 1) cut = i;
+    if (++characters > kShownMessageLimit) return std::string(trim(trimmed.substr(0, cut), " ")) + "\u2026";
+  }
+  return std::string(trimmed);
+}
 
 std::string repair_utf8(std::string_view bytes) {
   std::string out;

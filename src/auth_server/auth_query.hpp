@@ -25,6 +25,15 @@ struct AuthErrorQuery {
 // Replaces every ill-formed UTF-8 sequence with U+FFFD (one per maximal subpart).
 std::string repair_utf8(std::string_view bytes);
 
+// The most characters (code points) of the service's error message that are shown.
+inline constexpr std::size_t kShownMessageLimit = 200;
+
+// The service's error message as it is shown to the user, on the browser's
+// page and in the sign-in dialog: valid UTF-8 in, every control character
+// (line breaks and tabs too) a blank, blanks at either end removed, and cut
+// to kShownMessageLimit characters, the last of them "…" when cut.
+std::string shown_message(std::string_view text);
+
 // The name/value pairs of a form-encoded text, in order: split at "&", empty
 // pieces skipped, "+" read as a blank, percent escapes decoded (a "%" without two
 // hex digits stays as it is), the result repaired as UTF-8.

@@ -6,7 +6,6 @@
 namespace velbrook::auth_server {
 namespace {
 
-constexpr std::string_view kDefaultErrorMessage = "\u8ba4\u8bc1\u5931\u8d25";  // "authentication failed"
 constexpr std::string_view kDefaultProvider = "unknown";
 
 RouteAnswer query_error_answer(const std::string& error) {
@@ -67,7 +66,8 @@ RouteAnswer handle_auth_error(std::string_view query_text, const AuthRouteState&
   const AuthErrorQuery& fields = query.value();
 
   state.console.out("Auth error received: " + fmt_auth_error_query(fields));
-  const AuthErrorPayload payload{fields.message.value_or(std::string(kDefaultErrorMessage)),
+  // Without a message of its own the event's is empty: the sign-in dialog then says it in the user's language.
+  const AuthErrorPayload payload{shown_message(fields.message.value_or(std::string())),
                                  fields.provider.value_or(std::string(kDefaultProvider))};
   if (auto emitted = state.emit("auth-error", auth_error_payload_json(payload)); !emitted) {
     state.console.err("Failed to emit auth-error event: " + emitted.error());

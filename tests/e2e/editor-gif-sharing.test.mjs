@@ -100,9 +100,21 @@ test('a failed GIF page says whether the key was refused, the service answered o
   const closed = await startFakeGifService()
   await closed.stop()
   const cases = [
-    { url: gifs.baseUrl, arrange: () => gifs.failNext(1, 401), text: 'The GIF service refused the key' },
-    { url: gifs.baseUrl, arrange: () => gifs.failNext(1, 503), text: 'The GIF service answered with status 503' },
-    { url: closed.baseUrl, arrange: () => {}, text: 'Cannot reach the GIF service' },
+    {
+      url: gifs.baseUrl,
+      arrange: () => gifs.failNext(1, 401),
+      text: 'The GIF service did not accept this app. Please try again later.',
+    },
+    {
+      url: gifs.baseUrl,
+      arrange: () => gifs.failNext(1, 503),
+      text: 'The GIF service is not working right now. Please try again later.',
+    },
+    {
+      url: closed.baseUrl,
+      arrange: () => {},
+      text: 'Cannot reach the GIF service. Check your connection and try again.',
+    },
   ]
   for (const [index, c] of cases.entries()) {
     c.arrange()

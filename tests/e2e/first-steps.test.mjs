@@ -362,23 +362,39 @@ describe('a signed-in user', () => {
     await shot(host, 'first-steps-sent-mark')
   })
 
+  // A wheel turn scrolls smoothly, over more frames the busier the machine is: the place
+  // is read once the list has stood still for a while.
+  const settled = `new Promise((resolve) => {
+    const s = document.querySelector('.phrase-scroll');
+    let last = -1, still = 0;
+    const look = () => {
+      still = s.scrollTop === last ? still + 1 : 0;
+      last = s.scrollTop;
+      if (still >= 10) resolve(true); else requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  })`
+
+  // 500 phrases in 10 groups of 50.
+  const seedLongList = (id) => {
+    const groups = Array.from({ length: 10 }, (_, g) => ({
+      id: `${id}-g${g}`,
+      name: `Group ${g + 1}`,
+      sort_order: g + 1,
+    }))
+    const phrases = groups.flatMap((group, g) =>
+      Array.from({ length: 50 }, (_, p) => ({
+        id: `${id}-p${g}-${p}`,
+        group_id: group.id,
+        text: `Phrase ${g + 1}.${p + 1}`,
+        sort_order: p + 1,
+      })),
+    )
+    service.library.seed(id, { groups, phrases })
+  }
+
   test('sort mode on and off keeps the phrase at the top of the view in its place', async (t) => {
-    const { host } = await signedIn(t, (id) => {
-      const groups = Array.from({ length: 10 }, (_, g) => ({
-        id: `${id}-g${g}`,
-        name: `Group ${g + 1}`,
-        sort_order: g + 1,
-      }))
-      const phrases = groups.flatMap((group, g) =>
-        Array.from({ length: 50 }, (_, p) => ({
-          id: `${id}-p${g}-${p}`,
-          group_id: group.id,
-          text: `Phrase ${g + 1}.${p + 1}`,
-          sort_order: p + 1,
-        })),
-      )
-      service.library.seed(id, { groups, phrases })
-    })
+    const { host } = await signedIn(t, seedLongList)
     await sizeMainWindow(host, 350, 600)
     await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length >= 10`, { timeoutMs: 20000 })
     // Scroll to the middle with the wheel, as far as the drawn list allows each turn.
@@ -390,18 +406,6 @@ describe('a signed-in user', () => {
       if (top > 9000 && height > 18000) break
       await host.wheel(scroller, 600)
     }
-    // A wheel turn scrolls smoothly, over more frames the busier the machine is: the place
-    // is read once the list has stood still for a while.
-    const settled = `new Promise((resolve) => {
-      const s = document.querySelector('.phrase-scroll');
-      let last = -1, still = 0;
-      const look = () => {
-        still = s.scrollTop === last ? still + 1 : 0;
-        last = s.scrollTop;
-        if (still >= 10) resolve(true); else requestAnimationFrame(look);
-      };
-      requestAnimationFrame(look);
-    })`
     await host.evaluate(settled, { timeoutMs: 20000 })
     const firstVisible = `(() => {
       const s = document.querySelector('.phrase-scroll'); const top = s.getBoundingClientRect().top;
@@ -425,5 +429,44 @@ describe('a signed-in user', () => {
         `sort mode ${mode}: ${before.id} moved from ${before.offset} to ${offset} px`,
       )
     }
+  })
+
+  test('sort mode turned on at the end of 500 phrases keeps the first phrase in view in its place in every frame', async (t) => {
+    const { host } = await signedIn(t, seedLongList)
+    await sizeMainWindow(host, 350, 600)
+    await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length >= 10`, { timeoutMs: 20000 })
+    // Down to the end with the wheel: each turn draws more rows, until the last one is in view.
+    const atEnd = `(() => { const s = document.querySelector('.phrase-scroll'); return !!document.querySelector('[data-phrase-id$="-p9-49"]') && s.scrollTop + s.clientHeight >= s.scrollHeight - 2; })()`
+    for (let turn = 0; turn < 80 && !(await host.evaluate(atEnd)); turn++) {
+      await host.wheel('.phrase-scroll', 3000)
+      await host.evaluate(settled, { timeoutMs: 20000 })
+    }
+    assert.equal(await host.evaluate(atEnd), true, 'the list is scrolled to its end')
+    // Every frame from the click on for 2 s: where the phrase first in view stands (null while it is not drawn).
+    await host.evaluate(`(() => {
+      const s = document.querySelector('.phrase-scroll'); const top = () => s.getBoundingClientRect().top;
+      const row = [...s.querySelectorAll('[data-phrase-id]')].find((r) => r.getBoundingClientRect().bottom > top() + 40);
+      const id = row.dataset.phraseId, offset = row.getBoundingClientRect().top - top();
+      let clickAt = null;
+      document.querySelector('[data-testid=toggle-sort]').addEventListener('mousedown', () => (clickAt = performance.now()), { once: true, capture: true });
+      window.__sortFrames = new Promise((resolve) => {
+        const frames = [];
+        const look = () => {
+          if (clickAt !== null) {
+            const now = document.querySelector('[data-phrase-id="' + id + '"]');
+            frames.push(now ? Math.round(now.getBoundingClientRect().top - top() - offset) : null);
+            if (performance.now() - clickAt >= 2000) return resolve({ id, frames });
+          }
+          requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      });
+    })()`)
+    await host.click('[data-testid=toggle-sort]')
+    const { id, frames } = await host.evaluate('window.__sortFrames', { timeoutMs: 30000 })
+    assert.ok(frames.length > 0)
+    const astray = frames.filter((shift) => shift === null || Math.abs(shift) > 50)
+    assert.deepEqual(astray, [], `${id} in the ${frames.length} frames: ${frames.join(' ')}`)
+    assert.equal(await host.evaluate(exists('.drag-handle')), true, 'sort mode is on')
   })
 })

@@ -4,6 +4,7 @@
 #include "framework/asio_prelude.hpp"
 
 #include "auth_server/auth_server.hpp"
+#include "auth_server/auth_query.hpp"
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -299,7 +300,7 @@ constexpr char kReceivedNone[] =
     "Auth callback received: AuthCallbackQuery {token: None, refresh: None, provider: None}";
 constexpr char kSuccessParagraph[] =
     "<p>You have successfully authorized your Google account. Please open the Velbrook software.</p>";
-constexpr char kDefaultMessage[] = "\u8ba4\u8bc1\u5931\u8d25";
+constexpr char kNoMessageParagraph[] = "<p>The sign-in did not complete. Please go back to Velbrook and try again.</p>";
 const std::string kHtml = "text/html; charset=utf-8";
 
 TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
@@ -380,8 +381,8 @@ TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
        200,
        kHtml,
        std::nullopt,
-       {"<title>Authorization Failed</title>", std::string("<p>") + kDefaultMessage + "</p>", "#ef4444"},
-       {{"auth-error", std::string(R"({"message":")") + kDefaultMessage + R"(","provider":"unknown"})"}},
+       {"<title>Authorization Failed</title>", kNoMessageParagraph, "#ef4444"},
+       {{"auth-error", R"({"message":"","provider":"unknown"})"}},
        {"Auth error received: AuthErrorQuery {message: None, provider: None}",
         "Auth error event emitted for provider: unknown"},
        {}},
@@ -390,7 +391,7 @@ TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
        200,
        kHtml,
        std::nullopt,
-       {"<p></p>"},
+       {kNoMessageParagraph},
        {{"auth-error", R"({"message":"","provider":"google"})"}},
        {"Auth error received: AuthErrorQuery {message: Some(\"\"), provider: Some(\"google\")}",
         "Auth error event emitted for provider: google"},
@@ -400,8 +401,8 @@ TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
        200,
        kHtml,
        std::nullopt,
-       {"<p>&lt;b x=&quot;y&quot;&gt;&#39;a&#39; &amp; b&lt;/b&gt;\nnext</p>"},
-       {{"auth-error", R"({"message":"<b x=\"y\">'a' & b</b>\nnext","provider":"google"})"}},
+       {"<p>&lt;b x=&quot;y&quot;&gt;&#39;a&#39; &amp; b&lt;/b&gt; next</p>"},
+       {{"auth-error", R"({"message":"<b x=\"y\">'a' & b</b> next","provider":"google"})"}},
        {R"(Auth error received: AuthErrorQuery {message: Some("<b x=\"y\">'a' & b</b>\nnext"), provider: Some("google")})",
         "Auth error event emitted for provider: google"},
        {}},
@@ -433,6 +434,25 @@ TEST_F(AuthServerTest, SignInRoutesEmitThenAnswer) {
     EXPECT_EQ(recorder_.out(), c.out);
     EXPECT_EQ(recorder_.err(), c.err);
   }
+}
+
+// A service message as long as the request line holds (the header limit is
+// 64 KiB), of markup and control characters, percent-encoded as a browser
+// sends it: read whole, shown as text, cut to one short line.
+TEST_F(AuthServerTest, LongErrorMessageIsReadAndCut) {
+  std::string encoded;
+  for (int i = 0; i < 2500; ++i) encoded += "%3Cb%3E%0A%01x%3C%2Fb%3E";  // "<b>\n\x01x</b>", 10 characters
+  const auto response = round_trip(port_, simple_request("/auth/error?provider=google&message=" + encoded));
+  EXPECT_EQ(response.result_int(), 200);
+  EXPECT_LT(response.body().size(), 8 * 1024u);
+  EXPECT_THAT(response.body(), HasSubstr("<p>&lt;b&gt;  x&lt;/b&gt;&lt;b&gt;  x"));
+  EXPECT_THAT(response.body(), Not(HasSubstr("<b>")));
+  ASSERT_EQ(recorder_.events().size(), 1u);
+  const auto payload = nlohmann::json::parse(recorder_.events()[0].payload);
+  const std::string message = payload["message"];
+  EXPECT_EQ(message.rfind("<b>  x</b>", 0), 0u);
+  EXPECT_EQ(message.substr(message.size() - 3), "\u2026");
+  EXPECT_EQ(message.find('\n'), std::string::npos);
 }
 
 TEST_F(AuthServerTest, TokensNeverReachPageOrConsole) {
@@ -648,3 +668,35 @@ TEST(AuthServer, SurvivesTenThousandMalformedRequests) {
 }
 
 }  // namespace
+
+// What the browser's page and the sign-in dialog show of the service's message.
+TEST(AuthServer, ShownMessageIsOneLineOfAtMost200Characters) {
+  const auto repeated = [](std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string ellipsis = "\u2026";
+  const struct {
+    const char* name;
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"plain", "Account disabled", "Account disabled"},
+      {"only blanks", " \t\r\n ", ""},
+      {"control characters",
+       " \ta\nb\r\x01"
+       "c\x7F\xC2\x85"
+       "d ",
+       "a b  c  d"},
+      {"200 characters stay whole", repeated("a", 200), repeated("a", 200)},
+      {"201 characters are cut", repeated("a", 201), repeated("a", 199) + ellipsis},
+      {"cut by characters, not bytes", repeated("\u8ba4", 300), repeated("\u8ba4", 199) + ellipsis},
+      {"100 KB of markup", repeated("<b>x</b>", 12800), repeated("<b>x</b>", 24) + "<b>x</b" + ellipsis},
+      {"no blank before the ellipsis", "x" + repeated("a ", 150), "x" + repeated("a ", 98) + "a" + ellipsis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(velbrook::auth_server::shown_message(c.message), c.shown);
+  }
+}

@@ -4,7 +4,7 @@
 import { API_BASE_URL } from './config'
 import { ErrorMessages } from './errorMessages'
 import { RequestTimeoutError, sendServiceRequest, type RequestInit, type ServiceResponse } from './request'
-import { KeyedError } from './serviceFailure'
+import { isServiceUnreachable, KeyedError, UNREACHABLE_KEY } from './serviceFailure'
 import { removeTokens } from './tokens'
 
 export const AI_TIMEOUT = 60_000
@@ -52,7 +52,8 @@ export async function aiRequest(path: string, init: RequestInit = {}): Promise<S
 }
 
 // Sends the body and hands back the answer's JSON whole; every failure is
-// logged under the label and replaced by the time-out or the unavailable text.
+// logged under the label and replaced by the time-out text, the unreachable
+// text when no answer came, or else the unavailable text.
 async function postToAi(path: string, body: Record<string, unknown>, failureLabel: string): Promise<AiResult> {
   try {
     const response = await aiRequest(path, { method: 'POST', body: JSON.stringify(body) })
@@ -61,9 +62,9 @@ async function postToAi(path: string, body: Record<string, unknown>, failureLabe
     return result as AiResult
   } catch (error) {
     console.error(failureLabel, error)
-    throw error instanceof RequestTimeoutError
-      ? new KeyedError(ErrorMessages.apiTimeout(), 'errors.api.timeout')
-      : new KeyedError(ErrorMessages.apiServiceUnavailable(), 'errors.api.serviceUnavailable')
+    if (error instanceof RequestTimeoutError) throw new KeyedError(ErrorMessages.apiTimeout(), 'errors.api.timeout')
+    if (isServiceUnreachable(error)) throw new KeyedError(ErrorMessages.apiUnreachable(), UNREACHABLE_KEY)
+    throw new KeyedError(ErrorMessages.apiServiceUnavailable(), 'errors.api.serviceUnavailable')
   }
 }
 

@@ -1,11 +1,10 @@
 // What the GIF picker tells the user about a page that did not load: the
-// service out of reach, its refusal of the key, another status it answered,
-// or an answer that was no page of GIFs.
+// service out of reach, its refusal of the key, any other failing answer, or
+// an answer that was no page of GIFs. The status goes to the log only.
 import { FetchError } from '@giphy/js-fetch-api'
 
 export interface GifFailure {
   key: string
-  params?: Record<string, unknown>
 }
 
 // The fetch library's mark of a 200 answer that is no real service answer.
@@ -17,5 +16,5 @@ export function gifFailure(error: unknown): GifFailure {
   if (error.status === 0)
     return { key: error.message === SYNTHETIC_ANSWER ? 'giphy.loadingFailed' : 'giphy.unreachable' }
   if (error.status === 401 || error.status === 403) return { key: 'giphy.keyRefused' }
-  return { key: 'giphy.serviceStatus', params: { status: error.status } }
+  return { key: 'giphy.serviceFailed' }
 }

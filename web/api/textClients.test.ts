@@ -166,6 +166,18 @@ describe('AI editing and replies', () => {
     expect(localStorage.getItem('user')).toBe('{"id":"u"}')
   })
 
+  it.each([
+    ['an edit', () => AI_EDIT_ACTIONS.polish('t')],
+    ['a reply', () => generateAiReply('m')],
+  ])('fails with the unreachable text when the service cannot be reached: %s', async (_label, call) => {
+    hostHttp.handler = () =>
+      Promise.reject(new Error('Failed to fetch https://svc/api/ai: the server cannot be reached (Connection refused)'))
+    await expect(call()).rejects.toMatchObject({
+      message: 'Cannot reach the service. Check your connection and try again.',
+      messageKey: 'errors.api.unreachable',
+    })
+  })
+
   it('fails with the time-out text after 60,000 ms', async () => {
     vi.useFakeTimers()
     hostHttp.handler = stalledHead

@@ -72,16 +72,16 @@ describe('GroupSelectModal candidates and filter', () => {
     await open()
     await field().setValue(typed)
     expect(labels()).toEqual(shown)
+    // Either the list or the line that offers a new group, never an empty field alone.
+    expect(wrapper.find('[data-testid=no-group]').exists()).toBe(shown.length === 0)
   })
 
-  it('a phrase in the only group has no candidates; typed text offers the link once the field is left', async () => {
+  it('a phrase in the only group has no candidates; typed text offers the link at once', async () => {
     ;(scripted.store as { groups: unknown[] }).groups = [group('g1')]
     await open()
     await field().setValue('Fresh ')
     expect(wrapper.find('[data-testid=group-list]').exists()).toBe(false)
-    expect(wrapper.find('[data-testid=create-group]').exists()).toBe(false)
-    await field().trigger('keydown', { key: 'Escape' })
-    expect(wrapper.find('[data-testid=create-group]').exists()).toBe(false)
+    expect(wrapper.get('[data-testid=no-group]').text()).toContain('No matching groups found.')
     await field().trigger('blur')
     await vi.advanceTimersByTimeAsync(150)
     expect(wrapper.get('[data-testid=no-group]').text()).toContain('No matching groups found.')

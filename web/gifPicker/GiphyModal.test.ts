@@ -14,6 +14,8 @@ vi.mock('../api/gifApi', () => ({ GIF_PAGE_SIZE: 20, trendingGifs: scripted.tren
 let store: ScriptedStore
 let wrapper: VueWrapper
 
+const UNREACHABLE = 'Cannot reach the GIF service. Check your connection and try again.'
+const KEY_REFUSED = 'The GIF service did not accept this app. Please try again later.'
 const gif = (id: string, title = `T${id}`) => ({
   id,
   title,
@@ -79,21 +81,13 @@ describe('trending pages', () => {
   })
 
   it.each([
-    ['no answer at all', new FetchError('Failed to fetch', 'http://gif/x'), 'Cannot reach the GIF service'],
-    [
-      'a refused key (401)',
-      new FetchError('GIPHY API Error: Unauthorized', 'http://gif/x', 401),
-      'The GIF service refused the key',
-    ],
-    [
-      'a refused key (403)',
-      new FetchError('GIPHY API Error: Forbidden', 'http://gif/x', 403),
-      'The GIF service refused the key',
-    ],
+    ['no answer at all', new FetchError('Failed to fetch', 'http://gif/x'), UNREACHABLE],
+    ['a refused key (401)', new FetchError('GIPHY API Error: Unauthorized', 'http://gif/x', 401), KEY_REFUSED],
+    ['a refused key (403)', new FetchError('GIPHY API Error: Forbidden', 'http://gif/x', 403), KEY_REFUSED],
     [
       'another status',
       new FetchError('GIPHY API Error: busy', 'http://gif/x', 503),
-      'The GIF service answered with status 503',
+      'The GIF service is not working right now. Please try again later.',
     ],
     ['an answer that is no service answer', new FetchError('synthetic response', 'http://gif/x'), 'Loading failed'],
     ['a malformed page', new Error('Malformed GIF answer'), 'Loading failed'],

@@ -250,6 +250,14 @@ describe('the phrases an import leaves out', () => {
       ],
       { tooLong: ['Long one', 'b'.repeat(20)], presentCount: 0 },
     ],
+    [
+      'emoji counted as the editor counts them, one each',
+      [
+        { text: '😀'.repeat(5000), title: 'Smiles', group_id: 'g' },
+        { text: '🇯🇵'.repeat(5001), title: 'Flags', group_id: 'g' },
+      ],
+      { tooLong: ['Flags'], presentCount: 0 },
+    ],
   ])('%s', (_, candidates, expected) => {
     library.phrases = [phraseRecord('p', 'there', 'g')]
     const fresh = newPhrases(candidates, library)

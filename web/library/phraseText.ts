@@ -12,13 +12,28 @@ const RUN = /file:\/\/(?:[^\r\n]|\r(?!\n))+/g
 const RUN_WITH_BREAK = /(?:\r?\n)?file:\/\/(?:[^\r\n]|\r(?!\n))+/g
 const PREFIX = 'file://'
 
-// The longest message a new phrase may hold, counted without its attachment
-// lines; the editor and the import apply it alike. A longer phrase that the
-// service already holds stays as it is and can be edited.
+// The longest message a new phrase may hold, in characters as the user sees
+// them and without its attachment lines; the editor and the import apply it
+// alike. A longer phrase that the service already holds stays as it is and
+// can be edited.
 export const PHRASE_TEXT_MAX = 5000
 
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' })
+
+/** Characters as the user sees them (grapheme clusters): an emoji, a flag or a letter with its accents is one. */
+export function characterCount(text: string): number {
+  let count = 0
+  for (const _ of graphemes.segment(text)) count++
+  return count
+}
+
+/** The length of a phrase's message, its attachment lines left out. */
+export function messageLength(text: string): number {
+  return characterCount(displayText(text))
+}
+
 export function isMessageTooLong(text: string): boolean {
-  return displayText(text).length > PHRASE_TEXT_MAX
+  return messageLength(text) > PHRASE_TEXT_MAX
 }
 
 export interface EditorAttachment {

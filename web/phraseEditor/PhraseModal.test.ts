@@ -106,6 +106,15 @@ describe('opening and saving', () => {
       false,
       'A phrase can hold at most 5,000 characters; remove 3 to save it.',
     ],
+    // Characters as the user sees them: an emoji, a flag, a skin tone or a family is one each.
+    ['5,000 emoji and flags', '', '😀🇯🇵'.repeat(2500), true, '5,000 / 5,000'],
+    [
+      '5,001 emoji with skin tones and families',
+      '',
+      `${'👍🏽'.repeat(4000)}${'👨‍👩‍👧'.repeat(1001)}`,
+      false,
+      'A phrase can hold at most 5,000 characters; remove 1 to save it.',
+    ],
   ])('%s', async (_, stored, typed, saves, counter) => {
     open(stored ? { phrase: phrase('p1', { text: stored, group_id: 'g1' }) } : { defaultGroupId: 'g1' })
     expect(box().value).toBe(stored)

@@ -184,9 +184,9 @@ describe('searching', () => {
   })
 
   it.each([
-    ['outside sort mode updates the drawn rows in place', false, true],
-    ['in sort mode draws rows anew, keyed by phrase', true, false],
-  ])('a new answer %s', async (_name, sortMode, sameElement) => {
+    ['outside sort mode', false],
+    ['in sort mode', true],
+  ])('a new answer %s updates the drawn rows in place', async (_name, sortMode) => {
     store.searchPhrases
       .mockResolvedValueOnce([phrase('p1', { group_id: 'g1', text: 'alpha' })])
       .mockResolvedValueOnce([phrase('p5', { group_id: 'g1', title: 'New', text: 'alpine' })])
@@ -196,7 +196,7 @@ describe('searching', () => {
     const before = browser.wrapper.get('[data-phrase-id]').element
     await search('alp')
     const row = browser.wrapper.get('[data-phrase-id]')
-    expect(row.element === before).toBe(sameElement)
+    expect(row.element === before).toBe(true)
     expect([
       row.attributes('data-phrase-id'),
       row.get('[data-testid=title]').text(),

@@ -16,7 +16,7 @@ vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 let store: ScriptedStore
 let browser: Browser
 
-// The drag lists exist only in sort mode, as the user can drag only there.
+// The drag lists are switched on only in sort mode, as the user can drag only there.
 const lists = () => browser.wrapper.findAllComponents(VueDraggable)
 const enterSortMode = () => browser.wrapper.get('[data-testid=toggle-sort]').trigger('click')
 // A drop as the drag list reports it: the model update with the new order, then the end event.
@@ -63,8 +63,10 @@ describe('sort mode', () => {
   it('shows handles only in sort mode and never for groups of shared categories', async () => {
     browser = await mountBrowser(store)
     expect(browser.wrapper.find('.drag-handle').exists()).toBe(false)
-    expect(lists()).toHaveLength(0)
+    expect(lists()).toHaveLength(PHRASES_OF_FIRST_GROUP + 3)
+    expect(lists().map((list) => list.props('disabled'))).toEqual(lists().map(() => true))
     await enterSortMode()
+    expect(lists().map((list) => list.props('disabled'))).toEqual(lists().map(() => false))
     expect(browser.wrapper.get('[data-testid=toggle-sort]').text()).toBe('Exit Sort Mode')
     expect(browser.wrapper.findAll('.group-drag-handle')).toHaveLength(3)
     expect(browser.section('g1').findAll('.drag-handle')).toHaveLength(5)

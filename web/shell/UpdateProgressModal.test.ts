@@ -35,6 +35,22 @@ describe('UpdateProgressModal', () => {
     expect(dialog.get('[data-testid=update-percent]').text()).toBe(percent)
   })
 
+  it.each([
+    // status, downloaded bytes, percentage (null: none shown), size line (null: none shown)
+    ['downloading', 1536, null, 'Downloaded: 1.5 KB'],
+    ['installing', 1536, '100%', 'Downloaded: 1.5 KB / 1.5 KB'],
+    ['completed', 1536, '100%', 'Downloaded: 1.5 KB / 1.5 KB'],
+    ['installing', 0, '100%', null],
+  ])('without an announced size, %s after %i bytes: %s, %s', (status, downloaded, percent, bytes) => {
+    const dialog = open({ status, downloaded, total: 0 })
+    const text = (id: string) => {
+      const element = dialog.find(`[data-testid=${id}]`)
+      return element.exists() ? element.text() : null
+    }
+    expect([text('update-percent'), text('update-bytes')]).toEqual([percent, bytes])
+    expect(dialog.text()).not.toContain('/ 0 B')
+  })
+
   it('measures the first speed from the opening of the dialog, not from its creation', async () => {
     const dialog = open({ isVisible: false })
     vi.setSystemTime(60_000)

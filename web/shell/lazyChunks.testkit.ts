@@ -30,7 +30,6 @@ beforeAll(async () => {
     FloatingBoxes,
     Toast,
     UpdateProgressModal,
-    DragList,
   } = lazyParts
   await Promise.all([
     ...[
@@ -42,8 +41,8 @@ beforeAll(async () => {
       FloatingBoxes,
       Toast,
       UpdateProgressModal,
-      DragList,
     ].map((part) => (part as unknown as AsyncPart).__asyncLoader()),
+    import('../phrasePage/dragList').then(({ fetchDragList }) => fetchDragList()),
     import('../db/syncService'),
     import('../api/dataApi'),
     import('../account/refreshToken'),

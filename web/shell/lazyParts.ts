@@ -44,5 +44,3 @@ export const ContextMenu = defineAsyncComponent(partLoaders.contextMenu)
 export const FloatingBoxes = defineAsyncComponent(partLoaders.hoverBoxes)
 export const Toast = defineAsyncComponent(partLoaders.toast)
 export const UpdateProgressModal = defineAsyncComponent(partLoaders.updateProgress)
-// The drag library, which sort mode draws its lists with.
-export const DragList = defineAsyncComponent(partLoaders.dragList)

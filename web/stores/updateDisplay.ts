@@ -4,6 +4,13 @@ export function progressPercent(downloaded: number, total: number): number {
   return total === 0 ? 0 : Math.round((downloaded * 100) / total)
 }
 
+// The update's size: the announced length, or once the download is done the
+// bytes that came when none was announced; null while it is unknown.
+export function updateSize(downloaded: number, total: number, downloadDone: boolean): number | null {
+  if (total > 0) return total
+  return downloadDone && downloaded > 0 ? downloaded : null
+}
+
 const UNITS = ['B', 'KB', 'MB', 'GB']
 
 // 0 -> "0 B", 1536 -> "1.5 KB", 10485760 -> "10 MB".

@@ -144,6 +144,20 @@ async function signedInViews(prefix, team) {
   )
   await view(
     prefix,
+    'sort-mode-end',
+    async () => {
+      await host.wheel('.phrase-scroll', 5000)
+      await host.click('[data-testid=toggle-sort]')
+      await host.waitFor(exists('.drag-handle'), { timeoutMs: 10000 })
+    },
+    async () => {
+      await host.click('[data-testid=toggle-sort]')
+      await host.waitFor(gone('.drag-handle'), { timeoutMs: 10000 })
+      await host.wheel('.phrase-scroll', -5000)
+    },
+  )
+  await view(
+    prefix,
     'tooltip',
     async () => {
       await host.hover('[data-phrase-id] [data-testid=text]')
@@ -262,14 +276,27 @@ async function signedInViews(prefix, team) {
     },
     () => host.click('[data-testid=cancel]'),
   )
+  const openMoveTo = async () => {
+    await host.rightClick('[data-phrase-id]')
+    await host.click('[data-testid=phrase-menu] [data-menu-entry=moveTo]')
+    await host.waitFor(exists('[data-testid=target]'))
+  }
   await view(
     prefix,
     'move-to',
     async () => {
-      await host.rightClick('[data-phrase-id]')
-      await host.click('[data-testid=phrase-menu] [data-menu-entry=moveTo]')
-      await host.waitFor(exists('[data-testid=target]'))
+      await openMoveTo()
       await host.waitFor(exists('[data-testid=group-list]'))
+    },
+    () => host.click('[data-testid=cancel]'),
+  )
+  await view(
+    prefix,
+    'move-to-no-match',
+    async () => {
+      await openMoveTo()
+      await host.type('Nothing like this')
+      await host.waitFor(exists('[data-testid=no-group]'))
     },
     () => host.click('[data-testid=cancel]'),
   )
@@ -348,6 +375,19 @@ async function signedInViews(prefix, team) {
     async () => {
       await host.click('[data-testid=gif-tile]')
       await host.waitFor(exists('[data-testid=toast]'), { timeoutMs: 15000 })
+    },
+    () => host.click('[data-testid=giphy-close]'),
+  )
+  // A search the GIF service fails (a search, so that no kept answer stands in for it).
+  await view(
+    prefix,
+    'gif-failed',
+    async () => {
+      await host.click('[data-testid=giphy]')
+      gifs.failNext(1, 503)
+      await host.click('[data-testid=giphy-search]')
+      await host.type('broken')
+      await host.waitFor(exists('[data-testid=giphy-failure-text]'), { timeoutMs: 15000 })
     },
     () => host.click('[data-testid=giphy-close]'),
   )
