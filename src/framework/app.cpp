@@ -26,11 +26,18 @@ constexpr std::chrono::milliseconds kShutdownGrace{1000};
 std::function<bool()> display_probe;
 bool display_lost = false;
 
-// How often a quit looks again whether the dialogs it closed have gone.
-constexpr std::chrono::milliseconds kDialogPoll{10};
-// The quit that waits for dialogs to close, and its code (main thread).
-App* waiting_for_dialogs = nullptr;
+// How often a quit looks again whether the dialogs it closed have gone and
+// the work it waits for has finished.
+constexpr std::chrono::milliseconds kQuitPoll{10};
+// The quit that waits for them, and its code (main thread).
+App* waiting_quit = nullptr;
 int waiting_code = 0;
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : "; ") + name;
+  return out;
+}
 
 // Closes the dialogs that are open, the innermost modal one first, and says
 // whether the quit has to wait: a dialog is still up, or the event loop of
@@ -70,7 +77,7 @@ App::App(AppContext context, PluginRegistry& plugins)
       main_object_(std::make_unique<QObject>()) {}
 
 App::~App() {
-  if (waiting_for_dialogs == this) waiting_for_dialogs = nullptr;
+  if (waiting_quit == this) waiting_quit = nullptr;
   http_->shutdown();
   runtime_->stop();
 }
@@ -166,24 +173,27 @@ void App::quit(int code) {
     post_to_main([this, code] { quit(code); });
     return;
   }
-  // A quit that waits for dialogs goes on without them once the display has gone.
-  const bool resumed = waiting_for_dialogs == this && display_lost;
-  if (quitting_ || (waiting_for_dialogs == this && !resumed)) {
+  // A quit that waits goes on without waiting once the display has gone.
+  const bool resumed = waiting_quit == this && display_lost;
+  if (quitting_ || (waiting_quit == this && !resumed)) {
     spdlog::info("quit: already under way");
     return;
   }
-  if (waiting_for_dialogs == this) {
-    waiting_for_dialogs = nullptr;
+  if (waiting_quit == this) {
+    waiting_quit = nullptr;
     code = waiting_code;
   }
-  // The bound counts from the first request, dialogs or not.
+  // The bound counts from the first request, whatever it waits for.
   if (quit_bound_) watchdog_.arm(*quit_bound_, code);
-  if (!display_lost && dialogs_still_open()) {
-    waiting_for_dialogs = this;
+  // Both are looked at each time: the dialogs close while the work goes on.
+  const bool dialogs_open = !display_lost && dialogs_still_open();
+  const bool work_pending = !display_lost && work_still_pending();
+  if (dialogs_open || work_pending) {
+    waiting_quit = this;
     waiting_code = code;
-    QTimer::singleShot(kDialogPoll, main_object_.get(), [this] {
-      if (waiting_for_dialogs != this) return;
-      waiting_for_dialogs = nullptr;
+    QTimer::singleShot(kQuitPoll, main_object_.get(), [this] {
+      if (waiting_quit != this) return;
+      waiting_quit = nullptr;
       quit(waiting_code);
     });
     return;
@@ -198,6 +208,24 @@ void App::quit(int code) {
   }
   // The last one's destruction ends the event loop (window_destroyed).
   for (WebWindow* w : open) w->release();
+}
+
+bool App::work_still_pending() {
+  if (work_wait_over_) return false;
+  std::vector<std::string> pending;
+  for (const auto& hold : quit_holds_)
+    for (auto& name : hold()) pending.push_back(std::move(name));
+  if (pending.empty()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!work_wait_end_) {
+    work_wait_end_ = now + kQuitWorkWait;
+    spdlog::info("quit: waiting for {}", joined(pending));
+  }
+  if (now < *work_wait_end_) return true;
+  work_wait_over_ = true;
+  spdlog::warn("quit: could not wait longer than {} ms for: {}; it is left undone", kQuitWorkWait.count(),
+               joined(pending));
+  return false;
 }
 
 void App::destroy_windows() {
@@ -241,6 +269,12 @@ void App::listen(const std::string& event, std::function<void(const ordered_json
 
 void App::handle(Invocation inv) {
   static constexpr std::string_view kPluginPrefix = "plugin:";
+  // Past its waits a quit lets the pages start nothing more: a request sent
+  // now (a token refresh) would be answered to a page that is gone.
+  if (quitting_) {
+    inv.reply.error("the program is quitting");
+    return;
+  }
   // Commands and plug-in operations alike answer only our own pages.
   if (auto allowed = check_caller(context_.capability, inv.caller, inv.name); !allowed) {
     inv.reply.error(allowed.error());

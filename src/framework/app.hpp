@@ -153,6 +153,14 @@ class App {
   // A step of every quit (main thread), in registration order, before the
   // windows are destroyed: what must be saved while they still exist.
   void on_quit(std::function<void()> step) { quit_steps_.push_back(std::move(step)); }
+  // Work a quit lets finish first (main thread): `pending` names what is
+  // still under way, nothing when all is done. The quit waits with the event
+  // loop running, so the pages can still complete it, up to kQuitWorkWait;
+  // what is pending then is logged and left undone.
+  static constexpr std::chrono::milliseconds kQuitWorkWait{1000};
+  void hold_quit_while(std::function<std::vector<std::string>()> pending) {
+    quit_holds_.push_back(std::move(pending));
+  }
   // From then on a quit that has not ended the process within `bound` ends
   // it anyway, with its exit code, and logs it.
   void bound_quit(std::chrono::milliseconds bound) { quit_bound_ = bound; }
@@ -167,6 +175,7 @@ class App {
 
  private:
   void end_event_loop();
+  bool work_still_pending();
   void deliver_event(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
 
   AppContext context_;
@@ -175,6 +184,10 @@ class App {
   std::unique_ptr<http::HttpClient> http_;
   std::vector<std::function<void()>> shutdown_steps_;
   std::vector<std::function<void()>> quit_steps_;
+  std::vector<std::function<std::vector<std::string>()>> quit_holds_;
+  // When the quit stops waiting for the work above; unset until it waits.
+  std::optional<std::chrono::steady_clock::time_point> work_wait_end_;
+  bool work_wait_over_ = false;
   std::size_t started_plugins_ = 0;
   bool quitting_ = false;  // main thread
   int exit_code_ = 0;

@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <functional>
 #include <thread>
 
@@ -142,6 +144,51 @@ TEST_F(AppQuit, FromInsideADialogsOwnEventLoop) {
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.steps, 1);
   EXPECT_EQ(out.windows_after, 0u);
+}
+
+// Work held open when the quit comes (a credential write under way) is
+// finished first, with the event loop running: the quit's steps see it done.
+// Work that never finishes holds the quit for the wait's length only.
+class AppQuitHeld : public AppQuit {
+ protected:
+  struct Held {
+    Outcome out;
+    bool done_at_step = false;
+    std::chrono::steady_clock::duration took{};
+  };
+  Held quit_while_held(std::optional<std::chrono::milliseconds> finishes_after) {
+    Held held;
+    bool done = false;
+    app_->hold_quit_while([&] { return done ? std::vector<std::string>{} : std::vector<std::string>{"storing x"}; });
+    app_->on_quit([&] { held.done_at_step = done; });
+    QTimer finisher;
+    finisher.setSingleShot(true);
+    QObject::connect(&finisher, &QTimer::timeout, [&] { done = true; });
+    const auto started = std::chrono::steady_clock::now();
+    held.out = run([&](framework::App& app) {
+      if (finishes_after) finisher.start(*finishes_after);
+      app.quit(2);
+    });
+    held.took = std::chrono::steady_clock::now() - started;
+    return held;
+  }
+};
+
+TEST_F(AppQuitHeld, WaitsForWorkThatFinishes) {
+  const Held held = quit_while_held(std::chrono::milliseconds(50));
+  EXPECT_TRUE(held.done_at_step);
+  EXPECT_EQ(held.out.code, 2);
+  EXPECT_EQ(held.out.steps, 1);
+  EXPECT_EQ(held.out.windows_after, 0u);
+}
+
+TEST_F(AppQuitHeld, GoesOnAfterItsWaitWithoutWorkThatNeverFinishes) {
+  const Held held = quit_while_held(std::nullopt);
+  EXPECT_FALSE(held.done_at_step);
+  EXPECT_GE(held.took, framework::App::kQuitWorkWait);
+  EXPECT_EQ(held.out.code, 2);
+  EXPECT_EQ(held.out.steps, 1);
+  EXPECT_EQ(held.out.windows_after, 0u);
 }
 
 TEST_F(AppQuit, BeforeAnyWindowEndsALoopThatHasNotStarted) {

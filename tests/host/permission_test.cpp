@@ -45,6 +45,8 @@ TEST(Capability, GrantsExactlyTheseOperations) {
       "plugin:autostart|is_enabled",
       "plugin:credentials|delete",
       "plugin:credentials|get",
+      "plugin:credentials|release",
+      "plugin:credentials|reserve",
       "plugin:credentials|set",
       "plugin:dialog|ask",
       "plugin:dialog|confirm",

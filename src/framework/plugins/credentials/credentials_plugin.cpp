@@ -36,12 +36,30 @@ std::string describe(const QKeychain::Job& job) {
   return text.empty() ? "error " + std::to_string(static_cast<int>(job.error())) : text;
 }
 
+// Counts `name` up or down in one of the tallies.
+void tally(std::map<std::string, int>& names, const std::string& name, int change) {
+  if ((names[name] += change) <= 0) names.erase(name);
+}
+
 }  // namespace
 
-void CredentialsPlugin::start(App& app) { service_ = app.context().identifier; }
+void CredentialsPlugin::start(App& app) {
+  service_ = app.context().identifier;
+  app.hold_quit_while([this] { return pending(); });
+}
+
+std::vector<std::string> CredentialsPlugin::pending() const {
+  std::vector<std::string> out;
+  for (const auto& [name, count] : writing_) out.push_back("storing " + name + " in the credential store");
+  for (const auto& [name, count] : reserved_)
+    if (!writing_.count(name)) out.push_back("the new " + name + " for the credential store");
+  return out;
+}
 
 bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& inv) {
-  if (operation != "set" && operation != "get" && operation != "delete") return false;
+  if (operation != "set" && operation != "get" && operation != "delete" && operation != "reserve" &&
+      operation != "release")
+    return false;
   std::vector<ArgSpec> specs = {{"name", ArgType::String}};
   if (operation == "set") specs.push_back({"value", ArgType::String});
   const auto args = read_operation_args(inv, operation, specs);
@@ -50,6 +68,11 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
   if (!is_usable_name(name)) {
     inv.reply.error("invalid args `name` for command `" + operation +
                     "`: expected a non-empty name of at most 256 characters without control characters");
+    return true;
+  }
+  if (operation == "reserve" || operation == "release") {
+    tally(reserved_, name, operation == "reserve" ? 1 : -1);
+    inv.reply.ok();
     return true;
   }
   const QString service = QString::fromStdString(service_);
@@ -63,7 +86,9 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
     }
     auto* job = new QKeychain::WritePasswordJob(service);
     job->setTextData(QString::fromStdString(value));
-    run_job(job, name, [reply](QKeychain::WritePasswordJob& j) {
+    tally(writing_, name, 1);
+    run_job(job, name, [this, name, reply](QKeychain::WritePasswordJob& j) {
+      tally(writing_, name, -1);
       if (j.error() == QKeychain::NoError)
         reply.ok();
       else
@@ -79,7 +104,9 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
         reply.error("Failed to read the credential: " + describe(j));
     });
   } else {
-    run_job(new QKeychain::DeletePasswordJob(service), name, [reply](QKeychain::DeletePasswordJob& j) {
+    tally(writing_, name, 1);
+    run_job(new QKeychain::DeletePasswordJob(service), name, [this, name, reply](QKeychain::DeletePasswordJob& j) {
+      tally(writing_, name, -1);
       if (j.error() == QKeychain::NoError || j.error() == QKeychain::EntryNotFound)
         reply.ok();
       else
@@ -91,7 +118,9 @@ bool CredentialsPlugin::invoke(App&, const std::string& operation, Invocation& i
 
 PermissionSets CredentialsPlugin::permissions() const {
   return {
-      {"credentials:default", {"plugin:credentials|set", "plugin:credentials|get", "plugin:credentials|delete"}},
+      {"credentials:default",
+       {"plugin:credentials|set", "plugin:credentials|get", "plugin:credentials|delete", "plugin:credentials|reserve",
+        "plugin:credentials|release"}},
   };
 }
 
