@@ -5,7 +5,8 @@ vi.mock('../host/credentials', async () => (await import('../api/fakeHostService
 vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
-import { hostHttp, routeToFakeService, secrets } from '../api/fakeHostServices.testkit'
+import { credentialWrites, hostHttp, routeToFakeService, secrets } from '../api/fakeHostServices.testkit'
+import { RefreshRefused } from './refreshRefused'
 import { refreshToken } from './refreshToken'
 
 let service: FakeService
@@ -54,32 +55,66 @@ describe('refreshToken', () => {
     expect(secrets.get('refresh_token')).toBe(rotated)
   })
 
+  // The service replaces the refresh token as it answers: a quit until the
+  // new one is stored waits for the reservation, and the new refresh token is
+  // stored before anything else.
+  it('holds a reservation of the refresh token from before the request until the new one is stored', async () => {
+    signIn()
+    credentialWrites.length = 0
+    await refreshToken()
+    expect(credentialWrites).toEqual([
+      'reserve refresh_token',
+      'set refresh_token',
+      'set access_token',
+      'release refresh_token',
+    ])
+  })
+
+  it('releases the reservation also when the service refuses', async () => {
+    signIn()
+    secrets.set('refresh_token', 'unknown')
+    credentialWrites.length = 0
+    await expect(refreshToken()).rejects.toThrow('Failed to refresh token')
+    expect(credentialWrites.slice(0, 2)).toEqual(['reserve refresh_token', 'release refresh_token'])
+  })
+
+  // refused: the service's own refusal, which the start-up tells the user of.
   it.each([
-    ['no stored refresh token', () => secrets.delete('refresh_token'), 'Invalid authentication token', 0],
-    ['a refused refresh token', () => secrets.set('refresh_token', 'unknown'), 'Failed to refresh token', 1],
+    ['no stored refresh token', () => secrets.delete('refresh_token'), 'Invalid authentication token', 0, false],
+    ['a refused refresh token', () => secrets.set('refresh_token', 'unknown'), 'Failed to refresh token', 1, true],
     [
       'status 401',
       () => service.addFault({ path: '/auth/refresh', status: 401 }),
       'Authentication expired, please login again',
       1,
+      true,
     ],
     [
       'success false',
       () => service.addFault({ path: '/auth/refresh', status: 200, body: { success: false } }),
       'Failed to refresh token',
       1,
+      true,
     ],
     [
       'an answer without a token',
       () => service.addFault({ path: '/auth/refresh', status: 200, body: { success: true, data: {} } }),
       'Failed to refresh token',
       1,
+      false,
     ],
-  ])('fails on %s, removes both tokens and keeps the user', async (_name, arrange, message, requests) => {
+    ['no answer', () => service.addFault({ path: '/auth/refresh', drop: 'before' }), '', 1, false],
+  ])('fails on %s, removes both tokens and keeps the user', async (_name, arrange, message, requests, refused) => {
     signIn()
     arrange()
     service.clearRequests()
-    await expect(refreshToken()).rejects.toThrow(message)
+    const failure = await refreshToken().then(
+      () => null,
+      (error: unknown) => error,
+    )
+    expect(failure).toBeInstanceOf(Error)
+    expect((failure as Error).message).toContain(message)
+    expect(failure instanceof RefreshRefused).toBe(refused)
     expect(service.requests).toHaveLength(requests)
     expect([secrets.has('access_token'), secrets.has('refresh_token')]).toEqual([false, false])
     expect(localStorage.getItem('user')).not.toBeNull()

@@ -3,7 +3,8 @@
 // passed on; a refresh that brings no new refresh token keeps the old one.
 import { authRequest } from '../api/authRequest'
 import { ErrorMessages } from '../api/errorMessages'
-import { getRefreshToken, removeTokens, storeTokens } from '../api/tokens'
+import { getRefreshToken, removeTokens, storeTokens, whileReplacingRefreshToken } from '../api/tokens'
+import { RefreshRefused } from './refreshRefused'
 
 export interface RefreshAnswer {
   access_token: string
@@ -14,18 +15,24 @@ export interface RefreshAnswer {
 async function requestRefresh(): Promise<RefreshAnswer> {
   const stored = await getRefreshToken()
   if (!stored) throw new Error(ErrorMessages.authTokenInvalid())
-  const response = await authRequest('/auth/refresh', {
-    method: 'POST',
-    body: JSON.stringify({ refresh_token: stored }),
+  // The service replaces the refresh token as it answers.
+  return whileReplacingRefreshToken(async () => {
+    const response = await authRequest('/auth/refresh', {
+      method: 'POST',
+      body: JSON.stringify({ refresh_token: stored }),
+    }).catch((error: unknown) => {
+      // A 401 has removed the tokens and names the expired sign-in.
+      if (error instanceof Error && error.message === ErrorMessages.authExpired()) throw new RefreshRefused(error.message)
+      throw error
+    })
+    if (!response.ok) throw new RefreshRefused(ErrorMessages.authRefreshTokenFailed())
+    const body = (await response.json()) as { success?: unknown; data?: RefreshAnswer } | null
+    const data = body?.data
+    if (body?.success !== true) throw new RefreshRefused(ErrorMessages.authRefreshTokenFailed())
+    if (!data || typeof data.access_token !== 'string') throw new Error(ErrorMessages.authRefreshTokenFailed())
+    await storeTokens(data)
+    return data
   })
-  if (!response.ok) throw new Error(ErrorMessages.authRefreshTokenFailed())
-  const body = (await response.json()) as { success?: unknown; data?: RefreshAnswer } | null
-  const data = body?.data
-  if (body?.success !== true || !data || typeof data.access_token !== 'string') {
-    throw new Error(ErrorMessages.authRefreshTokenFailed())
-  }
-  await storeTokens(data)
-  return data
 }
 
 export async function refreshToken(): Promise<RefreshAnswer> {

@@ -7,16 +7,27 @@ import type { FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { SERVICE_ORIGIN } from './config'
 
 export const secrets = new Map<string, string>()
+// The store's writes and reservations in the order they came, e.g.
+// "set refresh_token"; the tests that look at it clear it themselves.
+export const credentialWrites: string[] = []
 
 export const memoryCredentials = {
   async getSecret(name: string): Promise<string | null> {
     return secrets.get(name) ?? null
   },
   async setSecret(name: string, value: string): Promise<void> {
+    credentialWrites.push(`set ${name}`)
     secrets.set(name, value)
   },
   async deleteSecret(name: string): Promise<void> {
+    credentialWrites.push(`delete ${name}`)
     secrets.delete(name)
+  },
+  async reserveSecret(name: string): Promise<void> {
+    credentialWrites.push(`reserve ${name}`)
+  },
+  async releaseSecret(name: string): Promise<void> {
+    credentialWrites.push(`release ${name}`)
   },
 }
 

@@ -1,7 +1,7 @@
 // The one place where the sign-in tokens are read and written. They are
 // secrets, so they live in the host's credential store rather than in local
 // storage (a plain file); the stored `user` record stays in local storage.
-import { deleteSecret, getSecret, setSecret } from '../host/credentials'
+import { deleteSecret, getSecret, releaseSecret, reserveSecret, setSecret } from '../host/credentials'
 
 export const ACCESS_TOKEN = 'access_token'
 export const REFRESH_TOKEN = 'refresh_token'
@@ -28,10 +28,31 @@ export function setRefreshToken(token: string): Promise<void> {
 }
 
 // Stores what a sign-in or refresh hands back; a refresh without a new
-// refresh token keeps the old one.
+// refresh token keeps the old one. The refresh token goes first: once the
+// service has replaced it, the old one is worth nothing, while a lost access
+// token is only refreshed again.
 export async function storeTokens(tokens: { access_token: string; refresh_token?: string | null }): Promise<void> {
-  await setAccessToken(tokens.access_token)
   if (tokens.refresh_token) await setRefreshToken(tokens.refresh_token)
+  await setAccessToken(tokens.access_token)
+}
+
+// Runs `replace`, a request whose answer replaces the stored refresh token,
+// with the credential store told that a new one is coming, so that a quit
+// meanwhile waits for it to be stored. A store that cannot be told only
+// loses that wait.
+export async function whileReplacingRefreshToken<T>(replace: () => Promise<T>): Promise<T> {
+  const reserved = await reserveSecret(REFRESH_TOKEN).then(
+    () => true,
+    (error: unknown) => {
+      console.warn('Failed to reserve the refresh token:', error)
+      return false
+    },
+  )
+  try {
+    return await replace()
+  } finally {
+    if (reserved) await releaseSecret(REFRESH_TOKEN).catch(() => {})
+  }
 }
 
 // Both tokens of a new sign-in. A write that fails leaves no token behind

@@ -15,3 +15,13 @@ export function getSecret(name: string): Promise<string | null> {
 export function deleteSecret(name: string): Promise<void> {
   return invoke<null>('plugin:credentials|delete', { name }).then(() => undefined)
 }
+
+// A value for `name` is on its way (the answer of a request that replaces
+// it): a quit until releaseSecret waits for it, within its bound.
+export function reserveSecret(name: string): Promise<void> {
+  return invoke<null>('plugin:credentials|reserve', { name }).then(() => undefined)
+}
+
+export function releaseSecret(name: string): Promise<void> {
+  return invoke<null>('plugin:credentials|release', { name }).then(() => undefined)
+}

@@ -18,6 +18,7 @@ const enStart = {
     guest: 'Guest User',
     logoutConfirm: 'Confirm Logout',
     logoutMessage: 'Are you sure you want to logout? You will need to login again to sync your data.',
+    signInExpired: 'Your sign-in has expired. Log out and sign in again to reach your library on the service.',
   },
   phrases: {
     search: 'Search phrases...',

@@ -80,6 +80,7 @@ const ja: MessageSchema = {
     guest: 'ゲスト',
     logoutConfirm: 'ログアウトの確認',
     logoutMessage: 'ログアウトしますか？データを同期するには再度ログインする必要があります。',
+    signInExpired: 'ログインの有効期限が切れました。サービス上のライブラリを使うには、ログアウトしてから再度ログインしてください。',
   },
   phrases: {
     search: 'フレーズを検索...',

@@ -80,6 +80,7 @@ const ko: MessageSchema = {
     guest: '게스트',
     logoutConfirm: '로그아웃 확인',
     logoutMessage: '로그아웃하시겠습니까? 데이터를 동기화하려면 다시 로그인해야 합니다.',
+    signInExpired: '로그인이 만료되었습니다. 서비스의 라이브러리를 사용하려면 로그아웃한 후 다시 로그인하세요.',
   },
   phrases: {
     search: '문구 검색...',

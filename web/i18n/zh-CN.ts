@@ -80,6 +80,7 @@ const zhCN: MessageSchema = {
     guest: '游客',
     logoutConfirm: '确认退出登录',
     logoutMessage: '确定要退出登录吗？退出后需要重新登录才能同步您的数据。',
+    signInExpired: '您的登录已过期。请退出登录后重新登录，以访问服务器上的资料库。',
   },
   phrases: {
     search: '搜索话术...',

@@ -79,6 +79,7 @@ const zhTW: MessageSchema = {
     guest: '訪客',
     logoutConfirm: '確認登出',
     logoutMessage: '確定要登出嗎？登出後需要重新登入才能同步您的資料。',
+    signInExpired: '您的登入已過期。請登出後重新登入，以存取伺服器上的資料庫。',
   },
   phrases: {
     search: '搜尋話術...',

@@ -10,6 +10,7 @@ vi.mock('../account/authApi', () => ({ AuthApi: { getCurrentUser: vi.fn() } }))
 
 import { nextTick, watch } from 'vue'
 import { AuthApi } from '../account/authApi'
+import { RefreshRefused } from '../account/refreshRefused'
 import { useAppStore } from './app'
 import { useChatWindowStore } from './chatWindow'
 import { useLibraryStore } from './library'
@@ -105,6 +106,21 @@ describe('init', () => {
     expect(calls).not.toContain('createGuidePhrases')
     expect(session.isLoggedIn).toBe(true)
     expect(calls).toContain('u1:getCategories')
+  })
+
+  // Only the service's own refusal means the sign-in is gone; a refresh
+  // that could not be made (offline) tells nothing.
+  it.each([
+    ['refused by the service', new RefreshRefused('Failed to refresh token'), true],
+    ['not made', new Error('The server cannot be reached'), false],
+  ])('a start-up refresh %s tells the still shown user that the sign-in expired: %s', async (_n, failure, told) => {
+    localStorage.setItem('user', JSON.stringify({ id: 'u1' }))
+    tokensState.refresh = 'r'
+    refreshModule.refreshToken.mockRejectedValueOnce(failure)
+    const session = useSessionStore()
+    await useAppStore().init()
+    expect(session.isLoggedIn).toBe(true)
+    expect(session.signInExpired).toBe(told)
   })
 
   it('tells a signed-in user once that the library is kept on the service only, and loads it from there', async () => {

@@ -4,6 +4,7 @@
 // which the library store does.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
+import { RefreshRefused } from '../account/refreshRefused'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { clearGuidePhrases } from '../db/guidePhrases'
@@ -43,6 +44,9 @@ function isUserRecord(value: unknown): value is User {
 export const useSessionStore = defineStore('session', () => {
   const user = ref<User | null>(null)
   const isLoggedIn = ref(false)
+  // The service refused the stored sign-in at start: the user stays shown
+  // and is told once.
+  const signInExpired = ref(false)
 
   function loadUser(): void {
     const stored = readStoredText(USER_KEY)
@@ -95,6 +99,7 @@ export const useSessionStore = defineStore('session', () => {
       if (isLoggedIn.value && !restoredFromService && (await hasRefreshToken())) await refreshAccessToken()
     } catch (error) {
       console.warn('Token refresh at start failed:', error)
+      if (error instanceof RefreshRefused) signInExpired.value = true
     }
   }
 
@@ -183,6 +188,7 @@ export const useSessionStore = defineStore('session', () => {
   return {
     user,
     isLoggedIn,
+    signInExpired,
     loadUser,
     restoreSignIn,
     refreshTokenAtStart,
