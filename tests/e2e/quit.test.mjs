@@ -10,7 +10,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { defaultBinary, makeHome, runHostToExit, startHost } from './harness.mjs'
 import { windowsOf } from './support/chat.mjs'
@@ -131,6 +131,148 @@ test('a sign-in 500 ms before a quit is still there after the restart', async (t
   const second = await start({ fakeService: service })
   await second.waitFor(`${textOf('[data-testid=display-name]')} === 'Quinn Quit'`, { timeoutMs: 20000 })
   assert.equal(await second.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in')
+})
+
+// The service replaces the refresh token each time it answers a refresh, so
+// the old one is worth nothing from then on. A chain of starts on one home,
+// each ended by SIGTERM at its own moment around its start-up refresh (held
+// at the service until the test lets it go): while the request is under
+// way, or right after the answer, with and without a message box open. Each
+// next start must present the token the service issued last.
+const REFRESH_MOMENTS = [
+  { at: 'start' },
+  { at: 'start', box: true },
+  ...[0, 100, 300].map((ms, i) => ({ at: 'request', ms, box: i % 2 === 1 })),
+  ...[0, 1, 2, 4, 7, 10, 15, 25, 40, 60, 100, 150, 250, 500, 1000].map((ms, i) => ({ at: 'answer', ms, box: i % 2 === 0 })),
+]
+
+// The next refresh request at the service, held until `answer()`; notes
+// whether the token it presents is the one the service issued last.
+function holdNextRefresh(service) {
+  let answer
+  const released = new Promise((resolve) => (answer = resolve))
+  const hold = { answer, arrived: false, valid: null }
+  // The service awaits `until` as the request arrives, before it reads the token.
+  const until = {
+    then: (resolve) => {
+      const token = service.requestsTo('POST', '/auth/refresh').at(-1).body.refresh_token
+      hold.valid = service.accounts.refreshTokens.has(token)
+      hold.arrived = true
+      released.then(resolve)
+    },
+  }
+  service.addFault({ method: 'POST', path: '/auth/refresh', until })
+  return hold
+}
+const arrival = async (hold, timeoutMs = 30000) => {
+  const deadline = Date.now() + timeoutMs
+  while (!hold.arrived) {
+    if (Date.now() > deadline) throw new Error('the refresh request did not come')
+    await sleep(5)
+  }
+}
+
+test('SIGTERM at 20 moments around the start-up refresh: every next start is let in', async (t) => {
+  const { service } = await useFakeService(t)
+  const { start } = onFreshHome(t)
+  const account = { email: `rotate-${Date.now()}@example.test`, password: 'Pw-rotate-5ecret', display_name: 'Rota' }
+  service.signIn(account)
+  const signedIn = `${textOf('[data-testid=display-name]')} === 'Rota'`
+  const first = await start({ fakeService: service })
+  await signInByEmail(first, account, { signedIn })
+  process.kill(first.pid, 'SIGTERM')
+  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
+  await first.stop()
+
+  let letIn = 0
+  for (const [index, moment] of REFRESH_MOMENTS.entries()) {
+    const label = `start ${index + 1} (${JSON.stringify(moment)})`
+    const refresh = holdNextRefresh(service)
+    const host = await start({ fakeService: service })
+    if (moment.box) await showBox(host, await until('main window', () => mainWindow(host.pid)), 'message', { message: 'Saved.' })
+    if (moment.at === 'start') {
+      process.kill(host.pid, 'SIGTERM')
+      refresh.answer()
+    } else {
+      await arrival(refresh)
+      if (moment.at === 'request') {
+        process.kill(host.pid, 'SIGTERM')
+        await sleep(moment.ms)
+        refresh.answer()
+      } else {
+        refresh.answer()
+        await sleep(moment.ms)
+        process.kill(host.pid, 'SIGTERM')
+      }
+    }
+    assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, `${label}: ${host.stderr()}`)
+    for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault, label)
+    assert.doesNotMatch(host.stdout() + host.stderr(), /not finished within|could not wait/, label)
+    await host.stop()
+    if (refresh.arrived) assert.equal(refresh.valid, true, `${label}: presents the token the service issued last`)
+    if (refresh.arrived) letIn += 1
+  }
+
+  const refresh = holdNextRefresh(service)
+  const last = await start({ fakeService: service })
+  await arrival(refresh)
+  refresh.answer()
+  assert.equal(refresh.valid, true, 'the start after the last SIGTERM presents the token the service issued last')
+  await last.waitFor(signedIn, { timeoutMs: 20000 })
+  assert.equal(await last.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in')
+  assert.ok(letIn >= REFRESH_MOMENTS.length - 2, `${letIn} starts refreshed; only the two first moments may come before it`)
+})
+
+// The credential store of this session: the keyring daemon on our own D-Bus.
+function ourKeyringDaemon() {
+  const bus = process.env.DBUS_SESSION_BUS_ADDRESS
+  if (!bus) return null
+  const pids = execFileSync('pgrep', ['-x', 'gnome-keyring-d'], { encoding: 'utf8' }).split('\n').filter(Boolean)
+  return (
+    pids.map(Number).find((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`DBUS_SESSION_BUS_ADDRESS=${bus}`)
+      } catch {
+        return false
+      }
+    }) ?? null
+  )
+}
+
+test('a credential store that never answers: the quit ends within its bound and logs what it could not store', async (t) => {
+  const daemon = ourKeyringDaemon()
+  if (!daemon) {
+    t.skip('no keyring daemon of this session found')
+    return
+  }
+  t.after(() => process.kill(daemon, 'SIGCONT'))
+  const { service } = await useFakeService(t)
+  const { start } = onFreshHome(t)
+  const account = { email: `stuck-${Date.now()}@example.test`, password: 'Pw-stuck-5ecret', display_name: 'Stuck' }
+  service.signIn(account)
+  const first = await start({ fakeService: service })
+  await signInByEmail(first, account, { signedIn: `${textOf('[data-testid=display-name]')} === 'Stuck'` })
+  process.kill(first.pid, 'SIGTERM')
+  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
+  await first.stop()
+
+  // The refresh is answered while the store is stopped: the new token cannot be stored.
+  const refresh = holdNextRefresh(service)
+  const host = await start({ fakeService: service })
+  await arrival(refresh)
+  process.kill(daemon, 'SIGSTOP')
+  refresh.answer()
+  await sleep(200)
+  const quitAt = Date.now()
+  process.kill(host.pid, 'SIGTERM')
+  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr())
+  assert.ok(Date.now() - quitAt < QUIT_WAIT_MS)
+  const log = host.stdout() + host.stderr()
+  assert.match(log, /quit: could not wait longer than 1000 ms for: [^\n]*refresh_token/)
+  assert.doesNotMatch(log, /not finished within/, 'the quit ended in order, not by its bound')
+  for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault)
+  process.kill(daemon, 'SIGCONT')
+  await host.stop()
 })
 
 test('a second signal during the quit makes no second quit: the state is saved once', async (t) => {
