@@ -158,9 +158,7 @@ class App {
   // loop running, so the pages can still complete it, up to kQuitWorkWait;
   // what is pending then is logged and left undone.
   static constexpr std::chrono::milliseconds kQuitWorkWait{1000};
-  void hold_quit_while(std::function<std::vector<std::string>()> pending) {
-    quit_holds_.push_back(std::move(pending));
-  }
+  void hold_quit_while(std::function<std::vector<std::string>()> pending) { quit_holds_.push_back(std::move(pending)); }
   // From then on a quit that has not ended the process within `bound` ends
   // it anyway, with its exit code, and logs it.
   void bound_quit(std::chrono::milliseconds bound) { quit_bound_ = bound; }

@@ -143,7 +143,11 @@ const REFRESH_MOMENTS = [
   { at: 'start' },
   { at: 'start', box: true },
   ...[0, 100, 300].map((ms, i) => ({ at: 'request', ms, box: i % 2 === 1 })),
-  ...[0, 1, 2, 4, 7, 10, 15, 25, 40, 60, 100, 150, 250, 500, 1000].map((ms, i) => ({ at: 'answer', ms, box: i % 2 === 0 })),
+  ...[0, 1, 2, 4, 7, 10, 15, 25, 40, 60, 100, 150, 250, 500, 1000].map((ms, i) => ({
+    at: 'answer',
+    ms,
+    box: i % 2 === 0,
+  })),
 ]
 
 // The next refresh request at the service, held until `answer()`; notes
@@ -161,6 +165,7 @@ function holdNextRefresh(service) {
       released.then(resolve)
     },
   }
+  service.clearFaults() // an earlier hold whose request never came
   service.addFault({ method: 'POST', path: '/auth/refresh', until })
   return hold
 }
@@ -189,7 +194,8 @@ test('SIGTERM at 20 moments around the start-up refresh: every next start is let
     const label = `start ${index + 1} (${JSON.stringify(moment)})`
     const refresh = holdNextRefresh(service)
     const host = await start({ fakeService: service })
-    if (moment.box) await showBox(host, await until('main window', () => mainWindow(host.pid)), 'message', { message: 'Saved.' })
+    if (moment.box)
+      await showBox(host, await until('main window', () => mainWindow(host.pid)), 'message', { message: 'Saved.' })
     if (moment.at === 'start') {
       process.kill(host.pid, 'SIGTERM')
       refresh.answer()
@@ -220,7 +226,10 @@ test('SIGTERM at 20 moments around the start-up refresh: every next start is let
   assert.equal(refresh.valid, true, 'the start after the last SIGTERM presents the token the service issued last')
   await last.waitFor(signedIn, { timeoutMs: 20000 })
   assert.equal(await last.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in')
-  assert.ok(letIn >= REFRESH_MOMENTS.length - 2, `${letIn} starts refreshed; only the two first moments may come before it`)
+  assert.ok(
+    letIn >= REFRESH_MOMENTS.length - 2,
+    `${letIn} starts refreshed; only the two first moments may come before it`,
+  )
 })
 
 // The credential store of this session: the keyring daemon on our own D-Bus.

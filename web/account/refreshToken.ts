@@ -22,7 +22,8 @@ async function requestRefresh(): Promise<RefreshAnswer> {
       body: JSON.stringify({ refresh_token: stored }),
     }).catch((error: unknown) => {
       // A 401 has removed the tokens and names the expired sign-in.
-      if (error instanceof Error && error.message === ErrorMessages.authExpired()) throw new RefreshRefused(error.message)
+      if (error instanceof Error && error.message === ErrorMessages.authExpired())
+        throw new RefreshRefused(error.message)
       throw error
     })
     if (!response.ok) throw new RefreshRefused(ErrorMessages.authRefreshTokenFailed())
