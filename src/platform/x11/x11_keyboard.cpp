@@ -55,6 +55,14 @@ class X11KeyInjector : public KeyInjector {
     XQueryKeymap(c_->display(), keys);
     XModifierKeymap* modifiers = XGetModifierMapping(c_->display());
     if (!modifiers) return simulate_error("the modifier mapping could not be read");
+    // The user's own release of a Ctrl key may still be on its way (a
+    // hotkey let go while the paste is typed): it would release the paste's
+    // Ctrl too if both were the same key, and "v" would arrive alone. The
+    // paste then holds the other Ctrl key.
+    const KeyCode left = XKeysymToKeycode(c_->display(), XK_Control_L);
+    const KeyCode right = XKeysymToKeycode(c_->display(), XK_Control_R);
+    const bool left_held = left && (keys[left / 8] & (1 << (left % 8)));
+    control_ = left_held && right ? right : left;
     bool sent = true;
     for (int i = 0; i < 8 * modifiers->max_keypermod; ++i) {
       const KeyCode code = modifiers->modifiermap[i];
@@ -70,7 +78,7 @@ class X11KeyInjector : public KeyInjector {
   // Called inside an operation on the connection.
   KeyCode keycode(Key key) {
     switch (key) {
-      case Key::Control: return XKeysymToKeycode(c_->display(), XK_Control_L);
+      case Key::Control: return control_ ? control_ : XKeysymToKeycode(c_->display(), XK_Control_L);
       case Key::Return: return XKeysymToKeycode(c_->display(), XK_Return);
       case Key::V:
         if (KeyCode code = XKeysymToKeycode(c_->display(), XK_v)) return code;
@@ -80,6 +88,7 @@ class X11KeyInjector : public KeyInjector {
   }
 
   std::shared_ptr<Connection> c_;
+  KeyCode control_ = 0;  // the Ctrl key the paste holds; 0: Control_L
 };
 
 }  // namespace
