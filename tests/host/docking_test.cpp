@@ -126,10 +126,10 @@ TEST(WindowChanges, CoalesceIntoOnePayloadPerDelivery) {
   EXPECT_FALSE(batch.add({Kind::Moved, 9}));
   EXPECT_FALSE(batch.add({Kind::FrontChanged, 9}));
   EXPECT_FALSE(batch.add({Kind::Gone, 9}));
-  EXPECT_EQ(batch.take().dump(), R"({"front_changed":true,"moved":[7],"gone":[9]})");
+  EXPECT_EQ(batch.take().dump(), R"({"front_changed":true,"front_window":null,"moved":[7],"gone":[9]})");
   // Taken: empty, and the next change asks for a delivery again.
   EXPECT_TRUE(batch.add({Kind::FrontChanged, 0}));
-  EXPECT_EQ(batch.take().dump(), R"({"front_changed":true,"moved":[],"gone":[]})");
+  EXPECT_EQ(batch.take().dump(), R"({"front_changed":true,"front_window":null,"moved":[],"gone":[]})");
 }
 
 }  // namespace
