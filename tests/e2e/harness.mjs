@@ -83,7 +83,7 @@
 //   runs the host to its end without waiting for a page (start-up failures);
 //   onSpawn(child) sees the process as soon as it is started.
 // makeHome() -> a fresh temp folder to share between two starts (remove it yourself).
-import { spawn } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { mkdtempSync, mkdirSync, rmSync, existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
@@ -500,6 +500,19 @@ function hostEnv(homeDir, env) {
   }
 }
 
+// A new home stands for a new user of the machine. The session's keyring
+// outlives the homes, and a start without a stored user takes up a sign-in
+// the credential store still holds: the one an earlier host stored is
+// forgotten first. (The credential store's entries carry the program's
+// identifier as their server.)
+function forgetStoredSignIn() {
+  try {
+    execFileSync('secret-tool', ['clear', 'server', APP_IDENTIFIER], { stdio: 'ignore', timeout: 10000 })
+  } catch {
+    // no keyring on this session, or nothing stored
+  }
+}
+
 export async function startHost({
   home,
   env = {},
@@ -517,6 +530,7 @@ export async function startHost({
 
   const ownHome = !home
   const homeDir = home ?? makeHome()
+  if (ownHome) forgetStoredSignIn()
   const port = await freePort()
   const childEnv = hostEnv(homeDir, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env })
   if (fakeService || settings) {
@@ -589,6 +603,7 @@ export async function runHostToExit({
 } = {}) {
   const ownHome = !home
   const homeDir = home ?? makeHome()
+  if (ownHome) forgetStoredSignIn()
   const child = spawn(binary, args, {
     env: hostEnv(homeDir, env),
     stdio: ['ignore', 'pipe', 'pipe'],

@@ -14,7 +14,7 @@ vi.mock('../api/dataApi', () => {
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import { STORES, type StoreName } from './localDatabase'
 import { onLocalSaveFailure, type LocalSaveFailure } from './localSaveFailure'
-import { getSyncService, LIBRARY_READ_KEY, staleMarkKey, SyncService } from './syncService'
+import { getSyncService, LIBRARY_READ_KEY, libraryReadMarkKey, staleMarkKey, SyncService } from './syncService'
 
 const api = {
   categories: vi.mocked(categoryApi),
@@ -74,16 +74,23 @@ describe('getSyncService', () => {
 })
 
 describe('a local copy emptied under the program', () => {
+  // `filled`: local storage says a read of the service had filled the copy
+  // (the engine empties a damaged database, local storage keeps the mark);
+  // `storageLost`: local storage was lost too.
   it.each([
-    ['a copy a read of the service filled, though the library is empty', 'read', false],
-    ['a copy that holds records from before the read mark', 'records', false],
-    ['an empty copy without the read mark', 'none', true],
-  ])('%s: lost %s', async (_, state, lost) => {
+    ['a copy a read of the service filled, though the library is empty', 'read', true, false, false],
+    ['a copy that holds records from before the read mark', 'records', true, false, false],
+    ['an empty copy without the read mark, once filled', 'none', true, false, true],
+    ['an empty copy never filled (a new or an older installation)', 'none', false, false, false],
+    ['an empty copy whose local storage was lost as well', 'none', false, true, true],
+  ])('%s: lost %s', async (_, state, filled, storageLost, lost) => {
     const service = await freshService()
     serveLists([], [], [])
     if (state === 'read') await service.syncAll(true)
     if (state === 'records') await service.db!.put(STORES.PHRASES, { id: 'p-old' })
-    expect(await service.localCopyLost()).toBe(lost)
+    if (filled) localStorage.setItem(libraryReadMarkKey(service.db!.dbName), 'true')
+    else localStorage.removeItem(libraryReadMarkKey(service.db!.dbName))
+    expect(await service.localCopyLost(storageLost)).toBe(lost)
     // A lost copy is not trusted: the next sync reads the service and marks it read.
     if (lost) {
       serveLists([{ id: 'c1' }], [], [])

@@ -27,6 +27,27 @@ type ListKind = 'categories' | 'groups' | 'phrases'
 // program: the engine deletes a database it finds damaged at start.
 export const LIBRARY_READ_KEY = 'library_read_at'
 
+// The same fact kept in local storage: an empty copy without the record is
+// lost only where this says a read had filled it (or where local storage was
+// lost with it); a copy that was never filled is no damaged one.
+export const libraryReadMarkKey = (dbName: string) => `library_read:${dbName}`
+
+function readLibraryReadMark(dbName: string): boolean {
+  try {
+    return localStorage.getItem(libraryReadMarkKey(dbName)) === 'true'
+  } catch {
+    return false
+  }
+}
+
+function writeLibraryReadMark(dbName: string): void {
+  try {
+    localStorage.setItem(libraryReadMarkKey(dbName), 'true')
+  } catch (error) {
+    console.warn('Failed to store the mark of the local library copy:', error)
+  }
+}
+
 // Where the stale mark of a database is kept, so that a restart after a
 // failed local write does not trust the copy either.
 export const staleMarkKey = (dbName: string) => `library_cache_stale:${dbName}`
@@ -167,8 +188,9 @@ export class SyncService {
   // Whether the local copy lost the library that a read of the service had
   // left in it (see LIBRARY_READ_KEY); the copy is then marked stale, so that
   // the next read of the lists comes from the service.
-  async localCopyLost(): Promise<boolean> {
+  async localCopyLost(localStorageLost = false): Promise<boolean> {
     if (!this.db) return false
+    if (!localStorageLost && !readLibraryReadMark(this.db.dbName)) return false
     try {
       if (await this.db.get(STORES.SYNC_STATUS, LIBRARY_READ_KEY)) return false
       const stores = [STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES]
@@ -255,6 +277,7 @@ export class SyncService {
             }),
           phrases ?? [],
         )
+        writeLibraryReadMark(db.dbName)
       }
       console.log('Local cache updated successfully')
     } catch (error) {

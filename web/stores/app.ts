@@ -117,7 +117,7 @@ export const useAppStore = defineStore('app', () => {
     } catch (error) {
       console.warn('Failed to check the local library:', error)
     }
-    await library.loadAtStart()
+    await library.loadAtStart(restored)
     await library.registerAllPhraseShortcuts()
     chatWindow.startAutoAttach()
     if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)

@@ -110,12 +110,13 @@ export const useLibraryStore = defineStore('library', () => {
   // deletes a database it finds damaged) is read again from the service
   // before the lists are shown; the user is told once, also when the service
   // cannot be reached (the copy stays stale and the next sync reads it).
-  // Looked at once per session, at its first start.
-  async function readAgainIfCopyLost(): Promise<void> {
+  // Looked at once per session, at its first start. `localStorageLost`: the
+  // signed-in user had to be read from the service, local storage lost it.
+  async function readAgainIfCopyLost(localStorageLost: boolean): Promise<void> {
     if (!session.isLoggedIn || copyChecked) return
     copyChecked = true
     const sync = await getSyncService(currentUserId())
-    if (!(await sync.localCopyLost())) return
+    if (!(await sync.localCopyLost(localStorageLost))) return
     let readAgain = true
     try {
       await sync.syncFromServer()
@@ -127,9 +128,9 @@ export const useLibraryStore = defineStore('library', () => {
   }
 
   // The start-up's load, after which the phrase page may restore its category.
-  async function loadAtStart(): Promise<void> {
+  async function loadAtStart(userReadFromService = false): Promise<void> {
     try {
-      await readAgainIfCopyLost()
+      await readAgainIfCopyLost(userReadFromService)
     } catch (error) {
       console.warn('Failed to check the local copy:', error)
     }
