@@ -113,22 +113,27 @@ async function dragByTitleBar(chatId) {
   return steps
 }
 
-// The page's recorded calls sent again to the bare echo at the same moments
-// from now on, none waiting for an answer (the echo answers at once).
-const replayCalls = (calls) => `(async () => {
+// The page's recorded calls, to be sent again to the bare echo at the same
+// moments once REPLAY runs, none waiting for an answer (the echo answers at
+// once). Loaded apart from the start, so that the measured stretch does not
+// hold the parsing of the list.
+const loadReplay = (calls) => `(async () => {
   const ipc = window.__velbrook_ipc;
   await ipc.ready;
   const calls = ${JSON.stringify(calls)};
-  const start = performance.now();
-  let next = 0;
-  const send = () => {
-    const now = performance.now() - start;
-    for (; next < calls.length && calls[next].at <= now; next++)
-      ipc.request('replay-' + next, calls[next].name, calls[next].args);
-    if (next < calls.length) setTimeout(send, calls[next].at - now);
+  window.__benchReplay = () => {
+    const start = performance.now();
+    let next = 0;
+    const send = () => {
+      const now = performance.now() - start;
+      for (; next < calls.length && calls[next].at <= now; next++)
+        ipc.request('replay-' + next, calls[next].name, calls[next].args);
+      if (next < calls.length) setTimeout(send, calls[next].at - now);
+    };
+    send();
   };
-  send();
 })()`
+const REPLAY = 'window.__benchReplay()'
 
 // The arrival times of a window's ConfigureNotify events, as xev reports them.
 function configureTimes(id) {
@@ -223,8 +228,9 @@ async function measureEcho(hostRound) {
   try {
     await sleep(SETTLE_MS)
     const idle = await cpuOver(echo.pid, () => sleep(SECONDS * 1000))
+    await echo.evaluate(loadReplay(hostRound.calls))
     const replaying = await cpuOver(echo.pid, async () => {
-      await echo.evaluate(replayCalls(hostRound.calls))
+      await echo.evaluate(REPLAY)
       await sleep(hostRound.dragMs)
     })
     return { idle, replaying }
@@ -234,6 +240,8 @@ async function measureEcho(hostRound) {
 }
 
 const percent = (cpu) => ((100 * cpu) / SECONDS).toFixed(2)
+// CPU seconds as ms; /proc counts each process in clock ticks (10 ms here).
+const ms = (cpu) => `${(1000 * cpu).toFixed(0)} ms`
 const perMove = (cpu, moves) => (moves > 0 ? (1000 * cpu) / moves : NaN) // ms of CPU
 const load = () =>
   loadavg()
@@ -266,7 +274,8 @@ try {
     )
     console.log(
       `         CPU per move: host ${perMove(host.dragging, host.moves).toFixed(3)} ms, ` +
-        `bare echo answering the same calls ${perMove(echo.replaying, host.moves).toFixed(3)} ms, ` +
+        `bare echo answering the same calls ${perMove(echo.replaying, host.moves).toFixed(3)} ms ` +
+        `(CPU ${ms(host.dragging)} and ${ms(echo.replaying)} over ${host.dragMs.toFixed(0)} ms), ` +
         `ratio ${ratio.toFixed(2)}; echo idle ${percent(echo.idle)} %; follow median ${host.latency} ms ` +
         `(worst ${host.worst} ms, ${host.misplaced} of ${MOVES} not at the edge after 300 ms)`,
     )
