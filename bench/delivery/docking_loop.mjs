@@ -1,36 +1,37 @@
 // The docking loop's cost and speed in the real program: the page's own
 // attachment and position steps (auto-attach on) with the test chat window
 // attached and in front. Per round, CPU time of the host's process group
-// (the host and its web engine processes) while nothing moves, then while
-// the chat window is dragged (moved by a few pixels every 20 ms), and the
+// (the host and its web engine processes) while nothing moves; then while
+// the chat window is dragged by its title bar through the window manager,
+// per move of the chat window that the host reported to the page; then the
 // follow latency: from a move of the chat window until the main window
 // stands at its new right edge (read with xwininfo, a few ms per look).
 // Beside it in the same run, the bare QWebChannel echo (bench/ipc) idle and
-// answering the three calls of a 50 ms docking tick, the transport's own
-// cost of a timer-driven loop. Rounds alternate host and echo; the summary
-// is the median of the rounds. Both programs rest SETTLE_MS after start-up
+// answering the calls the page made during the host's drag, replayed at the
+// same moments: what those calls cost in the transport alone. The echo has
+// no news to send, so the host's side also carries its watch of the window
+// and the news itself. Rounds alternate host and echo; the summary is the
+// median of the rounds. Both programs rest SETTLE_MS after start-up
 // before the idle phase: for some 20 s after its load the web engine still
 // collects garbage and compresses the page's scripts (measured: the host's
 // renderer at 0.6 % of a core 6 s after the load, 0.25 % after 40 s), which
 // is no cost of the docking.
 //   DISPLAY=:N node --experimental-websocket bench/delivery/docking_loop.mjs [seconds, default 10] [rounds, default 7]
 import { execFileSync, spawn } from 'node:child_process'
+import { loadavg } from 'node:os'
 import path from 'node:path'
 import { defaultBinary, startHost } from '../../tests/e2e/harness.mjs'
-import {
-  activate,
-  bareDockingLoop,
-  groupCpuSeconds,
-  median,
-  sleep,
-  startChat,
-  STOP_BARE_DOCKING_LOOP,
-} from './common.mjs'
+import { frameOf } from '../../tests/e2e/support/chat.mjs'
+import { activate, groupCpuSeconds, median, sleep, startChat } from './common.mjs'
 
 const SECONDS = Number(process.argv[2] || 10)
 const ROUNDS = Number(process.argv[3] || 7)
 const MOVES = 15 // latency samples per round
 const SETTLE_MS = 20000
+// The host's news of what the window manager did (web/stores/chatWindow.ts).
+const WINDOWS_CHANGED_EVENT = 'chat-window://changed'
+const STEP_MS = 20 // the drag's pointer steps
+const TAIL_MS = 300 // counted after the release: the last moves' work
 const hostBinary = defaultBinary()
 const echoBinary = path.join(path.dirname(hostBinary), '..', '..', 'bench', 'bench_qwebchannel_echo')
 
@@ -53,14 +54,86 @@ async function cpuOver(pgid, work) {
   return groupCpuSeconds(pgid) - before
 }
 
-// Moves the chat window back and forth by 4 px every 20 ms for SECONDS.
-async function drag(chatId) {
-  const end = Date.now() + SECONDS * 1000
-  for (let step = 0; Date.now() < end; step++) {
-    xdotool('windowmove', chatId, 100 + (step % 25) * 4, 60)
-    await sleep(20)
+// The page's calls and the host's news of the attached window's moves, as
+// the page sees them from now on until STOP_RECORDING. The page's own store
+// makes its calls through window.__velbrook_ipc.request, so a wrapper sees
+// each one; the news come through onEvent like the store's.
+const startRecording = (hwnd) => `(() => {
+  const ipc = window.__velbrook_ipc;
+  if (!window.__benchRecord) {
+    const request = ipc.request.bind(ipc);
+    ipc.request = (id, name, args) => {
+      const rec = window.__benchRecord;
+      if (rec.on) rec.calls.push({ at: performance.now() - rec.start, name, args });
+      request(id, name, args);
+    };
+    ipc.onEvent((name, payload) => {
+      const rec = window.__benchRecord;
+      if (!rec.on || name !== ${JSON.stringify(WINDOWS_CHANGED_EVENT)}) return;
+      let news = {};
+      try { news = JSON.parse(payload); } catch {}
+      rec.news.push({ moved: (news.moved || []).includes(${hwnd}), front: !!news.front_changed });
+    });
   }
+  window.__benchRecord = { on: true, start: performance.now(), calls: [], news: [] };
+})()`
+const STOP_RECORDING = '(window.__benchRecord.on = false, window.__benchRecord)'
+
+// The title bar's middle, where a user takes hold of the window to drag it.
+function titleBarOf(id) {
+  const frame = frameOf(id)
+  const top = Number(
+    execFileSync('xprop', ['-id', String(id), '_NET_FRAME_EXTENTS'])
+      .toString()
+      .match(/=\s*\d+,\s*\d+,\s*(\d+)/)?.[1] ?? 0,
+  )
+  return { x: frame.x + Math.round(frame.width / 2), y: frame.y + Math.max(2, Math.round(top / 2)) }
 }
+
+// A drag by the title bar through the window manager, as a user does it: the
+// pointer pressed on the title bar, moved back and forth over 100 px in steps
+// of 4 px every STEP_MS for SECONDS, released. The window manager moves the
+// frame on each step. Answers the number of steps.
+async function dragByTitleBar(chatId) {
+  const grip = titleBarOf(chatId)
+  xdotool('mousemove', '--sync', grip.x, grip.y)
+  xdotool('mousedown', 1)
+  let steps = 0
+  try {
+    const end = Date.now() + SECONDS * 1000
+    while (Date.now() < end) {
+      steps++
+      const phase = steps % 50 // 0..100 px and back; never twice the same point in a row
+      xdotool('mousemove', '--sync', grip.x + 4 * (phase <= 25 ? phase : 50 - phase), grip.y)
+      await sleep(STEP_MS)
+    }
+  } finally {
+    xdotool('mouseup', 1)
+  }
+  return steps
+}
+
+// The page's recorded calls, to be sent again to the bare echo at the same
+// moments once REPLAY runs, none waiting for an answer (the echo answers at
+// once). Loaded apart from the start, so that the measured stretch does not
+// hold the parsing of the list.
+const loadReplay = (calls) => `(async () => {
+  const ipc = window.__velbrook_ipc;
+  await ipc.ready;
+  const calls = ${JSON.stringify(calls)};
+  window.__benchReplay = () => {
+    const start = performance.now();
+    let next = 0;
+    const send = () => {
+      const now = performance.now() - start;
+      for (; next < calls.length && calls[next].at <= now; next++)
+        ipc.request('replay-' + next, calls[next].name, calls[next].args);
+      if (next < calls.length) setTimeout(send, calls[next].at - now);
+    };
+    send();
+  };
+})()`
+const REPLAY = 'window.__benchReplay()'
 
 // The arrival times of a window's ConfigureNotify events, as xev reports them.
 function configureTimes(id) {
@@ -107,38 +180,78 @@ async function measureHost(chat) {
   try {
     await host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 20000 })
     const mainId = Number(xdotool('search', '--onlyvisible', '--pid', host.pid, '--name', '^Velbrook$').split('\n')[0])
+    xdotool('windowmove', '--sync', chat.id, 100, 60)
     activate(chat.id)
     // The page's own attachment step docks the main window beside it.
     for (let i = 0; i < 200 && Math.abs(xOf(mainId) - rightOf(chat.id)) > 12; i++) await sleep(50)
     activate(chat.id)
     await sleep(SETTLE_MS) // let start-up work settle
     const idle = await cpuOver(host.pid, () => sleep(SECONDS * 1000))
-    const dragging = await cpuOver(host.pid, () => drag(chat.id))
+    await host.evaluate(startRecording(chat.id))
+    let steps = 0
+    const dragStart = performance.now()
+    const dragging = await cpuOver(host.pid, async () => {
+      steps = await dragByTitleBar(chat.id)
+      await sleep(TAIL_MS)
+    })
+    const dragMs = performance.now() - dragStart
+    const record = await host.evaluate(STOP_RECORDING)
+    const moves = record.news.filter((n) => n.moved && !n.front).length
+    const callsByName = {}
+    for (const c of record.calls) callsByName[c.name] = (callsByName[c.name] || 0) + 1
+    const followed = Math.abs(xOf(mainId) - rightOf(chat.id)) <= 12
     await sleep(500)
     const { samples, misplaced } = await followLatencies(chat.id, mainId)
-    return { idle, dragging, latency: median(samples), worst: Math.max(...samples), misplaced }
+    return {
+      idle,
+      dragging,
+      dragMs,
+      steps,
+      moves,
+      news: record.news.length,
+      calls: record.calls,
+      callsByName,
+      followed,
+      latency: median(samples),
+      worst: Math.max(...samples),
+      misplaced,
+    }
   } finally {
     await host.stop()
   }
 }
 
-async function measureEcho() {
+// The bare echo idle, then answering the host's recorded calls of the drag
+// at the same moments, over as long as the host's drag took.
+async function measureEcho(hostRound) {
   const echo = await startHost({ binary: echoBinary, page: 'data:' })
   try {
     await sleep(SETTLE_MS)
     const idle = await cpuOver(echo.pid, () => sleep(SECONDS * 1000))
-    await echo.evaluate(bareDockingLoop(1))
-    const looping = await cpuOver(echo.pid, () => sleep(SECONDS * 1000))
-    await echo.evaluate(STOP_BARE_DOCKING_LOOP)
-    return { idle, looping }
+    await echo.evaluate(loadReplay(hostRound.calls))
+    const replaying = await cpuOver(echo.pid, async () => {
+      await echo.evaluate(REPLAY)
+      await sleep(hostRound.dragMs)
+    })
+    return { idle, replaying }
   } finally {
     await echo.stop()
   }
 }
 
 const percent = (cpu) => ((100 * cpu) / SECONDS).toFixed(2)
+// CPU seconds as ms; /proc counts each process in clock ticks (10 ms here).
+const ms = (cpu) => `${(1000 * cpu).toFixed(0)} ms`
+const perMove = (cpu, moves) => (moves > 0 ? (1000 * cpu) / moves : NaN) // ms of CPU
+const load = () =>
+  loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')
 
-console.log(`docking loop: ${SECONDS} s per phase, ${ROUNDS} rounds, ${MOVES} follow samples per round`)
+console.log(
+  `docking loop: ${SECONDS} s per phase, a title-bar drag step every ${STEP_MS} ms, ${ROUNDS} rounds, ` +
+    `${MOVES} follow samples per round`,
+)
 console.log(`host: ${hostBinary}`)
 console.log(`bare transport: ${echoBinary}`)
 const chat = await startChat()
@@ -146,27 +259,39 @@ const rounds = []
 try {
   xdotool('windowsize', '--sync', chat.id, 500, 620)
   for (let r = 0; r < ROUNDS; r++) {
+    const loadBefore = load()
     const host = await measureHost(chat)
-    const echo = await measureEcho()
-    rounds.push({ host, echo })
+    const echo = await measureEcho(host)
+    const ratio = perMove(host.dragging, host.moves) / perMove(echo.replaying, host.moves)
+    rounds.push({ host, echo, ratio })
+    const calls = Object.entries(host.callsByName)
+      .map(([name, n]) => `${name} ${(n / Math.max(1, host.moves)).toFixed(2)}`)
+      .join(', ')
     console.log(
-      `round ${r + 1}: host idle ${percent(host.idle)} %, dragging ${percent(host.dragging)} %, follow ` +
-        `median ${host.latency} ms (worst ${host.worst} ms, ${host.misplaced} of ${MOVES} not at the edge after 300 ms); echo idle ${percent(echo.idle)} %, ` +
-        `50 ms three-call loop ${percent(echo.looping)} % of one core`,
+      `round ${r + 1} (load ${loadBefore} before, ${load()} after): host idle ${percent(host.idle)} % of one core; ` +
+        `drag: ${host.steps} pointer steps, ${host.moves} moves reported (${host.news} news), ` +
+        `calls per move: ${calls || 'none'}; main window ${host.followed ? 'at' : 'NOT at'} the edge after the drag`,
+    )
+    console.log(
+      `         CPU per move: host ${perMove(host.dragging, host.moves).toFixed(3)} ms, ` +
+        `bare echo answering the same calls ${perMove(echo.replaying, host.moves).toFixed(3)} ms ` +
+        `(CPU ${ms(host.dragging)} and ${ms(echo.replaying)} over ${host.dragMs.toFixed(0)} ms), ` +
+        `ratio ${ratio.toFixed(2)}; echo idle ${percent(echo.idle)} %; follow median ${host.latency} ms ` +
+        `(worst ${host.worst} ms, ${host.misplaced} of ${MOVES} not at the edge after 300 ms)`,
     )
   }
 } finally {
   chat.stop()
 }
 const med = (pick) => median(rounds.map(pick))
-console.log('median of the rounds:')
+console.log(`median of the rounds (load now ${load()}):`)
 console.log(`  host docked, idle: ${percent(med((r) => r.host.idle))} % of one core (goal: under 0.5 %)`)
 console.log(
-  `  host docked, chat window dragged: ${percent(med((r) => r.host.dragging))} % of one core (goal: under 2 %)`,
+  `  dragged by the title bar, CPU per reported move: host ${med((r) => perMove(r.host.dragging, r.host.moves)).toFixed(3)} ms, ` +
+    `bare echo ${med((r) => perMove(r.echo.replaying, r.host.moves)).toFixed(3)} ms, ` +
+    `ratio ${med((r) => r.ratio).toFixed(2)} (goal: at most 1.3)`,
 )
 console.log(
   `  follow latency: ${med((r) => r.host.latency)} ms (worst of all: ${Math.max(...rounds.map((r) => r.host.worst))} ms)`,
 )
-console.log(
-  `  bare transport idle: ${percent(med((r) => r.echo.idle))} %, with a 50 ms three-call loop: ${percent(med((r) => r.echo.looping))} % of one core`,
-)
+console.log(`  bare transport idle: ${percent(med((r) => r.echo.idle))} % of one core`)
