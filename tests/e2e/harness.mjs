@@ -477,7 +477,23 @@ class Host {
   }
 }
 
-export const makeHome = () => mkdtempSync(path.join(tmpdir(), 'velbrook-e2e-'))
+// A new home stands for a new user of the machine. The session's keyring
+// outlives the homes, and a start without a stored user takes up a sign-in
+// the credential store still holds: the one an earlier host stored is
+// forgotten first. (The credential store's entries carry the program's
+// identifier as their server.)
+function forgetStoredSignIn() {
+  try {
+    execFileSync('secret-tool', ['clear', 'server', APP_IDENTIFIER], { stdio: 'ignore', timeout: 10000 })
+  } catch {
+    // no keyring on this session, or nothing stored
+  }
+}
+
+export function makeHome() {
+  forgetStoredSignIn()
+  return mkdtempSync(path.join(tmpdir(), 'velbrook-e2e-'))
+}
 
 // The host's environment: HOME and the per-user folders inside `homeDir`.
 function hostEnv(homeDir, env) {
@@ -500,19 +516,6 @@ function hostEnv(homeDir, env) {
   }
 }
 
-// A new home stands for a new user of the machine. The session's keyring
-// outlives the homes, and a start without a stored user takes up a sign-in
-// the credential store still holds: the one an earlier host stored is
-// forgotten first. (The credential store's entries carry the program's
-// identifier as their server.)
-function forgetStoredSignIn() {
-  try {
-    execFileSync('secret-tool', ['clear', 'server', APP_IDENTIFIER], { stdio: 'ignore', timeout: 10000 })
-  } catch {
-    // no keyring on this session, or nothing stored
-  }
-}
-
 export async function startHost({
   home,
   env = {},
@@ -530,7 +533,6 @@ export async function startHost({
 
   const ownHome = !home
   const homeDir = home ?? makeHome()
-  if (ownHome) forgetStoredSignIn()
   const port = await freePort()
   const childEnv = hostEnv(homeDir, { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env })
   if (fakeService || settings) {
@@ -603,7 +605,6 @@ export async function runHostToExit({
 } = {}) {
   const ownHome = !home
   const homeDir = home ?? makeHome()
-  if (ownHome) forgetStoredSignIn()
   const child = spawn(binary, args, {
     env: hostEnv(homeDir, env),
     stdio: ['ignore', 'pipe', 'pipe'],

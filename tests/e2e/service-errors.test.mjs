@@ -111,12 +111,11 @@ test("with the service port closed, the translation window says so in the main w
     )
     if (SHOTS) await page.screenshot(path.join(SHOTS, `translation-unreachable-${theme}-${language}.png`))
   }
-  // The AI reply offline: the service's unavailable text, in Japanese too.
+  // The AI reply offline says the service cannot be reached, as the others do, in Japanese too.
   await host.invoke('create_translation_window', { x: 40, y: 40, text: 'bonjour', mode: 'ai-reply' })
   const page = await host.connectPage(isTranslation)
-  const unavailable = 'サービスは一時的に利用できません。しばらくしてからもう一度お試しください'
   await page.waitFor(
-    `document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(unavailable)}`,
+    `document.querySelector('[data-testid="error"]')?.textContent.trim() === ${JSON.stringify(NETWORK.ja)}`,
     { timeoutMs: 15000 },
   )
   if (SHOTS) await page.screenshot(path.join(SHOTS, 'ai-reply-unavailable-dark-ja.png'))

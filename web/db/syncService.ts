@@ -27,9 +27,10 @@ type ListKind = 'categories' | 'groups' | 'phrases'
 // program: the engine deletes a database it finds damaged at start.
 export const LIBRARY_READ_KEY = 'library_read_at'
 
-// The same fact kept in local storage: an empty copy without the record is
-// lost only where this says a read had filled it (or where local storage was
-// lost with it); a copy that was never filled is no damaged one.
+// Local storage's word that a read of the service filled the copy (a full
+// read or a list's): an empty copy without the record above is lost only
+// where this says so (or where local storage was lost with it); a copy that
+// was never filled is no damaged one.
 export const libraryReadMarkKey = (dbName: string) => `library_read:${dbName}`
 
 function readLibraryReadMark(dbName: string): boolean {
@@ -313,6 +314,7 @@ export class SyncService {
     if (list.length > 0) {
       try {
         await keep(list)
+        if (this.db) writeLibraryReadMark(this.db.dbName)
       } catch (error) {
         this.localWriteFailed(error)
       }
