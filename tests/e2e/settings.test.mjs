@@ -282,12 +282,12 @@ describe('the settings page', () => {
         return now === old || `the old file is now ${now.length} bytes: ${JSON.stringify(now.slice(0, 40))}`
       }
       await exportTo(file)
-      await untilToast('Export failed')
+      await untilToast('Export failed: the disk is full.')
       assert.equal(kept(), true)
       run('mount', '-o', 'remount,ro', small)
       await until('the toast to close', () => host.evaluate(`!document.querySelector('${byTestId('toast-message')}')`))
       await exportTo(file)
-      await untilToast('Export failed')
+      await untilToast('Export failed: the disk is full.')
       assert.equal(kept(), true)
     } finally {
       run('umount', small)
@@ -598,7 +598,7 @@ describe('the update check of the about card', () => {
     assert.equal(manifestRequests.length, 2)
   })
 
-  test('a download without a length shows 0 B and 0 %, then installs', async () => {
+  test('a download without a length shows the bytes so far, without a total or a share, then installs', async () => {
     state.manifest = manifest('1.2.0', state.signature)
     state.pieceDelayMs = 400
     await host.click(byTestId('check-update'))
@@ -606,9 +606,9 @@ describe('the update check of the about card', () => {
       const [bytes, percent] = await host.evaluate(
         `['update-bytes', 'update-percent'].map((id) => document.querySelector('[data-testid="' + id + '"]')?.textContent)`,
       )
-      return /^Downloaded: [1-9][\d.]* (B|KB) \/ 0 B$/.test(bytes ?? '') && [bytes, percent]
+      return /^Downloaded: [1-9][\d.]* (B|KB)$/.test(bytes ?? '') && [bytes, percent]
     })
-    assert.equal(shown[1], '0%')
+    assert.equal(shown[1] ?? null, null, 'no share without a total')
     assert.equal(await host.waitForExit(30000), 0)
   })
 })

@@ -84,7 +84,8 @@ test('a newer signed release: dialog with progress, then the installer, then exi
 
   assert.ok(seen.length >= 3, JSON.stringify(seen))
   assert.deepEqual([seen[0].version, seen[0].status, seen[0].notes], ['9.9.9', 'downloading', 'Faster <b>sending</b>'])
-  const percents = seen.map((s) => Number(s.percent.replace('%', '')))
+  // The share shows once the download's size is known.
+  const percents = seen.filter((s) => s.percent).map((s) => Number(s.percent.replace('%', '')))
   assert.ok(
     percents.some((p) => p > 0 && p < 100),
     `progress seen: ${percents}`,
