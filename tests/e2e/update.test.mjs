@@ -46,8 +46,8 @@ const reportDrawnStatuses = (host) =>
       const status = d?.querySelector('[data-testid=update-status]').dataset.status;
       if (!status || status === last) return;
       last = status;
-      const text = (id) => d.querySelector('[data-testid=' + id + ']').textContent.trim();
-      const line = ['update drawn:', status, text('update-heading'), text('update-percent')].join(' ');
+      const text = (id) => d.querySelector('[data-testid=' + id + ']')?.textContent.trim() ?? '';
+      const line = ['update drawn:', status, text('update-heading'), text('update-percent')].filter(Boolean).join(' ');
       requestAnimationFrame(() => requestAnimationFrame(() => console.log(line)));
     }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     return true;
@@ -97,10 +97,11 @@ test('a newer signed release: dialog with progress, then the installer, then exi
   )
   assert.match(seen.at(-1).bytes, /^Downloaded: [\d.]+ KB \/ [\d.]+ KB$/)
   // The installer ends the program only after a frame showed the finished download.
-  assert.deepEqual(
-    consoleLines.filter((line) => line.startsWith('update drawn:')),
-    ['update drawn: downloading Downloading 0%', 'update drawn: installing Installing 100%'],
-  )
+  // The share is drawn once the size is known, which may come with the first frame or after it.
+  const drawn = consoleLines.filter((line) => line.startsWith('update drawn:'))
+  assert.equal(drawn.length, 2, JSON.stringify(drawn))
+  assert.match(drawn[0], /^update drawn: downloading Downloading( 0%)?$/)
+  assert.equal(drawn[1], 'update drawn: installing Installing 100%')
   assert.ok(
     seen.every((s) => s.heading === 'Downloading' || s.status !== 'downloading'),
     JSON.stringify(seen),
