@@ -33,14 +33,6 @@ export const LIBRARY_READ_KEY = 'library_read_at'
 // was never filled is no damaged one.
 export const libraryReadMarkKey = (dbName: string) => `library_read:${dbName}`
 
-function readLibraryReadMark(dbName: string): boolean {
-  try {
-    return localStorage.getItem(libraryReadMarkKey(dbName)) === 'true'
-  } catch {
-    return false
-  }
-}
-
 function writeLibraryReadMark(dbName: string): void {
   try {
     localStorage.setItem(libraryReadMarkKey(dbName), 'true')
@@ -53,9 +45,10 @@ function writeLibraryReadMark(dbName: string): void {
 // failed local write does not trust the copy either.
 export const staleMarkKey = (dbName: string) => `library_cache_stale:${dbName}`
 
-function readStaleMark(dbName: string): boolean {
+// A mark of the local copy kept in local storage; none where it cannot be read.
+function readMark(key: string): boolean {
   try {
-    return localStorage.getItem(staleMarkKey(dbName)) === 'true'
+    return localStorage.getItem(key) === 'true'
   } catch {
     return false
   }
@@ -122,7 +115,7 @@ export class SyncService {
 
   constructor(userId: string | null) {
     this.userId = userId || null
-    this.cacheStale = readStaleMark(localDatabaseName(this.userId))
+    this.cacheStale = readMark(staleMarkKey(localDatabaseName(this.userId)))
   }
 
   // Without a local database the changes are kept on the service only; the
@@ -191,7 +184,7 @@ export class SyncService {
   // the next read of the lists comes from the service.
   async localCopyLost(localStorageLost = false): Promise<boolean> {
     if (!this.db) return false
-    if (!localStorageLost && !readLibraryReadMark(this.db.dbName)) return false
+    if (!localStorageLost && !readMark(libraryReadMarkKey(this.db.dbName))) return false
     try {
       if (await this.db.get(STORES.SYNC_STATUS, LIBRARY_READ_KEY)) return false
       const stores = [STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES]
