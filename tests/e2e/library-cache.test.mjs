@@ -94,7 +94,11 @@ for (const delayMs of KILL_DELAYS_MS) {
     service.library.clearOwned(user.id)
     const newLibrary = seedLibrary(service, user.id, { groups: 12, phrasesPerGroup: 100 })
     const lastPage = String(Math.ceil(newLibrary.phrases.length / PAGE_SIZE))
+    // Signed out as the page does it: the stored user and the tokens gone (a
+    // start without a stored user would take up tokens still stored).
     await first.evaluate(`localStorage.removeItem('user')`)
+    for (const name of ['access_token', 'refresh_token'])
+      assert.equal((await first.invoke('plugin:credentials|delete', { name })).ok, true)
     await first.send('Page.reload')
     await first.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 })
     await first.click('[data-testid=login]')
