@@ -11,42 +11,18 @@
 //      node --experimental-websocket bench/settings/backup_import.mjs [--rounds 3] [--categories 20]
 //        [--groups-per-category 10] [--phrases-per-group 50]'
 import os from 'node:os'
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { startHost } from '../../tests/e2e/harness.mjs'
-import { startFakeService } from '../../tests/fixtures/fake-service/server.mjs'
-import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
+import { argument, median, round1, startImportBenchHost } from './importHost.mjs'
 
-const here = path.dirname(fileURLToPath(import.meta.url))
-const argument = (name, fallback) => {
-  const index = process.argv.indexOf(`--${name}`)
-  return index > 0 ? Number(process.argv[index + 1]) : fallback
-}
 const rounds = argument('rounds', 3)
 const shape = {
   categories: argument('categories', 20),
   groupsPerCategory: argument('groups-per-category', 10),
   phrasesPerGroup: argument('phrases-per-group', 50),
 }
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  const middle = Math.floor(sorted.length / 2)
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
-}
-const round1 = (value) => Math.round(value * 10) / 10
 const load = () => os.loadavg().map(round1)
 
-const service = await startFakeService()
-const entry = `
-import { createPinia, setActivePinia } from 'pinia'
-import * as bench from ${JSON.stringify(path.join(here, 'importBench.ts'))}
-window.__velbrookImportBench = { ...bench, activateStore: () => setActivePinia(createPinia()) }
-`
-const bundle = await buildPageBundle({ entry, serviceOrigin: service.origin })
-const host = await startHost()
+const { service, host } = await startImportBenchHost()
 try {
-  await host.evaluate(bundle)
-  await host.evaluate(`console.log = () => {}; console.info = () => {}`)
   const results = []
   for (let round = 0; round < rounds; round++) {
     const { user, access_token, refresh_token } = service.signIn({ email: `backup-bench-${round}@example.test` })

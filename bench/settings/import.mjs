@@ -10,38 +10,14 @@
 //   DISPLAY=:106 VELBROOK_BINARY=build/<x>/src/main/velbrook dbus-run-session -- sh -c \
 //     'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null;
 //      node --experimental-websocket bench/settings/import.mjs [--rounds 3] [--rows 1000]'
-import path from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { startHost } from '../../tests/e2e/harness.mjs'
-import { startFakeService } from '../../tests/fixtures/fake-service/server.mjs'
-import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
+import { argument, median, round1, startImportBenchHost } from './importHost.mjs'
 
-const here = path.dirname(fileURLToPath(import.meta.url))
-const argument = (name, fallback) => {
-  const index = process.argv.indexOf(`--${name}`)
-  return index > 0 ? Number(process.argv[index + 1]) : fallback
-}
 const rounds = argument('rounds', 3)
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  const middle = Math.floor(sorted.length / 2)
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2
-}
-const round1 = (value) => Math.round(value * 10) / 10
 
-const service = await startFakeService()
+const { service, host } = await startImportBenchHost()
 const { user, access_token, refresh_token } = service.signIn({ email: 'import-bench@example.test' })
 const options = { user, tokens: { access_token, refresh_token }, rows: argument('rows', 1000), hotkeyed: 50 }
-const entry = `
-import { createPinia, setActivePinia } from 'pinia'
-import * as bench from ${JSON.stringify(path.join(here, 'importBench.ts'))}
-window.__velbrookImportBench = { ...bench, activateStore: () => setActivePinia(createPinia()) }
-`
-const bundle = await buildPageBundle({ entry, serviceOrigin: service.origin })
-const host = await startHost()
 try {
-  await host.evaluate(bundle)
-  await host.evaluate(`console.log = () => {}; console.info = () => {}`)
   const run = (expression) => host.evaluate(`window.__velbrookImportBench.${expression}`, { timeoutMs: 600_000 })
   await run(`prepareImportBench(${JSON.stringify(options)}, window.__velbrookImportBench.activateStore)`)
   const registered = await run('registeredPhraseHotkeys()')
