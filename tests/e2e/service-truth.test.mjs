@@ -58,22 +58,27 @@ async function importFile(host, file) {
 const importIdle = (host) =>
   host.waitFor(`!document.querySelector('${byTestId('import')}').disabled`, { timeoutMs: 60000 })
 
-describe('an import whose connection drops', () => {
-  let service
-  let host
-  let user
-  let home
-
-  let fake
-  before(async () => {
-    fake = await useFakeService()
-    service = fake.service
-    const account = fake.account({ email: 'dropped@example.test', password: PASSWORD })
-    user = account.user
-    home = fake.home()
-    host = await fake.start({ home })
+// A fake service, a user signed in by e-mail on a home of their own, and the
+// settings page open.
+async function signedInOnSettings(email) {
+  const fake = await useFakeService()
+  try {
+    const account = fake.account({ email, password: PASSWORD })
+    const home = fake.home()
+    const host = await fake.start({ home })
     await signInByEmail(host, account)
     await openSettings(host)
+    return { fake, service: fake.service, host, user: account.user, home }
+  } catch (error) {
+    await fake.end()
+    throw error
+  }
+}
+
+describe('an import whose connection drops', () => {
+  let fake, service, host, user, home
+  before(async () => {
+    ;({ fake, service, host, user, home } = await signedInOnSettings('dropped@example.test'))
   })
   after(() => fake?.end())
 
@@ -128,21 +133,9 @@ describe('an import whose connection drops', () => {
 })
 
 describe('a sheet import whose connection drops', () => {
-  let fake
-  let service
-  let host
-  let user
-  let home
-
+  let fake, service, host, user, home
   before(async () => {
-    fake = await useFakeService()
-    service = fake.service
-    const account = fake.account({ email: 'sheet-dropped@example.test', password: PASSWORD })
-    user = account.user
-    home = fake.home()
-    host = await fake.start({ home })
-    await signInByEmail(host, account)
-    await openSettings(host)
+    ;({ fake, service, host, user, home } = await signedInOnSettings('sheet-dropped@example.test'))
   })
   after(() => fake?.end())
 
