@@ -11,7 +11,7 @@ import { rmSync } from 'node:fs'
 import { makeHome, startHost } from './harness.mjs'
 import { until, windowsOf } from './support/chat.mjs'
 import { isViewable } from './support/shell.mjs'
-import { pressGlobalKey } from './support/xinput.mjs'
+import { PAST_TOGGLE_GUARD_MS, pressGlobalKey } from './support/xinput.mjs'
 
 const SHOW_HIDE_KEY = 'Ctrl+Alt+H'
 const FIRST_ROW = '[data-phrase-id]'
@@ -76,6 +76,8 @@ test('right after the load event the first screen answers input and a hotkey sav
   await host.waitFor(`performance.now() >= ${loadedAt} + 1000`, { timeoutMs: 5000 })
   await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 30 })
   await until(() => !isViewable(main), 3000, 'hidden by the hotkey pressed 1 s after the load event')
+  // The next press is a new toggle, not a repeat of this one.
+  await new Promise((resolve) => setTimeout(resolve, PAST_TOGGLE_GUARD_MS))
   await pressGlobalKey(SHOW_HIDE_KEY, { holdMs: 30 })
   await until(() => isViewable(main), 3000, 'shown by the next press')
 

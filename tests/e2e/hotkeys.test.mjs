@@ -12,16 +12,11 @@ import { startHost } from './harness.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { activate, activeWindow, startChat, until, windowsOf } from './support/chat.mjs'
-import { pressGlobalKey } from './support/xinput.mjs'
+import { PAST_TOGGLE_GUARD_MS, pressGlobalKey } from './support/xinput.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const PHRASE_KEY = 'Ctrl+Alt+1'
 const SHOW_HIDE_KEY = 'Ctrl+Alt+H'
-// A show/hide press within 200 ms after the page's last toggle ended is taken
-// as that toggle's key. The page ends a show when the answer to its focus
-// request arrives, which on a busy machine comes well after the window took
-// the focus: a press meant as a new toggle waits this long past the focus.
-const PAST_TOGGLE_GUARD_MS = 1000
 // A phrase hotkey pressed within 200 ms of the end of its last send is taken as a repeat.
 const PAST_SEND_GUARD_MS = 500
 // A 1 x 1 PNG.

@@ -7,6 +7,13 @@ import { promisify } from 'node:util'
 const run = promisify(execFile)
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
+// A show/hide press within 200 ms after the page's last toggle ended is taken
+// as that toggle's key. The page ends a toggle when the answer to its last
+// window request (the hide, or the focus after a show) arrives, which on a
+// busy machine comes well after the X server shows the change: a press meant
+// as a new toggle waits this long past the change it sees.
+export const PAST_TOGGLE_GUARD_MS = 1000
+
 // "Ctrl+Shift+S" -> "ctrl+shift+s" in xdotool's key names.
 export function xdotoolKeys(combination) {
   const names = { Ctrl: 'ctrl', Control: 'ctrl', Shift: 'shift', Alt: 'alt', Meta: 'super' }
