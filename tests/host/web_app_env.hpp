@@ -42,12 +42,14 @@ class WebAppEnvironment : public ::testing::Environment {
 
 inline ::testing::Environment* const web_app_environment = ::testing::AddGlobalTestEnvironment(new WebAppEnvironment);
 
-// Runs the event loop until `done` holds or 10 s have passed.
+// Runs the event loop until `done` holds or 30 s have passed: a test
+// process's first page starts the web engine, which on a busy machine took
+// over 10 s (seen at a load average of 60).
 template <class F>
 bool process_until(F done) {
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 10000) {
+  while (!done() && timer.elapsed() < 30000) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
     // deleteLater() waits for a return to the event loop, which this is not.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
