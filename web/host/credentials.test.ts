@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { deleteSecret, getSecret, setSecret } from './credentials'
 import { installFakeIpc } from './fakeIpc.testkit'
 
@@ -24,5 +24,21 @@ describe('credentials', () => {
   it('rejects with the host error text', async () => {
     installFakeIpc(() => ({ ok: false, value: 'Failed to read the credential: no secret service' }))
     await expect(getSecret('x')).rejects.toBe('Failed to read the credential: no secret service')
+  })
+
+  it('asks nothing while the page is still loading, and asks once its load event has come', async () => {
+    const ipc = installFakeIpc(() => ({ ok: true, value: 'token' }))
+    const readyState = vi.spyOn(document, 'readyState', 'get').mockReturnValue('loading')
+    try {
+      const answer = getSecret('refresh_token')
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      expect(ipc.requests).toEqual([])
+      readyState.mockReturnValue('complete')
+      window.dispatchEvent(new Event('load'))
+      expect(await answer).toBe('token')
+      expect(ipc.requests).toEqual([{ name: 'plugin:credentials|get', args: { name: 'refresh_token' } }])
+    } finally {
+      readyState.mockRestore()
+    }
   })
 })
