@@ -54,6 +54,11 @@ after(async () => {
   rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
 })
 
+const toastText = () =>
+  host.evaluate(
+    `[...document.querySelectorAll('[data-testid=toast-message]')].map((toast) => toast.textContent.trim())`,
+  )
+
 // The phrase's text on the screen, where the pointer double-clicks it.
 async function phraseOnScreen() {
   const box = await host.evaluate(
@@ -82,7 +87,12 @@ test('20 quick switches under busy loops: each phrase goes to the window in fron
         () => sent()[target] === expected[target],
         15000,
         `round ${round + 1}: the phrase in chat ${target + 1}`,
-      )
+      ).catch(async (error) => {
+        // What the user saw instead: the page's message, and where the phrases went.
+        throw new Error(
+          `${error.message}; sent ${JSON.stringify(sent())}; message: ${JSON.stringify(await toastText())}`,
+        )
+      })
       assert.deepEqual(sent(), expected, `round ${round + 1}: sent into the window in front only`)
     }
   } finally {
