@@ -5,7 +5,7 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 
 import { API_BASE_URL, OAUTH_CALLBACKS } from '../api/config'
 import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'
-import { type FakeIpc, installFakeIpc, refusal } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc } from '../host/fakeIpc.testkit'
 import { AuthEvents, authEvents } from './authEvents'
 import { OAUTH_PROVIDERS } from './oauthProviders'
 import { OAUTH_TIMEOUT, OAuthService } from './oauthService'

@@ -100,7 +100,7 @@ describe('http.fetch', () => {
     )
   })
 
-  it('rejects with the host error text as it was sent, and sends nothing more', async () => {
+  it('rejects with the host refusal, its text as sent, and sends nothing more', async () => {
     const text = 'url not allowed on the configured scope: ftp://x.test/'
     const ipc = fakeHost(() => {
       throw text

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { type FakeIpc, installFakeIpc, refusal } from './fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc } from './fakeIpc.testkit'
 import { currentWindowLabel, enableDragRegions, getCurrentWindow } from './window'
 
 let host: FakeIpc

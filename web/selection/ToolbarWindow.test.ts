@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h } from 'vue'
-import { type FakeIpc, type HostAnswer, installFakeIpc, refusal, refusalWith } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, refusalWith, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { createTextI18n } from '../i18n/textI18n'
 import ToolbarWindow from './ToolbarWindow.vue'
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { type FakeIpc, type HostAnswer, installFakeIpc, refusal, refusalWith } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, refusalWith, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { CREATE_TOOLBAR_EVENT, listenForToolbarRequests } from './toolbarRequests'
 
 let host: FakeIpc

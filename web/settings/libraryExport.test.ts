@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
 import { base64ToBytes } from '../host/base64'
-import { type FakeIpc, type HostAnswer, installFakeIpc, refusal } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
