@@ -6,8 +6,6 @@
 // among the start-up scripts of every page that does.
 export { invoke, onHostEvent, isHostAvailable } from './core'
 export type { InvokeArgs } from './core'
-export { HostRefusal, isRefusal } from './refusal'
-export type { RefusalCode } from './refusal'
 export { listen, once, emit, emitTo } from './event'
 export type { EventCallback, HostEvent, UnlistenFn } from './event'
 export { getCurrentWindow, enableDragRegions, currentWindowLabel } from './window'
