@@ -404,7 +404,7 @@ describe('updater', () => {
       if (!u) return null
       const events = []
       try { await u.${operation}((e) => events.push(e)) }
-      catch (error) { return { update: [u.version, u.currentVersion, u.date, u.body], events, error } }
+      catch (error) { return { update: [u.version, u.currentVersion, u.date, u.body], events, error: error?.message ?? error } }
       return { update: [u.version, u.currentVersion, u.date, u.body], events }`,
     )
 
