@@ -1,9 +1,13 @@
 // Writes the host's command table as JSON, for the check of the pages'
 // command functions against it: each command's name and the arguments a page
-// sends, key and type, in reading order. The application handle, which the
-// host supplies itself, is left out.
+// sends, key and type, in reading order (the application handle, which the
+// host supplies itself, is left out); and the codes a refusal carries, which
+// the pages decide by.
 //   command_table_json <output.json>
+//   {"commands": [{"name", "args": [{"key", "type"}]}], "refusals": ["failed", ...]}
 #include "command_table.hpp"
+
+#include "core/refusal.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -47,8 +51,11 @@ int main(int argc, char** argv) {
       if (arg.type != ArgType::AppHandle) args.push_back({{"key", arg.key}, {"type", type_name(arg.type)}});
     commands.push_back({{"name", command.name}, {"args", std::move(args)}});
   }
+  nlohmann::ordered_json refusals = nlohmann::ordered_json::array();
+  for (const std::string_view code : velbrook::kRefusalCodes) refusals.push_back(code);
+  const nlohmann::ordered_json table{{"commands", std::move(commands)}, {"refusals", std::move(refusals)}};
   std::ofstream out(argv[1]);
-  out << commands.dump(2) << '\n';
+  out << table.dump(2) << '\n';
   if (!out) {
     std::cerr << "cannot write " << argv[1] << '\n';
     return 1;

@@ -1,5 +1,8 @@
 #pragma once
-// A fallible step's outcome: a value or a text error.
+// A fallible step's outcome: a value or an error, its text with the refusal
+// a page tells it apart by.
+#include "core/refusal.hpp"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +12,9 @@ namespace velbrook {
 
 struct Error {
   std::string message;
+  Refusal refusal = Refusal::Failed;
+  // What the log may keep, when the message quotes a value a page sent (none: all of it).
+  std::optional<std::string> logged;
 };
 
 template <class T>
@@ -21,7 +27,9 @@ class [[nodiscard]] Result {
   explicit operator bool() const { return ok(); }
   T& value() { return std::get<T>(state_); }
   const T& value() const { return std::get<T>(state_); }
-  const std::string& error() const { return std::get<Error>(state_).message; }
+  const std::string& error() const { return failure().message; }
+  // The error as a whole, to pass it on with its refusal.
+  const Error& failure() const { return std::get<Error>(state_); }
 
  private:
   std::variant<T, Error> state_;
@@ -31,16 +39,18 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error.message)) {}
+  Result(Error error) : error_(std::move(error)) {}
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return *error_; }
+  const std::string& error() const { return error_->message; }
+  const Error& failure() const { return *error_; }
 
  private:
-  std::optional<std::string> error_;
+  std::optional<Error> error_;
 };
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
+inline Error fail(Refusal refusal, std::string message) { return Error{std::move(message), refusal}; }
 
 }  // namespace velbrook

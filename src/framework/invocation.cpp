@@ -10,12 +10,15 @@ std::string reply_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+std::string refusal_text(const Error& refusal) {
+  return reply_text(nlohmann::ordered_json{{"code", refusal_code(refusal.refusal)}, {"message", refusal.message}});
+}
+
 struct Reply::State {
   Sink sink;
   std::atomic<bool> sent{false};
   ~State() {
-    if (!sent.exchange(true) && sink)
-      sink(false, reply_text(nlohmann::json("The host dropped the request without an answer")));
+    if (!sent.exchange(true) && sink) sink(false, refusal_text(fail("The host dropped the request without an answer")));
   }
 };
 

@@ -3,6 +3,8 @@
 // responder that answers it exactly once.
 #include "permission.hpp"
 
+#include "core/result.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -17,6 +19,8 @@ namespace velbrook::framework {
 // not refused, so every answer can be sent.
 std::string reply_text(const nlohmann::json& value);
 std::string reply_text(const nlohmann::ordered_json& value);
+// The JSON text of a refusal: {"code": <its Refusal's code>, "message": <its text>}.
+std::string refusal_text(const Error& refusal);
 
 // Answers one request exactly once, from any thread. A reply that is dropped
 // without an answer answers with an error, so no page call is left waiting.
@@ -37,7 +41,9 @@ class Reply {
     else
       send_text(true, reply_text(nlohmann::json(value)));
   }
-  void error(const std::string& text) const { send_text(false, reply_text(nlohmann::json(text))); }
+  // A refusal crosses as {"code", "message"}: the page decides by the code.
+  void error(const Error& refusal) const { send_text(false, refusal_text(refusal)); }
+  void error(const std::string& text) const { error(fail(text)); }
   bool sent() const;
 
  private:

@@ -26,8 +26,9 @@ bool fits_int32(const json& value) {
 }
 
 Error invalid(std::string_view operation, std::string_view key, std::string_view cause) {
-  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(operation) +
-              "`: " + std::string(cause));
+  const std::string named = "invalid args `" + std::string(key) + "` for command `" + std::string(operation) + "`";
+  // The cause may quote the value the page sent: the log keeps the names only.
+  return Error{named + ": " + std::string(cause), Refusal::Failed, named};
 }
 
 }  // namespace velbrook::framework::op_args

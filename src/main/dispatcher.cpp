@@ -37,28 +37,23 @@ RepeatedRefusals& repeated_refusals() {
   return refusals;
 }
 
-// A refusal is logged with the command's name and its text; the arguments
-// stay out of the log. A polled command's refusal that only repeats the one
-// before is no news.
-void send(const CommandDef& def, const framework::Reply& reply, const CommandResult& result) {
-  if (result.ok()) {
-    if (def.polled) repeated_refusals().answered(def);
-    reply.ok(result.value());
-    return;
-  }
-  if (def.polled && repeated_refusals().repeats(def, result.error()))
-    spdlog::debug("Command {} refused: {}", def.name, result.error());
+// A refusal goes to the page whole, {code, message}, and to the log with the
+// command's name and the words the log may keep (an argument's refusal
+// without the value it quotes). A polled command's refusal that only repeats
+// the one before is no news.
+void send_refusal(const CommandDef& def, const framework::Reply& reply, const Error& refusal) {
+  const std::string& logged = refusal.logged.value_or(refusal.message);
+  if (def.polled && repeated_refusals().repeats(def, logged))
+    spdlog::debug("Command {} refused: {}", def.name, logged);
   else
-    spdlog::warn("Command {} refused: {}", def.name, result.error());
-  reply.error(result.error());
+    spdlog::warn("Command {} refused: {}", def.name, logged);
+  reply.error(refusal);
 }
 
-// An argument's refusal names the key and then describes the value it got;
-// the log keeps the words up to the key's name only.
-void send_argument_refusal(const std::string& name, const framework::Reply& reply, const std::string& refusal) {
-  const std::size_t cause = refusal.find("`: ");
-  spdlog::warn("Command {} refused: {}", name, refusal.substr(0, cause == std::string::npos ? cause : cause + 1));
-  reply.error(refusal);
+void send(const CommandDef& def, const framework::Reply& reply, const CommandResult& result) {
+  if (!result.ok()) return send_refusal(def, reply, result.failure());
+  if (def.polled) repeated_refusals().answered(def);
+  reply.ok(result.value());
 }
 
 asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, framework::Invocation invocation) {
@@ -66,7 +61,7 @@ asio::awaitable<void> run_task(framework::App& app, const CommandDef& def, frame
   try {
     auto args = read_command_args(def.name, def.args, invocation);
     if (!args) {
-      send_argument_refusal(def.name, invocation.reply, args.error());
+      send_refusal(def, invocation.reply, args.failure());
       co_return;
     }
     result = co_await std::get<AsyncCommand>(def.body)(app, args.value());
@@ -102,7 +97,7 @@ bool dispatch_command(framework::App& app, framework::Invocation& invocation, co
   if (const auto* on_main = std::get_if<MainThreadCommand>(&def->body)) {
     auto args = read_command_args(def->name, def->args, invocation);
     if (!args)
-      send_argument_refusal(def->name, invocation.reply, args.error());
+      send_refusal(*def, invocation.reply, args.failure());
     else
       send(*def, invocation.reply, (*on_main)(app, args.value()));
     return true;

@@ -140,7 +140,7 @@ test('a closed chat window whose id another program took gets nothing, and the p
   await until(async () => (await toastText()) === CLOSED, 5000, 'the closed-window text shown')
   // The host itself refuses the handle: it names another process's window now.
   const direct = await host.invoke('paste_text_to_window', { hwnd: notes.id, text: 'not for the notes' })
-  assert.deepEqual([direct.ok, direct.value], [false, CLOSED])
+  assert.deepEqual([direct.ok, direct.code, direct.value], [false, 'window_gone', CLOSED])
   assert.match(
     host.stdout() + host.stderr(),
     new RegExp(`window ${notes.id} is gone or now belongs to another process`),

@@ -81,7 +81,8 @@ test('get_active_im_window recognises the chat window and refuses the host', asy
   assert.deepEqual(own, {
     ok: false,
     value: 'Active window is not an IM application or supported browser',
-    payload: '"Active window is not an IM application or supported browser"',
+    code: 'not_chat_window',
+    payload: '{"code":"not_chat_window","message":"Active window is not an IM application or supported browser"}',
   })
 })
 

@@ -61,7 +61,7 @@ describe('the bridge of the main page', () => {
         // The page's own calls carry small numeric ids: keep to this test's.
         if (typeof id === 'number' && id !== 917001) return;
         const key = JSON.stringify(id);
-        (seen[key] ??= []).push([ok, JSON.parse(payload)]);
+        (seen[key] ??= []).push([ok, ok ? JSON.parse(payload) : JSON.parse(payload).message]);
       });
       ipc.request('not-json', 'get_window_rect', '{"hwnd": ');
       ipc.request('args-number', 'get_window_rect', 5);
@@ -109,7 +109,7 @@ describe('the bridge of the main page', () => {
         const got = {};
         ipc.onReply((id, ok, payload) => {
           if (id !== 'huge' && id !== 'after') return;
-          got[id] = [ok, JSON.parse(payload)];
+          got[id] = [ok, ok ? JSON.parse(payload) : JSON.parse(payload).message];
           if (got.huge && got.after) resolve(got);
         });
         ipc.request('huge', 'get_window_rectx', JSON.stringify({ text: 'x'.repeat(32 * 1024 * 1024) }));
@@ -141,7 +141,7 @@ describe('the bridge of the main page', () => {
       const reply = await host.evaluate(
         `new Promise((resolve) => {
           const ipc = window.__velbrook_ipc;
-          ipc.onReply((id, ok, payload) => { if (id === 'limit-${c.chars}') resolve([ok, JSON.parse(payload)]); });
+          ipc.onReply((id, ok, payload) => { if (id === 'limit-${c.chars}') resolve([ok, ok ? JSON.parse(payload) : JSON.parse(payload).message]); });
           const args = JSON.stringify({ path: '${name}', base_dir: 'app_config', contents: '\u00e9'.repeat(${c.chars}) });
           ipc.request('limit-${c.chars}', 'plugin:fs|write_text_file', args);
         })`,

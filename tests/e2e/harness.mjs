@@ -18,7 +18,7 @@
 //     const host = await startHost();           // fresh temp HOME, main page loaded
 //     t.after(() => host.stop());               // always stop, also when the test fails
 //     const r = await host.invoke('get_window_rectx', { hwnd: 1 });
-//     assert.deepEqual(r, { ok: false, value: 'Command get_window_rectx not found', payload: '"Command ..."' });
+//     assert.deepEqual(r, { ok: false, value: 'Command get_window_rectx not found', code: 'failed', payload: '{"code": ...}' });
 //   });
 //
 // startHost({ home, env, args, binary, page, bridge, readyTimeoutMs }) resolves
@@ -286,7 +286,9 @@ class PageSession {
     } catch {
       value = payload
     }
-    return { ok, value, payload }
+    if (ok) return { ok, value, payload }
+    // A refusal is {code, message}: its message as the value, beside its code.
+    return { ok, value: value?.message ?? value, code: value?.code, payload }
   }
 
   invoke(name, args = {}, options = {}) {

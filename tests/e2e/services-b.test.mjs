@@ -65,7 +65,7 @@ async function startWithModules(options) {
 }
 
 // Runs `body` (an async function's text using __sb) in the page; a rejection
-// comes back as { rejected: { name, text } } with the value as the host sent it.
+// comes back as { rejected: { name, text } }: a host refusal's name is HostRefusal.
 function inPage(host, body, { timeoutMs = 20000 } = {}) {
   return host.evaluate(
     `(async () => {
@@ -216,7 +216,7 @@ describe('HTTP service', () => {
     const before = seen.length
     for (const url of ['file:///etc/passwd', 'ftp://127.0.0.1/x', 'velbrook://localhost/index.html']) {
       const r = await inPage(host, `return await __sb.http.fetch(${JSON.stringify(url)})`)
-      assert.deepEqual(r.rejected, { name: null, text: `url not allowed on the configured scope: ${url}` })
+      assert.deepEqual(r.rejected, { name: 'HostRefusal', text: `url not allowed on the configured scope: ${url}` })
     }
     assert.equal(seen.length, before)
   })
@@ -326,7 +326,8 @@ describe('global shortcuts', () => {
       ],
       [`await __sb.globalShortcut.isRegistered('Ctrl+Nope')`, 'Invalid shortcut "Ctrl+Nope": unknown key "Nope"'],
     ]
-    for (const [body, text] of cases) assert.deepEqual((await inPage(host, body)).rejected, { name: null, text })
+    for (const [body, text] of cases)
+      assert.deepEqual((await inPage(host, body)).rejected, { name: 'HostRefusal', text })
     await inPage(host, `await __sb.globalShortcut.unregister('Ctrl+Alt+Q')`)
   })
 })
@@ -403,7 +404,7 @@ describe('updater', () => {
       if (!u) return null
       const events = []
       try { await u.${operation}((e) => events.push(e)) }
-      catch (error) { return { update: [u.version, u.currentVersion, u.date, u.body], events, error } }
+      catch (error) { return { update: [u.version, u.currentVersion, u.date, u.body], events, error: error?.message ?? error } }
       return { update: [u.version, u.currentVersion, u.date, u.body], events }`,
     )
 
@@ -421,7 +422,7 @@ describe('updater', () => {
     }
     // Nothing offered: nothing to download.
     const r = await inPage(host, `return await __sb.updater.downloadAndInstall(() => {})`)
-    assert.deepEqual(r.rejected, { name: null, text: 'No update to download: check for an update first' })
+    assert.deepEqual(r.rejected, { name: 'HostRefusal', text: 'No update to download: check for an update first' })
   })
 
   test('a changed byte or another key fails the check after the download, and nothing runs', async () => {

@@ -156,6 +156,7 @@ TEST_F(ChatWindowNews, AGoneWindowIsMarkedBeforeThePageHears) {
   const auto checked = known_.check(platform_.windows(), window);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error(), host::kChatWindowClosed);
+  EXPECT_EQ(checked.failure().refusal, Refusal::WindowGone);
 }
 
 // The watch begins after the main page has loaded, when the page may have

@@ -31,11 +31,16 @@ using namespace std::chrono_literals;
 
 struct Answer {
   bool ok = false;
-  json payload;
+  json payload;      // the value, or a refusal's message
   std::string text;  // the reply as sent
+  std::string code;  // a refusal's code
 };
 
-Answer answer_of(bool ok, const std::string& text) { return {ok, json::parse(text), text}; }
+Answer answer_of(bool ok, const std::string& text) {
+  const json sent = json::parse(text);
+  if (ok) return {ok, sent, text, {}};
+  return {ok, sent.at("message"), text, sent.at("code").get<std::string>()};
+}
 
 json optional_json(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 json optional_json(const std::optional<std::uint64_t>& v) { return v ? json(*v) : json(nullptr); }
@@ -515,6 +520,47 @@ TEST_F(DispatcherTest, RefusedCommandsAreLoggedWithoutTheirArguments) {
             "Command set_attach_to_browser refused: invalid args `include_browsers` for command "
             "`set_attach_to_browser`\n");
   for (const auto& line : lines) EXPECT_EQ(line.find("my password"), std::string::npos) << line;
+}
+
+// Every refusal reaches the page as {"code", "message"}: a command's own
+// refusal with the code it failed with, whatever else went wrong (a refused
+// argument, a body that threw, an unknown name) as "failed".
+TEST_F(DispatcherTest, ARefusalCrossesAsItsCodeAndItsMessage) {
+  const auto refusing = [](Refusal refusal) {
+    return AsyncCommand([refusal](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+      co_return fail(refusal, "refused as " + std::string(refusal_code(refusal)));
+    });
+  };
+  table_.add({"window_gone", {}, refusing(Refusal::WindowGone)});
+  table_.add({"not_chat_window", {}, refusing(Refusal::NotChatWindow)});
+  table_.add({"no_answer", {}, refusing(Refusal::NoAnswer)});
+  table_.add({"plain", {}, AsyncCommand([](App&, const CommandArgs&) -> asio::awaitable<CommandResult> {
+                co_return fail("plain refusal");
+              })});
+  table_.add({"on_main", {}, MainThreadCommand([](App&, const CommandArgs&) -> CommandResult {
+                return fail(Refusal::WindowGone, "gone on the main thread");
+              })});
+  struct Case {
+    const char* name;
+    json args;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"window_gone", json::object(), R"({"code":"window_gone","message":"refused as window_gone"})"},
+      {"not_chat_window", json::object(), R"({"code":"not_chat_window","message":"refused as not_chat_window"})"},
+      {"no_answer", json::object(), R"({"code":"no_answer","message":"refused as no_answer"})"},
+      {"on_main", json::object(), R"({"code":"window_gone","message":"gone on the main thread"})"},
+      {"plain", json::object(), R"({"code":"failed","message":"plain refusal"})"},
+      {"get_window_rect", json::object(),
+       R"({"code":"failed","message":"invalid args `hwnd` for command `get_window_rect`: command get_window_rect missing required key hwnd"})"},
+      {"get_window_rectx", json::object(), R"({"code":"failed","message":"Command get_window_rectx not found"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = call(c.name, c.args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, c.sent);
+  }
 }
 
 // A polled command's everyday refusal is a warning once per change: a run

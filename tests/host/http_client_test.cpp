@@ -307,7 +307,8 @@ TEST(HttpClient, MarksOnlyTransfersWithoutAnAnswerAsUnreachable) {
     ASSERT_EQ(outcome.done.ok(), c.ok) << c.name;
     if (c.ok) continue;
     EXPECT_EQ(outcome.done.error().rfind("Failed to fetch " + request.url + ": ", 0), 0u) << c.name;
-    EXPECT_EQ(outcome.done.error().find(http::kUnreachable) != std::string::npos, c.unreachable)
+    // The pages tell a transfer without an answer apart by its refusal, not by its words.
+    EXPECT_EQ(outcome.done.failure().refusal == Refusal::NoAnswer, c.unreachable)
         << c.name << ": " << outcome.done.error();
   }
 }
@@ -352,7 +353,7 @@ TEST(HttpClient, NeverSendsAPostOrPatchTwice) {
     EXPECT_EQ(seen, c.times_seen) << c.method;
     EXPECT_EQ(server.connections(), c.connections) << c.method;
     ASSERT_EQ(outcome.done.ok(), c.ok) << c.method;
-    if (!c.ok) EXPECT_NE(outcome.done.error().find(http::kUnreachable), std::string::npos) << outcome.done.error();
+    if (!c.ok) EXPECT_EQ(outcome.done.failure().refusal, Refusal::NoAnswer) << outcome.done.error();
   }
 }
 

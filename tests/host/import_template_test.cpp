@@ -231,7 +231,10 @@ class TemplateCommand : public ::testing::Test {
     framework::Invocation inv;
     inv.name = "get_import_template_path";
     inv.args = nlohmann::json::object();
-    inv.reply = framework::Reply([&](bool ok, const std::string& text) { answer = {ok, nlohmann::json::parse(text)}; });
+    inv.reply = framework::Reply([&](bool ok, const std::string& text) {
+      const auto payload = nlohmann::json::parse(text);
+      answer = {ok, ok ? payload : payload.at("message")};  // a refusal's message
+    });
     EXPECT_TRUE(host::dispatch_command(*app_, inv));
     return answer;  // answered at once, on this thread
   }

@@ -3,8 +3,9 @@
 // has one function, no function calls a command the table lacks, and each
 // function's argument object has the table's keys with the types the host
 // reads. The selection producer's commands are declared apart, with
-// producerCommand(): the host must have none of them.
-//   node page_commands_check.mjs <host-commands.json> <commands.ts>
+// producerCommand(): the host must have none of them. And the refusal codes
+// the pages decide by (REFUSAL_CODES in refusal.ts) are the host's.
+//   node page_commands_check.mjs <host-commands.json> <commands.ts> <refusal.ts>
 // Exits 1 with one line for each difference.
 import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
@@ -29,11 +30,48 @@ const PAGE_TYPE = {
   'string list': 'string[]',
 }
 
+function typescript() {
+  return createRequire(FRONT_END)('typescript')
+}
+
+function parsed(file) {
+  const ts = typescript()
+  return ts.createSourceFile(file, readFileSync(file, 'utf8'), ts.ScriptTarget.ES2022, true)
+}
+
+// The string literals of `export const REFUSAL_CODES = [...] as const`, or null without one.
+function pageRefusalCodes(file) {
+  const ts = typescript()
+  for (const statement of parsed(file).statements) {
+    if (!ts.isVariableStatement(statement)) continue
+    for (const declaration of statement.declarationList.declarations) {
+      if (declaration.name.getText() !== 'REFUSAL_CODES' || !declaration.initializer) continue
+      let list = declaration.initializer
+      if (ts.isAsExpression(list)) list = list.expression
+      if (!ts.isArrayLiteralExpression(list)) return null
+      return list.elements.filter(ts.isStringLiteral).map((element) => element.text)
+    }
+  }
+  return null
+}
+
+function refusalDifferences(hostCodes, pageCodes, refusalFile) {
+  if (!pageCodes) return [`${refusalFile} has no REFUSAL_CODES list`]
+  const lines = []
+  for (const code of hostCodes)
+    if (!pageCodes.includes(code))
+      lines.push(`the host refuses with code \`${code}\`, which ${refusalFile} does not list`)
+  for (const code of pageCodes)
+    if (!hostCodes.includes(code))
+      lines.push(`${refusalFile} lists refusal code \`${code}\`, which the host does not have`)
+  return lines
+}
+
 // The commands a TypeScript file declares: `export const f = command<Args, Answer>('name')`
 // and `export const f = producerCommand('name')`, each with its function name
 // and its argument keys and their types (none for `void`).
 function pageCommands(file) {
-  const ts = createRequire(FRONT_END)('typescript')
+  const ts = typescript()
   const program = ts.createProgram([file], {
     strict: true,
     noEmit: true,
@@ -125,17 +163,22 @@ function differences(table, page, pageFile) {
   return lines
 }
 
-const [tableFile, pageFile] = process.argv.slice(2)
-if (!tableFile || !pageFile) {
-  console.error('usage: node page_commands_check.mjs <host-commands.json> <commands.ts>')
+const [tableFile, pageFile, refusalFile] = process.argv.slice(2)
+if (!tableFile || !pageFile || !refusalFile) {
+  console.error('usage: node page_commands_check.mjs <host-commands.json> <commands.ts> <refusal.ts>')
   process.exit(2)
 }
+const shown = (file) => path.basename(path.dirname(file)) + '/' + path.basename(file)
 const table = JSON.parse(readFileSync(tableFile, 'utf8'))
-const shownPage = path.basename(path.dirname(pageFile)) + '/' + path.basename(pageFile)
-const page = pageCommands(pageFile)
-const lines = differences(table, page, shownPage)
+const lines = [
+  ...differences(table.commands, pageCommands(pageFile), shown(pageFile)),
+  ...refusalDifferences(table.refusals, pageRefusalCodes(refusalFile), shown(refusalFile)),
+]
 if (lines.length) {
-  console.error(`${shownPage} and the host's command table (${tableFile}) differ:\n  ${lines.join('\n  ')}`)
+  console.error(`The pages and the host's command table (${tableFile}) differ:\n  ${lines.join('\n  ')}`)
   process.exit(1)
 }
-console.log(`${shownPage} matches the host's ${table.length} commands: names, argument keys and types`)
+console.log(
+  `${shown(pageFile)} matches the host's ${table.commands.length} commands (names, argument keys and types); ` +
+    `${shown(refusalFile)} its ${table.refusals.length} refusal codes`,
+)

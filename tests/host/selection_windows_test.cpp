@@ -186,7 +186,9 @@ class SelectionArguments : public ::testing::Test {
     inv.args = args;
     inv.caller = {"main", "velbrook://localhost/index.html"};
     inv.reply = framework::Reply([answer](bool ok, const std::string& text) {
-      answer->set_value({ok, json::parse(text)});
+      // A refusal's message: its code is checked with the dispatcher's own tests.
+      const json payload = json::parse(text);
+      answer->set_value({ok, ok ? payload : payload.at("message")});
     });
     EXPECT_TRUE(dispatch_command(*app_, inv));
     if (future.wait_for(10s) != std::future_status::ready) return {true, "no answer within 10 s"};

@@ -70,6 +70,8 @@ TEST_P(ForegroundChecks, EachCheckHasItsText) {
   } else {
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error(), GetParam().expected_error);
+    // Whichever check failed, the page hears that no chat window is in front.
+    EXPECT_EQ(found.failure().refusal, Refusal::NotChatWindow);
   }
 }
 
@@ -113,6 +115,7 @@ TEST(FindActiveImWindow, ChecksRunInOrderAndBrowsersNeedTheSetting) {
   auto none = find_active_im_window(fake.windows(), true);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "No foreground window found");
+  EXPECT_EQ(none.failure().refusal, Refusal::NotChatWindow);
 
   // Invisible and too narrow: the earlier check speaks.
   FakeWindow w = chat(5, u"");

@@ -6,6 +6,7 @@ import { createI18n } from 'vue-i18n'
 import type { Component } from 'vue'
 import { API_BASE_URL } from '../api/config'
 import { answer, hostHttp } from '../api/fakeHostServices.testkit'
+import { HostRefusal } from '../host/refusal'
 import { messages } from '../i18n/messages'
 
 export function mountWithTexts<C extends Component>(
@@ -43,7 +44,10 @@ export const refused = () => answer(400, { success: false, message: 'Refused by 
 // What the host's HTTP service rejects with when nothing answers the port.
 export const unreachable = (): Promise<Reply> =>
   Promise.reject(
-    `Failed to fetch ${API_BASE_URL}/x: the server cannot be reached (Failed to connect: Connection refused)`,
+    new HostRefusal(
+      'no_answer',
+      `Failed to fetch ${API_BASE_URL}/x: the server cannot be reached (Failed to connect: Connection refused)`,
+    ),
   )
 export const NETWORK_TEXT = 'Cannot reach the service. Check your connection and try again.'
 

@@ -5,7 +5,7 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 
 import { API_BASE_URL, OAUTH_CALLBACKS } from '../api/config'
 import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'
-import { installFakeIpc, type FakeIpc } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc } from '../host/fakeIpc.testkit'
 import { AuthEvents, authEvents } from './authEvents'
 import { OAUTH_PROVIDERS } from './oauthProviders'
 import { OAUTH_TIMEOUT, OAuthService } from './oauthService'
@@ -39,7 +39,7 @@ beforeEach(() => {
   host = installFakeIpc((name, args) => {
     if (name === 'plugin:event|listen') return { ok: true, value: nextId++ }
     if (name === 'plugin:shell|open') {
-      if (openFailure) return { ok: false, value: openFailure }
+      if (openFailure) return refusal(openFailure)
       opened.push(String(args.url))
     }
     return { ok: true, value: null }
@@ -258,7 +258,7 @@ describe('a failed start', () => {
   it('the browser refusing the address fails the call and begins no wait', async () => {
     openFailure = 'No browser to open the address'
     const signIn = OAuthService.loginWithGoogle()
-    await expect(signIn).rejects.toBe('No browser to open the address')
+    await expect(signIn).rejects.toThrow('No browser to open the address')
     expect(consoleLines.some((line) => line.startsWith('"Google OAuth error:"'))).toBe(true)
     host.pushEvent('auth-success', GOOGLE_TOKENS)
     await settle()
@@ -300,13 +300,13 @@ describe('AuthEvents', () => {
     let nextId = 1
     host = installFakeIpc((name, args) => {
       if (name === 'plugin:event|listen') {
-        if (refuse && args.event === 'auth-error') return { ok: false, value: 'listen refused' }
+        if (refuse && args.event === 'auth-error') return refusal('listen refused')
         return { ok: true, value: nextId++ }
       }
       return { ok: true, value: null }
     })
     const events = new AuthEvents()
-    await expect(events.startListening()).rejects.toBe('listen refused')
+    await expect(events.startListening()).rejects.toThrow('listen refused')
     expect(events.isListening).toBe(false)
     expect(consoleLines.some((line) => line.startsWith('"Failed to start auth callback server:"'))).toBe(true)
     refuse = false

@@ -9,6 +9,7 @@ import { apiRequest } from './client'
 import { API_BASE_URL } from './config'
 import type { RequestInit, ServiceResponse } from './request'
 import { ServiceUnreachableError } from './serviceFailure'
+import { HostRefusal } from '../host/refusal'
 import { answer, hostHttp, secrets, stalledBody, stalledHead, type FakeHostInit } from './fakeHostServices.testkit'
 import { translateRequest } from './translateApi'
 
@@ -139,7 +140,7 @@ describe.each(HELPERS)('the $name request helper', ({ send, urlOf, timeoutMs, ti
 
   it('raises a transfer that got no answer as the unreachable failure, with the network text', async () => {
     const failure = `Failed to fetch ${urlOf('/x')}: the server cannot be reached (Could not resolve host: nowhere)`
-    hostHttp.handler = () => Promise.reject(failure)
+    hostHttp.handler = () => Promise.reject(new HostRefusal('no_answer', failure))
     const raised = await send('/x').catch((error: unknown) => error)
     expect(raised).toBeInstanceOf(ServiceUnreachableError)
     expect((raised as ServiceUnreachableError).message).toBe(

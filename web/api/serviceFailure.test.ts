@@ -1,9 +1,18 @@
 import { describe, expect, it } from 'vitest'
 import { createTextI18n } from '../i18n/textI18n'
 import { RequestTimeoutError } from './request'
-import { KeyedError, ownFailureText, ServiceUnreachableError, shownFailure } from './serviceFailure'
+import { HostRefusal } from '../host/refusal'
+import {
+  HttpStatusError,
+  KeyedError,
+  ownFailureText,
+  ServiceUnreachableError,
+  shownFailure,
+  unknownOutcomeOf,
+} from './serviceFailure'
 
-const HOST_NO_ANSWER = 'Failed to fetch https://svc/api/x: the server cannot be reached (Connection refused)'
+const NO_ANSWER_TEXT = 'Failed to fetch https://svc/api/x: the server cannot be reached (Connection refused)'
+const HOST_NO_ANSWER = new HostRefusal('no_answer', NO_ANSWER_TEXT)
 
 function translator(locale: string) {
   const { t } = createTextI18n(locale, 'en').global
@@ -19,12 +28,9 @@ describe('what the user is shown for a failed service call', () => {
       'en',
       'Cannot reach the service. Check your connection and try again.',
     ],
-    [
-      'the same as an Error',
-      new Error(HOST_NO_ANSWER),
-      'ko',
-      '서비스에 연결할 수 없습니다. 연결을 확인한 후 다시 시도하세요.',
-    ],
+    ['the same in Korean', HOST_NO_ANSWER, 'ko', '서비스에 연결할 수 없습니다. 연결을 확인한 후 다시 시도하세요.'],
+    // The code decides, not the words: the same words refused as "failed" are shown as sent.
+    ['the same words under another code', new HostRefusal('failed', NO_ANSWER_TEXT), 'en', NO_ANSWER_TEXT],
     [
       'a request time-out',
       new RequestTimeoutError('Request timeout, please try again later'),
@@ -33,7 +39,7 @@ describe('what the user is shown for a failed service call', () => {
     ],
     [
       'an unreachable error',
-      new ServiceUnreachableError(HOST_NO_ANSWER),
+      new ServiceUnreachableError(NO_ANSWER_TEXT),
       'zh-CN',
       '无法连接到服务。请检查网络连接后重试。',
     ],
@@ -48,7 +54,7 @@ describe('what the user is shown for a failed service call', () => {
     ['a failure without words', new Error(''), 'en', 'Failed to load members'],
     [
       'a scope refusal of the host',
-      'url not allowed on the configured scope: https://x',
+      new HostRefusal('failed', 'url not allowed on the configured scope: https://x'),
       'en',
       'url not allowed on the configured scope: https://x',
     ],
@@ -60,10 +66,26 @@ describe('what the user is shown for a failed service call', () => {
     [HOST_NO_ANSWER, 'Cannot reach the service. Check your connection and try again.'],
     [new Error('Invalid email or password'), 'Login failed, please check your email and password'],
     [
-      'Failed to check for updates: https://r/latest.json answered with status 404',
+      new HostRefusal('failed', 'Failed to check for updates: https://r/latest.json answered with status 404'),
       'Login failed, please check your email and password',
     ],
   ])('a dialog with texts of its own shows them unless the service was not reached: %s', (failure, shown) => {
     expect(ownFailureText(failure, translator('en'), 'emailAuth.loginError')).toBe(shown)
+  })
+})
+
+describe('whether a failed change may have reached the service', () => {
+  it.each([
+    ['no answer from the host', HOST_NO_ANSWER, { cause: 'noAnswer' }],
+    ['a request time-out', new RequestTimeoutError('Request timeout'), { cause: 'noAnswer' }],
+    [
+      'a failure inside the service',
+      new HttpStatusError('HTTP Error: 502', 502),
+      { cause: 'serviceFailed', status: 502 },
+    ],
+    ['a refusal by the service', new HttpStatusError('Category is full', 409), null],
+    ['another refusal of the host, in the same words', new HostRefusal('failed', NO_ANSWER_TEXT), null],
+  ])('%s', (_, failure, outcome) => {
+    expect(unknownOutcomeOf(failure)).toEqual(outcome)
   })
 })

@@ -1,12 +1,10 @@
 // Which failures mean that the service could not be reached, and what the
-// user is shown for a failed service call. The host's HTTP client marks a
+// user is shown for a failed service call. The host's HTTP service refuses a
 // transfer that got no answer at all (name not resolved, connection refused
-// or broken, no answer in time); a request helper's own time-out counts the
-// same. Everything else is an answer of the service.
+// or broken, no answer in time) with the code no_answer; a request helper's
+// own time-out counts the same. Everything else is an answer of the service.
 import { ErrorMessages } from './errorMessages'
-
-// The host's words for a transfer without an answer (framework/plugins/http).
-const HOST_UNREACHABLE_MARK = 'the server cannot be reached'
+import { isRefusal } from '../host/refusal'
 
 export const UNREACHABLE_KEY = 'errors.api.unreachable'
 
@@ -40,22 +38,18 @@ function failureDetail(error: unknown): string {
   return typeof error === 'string' ? error : ''
 }
 
-export function isUnreachableText(text: string): boolean {
-  return text.includes(HOST_UNREACHABLE_MARK)
-}
-
 export function isServiceUnreachable(error: unknown): boolean {
   if (error instanceof ServiceUnreachableError) return true
   // By name: request.ts, which defines it, imports this module.
   if (error instanceof Error && error.name === 'RequestTimeoutError') return true
-  return isUnreachableText(failureDetail(error))
+  return isRefusal(error, 'no_answer')
 }
 
 // A transport failure as the request helpers raise it: no answer becomes a
 // ServiceUnreachableError, anything else passes on unchanged. Not logged
 // here: the handler's line carries the host's words (the error's detail).
 export function classifyTransportFailure(error: unknown): unknown {
-  if (error instanceof ServiceUnreachableError || !isUnreachableText(failureDetail(error))) return error
+  if (!isRefusal(error, 'no_answer')) return error
   return new ServiceUnreachableError(failureDetail(error))
 }
 
@@ -71,12 +65,16 @@ export class HttpStatusError extends Error {
   }
 }
 
-// Whether a change may have reached the service although its request
-// failed: no answer came (the connection dropped after the body was sent,
-// the time-out struck), or the service failed inside (5xx) after it may have
-// stored the change. Only a read of the service can tell.
-export function isOutcomeUnknown(error: unknown): boolean {
-  return isServiceUnreachable(error) || (error instanceof HttpStatusError && error.status >= 500)
+// Why a change may have reached the service although its request failed: no
+// answer came (the connection dropped after the body was sent, the time-out
+// struck), or the service failed inside (5xx) after it may have stored the
+// change. Only a read of the service can tell. Null: the failure is sure.
+export type UnknownOutcome = { cause: 'noAnswer' } | { cause: 'serviceFailed'; status: number }
+
+export function unknownOutcomeOf(error: unknown): UnknownOutcome | null {
+  if (isServiceUnreachable(error)) return { cause: 'noAnswer' }
+  if (error instanceof HttpStatusError && error.status >= 500) return { cause: 'serviceFailed', status: error.status }
+  return null
 }
 
 // The service's own failure texts that the catalogs have in every language.

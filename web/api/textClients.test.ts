@@ -6,6 +6,7 @@ vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit'))
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { AI_EDIT_ACTIONS, aiEditRequest, generateAiReply } from './aiApi'
+import { HostRefusal } from '../host/refusal'
 import { hostHttp, routeToFakeService, secrets, stalledHead } from './fakeHostServices.testkit'
 import { translateApi } from './translateApi'
 
@@ -171,7 +172,12 @@ describe('AI editing and replies', () => {
     ['a reply', () => generateAiReply('m')],
   ])('fails with the unreachable text when the service cannot be reached: %s', async (_label, call) => {
     hostHttp.handler = () =>
-      Promise.reject(new Error('Failed to fetch https://svc/api/ai: the server cannot be reached (Connection refused)'))
+      Promise.reject(
+        new HostRefusal(
+          'no_answer',
+          'Failed to fetch https://svc/api/ai: the server cannot be reached (Connection refused)',
+        ),
+      )
     await expect(call()).rejects.toMatchObject({
       message: 'Cannot reach the service. Check your connection and try again.',
       messageKey: 'errors.api.unreachable',

@@ -2,6 +2,7 @@
 // operation, and receive host events. Every other front-end module reaches the
 // host through web/host/, never through the bridge directly.
 import { bytesToBase64 } from './base64'
+import { refusalOf } from './refusal'
 
 interface HostIpc {
   ready: Promise<void>
@@ -42,7 +43,7 @@ function ipc(): HostIpc {
         payload = payloadJson
       }
       if (ok) call.resolve(payload)
-      else call.reject(payload)
+      else call.reject(refusalOf(payload))
     })
     bridge.onEvent((name, payloadJson) => {
       const listeners = eventListeners.get(name)
@@ -67,7 +68,7 @@ function encodeArgs(args: InvokeArgs | undefined): string {
 }
 
 // Calls a host command or "plugin:<service>|<operation>". Rejects with the
-// host's error as it was sent (usually a text).
+// host's refusal (a HostRefusal: its code and message).
 export function invoke<T = unknown>(name: string, args?: InvokeArgs): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     let bridge: HostIpc

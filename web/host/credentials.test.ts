@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { deleteSecret, getSecret, setSecret } from './credentials'
-import { installFakeIpc } from './fakeIpc.testkit'
+import { installFakeIpc, refusal } from './fakeIpc.testkit'
 
 describe('credentials', () => {
   it('stores, reads and deletes a secret under a name', async () => {
@@ -22,8 +22,8 @@ describe('credentials', () => {
   })
 
   it('rejects with the host error text', async () => {
-    installFakeIpc(() => ({ ok: false, value: 'Failed to read the credential: no secret service' }))
-    await expect(getSecret('x')).rejects.toBe('Failed to read the credential: no secret service')
+    installFakeIpc(() => refusal('Failed to read the credential: no secret service'))
+    await expect(getSecret('x')).rejects.toThrow('Failed to read the credential: no secret service')
   })
 
   it('asks nothing while the page is still loading, and asks once its load event has come', async () => {

@@ -1,5 +1,5 @@
 // The host's protected credential store (the platform's secret service):
-// one secret text under a name. Failures reject with the host's error text.
+// one secret text under a name. Failures reject with the host's refusal.
 import { invoke, type InvokeArgs } from './core'
 
 // The host loads the secret service's client libraries at the store's first

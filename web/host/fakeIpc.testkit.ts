@@ -1,6 +1,9 @@
 // A stand-in for the host bridge (window.__velbrook_ipc) in unit tests: it
 // records every request and answers with what the test's responder returns;
 // pushEvent delivers a host event. Never imported by the program.
+import { expect } from 'vitest'
+import type { RefusalCode } from './refusal'
+
 export interface RecordedRequest {
   name: string
   args: Record<string, unknown>
@@ -10,6 +13,15 @@ export interface HostAnswer {
   ok: boolean
   value: unknown
 }
+
+// The host's refusal of a call, as the bridge carries it.
+export const refusal = (message: string, code: RefusalCode = 'failed'): HostAnswer => ({
+  ok: false,
+  value: { code, message },
+})
+
+// What a page is handed for such a refusal, to match it where it was logged or thrown.
+export const refusalWith = (message: string) => expect.objectContaining({ name: 'HostRefusal', message })
 
 export type Responder = (name: string, args: Record<string, unknown>) => HostAnswer | Promise<HostAnswer>
 

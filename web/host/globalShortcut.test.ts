@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { installFakeIpc } from './fakeIpc.testkit'
+import { installFakeIpc, refusal } from './fakeIpc.testkit'
 import { isRegistered, register, unregister, type ShortcutEvent } from './globalShortcut'
 
 describe('globalShortcut', () => {
@@ -37,9 +37,9 @@ describe('globalShortcut', () => {
 
   it('rejects with the host error and keeps no handler when the registration fails', async () => {
     const text = 'Failed to register shortcut Ctrl+Q: the combination is held by another application'
-    const ipc = installFakeIpc(() => ({ ok: false, value: text }))
+    const ipc = installFakeIpc(() => refusal(text))
     const seen: ShortcutEvent[] = []
-    await expect(register('Ctrl+Q', (e) => seen.push(e))).rejects.toBe(text)
+    await expect(register('Ctrl+Q', (e) => seen.push(e))).rejects.toThrow(text)
     ipc.pushEvent(ipc.requests[0].args.event as string, { shortcut: 'Ctrl+Q', id: 1, state: 'Pressed' })
     expect(seen).toEqual([])
   })

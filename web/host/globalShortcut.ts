@@ -1,6 +1,6 @@
 // The host's global shortcuts: system-wide key combinations such as
 // "Ctrl+Shift+S". The handler is called when the combination is pressed and
-// again when it is released. Failures reject with the host's error text
+// again when it is released. Failures reject with the host's refusal
 // (a combination held by another program, a text the host cannot read).
 import { invoke, onHostEvent } from './core'
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { installFakeIpc } from './fakeIpc.testkit'
+import { installFakeIpc, refusal } from './fakeIpc.testkit'
 import { base64ToBytes, bytesToBase64, fetch } from './http'
 
 // The fake host answers with what `handler` returns, or fails with what it throws.
@@ -8,7 +8,7 @@ function fakeHost(handler: (name: string, args: Record<string, unknown>) => unkn
     try {
       return { ok: true, value: (await handler(name, args)) ?? null }
     } catch (error) {
-      return { ok: false, value: error }
+      return refusal(String(error))
     }
   })
   return { calls: ipc.requests, names: () => ipc.requests.map((r) => r.name) }
@@ -100,12 +100,12 @@ describe('http.fetch', () => {
     )
   })
 
-  it('rejects with the host error text as it was sent, and sends nothing more', async () => {
-    const refusal = 'url not allowed on the configured scope: ftp://x.test/'
+  it('rejects with the host refusal, its text as sent, and sends nothing more', async () => {
+    const text = 'url not allowed on the configured scope: ftp://x.test/'
     const ipc = fakeHost(() => {
-      throw refusal
+      throw text
     })
-    await expect(fetch('ftp://x.test/')).rejects.toBe(refusal)
+    await expect(fetch('ftp://x.test/')).rejects.toMatchObject({ name: 'HostRefusal', code: 'failed', message: text })
     expect(ipc.names()).toEqual(['plugin:http|fetch'])
   })
 

@@ -1,9 +1,10 @@
 // The host's HTTP service behind a fetch-like function. The page hands the
 // request to the host, which sends it (only to URLs inside the HTTP scope of
 // the capability) and streams the answer back; the page's AbortSignal
-// cancels the host's request. Failures reject with the host's error text,
-// e.g. "url not allowed on the configured scope: file:///etc/passwd";
-// an aborted request rejects with the signal's reason (an AbortError).
+// cancels the host's request. Failures reject with the host's refusal, e.g.
+// "url not allowed on the configured scope: file:///etc/passwd", or one coded
+// no_answer for a transfer that got no answer at all; an aborted request
+// rejects with the signal's reason (an AbortError).
 import { invoke } from './core'
 import { base64ToBytes, bytesToBase64 } from './base64'
 

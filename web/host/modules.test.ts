@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import * as app from './app'
 import * as autostart from './autostart'
 import * as dialog from './dialog'
-import { installFakeIpc, type FakeIpc } from './fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc } from './fakeIpc.testkit'
 import * as fs from './fs'
 import * as log from './log'
 import * as opener from './opener'
@@ -93,10 +93,21 @@ describe('bridge payloads', () => {
 })
 
 describe('answers and errors', () => {
-  it('rejects with the host error exactly as sent', async () => {
-    host = installFakeIpc(() => ({ ok: false, value: 'forbidden path: /etc/passwd' }))
-    await expect(fs.readTextFile('/etc/passwd')).rejects.toBe('forbidden path: /etc/passwd')
-    await expect(processApi.relaunch()).rejects.toBe('forbidden path: /etc/passwd')
+  it('rejects with the host refusal: its code and its message as sent', async () => {
+    host = installFakeIpc(() => refusal('forbidden path: /etc/passwd'))
+    const forbidden = { name: 'HostRefusal', code: 'failed', message: 'forbidden path: /etc/passwd' }
+    await expect(fs.readTextFile('/etc/passwd')).rejects.toMatchObject(forbidden)
+    await expect(processApi.relaunch()).rejects.toMatchObject(forbidden)
+    host = installFakeIpc(() => refusal('Failed to fetch https://x/: the server cannot be reached', 'no_answer'))
+    await expect(fs.readTextFile('/a')).rejects.toMatchObject({ code: 'no_answer' })
+  })
+
+  it.each([
+    ['a code the page does not know', { code: 'disk_on_fire', message: 'smoke' }, { code: 'failed', message: 'smoke' }],
+    ['a bare text', 'forbidden path: /etc/passwd', { code: 'failed', message: 'forbidden path: /etc/passwd' }],
+  ])('reads %s as a plain failure', async (_, value, read) => {
+    host = installFakeIpc(() => ({ ok: false, value }))
+    await expect(fs.readTextFile('/a')).rejects.toMatchObject({ name: 'HostRefusal', ...read })
   })
 
   it('passes a cancelled dialog on as null', async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { installFakeIpc } from './fakeIpc.testkit'
+import { installFakeIpc, refusal } from './fakeIpc.testkit'
 import { check, type DownloadEvent } from './updater'
 
 describe('updater', () => {
@@ -41,9 +41,9 @@ describe('updater', () => {
     installFakeIpc((name) =>
       name === 'plugin:updater|check'
         ? { ok: true, value: { version: '2.0.0', current_version: '1.0.0', date: '', body: '' } }
-        : { ok: false, value: text },
+        : refusal(text),
     )
     const update = await check()
-    await expect(update!.downloadAndInstall(() => {})).rejects.toBe(text)
+    await expect(update!.downloadAndInstall(() => {})).rejects.toThrow(text)
   })
 })

@@ -1,7 +1,8 @@
 // The host's updater: check the release manifest, then download (with
 // progress events), verify and install the update. The host only downloads
 // the package named by its own last check, and never runs one whose
-// signature does not verify. Failures reject with the host's error text.
+// signature does not verify. Failures reject with the host's refusal (a check
+// without an answer from the release site is coded no_answer).
 import { invoke, onHostEvent } from './core'
 
 export type DownloadEvent =

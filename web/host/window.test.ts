@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { installFakeIpc, type FakeIpc } from './fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc } from './fakeIpc.testkit'
 import { currentWindowLabel, enableDragRegions, getCurrentWindow } from './window'
 
 let host: FakeIpc
 let disable: () => void
 
 beforeEach(() => {
-  host = installFakeIpc(() => ({ ok: false, value: 'Failed to start dragging: the left mouse button is not pressed' }))
+  host = installFakeIpc(() => refusal('Failed to start dragging: the left mouse button is not pressed'))
   document.body.innerHTML = `
     <header id="bar" data-drag-region><span id="title">Velbrook</span><button id="pin">pin</button></header>
     <div id="off" data-drag-region="false"></div>`

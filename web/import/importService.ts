@@ -3,19 +3,9 @@
 // service failed inside (5xx), may still have stored its record: such records
 // are looked for once, after their step, with one read of the service for all
 // of them.
-import { HttpStatusError, isServiceUnreachable } from '../api/serviceFailure'
+import { unknownOutcomeOf, type UnknownOutcome } from '../api/serviceFailure'
 import type { ImportCounts, LibraryTarget } from './importTarget'
 import type { LocalSaveWatch } from './localSaveWatch'
-
-// Why a creation's outcome is unknown: no answer came, or the service
-// answered a failure of its own without the record.
-export type UnknownOutcome = { cause: 'noAnswer' } | { cause: 'serviceFailed'; status: number }
-
-export function unknownOutcomeOf(error: unknown): UnknownOutcome | null {
-  if (isServiceUnreachable(error)) return { cause: 'noAnswer' }
-  if (error instanceof HttpStatusError && error.status >= 500) return { cause: 'serviceFailed', status: error.status }
-  return null
-}
 
 // A category or group whose creation got no answer (or a service failure)
 // and that the service does not hold afterwards (or could not be read): the

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import type { Group } from '../api/types'
 import { bytesToBase64 } from '../host/base64'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
@@ -22,14 +22,14 @@ let fileText: string
 let fileBytes: Uint8Array
 // The size the host reports for the chosen file; by default that of its content.
 let fileSize: number | null
-let failing: Record<string, unknown>
+let failing: Record<string, string>
 let toasts: [string, string | undefined][]
 let library: FakeLibrary
 const page = { isImporting: false }
 const showToast = (message: string, type?: string) => toasts.push([message, type])
 
 function answer(name: string): HostAnswer {
-  if (name in failing) return { ok: false, value: failing[name] }
+  if (name in failing) return refusal(failing[name])
   if (name === 'plugin:dialog|open') return { ok: true, value: chosen }
   if (name === 'plugin:fs|read_text_file') return { ok: true, value: fileText }
   if (name === 'plugin:fs|read_file') return { ok: true, value: bytesToBase64(fileBytes) }

@@ -13,7 +13,7 @@ import { isMessageTooLong } from '../library/phraseText'
 import { t } from '../i18n'
 import type { LocalSaveFailure } from '../stores/storageNotice'
 import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
-import { unknownOutcomeOf, type UnknownOutcome } from './importService'
+import { unknownOutcomeOf, type UnknownOutcome } from '../api/serviceFailure'
 import type { LocalSaveWatch } from './localSaveWatch'
 
 export const IMPORT_IN_FLIGHT = 6

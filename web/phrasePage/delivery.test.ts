@@ -1,9 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { group, phrase, scriptedStore, type ScriptedStore } from '../stores/scriptedStore.testkit'
+import { HostRefusal } from '../host/refusal'
 import { mountBrowser, type Browser } from './browser.testkit'
 
+// The user's text for a closed chat window, shown for the host's refusal by its code.
 const CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'
+const WINDOW_GONE = new HostRefusal('window_gone', 'The attached chat window was closed')
 
 const scripted = vi.hoisted(() => ({ store: null as unknown, translate: vi.fn() }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
@@ -121,7 +124,7 @@ describe('phrase clicks', () => {
   })
 
   it('a send into a closed chat window, or after it closed, says how to go on', async () => {
-    store.sendTextToApp.mockRejectedValue(CLOSED)
+    store.sendTextToApp.mockRejectedValue(WINDOW_GONE)
     await open()
     await browser.row('p2').trigger('dblclick')
     await flushPromises()
@@ -227,7 +230,7 @@ describe('attachment chips', () => {
       refusal: 'Failed to set file to clipboard: gone',
       failure: 'Failed to send file report.pdf',
     },
-    { event: 'dblclick', delay: 0, refusal: CLOSED, failure: CLOSED },
+    { event: 'dblclick', delay: 0, refusal: WINDOW_GONE, failure: CLOSED },
   ])('a refused $event shows its failure', async ({ event, delay, refusal, failure }) => {
     store.deliverFileToApp.mockRejectedValue(refusal)
     await open()

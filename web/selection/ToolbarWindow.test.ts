@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h } from 'vue'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, refusalWith, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { createTextI18n } from '../i18n/textI18n'
 import ToolbarWindow from './ToolbarWindow.vue'
 
@@ -154,11 +154,11 @@ describe('toolbar buttons', () => {
       // The same click with the command refused: no close, one console line.
       host.requests.length = 0
       const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-      answers[request.name] = { ok: false, value: 'Failed to create translation window: boom' }
+      answers[request.name] = refusal('Failed to create translation window: boom')
       await button(label).trigger('click')
       await flushPromises()
       expect(commands()).toEqual([request])
-      expect(logged.mock.calls).toEqual([[failureLine, 'Failed to create translation window: boom']])
+      expect(logged.mock.calls).toEqual([[failureLine, refusalWith('Failed to create translation window: boom')]])
     },
   )
 
@@ -166,10 +166,10 @@ describe('toolbar buttons', () => {
     mountToolbar([point])
     await flushPromises()
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-    answers['plugin:window|close'] = { ok: false, value: 'window not found: toolbar' }
+    answers['plugin:window|close'] = refusal('window not found: toolbar')
     await button('Copy').trigger('click')
     await flushPromises()
-    expect(logged.mock.calls).toEqual([['Failed to copy text:', 'window not found: toolbar']])
+    expect(logged.mock.calls).toEqual([['Failed to copy text:', refusalWith('window not found: toolbar')]])
   })
 
   it.each(['AI Reply', 'Translate', 'Copy'])('%s does nothing while the text is empty', async (label) => {
@@ -221,10 +221,10 @@ describe('toolbar close event', () => {
     mountToolbar([selection()])
     await flushPromises()
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-    answers['plugin:window|close'] = { ok: false, value: 'window not found: toolbar' }
+    answers['plugin:window|close'] = refusal('window not found: toolbar')
     host.pushEvent(CLOSE_EVENT, null)
     await flushPromises()
-    expect(logged.mock.calls).toEqual([['Failed to close toolbar window:', 'window not found: toolbar']])
+    expect(logged.mock.calls).toEqual([['Failed to close toolbar window:', refusalWith('window not found: toolbar')]])
   })
 
   it.each([

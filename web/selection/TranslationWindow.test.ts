@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h } from 'vue'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, refusalWith, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { createTextI18n } from '../i18n/textI18n'
 import TranslationWindow from './TranslationWindow.vue'
 import { startingTargetLanguage } from './useTranslationRun'
 import { RequestTimeoutError } from '../api/request'
 import { KeyedError } from '../api/serviceFailure'
+import { HostRefusal } from '../host/refusal'
 
 const services = vi.hoisted(() => ({
   translateText: vi.fn(),
@@ -220,7 +221,10 @@ describe('translation runs', () => {
 
   // The clients' failures carry the error language's texts (here Korean, for
   // the log); the page shows each kind in its own language.
-  const unreachable = 'Failed to fetch https://svc/api/x: the server cannot be reached (Could not resolve host: svc)'
+  const unreachable = new HostRefusal(
+    'no_answer',
+    'Failed to fetch https://svc/api/x: the server cannot be reached (Could not resolve host: svc)',
+  )
   it.each([
     {
       mode: 'translate',
@@ -324,9 +328,9 @@ describe('window controls', () => {
     { name: 'accepted', answer: { ok: true, value: null }, pressed: 'true', line: [] },
     {
       name: 'refused',
-      answer: { ok: false, value: 'window not found: translation' },
+      answer: refusal('window not found: translation'),
       pressed: 'false',
-      line: [['Failed to toggle pin:', 'window not found: translation']],
+      line: [['Failed to toggle pin:', refusalWith('window not found: translation')]],
     },
   ])('pin $name', async ({ answer, pressed, line }) => {
     await opened({ text: '', mode: 'translate' })
@@ -343,10 +347,10 @@ describe('window controls', () => {
     await find('copy').trigger('click')
     expect(hostCommands()).toEqual([{ name: 'copy_to_clipboard', args: { text: 'default translation' } }])
 
-    answers.copy_to_clipboard = { ok: false, value: 'Failed to set clipboard text: busy' }
+    answers.copy_to_clipboard = refusal('Failed to set clipboard text: busy')
     await find('copy').trigger('click')
     await flushPromises()
-    expect(logged.mock.calls).toEqual([['Failed to copy:', 'Failed to set clipboard text: busy']])
+    expect(logged.mock.calls).toEqual([['Failed to copy:', refusalWith('Failed to set clipboard text: busy')]])
     expect(shown()).toEqual(['result', 'default translation'])
   })
 
@@ -354,7 +358,7 @@ describe('window controls', () => {
     await opened({ text: '', mode: 'translate' })
     await find('close').trigger('click')
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
-    answers['plugin:window|close'] = { ok: false, value: 'window not found: translation' }
+    answers['plugin:window|close'] = refusal('window not found: translation')
     await find('close').trigger('click')
     await flushPromises()
     expect(hostCommands().map((r) => r.name)).toEqual([
@@ -362,7 +366,7 @@ describe('window controls', () => {
       'plugin:window|close',
       'plugin:window|close',
     ])
-    expect(logged.mock.calls).toEqual([['Failed to close window:', 'window not found: translation']])
+    expect(logged.mock.calls).toEqual([['Failed to close window:', refusalWith('window not found: translation')]])
   })
 
   it('a reused window keeps its pin and its language for the new text', async () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, refusalWith, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { CREATE_TOOLBAR_EVENT, listenForToolbarRequests } from './toolbarRequests'
 
 let host: FakeIpc
@@ -57,13 +57,16 @@ describe('create-toolbar event', () => {
 
   it('logs a refused command and nothing else', async () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-    answer = { ok: false, value: 'invalid args `x` for command `create_toolbar_window`: not an integer' }
+    answer = refusal('invalid args `x` for command `create_toolbar_window`: not an integer')
     await listening(() => true)
     host.pushEvent(CREATE_TOOLBAR_EVENT, { x: 1.5, y: 0, text: 'hi' })
     await flushPromises()
     expect(toolbarCalls()).toEqual([{ x: 1.5, y: 0, text: 'hi' }])
     expect(logged.mock.calls).toEqual([
-      ['Failed to create toolbar window:', 'invalid args `x` for command `create_toolbar_window`: not an integer'],
+      [
+        'Failed to create toolbar window:',
+        refusalWith('invalid args `x` for command `create_toolbar_window`: not an integer'),
+      ],
     ])
   })
 })

@@ -10,7 +10,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { userApi } from '../api/dataApi'
 import { getLocalDatabase, STORES } from '../db/localDatabase'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { i18n, setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
@@ -25,14 +25,14 @@ import { useSettingsPageStore } from './settingsPage'
 
 let ipc: FakeIpc
 let answers: Record<string, unknown>
-let failing: Record<string, unknown>
+let failing: Record<string, string>
 let refusedShortcut: string | null
 let wrapper: VueWrapper
 
 function answer(name: string, args: Record<string, unknown>): HostAnswer {
-  if (name in failing) return { ok: false, value: failing[name] }
+  if (name in failing) return refusal(failing[name])
   if (name === 'plugin:global-shortcut|register' && (args.shortcuts as string[]).includes(refusedShortcut ?? ''))
-    return { ok: false, value: `Hotkey ${refusedShortcut} is held by another program` }
+    return refusal(`Hotkey ${refusedShortcut} is held by another program`)
   if (name in answers) return { ok: true, value: answers[name] }
   return { ok: true, value: null }
 }

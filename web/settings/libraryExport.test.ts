@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
 import { base64ToBytes } from '../host/base64'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
@@ -20,12 +20,12 @@ function backupOf(partial: Partial<BackupFile> = {}): BackupFile {
 
 let ipc: FakeIpc
 let savePath: string | null
-let failing: Record<string, unknown>
+let failing: Record<string, string>
 const toasts: [string, string | undefined][] = []
 const showToast = (message: string, type?: string) => toasts.push([message, type])
 
 function answer(name: string): HostAnswer {
-  if (name in failing) return { ok: false, value: failing[name] }
+  if (name in failing) return refusal(failing[name])
   if (name === 'plugin:dialog|save') return { ok: true, value: savePath }
   return { ok: true, value: null }
 }

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
 import { installWindowHooks, removeWindowHooks, type WindowHooks } from '../stores/windowHooks'
 import SettingsTab from './SettingsTab.vue'
+import { lineOf } from '../shell/logger'
 
 type Step = { event: string; data?: Record<string, unknown> }
 
@@ -24,10 +25,9 @@ function answer(name: string, args: Record<string, unknown>): HostAnswer | Promi
   if (name === 'plugin:updater|check') return checkGate.then(() => ({ ok: true, value: offered }))
   if (name === 'plugin:updater|download') {
     for (const step of downloadSteps) ipc.pushEvent(args.on_event as string, step)
-    return downloadFailure ? { ok: false, value: downloadFailure } : { ok: true, value: null }
+    return downloadFailure ? refusal(downloadFailure) : { ok: true, value: null }
   }
-  if (name === 'plugin:process|restart')
-    return { ok: false, value: 'Command plugin:process|restart not allowed by ACL' }
+  if (name === 'plugin:process|restart') return refusal('Command plugin:process|restart not allowed by ACL')
   return { ok: true, value: null }
 }
 
@@ -117,7 +117,7 @@ describe('the manual update check', () => {
     await vi.advanceTimersByTimeAsync(1000)
     expect(hookCalls.at(-1)).toEqual(['hide'])
     expect(ipc.requests.filter((r) => r.name === 'plugin:process|restart')).toHaveLength(1)
-    expect(vi.mocked(console.error).mock.calls.map((c) => c[0])).toEqual([
+    expect(vi.mocked(console.error).mock.calls.map(lineOf)).toEqual([
       'Failed to restart after the update: Command plugin:process|restart not allowed by ACL',
     ])
   })
@@ -136,18 +136,19 @@ describe('the manual update check', () => {
   it.each([
     [
       'no answer from the release site',
-      'Failed to check for updates: Failed to fetch https://r/latest.json: the server cannot be reached (Could not resolve host: r)',
+      refusal(
+        'Failed to check for updates: Failed to fetch https://r/latest.json: the server cannot be reached (Could not resolve host: r)',
+        'no_answer',
+      ),
       'Cannot reach the service. Check your connection and try again.',
     ],
     [
       'an answer of status 404',
-      'Failed to check for updates: https://r/latest.json answered with status 404',
+      refusal('Failed to check for updates: https://r/latest.json answered with status 404'),
       'Update check failed',
     ],
   ])('a check that fails with %s shows %j', async (_, failure, shown) => {
-    ipc = installFakeIpc((name, args) =>
-      name === 'plugin:updater|check' ? { ok: false, value: failure } : answer(name, args),
-    )
+    ipc = installFakeIpc((name, args) => (name === 'plugin:updater|check' ? failure : answer(name, args)))
     await button().trigger('click')
     await flushPromises()
     expect(toast()).toEqual([shown, 'error'])

@@ -160,7 +160,7 @@ describe('the phrase send hook', () => {
     [
       'a send into a closed window',
       { title: 'c', process_name: 'Telegram.exe', hwnd: 7 },
-      refuse('The chat window was closed. Bring the chat window to the front and try again.'),
+      refuse('The chat window was closed. Bring the chat window to the front and try again.', 'window_gone'),
       ['error', 'The chat window was closed. Bring the chat window to the front and try again.'],
       ['send_text_to_window'],
     ],

@@ -307,7 +307,7 @@ describe('init', () => {
 describe('settings', () => {
   it('fails toggleAIReply with the host refusal and changes nothing', async () => {
     const appStore = useAppStore()
-    await expect(appStore.toggleAIReply()).rejects.toBe('Command selection_start not found')
+    await expect(appStore.toggleAIReply()).rejects.toThrow('Command selection_start not found')
     expect(appStore.aiReplyEnabled).toBe(false)
     expect(localStorage.getItem('aiReplyEnabled')).toBeNull()
     expect(loggedTexts()).toEqual(['Failed to toggle AI reply:'])

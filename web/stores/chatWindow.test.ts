@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
 import {
-  CHAT_WINDOW_CLOSED,
   POLL_INTERVAL_MS,
   useChatWindowStore,
   WATCHED_POLL_INTERVAL_MS,
@@ -14,6 +13,10 @@ const W1 = { title: 'Chat one', process_name: 'Telegram.exe', hwnd: 101 }
 const W2 = { title: 'Chat two', process_name: 'WeChat.exe', hwnd: 202 }
 const RECT = { left: 100, top: 50, right: 900, bottom: 750 }
 const TRACKING = ['is_window_active', 'get_window_rect', 'set_current_window_position']
+// The host's ordinary answer while no chat window is in front, and its
+// refusal of a delivery into a closed window.
+const NO_CHAT_WINDOW = refuse('Active window is not an IM application or supported browser', 'not_chat_window')
+const CLOSED_TEXT = 'The chat window was closed. Bring the chat window to the front and try again.'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
@@ -22,7 +25,7 @@ beforeEach(() => {
   vi.useFakeTimers()
   localStorage.clear()
   host = installFakeHost()
-  host.commands.set('get_active_im_window', refuse('No IM window found'))
+  host.commands.set('get_active_im_window', NO_CHAT_WINDOW)
   host.commands.set('attach_to_window', ok())
   host.commands.set('is_window_active', ok(true))
   host.commands.set('get_window_rect', ok(RECT))
@@ -76,7 +79,7 @@ function loop() {
 
   // Runs the next poll with `answer`; gives the commands the poll itself sent.
   async function poll(answer: typeof W1 | null): Promise<string[]> {
-    host.commands.set('get_active_im_window', answer ? ok(answer) : refuse('No IM window found'))
+    host.commands.set('get_active_im_window', answer ? ok(answer) : NO_CHAT_WINDOW)
     await advance(nextPoll - now - 1)
     host.clear()
     await advance(1)
@@ -181,7 +184,12 @@ describe('attachment loop', () => {
   })
 
   it.each([
-    ['a refusal of the host', () => host.commands.set('get_active_im_window', refuse('No IM window found')), []],
+    ['no chat window in front', () => host.commands.set('get_active_im_window', NO_CHAT_WINDOW), []],
+    [
+      'another refusal of the host',
+      () => host.commands.set('get_active_im_window', refuse('get_active_im_window failed: bad_alloc')),
+      ['Auto attach error:'],
+    ],
     [
       'an answer without a window',
       () => host.commands.set('get_active_im_window', ok({ title: '', process_name: '', hwnd: 0 })),
@@ -194,7 +202,7 @@ describe('attachment loop', () => {
       },
       ['Failed to listen for window changes:', 'Auto attach error:'],
     ],
-  ])('logs %s only when the bridge failed', async (_name, arrange, logged) => {
+  ])('after %s, logs only what is no ordinary answer', async (_name, arrange, logged) => {
     const store = useChatWindowStore()
     store.startAutoAttach()
     arrange()
@@ -300,7 +308,7 @@ describe('following the window manager', () => {
     expect(store.attachedApp).toBeNull()
     expect(store.attachedWindowClosed).toBe(true)
     // nothing follows the closed window, not even the safety net
-    host.commands.set('get_active_im_window', refuse('No IM window found'))
+    host.commands.set('get_active_im_window', NO_CHAT_WINDOW)
     host.clear()
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
     expect(host.sent()).toEqual(['get_active_im_window'])
@@ -316,7 +324,7 @@ describe('following the window manager', () => {
     // the attached window was found in front: no second question whether it is
     expect(host.sent()).toEqual(['get_active_im_window', 'get_window_rect', 'set_current_window_position'])
     // another program in front: the tick leaves the main window where it is
-    host.commands.set('get_active_im_window', refuse('Active window is not an IM application or supported browser'))
+    host.commands.set('get_active_im_window', NO_CHAT_WINDOW)
     host.clear()
     await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
     expect(host.sent()).toEqual(['get_active_im_window'])
@@ -420,7 +428,7 @@ describe('following the window manager', () => {
     changed({ front_changed: true, front_window: W2 })
     await vi.advanceTimersByTimeAsync(10)
     const sending = store.sendTextToApp('hello')
-    const outcome = expect(sending).rejects.toBe(CHAT_WINDOW_CLOSED)
+    const outcome = expect(sending).rejects.toMatchObject({ code: 'window_gone' })
     changed({ gone: [W2.hwnd] })
     await vi.advanceTimersByTimeAsync(10)
     attached(ok())
@@ -438,15 +446,17 @@ describe('following the window manager', () => {
     ],
   ] as const)('%s into a closed window drops the attachment at once', async (_name, command, deliver) => {
     const store = await docked()
-    host.commands.set(command, refuse(CHAT_WINDOW_CLOSED))
+    host.commands.set(command, refuse(CLOSED_TEXT, 'window_gone'))
     await deliver(store).catch(() => {})
     expect(store.attachedApp).toBeNull()
     expect(store.attachedWindowClosed).toBe(true)
-    // any other refusal keeps it
-    store.attachedApp = W1
-    host.commands.set(command, refuse('Failed to set foreground window'))
-    await deliver(store).catch(() => {})
-    expect(store.attachedApp).toEqual(W1)
+    // any other refusal keeps it, the same words under another code too: the code decides
+    for (const other of [refuse('Failed to set foreground window'), refuse(CLOSED_TEXT, 'failed')]) {
+      store.attachedApp = W1
+      host.commands.set(command, other)
+      await deliver(store).catch(() => {})
+      expect(store.attachedApp).toEqual(W1)
+    }
   })
 })
 
@@ -466,7 +476,7 @@ describe('sending, pasting and copying', () => {
 
     host.commands.set(command, refuse('Window not found'))
     const outcome = store[action]('hello')
-    if (passesOn) await expect(outcome).rejects.toBe('Window not found')
+    if (passesOn) await expect(outcome).rejects.toThrow('Window not found')
     else await expect(outcome).resolves.toBeUndefined()
     expect(loggedTexts()).toEqual([logText, logText])
   })
@@ -477,7 +487,7 @@ describe('sending, pasting and copying', () => {
     await store.copyToClipboard('text')
     expect(host.ipc.requests.at(-1)).toEqual({ name: 'copy_to_clipboard', args: { text: 'text' } })
     host.commands.set('copy_to_clipboard', refuse('Clipboard busy'))
-    await expect(store.copyToClipboard('text')).rejects.toBe('Clipboard busy')
+    await expect(store.copyToClipboard('text')).rejects.toThrow('Clipboard busy')
     expect(loggedTexts()).toEqual(['Failed to copy to clipboard:'])
   })
 })
@@ -486,7 +496,7 @@ describe('window switches', () => {
   it('puts always-on-top back when the window refuses it', async () => {
     const store = useChatWindowStore()
     host.commands.set('plugin:window|set_always_on_top', refuse('not allowed'))
-    await expect(store.toggleAlwaysOnTop()).rejects.toBe('not allowed')
+    await expect(store.toggleAlwaysOnTop()).rejects.toThrow('not allowed')
     expect(store.alwaysOnTop).toBe(false)
     expect(localStorage.getItem('alwaysOnTop')).toBeNull()
     expect(loggedTexts()).toEqual(['Failed to toggle always on top:'])
@@ -496,7 +506,7 @@ describe('window switches', () => {
     const store = useChatWindowStore()
     store.attachedApp = W1
     host.commands.set('set_attach_to_browser', refuse('Browser attach settings not initialized'))
-    await expect(store.toggleAttachToBrowser()).rejects.toBe('Browser attach settings not initialized')
+    await expect(store.toggleAttachToBrowser()).rejects.toThrow('Browser attach settings not initialized')
     expect([store.attachToBrowser, store.attachedApp]).toEqual([false, W1])
   })
 })
@@ -527,7 +537,7 @@ describe('file delivery', () => {
     const store = useChatWindowStore()
     store.attachedApp = W1
     host.commands.set(`${mode}_file_to_window`, refuse('Failed to set file to clipboard: gone'))
-    await expect(store.deliverFileToApp({ path: '/docs/a.pdf', isImage: false }, mode)).rejects.toBe(
+    await expect(store.deliverFileToApp({ path: '/docs/a.pdf', isImage: false }, mode)).rejects.toThrow(
       'Failed to set file to clipboard: gone',
     )
     expect(loggedTexts()).toEqual([logText])

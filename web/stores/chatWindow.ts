@@ -15,6 +15,7 @@ import { ref } from 'vue'
 import { getCurrentWindow } from '../host'
 import * as host from '../host/commands'
 import { listen, type UnlistenFn } from '../host/event'
+import { HostRefusal, isRefusal } from '../host/refusal'
 import type { WindowInfo, WindowRect } from '../host/commands'
 import type { GifItem } from '../api/gifApi'
 import { readStoredFlag, storeFlag } from './storage'
@@ -50,14 +51,10 @@ export interface WindowsChanged {
   rects: (WindowRect & { hwnd: number })[]
 }
 
-// The host's refusal of a delivery into a window that closed, or whose
-// handle now names another program's window.
-export const CHAT_WINDOW_CLOSED = 'The chat window was closed. Bring the chat window to the front and try again.'
-export const isChatWindowClosed = (error: unknown) => error === CHAT_WINDOW_CLOSED
-
-// The host refuses with a text (no chat window in front, a closed window);
-// only an Error comes from the bridge itself.
-const isBridgeFailure = (error: unknown) => error instanceof Error
+// A delivery into a window that closed, or whose handle now names another
+// program's window: the host refuses it as window_gone, and so does the page
+// when the attached window closed before the delivery began.
+export const isChatWindowClosed = (error: unknown) => isRefusal(error, 'window_gone')
 
 // Whether the attached window is the front window, as far as a step knows.
 type FrontWindow = 'attached' | 'other' | 'unknown'
@@ -193,8 +190,8 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     try {
       found = await host.getActiveImWindow()
     } catch (error) {
-      // A refusal says that no chat window is in front.
-      if (!isBridgeFailure(error)) return round === attachRound ? 'other' : 'unknown'
+      // The host's ordinary answer while no chat window is in front.
+      if (isRefusal(error, 'not_chat_window')) return round === attachRound ? 'other' : 'unknown'
       console.error('Auto attach error:', error)
       return 'unknown'
     }
@@ -332,7 +329,8 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   // starts (the window closed while it waited): nothing was sent.
   function requireWindow(target: WindowInfo | null): WindowInfo {
     if (target) return target
-    throw attachedWindowClosed.value ? CHAT_WINDOW_CLOSED : new Error('No chat window attached')
+    if (attachedWindowClosed.value) throw new HostRefusal('window_gone', 'The attached chat window was closed')
+    throw new Error('No chat window attached')
   }
 
   async function sendTextToApp(text: string): Promise<void> {

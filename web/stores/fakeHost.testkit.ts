@@ -1,8 +1,8 @@
 // A fake host behind the page bridge for the store's unit tests: a global-
 // shortcut service that remembers its registrations and can press and
 // release them, a main window with its flags, and host commands answered
-// from a table (a value, or a refusal text). Never imported by the program.
-import { installFakeIpc, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+// from a table (a value, or a refusal). Never imported by the program.
+import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 
 export type CommandAnswer = HostAnswer | ((args: Record<string, unknown>) => HostAnswer | Promise<HostAnswer>)
 
@@ -22,7 +22,7 @@ export interface FakeHost {
 }
 
 export const ok = (value: unknown = null): HostAnswer => ({ ok: true, value })
-export const refuse = (text: string): HostAnswer => ({ ok: false, value: text })
+export const refuse = refusal
 
 export function installFakeHost(): FakeHost {
   const shortcuts = new Map<string, string>()

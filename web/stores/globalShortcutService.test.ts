@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { isValidShortcut } from '../hotkeys/hotkeyRule'
 import { GlobalShortcutService } from './globalShortcutService'
 import { installFakeHost, type FakeHost } from './fakeHost.testkit'
+import { lineOf } from '../shell/logger'
 
 const SHOW_HIDE = 'Ctrl+Shift+S'
 
@@ -92,7 +93,7 @@ describe('show/hide hotkey', () => {
   it('keeps the previous hotkey working when the new one is refused', async () => {
     await service.register(SHOW_HIDE)
     host.refused.add('Ctrl+Q')
-    await expect(service.register('Ctrl+Q')).rejects.toBe('Failed to register shortcut Ctrl+Q')
+    await expect(service.register('Ctrl+Q')).rejects.toThrow('Failed to register shortcut Ctrl+Q')
     expect([...host.shortcuts.keys()]).toEqual([SHOW_HIDE])
     expect(service.getCurrentShortcut()).toBe(SHOW_HIDE)
     expect(localStorage.getItem('globalHotkey')).toBe(SHOW_HIDE)
@@ -103,11 +104,11 @@ describe('show/hide hotkey', () => {
     await service.register(SHOW_HIDE)
     host.refused.add('Ctrl+Q')
     host.refused.add(SHOW_HIDE)
-    await expect(service.register('Ctrl+Q')).rejects.toBe('Failed to register shortcut Ctrl+Q')
+    await expect(service.register('Ctrl+Q')).rejects.toThrow('Failed to register shortcut Ctrl+Q')
     expect([...host.shortcuts.keys()]).toEqual([])
     expect(service.getCurrentShortcut()).toBeNull()
-    expect(loggedTexts()).toEqual([
-      'Failed to register global shortcut Ctrl+Q:',
+    expect(errors.mock.calls.map(lineOf)).toEqual([
+      'Failed to register global shortcut Ctrl+Q: Failed to register shortcut Ctrl+Q',
       `Failed to restore global shortcut ${SHOW_HIDE}: Failed to register shortcut ${SHOW_HIDE}`,
     ])
   })

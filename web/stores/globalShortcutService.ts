@@ -85,7 +85,7 @@ export class GlobalShortcutService {
       await this.grabToggle(hotkey)
       this.currentShortcut = hotkey
     } catch (error) {
-      console.error(`Failed to restore global shortcut ${hotkey}: ${String(error)}`)
+      console.error(`Failed to restore global shortcut ${hotkey}:`, error)
     }
   }
 

@@ -47,7 +47,7 @@ export async function installUpdate(update: Update): Promise<void> {
       // The built-in capability does not grant the restart: a refusal is logged.
       void callWindowHook('hideUpdateProgress')
         .then(() => hostProcess.relaunch())
-        .catch((error) => console.error(`Failed to restart after the update: ${String(error)}`))
+        .catch((error) => console.error('Failed to restart after the update:', error))
     }, RESTART_DELAY_MS)
   } catch (error) {
     await callWindowHook('hideUpdateProgress')

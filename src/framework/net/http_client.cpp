@@ -379,12 +379,21 @@ void HttpClient::finish(TransferId id, int curl_code) {
     return;
   }
   std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_->easy_strerror(code));
+  Refusal refusal = Refusal::Failed;
   if (code == CURLE_OK) detail = "the server sent no answer";
-  if (code == CURLE_ABORTED_BY_CALLBACK && t.attempts > 1)
+  if (code == CURLE_ABORTED_BY_CALLBACK && t.attempts > 1) {
     detail = std::string(kUnreachable) + " (the connection closed before an answer; the request is not sent again)";
-  if (!t.head_sent && without_answer(code)) detail = std::string(kUnreachable) + " (" + detail + ")";
-  if (t.too_large) detail = "the body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes";
-  end(id, fail("Failed to fetch " + t.request.url + ": " + detail));
+    refusal = Refusal::NoAnswer;
+  }
+  if (!t.head_sent && without_answer(code)) {
+    detail = std::string(kUnreachable) + " (" + detail + ")";
+    refusal = Refusal::NoAnswer;
+  }
+  if (t.too_large) {
+    detail = "the body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes";
+    refusal = Refusal::Failed;
+  }
+  end(id, fail(refusal, "Failed to fetch " + t.request.url + ": " + detail));
 }
 
 void HttpClient::end(TransferId id, const Result<void>& outcome) {

@@ -66,7 +66,8 @@ struct TransferHandlers {
 inline constexpr std::string_view kCancelled = "Request cancelled";
 // Part of the error text of a transfer that got no answer at all: the name
 // did not resolve, nothing accepted the connection, or it broke or timed out
-// before the status line. The pages tell these apart by this text.
+// before the status line. Such an error is Refusal::NoAnswer, which the
+// pages tell apart; the words are for the log.
 inline constexpr std::string_view kUnreachable = "the server cannot be reached";
 
 class HttpClient {

@@ -8,7 +8,7 @@ namespace velbrook::host {
 namespace {
 
 CommandResult to_reply(const Result<void>& outcome) {
-  if (!outcome) return fail(outcome.error());
+  if (!outcome) return outcome.failure();
   return nlohmann::ordered_json(nullptr);
 }
 

@@ -19,7 +19,7 @@ asio::awaitable<CommandResult> get_social_apps(framework::App& app, const Comman
 
 asio::awaitable<CommandResult> get_active_im_window(framework::App& app, const CommandArgs&) {
   auto found = find_active_im_window(host_platform(app).windows(), include_browsers(app));
-  if (!found) co_return fail(found.error());
+  if (!found) co_return found.failure();
   remember_window(app, found.value().hwnd);
   co_return to_json(found.value());
 }

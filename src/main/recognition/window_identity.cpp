@@ -48,8 +48,8 @@ Result<void> KnownWindows::check(platform::WindowSystem& windows, std::uint64_t 
     if (auto it = entries_.find(hwnd); it != entries_.end()) recorded = it->second.identity;
   }
   const auto now = read_identity(windows, hwnd);
-  if (!now) return fail(kChatWindowClosed);
-  if (recorded && *recorded != now) return fail(kChatWindowClosed);
+  if (!now) return fail(Refusal::WindowGone, kChatWindowClosed);
+  if (recorded && *recorded != now) return fail(Refusal::WindowGone, kChatWindowClosed);
   return {};
 }
 

@@ -27,7 +27,7 @@ struct WindowIdentity {
 };
 
 // The error of a delivery into a window that is gone or no longer the one
-// that was attached.
+// that was attached (Refusal::WindowGone).
 extern const char* const kChatWindowClosed;
 
 // None when the window is gone, or its process or image cannot be read.
@@ -47,7 +47,8 @@ class KnownWindows {
   // The recorded handles whose windows are not known to be gone.
   std::vector<std::uint64_t> live() const;
   // Empty when keys may go into `hwnd`: it is the recorded window, or, never
-  // recorded, a window whose identity can be read. Else kChatWindowClosed.
+  // recorded, a window whose identity can be read. Else kChatWindowClosed
+  // as Refusal::WindowGone.
   Result<void> check(platform::WindowSystem& windows, std::uint64_t hwnd) const;
 
  private:

@@ -23,6 +23,10 @@ std::string title_of(platform::WindowSystem& windows, platform::WindowHandle win
   return platform::utf16_to_utf8(title);
 }
 
+// Every failed check of a front window says that no chat window is in front,
+// a failed read too: the window may have closed between two reads.
+Error not_chat_window(std::string text) { return fail(Refusal::NotChatWindow, std::move(text)); }
+
 // The part of the image path after its last separator.
 std::string file_name_of(const std::u16string& path) {
   const auto cut = path.find_last_of(u"\\/");
@@ -84,28 +88,29 @@ std::vector<WindowInfo> list_candidate_windows(platform::WindowSystem& windows, 
 
 Result<WindowInfo> find_active_im_window(platform::WindowSystem& windows, bool include_browsers) {
   const auto foreground = windows.foreground_window();
-  if (!foreground) return fail("No foreground window found");
+  if (!foreground) return not_chat_window("No foreground window found");
   return recognise_front_window(windows, *foreground, include_browsers);
 }
 
 Result<WindowInfo> recognise_front_window(platform::WindowSystem& windows, platform::WindowHandle window,
                                           bool include_browsers) {
-  if (!windows.is_visible(window)) return fail("Foreground window is not visible");
-  if (!is_main_window(windows, window)) return fail("Foreground window is not a main window");
+  if (!windows.is_visible(window)) return not_chat_window("Foreground window is not visible");
+  if (!is_main_window(windows, window)) return not_chat_window("Foreground window is not a main window");
   const auto rect = windows.outer_rect(window);
-  if (!rect) return fail("Failed to get window rectangle");
+  if (!rect) return not_chat_window("Failed to get window rectangle");
   // Signed 32-bit arithmetic, as the rectangle's own fields.
   const auto width = static_cast<std::int64_t>(rect->right) - rect->left;
-  if (static_cast<std::int32_t>(width) < 300) return fail("Window width is too small to be considered an IM window");
+  if (static_cast<std::int32_t>(width) < 300)
+    return not_chat_window("Window width is too small to be considered an IM window");
   std::string title = title_of(windows, window);
-  if (title.empty()) return fail("Failed to get window title");
+  if (title.empty()) return not_chat_window("Failed to get window title");
   const platform::ProcessImage image = windows.process_image(window);
   if (image.status == platform::ProcessImage::Outcome::OpenFailed)
-    return fail("Failed to open process: " + image.open_error);
-  if (!image_path_fits(image)) return fail("Failed to get process name");
+    return not_chat_window("Failed to open process: " + image.open_error);
+  if (!image_path_fits(image)) return not_chat_window("Failed to get process name");
   WindowInfo info{std::move(title), file_name_of(image.path), window};
   if (!is_candidate_window(info, include_browsers))
-    return fail("Active window is not an IM application or supported browser");
+    return not_chat_window("Active window is not an IM application or supported browser");
   return info;
 }
 

@@ -39,7 +39,8 @@ bool is_candidate_window(const WindowInfo& info, bool include_browsers);
 // Every visible, unowned, titled top-level window of a messaging program (or
 // browser), in Z order, topmost first.
 std::vector<WindowInfo> list_candidate_windows(platform::WindowSystem& windows, bool include_browsers);
-// The foreground window when it is a chat window, else the failed check's text.
+// The foreground window when it is a chat window, else the failed check's
+// text as Refusal::NotChatWindow.
 Result<WindowInfo> find_active_im_window(platform::WindowSystem& windows, bool include_browsers);
 // The same checks of `window`, a window that came to the front.
 Result<WindowInfo> recognise_front_window(platform::WindowSystem& windows, platform::WindowHandle window,

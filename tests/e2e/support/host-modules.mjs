@@ -55,7 +55,7 @@ export async function loadHostModules(session) {
 
 // Evaluates `expression` (a promise of a module call, using `h` for the
 // modules) and settles it as { ok, value } or { ok: false, error } with the
-// rejection as the host sent it.
+// rejection's text: a host refusal's message, or the text of what the page threw.
 export async function callHost(session, expression, { timeoutMs = 15000 } = {}) {
   return session.evaluate(
     `(async () => {
@@ -64,7 +64,8 @@ export async function callHost(session, expression, { timeoutMs = 15000 } = {}) 
         const value = await (${expression});
         return { ok: true, value: value === undefined ? null : value };
       } catch (error) {
-        return { ok: false, error: typeof error === 'string' ? error : String(error) };
+        const text = error?.name === 'HostRefusal' ? error.message : String(error);
+        return { ok: false, error: typeof error === 'string' ? error : text };
       }
     })()`,
     { timeoutMs },

@@ -20,7 +20,7 @@ struct HttpPlugin::Fetch {
   bool cancelled = false;
   bool finished = false;
   bool paused = false;
-  std::optional<std::string> error;
+  std::optional<Error> error;  // with its refusal: a page tells a transfer without an answer apart
   http::HttpClient::TransferId transfer = 0;
   std::optional<Reply> send_reply;  // waits for the status and headers
   std::optional<Reply> read_reply;  // waits for body bytes
@@ -143,8 +143,8 @@ void HttpPlugin::send(Invocation& inv, Rid rid) {
   handlers.on_done = [this, f, rid](const Result<void>& outcome) {
     std::lock_guard lock(mutex_);
     f->finished = true;
-    if (!outcome) f->error = outcome.error();
-    const std::string error = f->error.value_or("Failed to fetch " + f->request.url + ": the server sent no answer");
+    if (!outcome) f->error = outcome.failure();
+    const Error error = f->error.value_or(fail("Failed to fetch " + f->request.url + ": the server sent no answer"));
     if (f->send_reply) {
       f->send_reply->error(error);
       f->send_reply.reset();

@@ -124,7 +124,7 @@ void UpdaterPlugin::check(App& app, Invocation& inv) {
 }
 
 // Tries the endpoints in order; the first that answers with a manifest decides.
-void UpdaterPlugin::check_endpoint(App& app, Reply reply, size_t index, std::string last_error) {
+void UpdaterPlugin::check_endpoint(App& app, Reply reply, size_t index, Error last_error) {
   if (index >= endpoints_.size()) {
     reply.error(last_error);
     return;
@@ -154,18 +154,19 @@ void UpdaterPlugin::check_endpoint(App& app, Reply reply, size_t index, std::str
   };
   const std::string url = request.url;
   handlers.on_done = [this, &app, reply, index, answer, url](const Result<void>& outcome) {
-    std::string error;
+    // A transfer without an answer stays one (Refusal::NoAnswer): the page tells it apart.
+    Error error;
     if (!outcome)
-      error = "Failed to check for updates: " + outcome.error();
+      error = fail(outcome.failure().refusal, "Failed to check for updates: " + outcome.error());
     else if (answer->status == 204) {  // the release site has nothing for us
       std::lock_guard lock(mutex_);
       offered_.reset();
       return reply.ok(nullptr);
     } else if (answer->status < 200 || answer->status > 299)
-      error = "Failed to check for updates: " + url + " answered with status " + std::to_string(answer->status);
+      error = fail("Failed to check for updates: " + url + " answered with status " + std::to_string(answer->status));
     else if (answer->too_large)
-      error = "Failed to check for updates: the manifest at " + url + " is too large";
-    if (!error.empty()) return check_endpoint(app, reply, index + 1, error);
+      error = fail("Failed to check for updates: the manifest at " + url + " is too large");
+    if (!error.message.empty()) return check_endpoint(app, reply, index + 1, error);
 
     auto update = updater::read_manifest(answer->body, app.context().version, updater::current_target());
     if (!update) return reply.error(update.error());

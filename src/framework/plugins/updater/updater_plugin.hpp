@@ -41,7 +41,7 @@ class UpdaterPlugin : public Plugin {
  private:
   struct Download;
   void check(App& app, Invocation& inv);
-  void check_endpoint(App& app, Reply reply, size_t index, std::string last_error);
+  void check_endpoint(App& app, Reply reply, size_t index, Error last_error);
   void download(App& app, Invocation& inv, bool install_after);
   void finish_download(App& app, std::shared_ptr<Download> d, const Result<void>& outcome);
   void run_installer(App& app, const Reply& reply, const std::filesystem::path& package);

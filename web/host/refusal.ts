@@ -1,0 +1,34 @@
+// A host call's refusal. The host answers a refused call with
+// {code, message}: the pages decide by the code; the message is for the log
+// and, where a dialog shows the host's words, for the user.
+//
+// The codes are the host's (core/refusal.hpp); the build lists them beside
+// the command table, and a host test checks this list against that one.
+export const REFUSAL_CODES = ['failed', 'window_gone', 'not_chat_window', 'no_answer'] as const
+
+export type RefusalCode = (typeof REFUSAL_CODES)[number]
+
+export class HostRefusal extends Error {
+  constructor(
+    readonly code: RefusalCode,
+    message: string,
+  ) {
+    super(message)
+    this.name = 'HostRefusal'
+  }
+}
+
+const isCode = (value: unknown): value is RefusalCode => (REFUSAL_CODES as readonly unknown[]).includes(value)
+
+// The refusal as the bridge carried it. A payload of another shape (none
+// comes from this host) is a plain failure with its text.
+export function refusalOf(payload: unknown): HostRefusal {
+  if (typeof payload === 'object' && payload !== null) {
+    const { code, message } = payload as { code?: unknown; message?: unknown }
+    if (typeof message === 'string') return new HostRefusal(isCode(code) ? code : 'failed', message)
+  }
+  return new HostRefusal('failed', typeof payload === 'string' ? payload : JSON.stringify(payload))
+}
+
+export const isRefusal = (error: unknown, code: RefusalCode): boolean =>
+  error instanceof HostRefusal && error.code === code
