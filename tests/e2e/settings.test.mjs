@@ -294,10 +294,10 @@ describe('the settings page', () => {
     }
   })
 
-  test('an import as a guest says that it needs a sign-in and opens no file dialog', async () => {
+  test('an import as a guest asks to log in and opens no file dialog', async () => {
     const windowsBefore = visibleWindows(host.pid).length
     await host.click(byTestId('import'))
-    await untilToast('Importing needs a signed-in account. Please log in first.')
+    await untilToast('Log in to import.')
     await sleep(500)
     assert.equal(visibleWindows(host.pid).length, windowsBefore, 'no file dialog')
     assert.equal(await host.evaluate(`document.querySelector('${byTestId('import')}').disabled`), false)
