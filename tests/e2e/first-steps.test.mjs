@@ -102,7 +102,7 @@ describe('a guest', () => {
     )
   })
 
-  test("Translate and Import ask to log in with a Login button that opens the sign-in dialog", async (t) => {
+  test('Translate and Import ask to log in with a Login button that opens the sign-in dialog', async (t) => {
     const host = await guest(t)
     await sizeMainWindow(host, 350, 600)
     const prompt = '[data-testid=message-stack] [data-testid=toast]'

@@ -208,7 +208,7 @@ test('two quick toolbar calls leave one toolbar, at the second point, and both a
   assert.equal(readClipboard(), 'second')
 })
 
-test('Translate opens the translation window at the point + 50 and closes the toolbar; signed out it asks for a login, whose button opens the main window\'s sign-in dialog', async () => {
+test("Translate opens the translation window at the point + 50 and closes the toolbar; signed out it asks for a login, whose button opens the main window's sign-in dialog", async () => {
   const answer = await host.invoke('create_toolbar_window', { x: 220, y: 180, text: 'bonjour' })
   assert.equal(answer.value, 'toolbar')
   const toolbar = await host.connectPage(isToolbar)
@@ -240,7 +240,7 @@ test('Translate opens the translation window at the point + 50 and closes the to
   await until(
     () => host.evaluate(`!!document.querySelector('[data-testid=login-dialog]')`).catch(() => false),
     15000,
-    'the main window\'s sign-in dialog',
+    "the main window's sign-in dialog",
   )
   await host.click('[data-testid=login-dialog] [data-testid=dialog-close]')
   await until(

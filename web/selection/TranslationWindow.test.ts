@@ -158,7 +158,7 @@ describe('translation runs', () => {
     expect(hostCommands()).toEqual([])
   })
 
-  it("the Login button asks the main window for its sign-in dialog", async () => {
+  it('the Login button asks the main window for its sign-in dialog', async () => {
     services.isLoggedIn.mockResolvedValue(false)
     await opened({ text: 'hello', mode: 'ai-reply' })
     await find('sign-in-login').trigger('click')
