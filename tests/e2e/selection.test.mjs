@@ -236,6 +236,17 @@ test("Translate opens the translation window at the point + 50 and closes the to
 
   // The translation window has no sign-in dialog of its own: its Login button opens the main window's.
   assert.equal(await textOf(page, 'sign-in-login'), 'Login')
+  if (SHOTS) {
+    for (const [theme, locale, login] of [
+      ['dark', 'ja', 'ログイン'],
+      ['dark', 'ko', '로그인'],
+      ['light', 'en', 'Login'],
+    ]) {
+      await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${locale}')`)
+      await until(async () => (await textOf(page, 'sign-in-login')) === login, 15000, `the ${locale} login line`)
+      await page.screenshot(path.join(SHOTS, `translation-sign-in-${locale}-${theme}.png`))
+    }
+  }
   await page.click('[data-testid="sign-in-login"]')
   await until(
     () => host.evaluate(`!!document.querySelector('[data-testid=login-dialog]')`).catch(() => false),
