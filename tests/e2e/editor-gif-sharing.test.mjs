@@ -271,9 +271,13 @@ test('an AI edit inserted leaves the dialog and its text box where they were, at
   await host.click('[data-testid=ai-button]')
   await host.click('[data-testid=ai-polish]')
   await host.waitFor(exists('[data-testid=comparison]'), { timeoutMs: 15000 })
+  // Insert is scrolled to as a user would, before the place is taken: a click scrolls its target into view.
+  await host.evaluate(`document.querySelector('[data-testid=ai-insert]').scrollIntoView({ block: 'nearest' })`)
+  const beforeInsert = await place('comparison')
+  assert.equal(beforeInsert.boxHeight, before.boxHeight, 'the comparison as tall as the text box')
   await host.click('[data-testid=ai-insert]')
   await host.waitFor(exists('[data-testid=highlighted]'))
-  assert.deepEqual(await place('highlighted'), before)
+  assert.deepEqual(await place('highlighted'), beforeInsert)
 })
 
 test('sharing a category creates a code, and Copy puts it on the system clipboard', async (t) => {

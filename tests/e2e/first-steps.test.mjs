@@ -113,7 +113,8 @@ describe('a guest', () => {
       await shot(host, `first-steps-guest-${page}-prompt`)
       await host.click(`${prompt} [data-testid=toast-login]`)
       await host.waitFor(exists('[data-testid=login-dialog]'))
-      assert.equal(await host.evaluate(exists(prompt)), false, 'the prompt gives way to the dialog')
+      // The prompt gives way to the dialog (after its 200 ms fade).
+      await host.waitFor(`!${exists(prompt)}`)
       await host.click('[data-testid=login-dialog] [data-testid=dialog-close]')
       await host.waitFor(`!${exists('[data-testid=login-dialog]')}`)
     }

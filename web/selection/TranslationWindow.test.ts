@@ -168,6 +168,21 @@ describe('translation runs', () => {
     ])
   })
 
+  it('the login line follows a later change of the language', async () => {
+    services.isLoggedIn.mockResolvedValue(false)
+    const i18n = createTextI18n('en', 'zh-CN')
+    wrapper = mount(TranslationWindow, { global: { plugins: [i18n] } })
+    window.setTranslationData!({ text: 'hello', mode: 'translate' })
+    await flushPromises()
+    expect(shown()).toEqual(['sign-in', 'Log in to translate.'])
+    i18n.global.locale.value = 'ja'
+    await flushPromises()
+    expect([shown(), find('sign-in-login').text()]).toEqual([
+      ['sign-in', '翻訳するにはログインしてください。'],
+      'ログイン',
+    ])
+  })
+
   it('shows the login line in the page language', async () => {
     services.isLoggedIn.mockResolvedValue(false)
     mountPage([{ text: 'hello', mode: 'translate' }], 'zh-CN')

@@ -62,8 +62,10 @@ export function useTranslationRun() {
   const result = ref('')
   const loading = ref(false)
   const error = ref('')
-  // For a guest: what to log in for, said with the Login button.
-  const signInText = ref('')
+  // For a guest: what to log in for, said with the Login button; kept as its
+  // key, so that the line follows a later change of the language.
+  const signInKey = ref('')
+  const signInText = computed(() => (signInKey.value ? t(signInKey.value) : ''))
   let latestRun = 0
 
   // The translation for mode "translate", the AI reply for any other mode.
@@ -80,12 +82,12 @@ export function useTranslationRun() {
       // Nothing is sent; an earlier run's progress line ends with it.
       loading.value = false
       error.value = ''
-      signInText.value = t(translating ? 'phrases.translateLoginRequired' : 'translationWindow.aiReplyNeedsSignIn')
+      signInKey.value = translating ? 'phrases.translateLoginRequired' : 'translationWindow.aiReplyNeedsSignIn'
       return
     }
     if (!isLatest()) return
     loading.value = true
-    signInText.value = ''
+    signInKey.value = ''
     error.value = ''
     result.value = ''
     try {
@@ -114,7 +116,7 @@ export function useTranslationRun() {
     }
     latestRun++
     loading.value = false
-    signInText.value = ''
+    signInKey.value = ''
     error.value = ''
     result.value = ''
   }
