@@ -11,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -18,10 +19,34 @@
 namespace velbrook::auth_server {
 
 // A sign-in query carries two tokens in the request line; leave them room.
+// (Beast 1.74 cannot hold a request line or field over 64 KiB anyway.)
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 constexpr std::uint64_t kBodyLimit = 1024 * 1024;
+// What is read and dropped of a too-long request after its answer, so that
+// closing with unread bytes does not reset the connection under the page.
+constexpr std::size_t kDrainLimit = 1024 * 1024;
 // A connection that sends nothing for this long is closed.
 constexpr std::chrono::seconds kIdleTimeout{30};
+
+// Writes `response`, ends the sending side, then reads what the peer still
+// sends (at most kDrainLimit bytes) until it closes, so that it gets the page.
+template <class Stream, class RefreshDeadline>
+asio::awaitable<void> answer_too_long(Stream& stream, HttpResponse response, const RefreshDeadline& refresh_deadline) {
+  boost::system::error_code error;
+  refresh_deadline();
+  co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, error));
+  if (error) co_return;
+  if constexpr (requires { stream.socket(); }) {
+    boost::system::error_code ignored;
+    stream.socket().shutdown(asio::socket_base::shutdown_send, ignored);
+  }
+  std::array<char, 16 * 1024> scratch{};
+  for (std::size_t drained = 0; drained < kDrainLimit;) {
+    refresh_deadline();
+    drained += co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, error));
+    if (error) co_return;
+  }
+}
 
 template <class Stream>
 asio::awaitable<void> serve_requests(Stream& stream, const AuthRouter& router) {
@@ -37,6 +62,10 @@ asio::awaitable<void> serve_requests(Stream& stream, const AuthRouter& router) {
     parser.body_limit(kBodyLimit);
     refresh_deadline();
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
+    if (error == http::error::header_limit) {
+      co_await answer_too_long(stream, router.too_long_answer(), refresh_deadline);
+      co_return;
+    }
     if (error) co_return;
     const HttpRequest& request = parser.get();
     // Only HTTP/1.0 and 1.1 are spoken; an HTTP/2 preface ("PRI * HTTP/2.0") ends the connection.

@@ -77,6 +77,18 @@ HttpResponse AuthRouter::answer(const HttpRequest& request) const {
   return response;
 }
 
+HttpResponse AuthRouter::too_long_answer() const {
+  HttpResponse response{http::status::request_header_fields_too_large, 11};
+  response.set("content-type", "text/html; charset=utf-8");
+  response.set("access-control-allow-origin", "*");
+  response.set("access-control-expose-headers", "*");
+  response.insert("vary", kVary);
+  response.body() = failure_page(state_.website, {});
+  response.keep_alive(false);
+  response.content_length(response.body().size());
+  return response;
+}
+
 std::shared_ptr<const AuthRouter> build_auth_router(EventSink emit, Console console, std::string website) {
   AuthRouteState state{std::move(emit), std::move(console), website, success_page(website)};
   return std::make_shared<const AuthRouter>(std::move(state));

@@ -21,6 +21,9 @@ class AuthRouter {
 
   // Safe to call from several threads at once: the router never changes.
   HttpResponse answer(const HttpRequest& request) const;
+  // A request whose head is over the limit cannot be read, nor relayed: the
+  // browser is shown the failure page (status 431), and the connection ends.
+  HttpResponse too_long_answer() const;
 
  private:
   AuthRouteState state_;

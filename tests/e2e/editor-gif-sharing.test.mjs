@@ -12,6 +12,7 @@ import { signInWithTokens } from './support/sign-in.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs'
 import { startNewPhrase } from './support/phrase-editor.mjs'
+import { sizeMainWindow } from './support/main-window-size.mjs'
 
 const SHOTS = process.env.VELBROOK_SHOTS_DIR
 let service
@@ -252,6 +253,31 @@ test('an AI edit of a selected word replaces only that word and is saved', async
   await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`, { timeoutMs: 10000 })
   const stored = [...service.library.phrases.values()].find((p) => p.group_id === `${user.id}-g`)
   assert.equal(stored.text, 'Hello polish: world')
+})
+
+test('an AI edit inserted leaves the dialog in its place and the text box at its height, at 350 x 600', async (t) => {
+  const { host } = await signedInHost(t, 'ai-2@example.test', (id) =>
+    service.library.seed(id, { groups: [{ id: `${id}-g`, name: 'Greetings', sort_order: 1 }] }),
+  )
+  await sizeMainWindow(host, 350, 600)
+  await startNewPhrase(host, 'Greetings', 'Hello world, thank you for writing to us.')
+  // The box's own top is left out: the AI choices' row takes a second line at
+  // this width while comparing, and the scrolled body follows its height.
+  const place = (box) =>
+    host.evaluate(`(() => {
+      const dialog = document.querySelector('[data-testid=phrase-modal]').getBoundingClientRect()
+      const box = document.querySelector('[data-testid=${box}]').getBoundingClientRect()
+      return { dialogTop: dialog.top, dialogHeight: dialog.height, boxHeight: box.height }
+    })()`)
+  const before = await place('text')
+  await host.click('[data-testid=ai-button]')
+  await host.click('[data-testid=ai-polish]')
+  await host.waitFor(exists('[data-testid=comparison]'), { timeoutMs: 15000 })
+  const beforeInsert = await place('comparison')
+  assert.equal(beforeInsert.boxHeight, before.boxHeight, 'the comparison as tall as the text box')
+  await host.click('[data-testid=ai-insert]')
+  await host.waitFor(exists('[data-testid=highlighted]'))
+  assert.deepEqual(await place('highlighted'), beforeInsert)
 })
 
 test('sharing a category creates a code, and Copy puts it on the system clipboard', async (t) => {

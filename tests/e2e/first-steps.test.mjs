@@ -1,5 +1,6 @@
 // A new user's first steps in the real program against the fake service:
-// a guest's search and editor say that they need a sign-in; a signed-in user
+// a guest's search, editor, Translate and Import ask to log in, each with the
+// Login button that opens the sign-in dialog; a signed-in user
 // adds a phrase into a typed new group with one Save; pickers leave out a
 // category shared for viewing; a send marks its row; the toast and the
 // copied pill share the window's foot; sort mode keeps the list's place.
@@ -62,11 +63,11 @@ async function signedIn(t, seed) {
 }
 
 describe('a guest', () => {
-  test('a search says that it needs a sign-in, with the Login button, in English and Japanese', async (t) => {
+  test('a search asks to log in, with the Login button, in English and Japanese', async (t) => {
     const host = await guest(t)
     for (const [language, line, login] of [
-      ['en', 'Search needs a signed-in account.', 'Login'],
-      ['ja', '検索にはログインしたアカウントが必要です。', 'ログイン'],
+      ['en', 'Log in to search.', 'Login'],
+      ['ja', '検索するにはログインしてください。', 'ログイン'],
     ]) {
       await withLook(host, 'light', language)
       await host.click('[data-testid=search]')
@@ -82,13 +83,13 @@ describe('a guest', () => {
     }
   })
 
-  test('the editor says at once that adding needs a sign-in, and invites nothing it refuses', async (t) => {
+  test('the editor asks at once to log in, and invites nothing it refuses', async (t) => {
     const host = await guest(t)
     await host.click('[data-testid=add-phrase]')
     await host.waitFor(exists('[data-testid=phrase-modal]'))
     assert.equal(
       await host.evaluate(textOf('[data-testid=editor-sign-in] [data-testid=sign-in-text]')),
-      'Adding phrases needs a signed-in account.',
+      'Log in to add phrases.',
     )
     await shot(host, 'first-steps-guest-editor')
     // Save is off for a guest: no message invites a new group that would be refused.
@@ -99,6 +100,40 @@ describe('a guest', () => {
       await host.evaluate(`document.querySelector('[data-testid=phrase-modal] [data-testid=submit]').disabled`),
       true,
     )
+  })
+
+  test('Translate and Import ask to log in with a Login button that opens the sign-in dialog', async (t) => {
+    const host = await guest(t)
+    await sizeMainWindow(host, 350, 600)
+    const prompt = '[data-testid=message-stack] [data-testid=toast]'
+    // The prompt's Login opens the dialog over the page it was pressed on; the dialog's X closes it.
+    async function loginFromPrompt(line, page) {
+      await host.waitFor(`${textOf(`${prompt} [data-testid=toast-message]`)} === ${JSON.stringify(line)}`)
+      assert.equal(await host.evaluate(textOf(`${prompt} [data-testid=toast-login]`)), 'Login')
+      await shot(host, `first-steps-guest-${page}-prompt`)
+      await host.click(`${prompt} [data-testid=toast-login]`)
+      await host.waitFor(exists('[data-testid=login-dialog]'))
+      // The prompt gives way to the dialog (after its 200 ms fade).
+      await host.waitFor(`!${exists(prompt)}`)
+      await host.click('[data-testid=login-dialog] [data-testid=dialog-close]')
+      await host.waitFor(`!${exists('[data-testid=login-dialog]')}`)
+    }
+
+    await host.waitFor(exists('[data-phrase-id]'), { timeoutMs: 20000 })
+    const first = await host.evaluate(`document.querySelector('[data-phrase-id]').dataset.phraseId`)
+    await host.click(`${rowOf(first)} [data-testid=translate]`)
+    await loginFromPrompt('Log in to translate.', 'translate')
+    assert.deepEqual(
+      service.requests.map((r) => r.path).filter((p) => p.includes('translate')),
+      [],
+      'nothing sent to translate',
+    )
+
+    await host.click('[data-testid=settings-button]')
+    await host.waitFor(exists('[data-testid=settings-page]'))
+    await host.click('[data-testid=settings-page] [data-testid=import]')
+    await loginFromPrompt('Log in to import.', 'import')
+    assert.equal(await host.evaluate(exists('[data-testid=settings-page]')), true, 'still on the settings page')
   })
 
   test('a toast and the copied pill at the same time are both whole and apart', async (t) => {

@@ -208,7 +208,7 @@ test('two quick toolbar calls leave one toolbar, at the second point, and both a
   assert.equal(readClipboard(), 'second')
 })
 
-test('Translate opens the translation window at the point + 50 and closes the toolbar; signed out it asks for a login', async () => {
+test("Translate opens the translation window at the point + 50 and closes the toolbar; signed out it asks for a login, whose button opens the main window's sign-in dialog", async () => {
   const answer = await host.invoke('create_toolbar_window', { x: 220, y: 180, text: 'bonjour' })
   assert.equal(answer.value, 'toolbar')
   const toolbar = await host.connectPage(isToolbar)
@@ -227,11 +227,37 @@ test('Translate opens the translation window at the point + 50 and closes the to
   })
   const page = await host.connectPage(isTranslation)
   // A new user's windows speak the main window's default language, English.
-  await until(async () => (await textOf(page, 'result-area')) === 'Please login first', 15000, 'login text')
+  await until(async () => (await textOf(page, 'sign-in-text')) === 'Log in to translate.', 15000, 'login text')
   assert.equal(await textOf(page, 'source'), 'bonjour')
   assert.deepEqual(
     service.requests.map((r) => r.path).filter((p) => p.includes('translate') || p.includes('/ai/')),
     [],
+  )
+
+  // The translation window has no sign-in dialog of its own: its Login button opens the main window's.
+  assert.equal(await textOf(page, 'sign-in-login'), 'Login')
+  if (SHOTS) {
+    for (const [theme, locale, login] of [
+      ['dark', 'ja', 'ログイン'],
+      ['dark', 'ko', '로그인'],
+      ['light', 'en', 'Login'],
+    ]) {
+      await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${locale}')`)
+      await until(async () => (await textOf(page, 'sign-in-login')) === login, 15000, `the ${locale} login line`)
+      await page.screenshot(path.join(SHOTS, `translation-sign-in-${locale}-${theme}.png`))
+    }
+  }
+  await page.click('[data-testid="sign-in-login"]')
+  await until(
+    () => host.evaluate(`!!document.querySelector('[data-testid=login-dialog]')`).catch(() => false),
+    15000,
+    "the main window's sign-in dialog",
+  )
+  await host.click('[data-testid=login-dialog] [data-testid=dialog-close]')
+  await until(
+    () => host.evaluate(`!document.querySelector('[data-testid=login-dialog]')`).catch(() => false),
+    5000,
+    'the sign-in dialog closed',
   )
 })
 

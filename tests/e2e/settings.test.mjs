@@ -15,6 +15,7 @@ import http from 'node:http'
 import path from 'node:path'
 import { makeHome, startHost } from './harness.mjs'
 import { fakeOpener } from './support/recording-opener.mjs'
+import { shot } from './support/look.mjs'
 import { pressGlobalKey } from './support/xinput.mjs'
 import { answerFileDialog } from './support/file-dialog.mjs'
 import { chooseOption } from './support/select.mjs'
@@ -213,6 +214,12 @@ describe('the settings page', () => {
     const file = path.join(out, 'library.json')
     await exportTo(file)
     await untilToast('Export successful!')
+    // A short message stands as wide as any other: the stack's width, at most 24 rem.
+    const [toastWidth, stackWidth] = await host.evaluate(
+      `['toast', 'message-stack'].map((id) => document.querySelector('[data-testid=' + id + ']').getBoundingClientRect().width)`,
+    )
+    assert.equal(toastWidth, Math.min(stackWidth, 384))
+    await shot(host, 'settings-export-toast')
     const backup = JSON.parse(readFileSync(file, 'utf8'))
     assert.deepEqual(Object.keys(backup), ['phrases', 'groups', 'categories', 'settings'])
     assert.deepEqual(backup.settings, {
@@ -294,10 +301,10 @@ describe('the settings page', () => {
     }
   })
 
-  test('an import as a guest says that it needs a sign-in and opens no file dialog', async () => {
+  test('an import as a guest asks to log in and opens no file dialog', async () => {
     const windowsBefore = visibleWindows(host.pid).length
     await host.click(byTestId('import'))
-    await untilToast('Importing needs a signed-in account. Please log in first.')
+    await untilToast('Log in to import.')
     await sleep(500)
     assert.equal(visibleWindows(host.pid).length, windowsBefore, 'no file dialog')
     assert.equal(await host.evaluate(`document.querySelector('${byTestId('import')}').disabled`), false)

@@ -37,6 +37,7 @@ using namespace velbrook::auth_server;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -453,6 +454,23 @@ TEST_F(AuthServerTest, LongErrorMessageIsReadAndCut) {
   EXPECT_EQ(message.rfind("<b>  x</b>", 0), 0u);
   EXPECT_EQ(message.substr(message.size() - 3), "\u2026");
   EXPECT_EQ(message.find('\n'), std::string::npos);
+}
+
+// A message of 100 KB (markup and control characters) is more than the
+// request line can hold: the browser still gets the failure page, as text,
+// and nothing is relayed; the server goes on answering.
+TEST_F(AuthServerTest, TooLongRequestIsAnsweredWithTheFailurePage) {
+  std::string encoded;
+  while (encoded.size() < 100 * 1024) encoded += "%3Cscript%3E%0A%01x%3C%2Fscript%3E";
+  const auto response = round_trip(port_, simple_request("/auth/error?provider=google&message=" + encoded));
+  EXPECT_EQ(response.result_int(), 431);
+  EXPECT_EQ(header(response, "content-type"), "text/html; charset=utf-8");
+  EXPECT_THAT(response.body(), HasSubstr(kNoMessageParagraph));
+  EXPECT_THAT(response.body(), Not(AnyOf(HasSubstr("&lt;script"), HasSubstr("%3Cscript"))));
+  EXPECT_TRUE(recorder_.events().empty());
+
+  const auto health = round_trip(port_, simple_request("/health"));
+  EXPECT_EQ(health.result_int(), 200);
 }
 
 TEST_F(AuthServerTest, TokensNeverReachPageOrConsole) {

@@ -74,13 +74,13 @@ describe('Google', () => {
       name: 'a time-out',
       outcome: () => Promise.reject(new GoogleSignInError('Authentication timeout', 'timedOut')),
       tokensLeft: 2,
-      text: 'The browser sign-in was cancelled or timed out. Please try again.',
+      text: 'The browser login was cancelled or timed out. Please try again.',
     },
     {
       name: 'an auth-error',
       outcome: () => Promise.reject(refused),
       tokensLeft: 2,
-      text: 'The service refused the Google sign-in: access_denied by the user',
+      text: 'The service refused the Google login: access_denied by the user',
     },
     {
       name: 'an auth-error without a message',

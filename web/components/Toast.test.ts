@@ -48,6 +48,14 @@ describe('Toast', () => {
     expect(toast.get('[data-testid=toast]').attributes('data-kind')).toBe(kind)
   })
 
+  it('a sign-in prompt carries the Login button, which emits login; other toasts have none', async () => {
+    const prompt = mountToast({ visible: true, loginButton: true, message: 'Log in to import.' })
+    expect(prompt.get('[data-testid=toast-login]').text()).toBe('Login')
+    await prompt.get('[data-testid=toast-login]').trigger('click')
+    expect([prompt.emitted('login'), prompt.emitted('close')]).toEqual([[[]], undefined])
+    expect(mountToast({ visible: true }).find('[data-testid=toast-login]').exists()).toBe(false)
+  })
+
   it('shows outside text as text, never as markup', () => {
     const toast = mountToast({ visible: true, message: '<img src=x onerror=alert(1)>' })
     expect(toast.find('img').exists()).toBe(false)

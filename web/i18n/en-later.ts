@@ -66,8 +66,8 @@ const enLater = {
     or: 'or',
     loading: 'Logging in...',
     googleError: 'Google login failed, please try again',
-    googleTimedOut: 'The browser sign-in was cancelled or timed out. Please try again.',
-    googleRefused: 'The service refused the Google sign-in: {message}',
+    googleTimedOut: 'The browser login was cancelled or timed out. Please try again.',
+    googleRefused: 'The service refused the Google login: {message}',
   },
   aiReply: {
     usageInstructions: 'Display AI reply and translation toolbar when text is selected with mouse',
@@ -92,7 +92,7 @@ const enLater = {
     openAttachment: 'Open attachment',
     removeAttachment: 'Remove attachment',
     deleteMessage: 'This action cannot be undone. Are you sure you want to delete this phrase?',
-    addNeedsSignIn: 'Adding phrases needs a signed-in account.',
+    addNeedsSignIn: 'Log in to add phrases.',
     createGroupOption: 'Create group “{name}”',
     groupRequired: 'Choose a group, or type the name of a new one.',
     textRequired: 'Enter the phrase text, or add an image or attachment.',
@@ -289,7 +289,7 @@ const enLater = {
     importNothingNew: 'The file holds no phrase to import.',
     importStopped: '{reason} The import stopped; {imported} of {total} phrases are saved on the service.',
     importTooLong: 'Not imported, longer than {limit} characters: {names}',
-    importNeedsSignIn: 'Importing needs a signed-in account. Please log in first.',
+    importNeedsSignIn: 'Log in to import.',
     importFileTooLarge: 'The file is larger than {limit} MB and cannot be imported',
     importTooManyPhrases: 'The file holds {count} phrases; at most {limit} can be imported at once',
     dataClearSuccess: 'Data cleared successfully',
@@ -354,6 +354,7 @@ const enLater = {
   },
   translationWindow: {
     aiReplyFailed: 'AI reply failed',
+    aiReplyNeedsSignIn: 'Log in to use AI replies.',
     title: {
       aiReply: 'AI Reply',
       translate: 'Translate',

@@ -20,8 +20,8 @@ const ja: MessageSchema = {
     loading: 'ログイン中...',
     loginButton: 'ログイン',
     googleError: 'Google ログインに失敗しました。もう一度お試しください',
-    googleTimedOut: 'ブラウザでのサインインがキャンセルされたか、タイムアウトしました。もう一度お試しください。',
-    googleRefused: 'サービスが Google サインインを拒否しました：{message}',
+    googleTimedOut: 'ブラウザでのログインがキャンセルされたか、タイムアウトしました。もう一度お試しください。',
+    googleRefused: 'サービスが Google ログインを拒否しました：{message}',
   },
   emailAuth: {
     passwordRequired: 'パスワードを入力してください',
@@ -120,8 +120,8 @@ const ja: MessageSchema = {
     deleteMessage: 'この操作は元に戻せません。このフレーズを削除しますか？',
     deleteFailed: 'フレーズの削除に失敗しました。もう一度お試しください。',
     saveFailed: 'フレーズの保存に失敗しました。もう一度お試しください。',
-    searchNeedsSignIn: '検索にはログインしたアカウントが必要です。',
-    addNeedsSignIn: 'フレーズの追加にはログインしたアカウントが必要です。',
+    searchNeedsSignIn: '検索するにはログインしてください。',
+    addNeedsSignIn: 'フレーズを追加するにはログインしてください。',
     createGroupOption: 'グループ「{name}」を作成',
     groupRequired: 'グループを選ぶか、新しいグループの名前を入力してください。',
     textRequired: 'フレーズの本文を入力するか、画像か添付ファイルを追加してください。',
@@ -161,7 +161,7 @@ const ja: MessageSchema = {
     translatePasted: '翻訳してアタッチ先のウィンドウに貼り付けました',
     translatePasteFailed: '翻訳しましたが、アタッチ先のウィンドウへの貼り付けに失敗しました',
     translateFailed: '翻訳に失敗しました',
-    translateLoginRequired: '翻訳機能を使用するには先にログインしてください',
+    translateLoginRequired: '翻訳するにはログインしてください。',
     translateNoContent: 'ファイルパスを除くと翻訳する内容がありません',
     filePasted: 'ファイル {fileName} を貼り付けました',
     failedToPasteFile: 'ファイル {fileName} の貼り付けに失敗しました',
@@ -388,7 +388,7 @@ const ja: MessageSchema = {
     importStopped:
       '{reason}インポートを中止しました。{total} 件中 {imported} 件のフレーズがサービスに保存されています。',
     importTooLong: '{limit} 文字を超えるためインポートしませんでした: {names}',
-    importNeedsSignIn: 'インポートにはログインが必要です。先にログインしてください',
+    importNeedsSignIn: 'インポートするにはログインしてください。',
     importFileTooLarge: 'ファイルが {limit} MB を超えているため、インポートできません',
     importTooManyPhrases: 'ファイルには {count} 件のフレーズがあります。一度にインポートできるのは最大 {limit} 件です',
     dataClearSuccess: 'データを消去しました',
@@ -535,6 +535,7 @@ const ja: MessageSchema = {
   },
   translationWindow: {
     aiReplyFailed: 'AI返信の生成に失敗しました',
+    aiReplyNeedsSignIn: 'AI 返信を使うにはログインしてください。',
     title: {
       aiReply: 'AI 返信',
       translate: '翻訳',
@@ -580,6 +581,7 @@ const ja: MessageSchema = {
     invalidCode: '共有コードが無効か、有効期限が切れています',
     loadCodeFailed: '共有コードを読み込めませんでした',
     createCodeFailed: '共有コードを作成できませんでした',
+    shareNeedsSignIn: 'カテゴリを共有するにはログインしてください。',
     expireMessage: '共有コードは {time} 後に失効します。失効後は再生成が必要です',
     shareCodeHint:
       '共有コードを他の人に送ってください。確認後、相手は自分のリストでこのカテゴリの内容を閲覧・使用できます。',

@@ -27,6 +27,7 @@ let toasts: [string, string | undefined][]
 let library: FakeLibrary
 const page = { isImporting: false }
 const showToast = (message: string, type?: string) => toasts.push([message, type])
+const showSignInPrompt = (message: string) => toasts.push([message, 'with Login'])
 
 function answer(name: string): HostAnswer {
   if (name in failing) return refusal(failing[name])
@@ -42,7 +43,7 @@ function answer(name: string): HostAnswer {
 
 // The lines as the host log gets them.
 const errorLines = () => vi.mocked(console.error).mock.calls.map(lineOf)
-const run = () => importLibrary({ library, showToast, page })
+const run = () => importLibrary({ library, showToast, showSignInPrompt, page })
 const backup = (value: unknown) => {
   fileText = JSON.stringify(value)
   chosen = '/tmp/backup.json'
@@ -442,10 +443,10 @@ describe('limits', () => {
   const twentyMiB = 20 * 1024 * 1024
   const names = () => ipc.requests.map((r) => r.name)
 
-  it('tells a guest that importing needs a sign-in, before a file is chosen', async () => {
+  it('asks a guest to log in, with the Login button, before a file is chosen', async () => {
     library.isLoggedIn = false
     await run()
-    expect(toasts).toEqual([['Importing needs a signed-in account. Please log in first.', 'error']])
+    expect(toasts).toEqual([['Log in to import.', 'with Login']])
     expect(names()).toEqual([])
     expect(page.isImporting).toBe(false)
   })

@@ -18,6 +18,8 @@ export type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
 export interface ImportRequest extends ImportContext {
   // The page's busy flag: set while an import runs.
   page: { isImporting: boolean }
+  /** What a guest cannot do, said with the Login button. */
+  showSignInPrompt: (message: string) => void
 }
 
 export const DIALOG_FILTERS_IMPORT = [
@@ -100,7 +102,7 @@ export async function importLibrary(request: ImportRequest): Promise<void> {
   // Every record of an import is created on the service, which a guest
   // cannot do: say so before a file is chosen, rather than count failures.
   if (!request.library.isLoggedIn) {
-    request.showToast(t('toast.importNeedsSignIn'), 'error')
+    request.showSignInPrompt(t('toast.importNeedsSignIn'))
     return
   }
   let path: string | null

@@ -231,7 +231,7 @@ describe('group combobox', () => {
   it('shows a guest the form read-only under the sign-in line with the Login button', async () => {
     store.isLoggedIn = false
     open()
-    expect(get('editor-sign-in').text()).toContain('Adding phrases needs a signed-in account.')
+    expect(get('editor-sign-in').text()).toContain('Log in to add phrases.')
     // Above the scrolling fields, so that it never scrolls away.
     expect(get('phrase-modal-body').find('[data-testid=editor-sign-in]').exists()).toBe(false)
     expect((get('phrase-fields').element as HTMLFieldSetElement).disabled).toBe(true)

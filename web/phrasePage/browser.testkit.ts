@@ -29,6 +29,7 @@ export async function mountBrowser(store: ScriptedStore, host: HostResponder = (
     logLines: () => logged.mock.calls.map((call) => call[0]),
     successes: () => (wrapper.emitted('show-success') ?? []).map((e) => e[0]),
     errors: () => (wrapper.emitted('show-error') ?? []).map((e) => e[0]),
+    signInPrompts: () => (wrapper.emitted('show-sign-in-prompt') ?? []).map((e) => e[0]),
     copiedShown: () => stack.querySelector('[data-testid=copied]') !== null,
     row: (id: string) => wrapper.get(`[data-phrase-id="${id}"]`),
     section: (groupId: string) => wrapper.get(`[data-group-id="${groupId}"]`),

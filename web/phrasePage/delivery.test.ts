@@ -347,14 +347,13 @@ describe('translate and send', () => {
     expect(store.sendTextToApp).not.toHaveBeenCalled()
   })
 
-  it('a guest is asked to sign in and the sign-in dialog opens', async () => {
+  it('a guest is asked to log in, with the Login button, and nothing is sent', async () => {
     await open()
     await translateButton().trigger('click')
     await flushPromises()
-    expect(browser.errors()).toEqual(['Please login first to use the translation feature'])
-    expect(browser.successes()).toEqual([])
+    expect(browser.signInPrompts()).toEqual(['Log in to translate.'])
+    expect([browser.errors(), browser.successes()]).toEqual([[], []])
     expect(scripted.translate).not.toHaveBeenCalled()
-    expect(browser.wrapper.findComponent({ name: 'LoginModal' }).exists()).toBe(true)
   })
 
   it('a phrase of attachments only has nothing to translate and copies an empty text', async () => {

@@ -20,8 +20,8 @@ export const SENT_MARK_GAP_MS = 1000
 export interface DeliveryReports {
   success: (message: string) => void
   error: (message: string) => void
-  /** The translate button needs a signed-in user. */
-  requireLogin: () => void
+  /** What a guest cannot do, said with the Login button. */
+  signInPrompt: (message: string) => void
 }
 
 export function useDelivery(reports: DeliveryReports) {
@@ -121,8 +121,7 @@ export function useDelivery(reports: DeliveryReports) {
 
   async function translate(phrase: Phrase) {
     if (!session.isLoggedIn) {
-      reports.error(t('phrases.translateLoginRequired'))
-      reports.requireLogin()
+      reports.signInPrompt(t('phrases.translateLoginRequired'))
       return
     }
     reports.success(t('phrases.translating'))

@@ -57,8 +57,9 @@ async function opened(data: unknown) {
 }
 
 const find = (id: string) => wrapper!.find(`[data-testid="${id}"]`)
-// What the result area shows: which of its four states, and its text.
+// What the result area shows: which of its five states, and its text.
 const shown = () => {
+  if (find('sign-in').exists()) return ['sign-in', find('sign-in-text').text()]
   for (const id of ['progress', 'error', 'result', 'hint']) if (find(id).exists()) return [id, find(id).text()]
   return ['nothing', '']
 }
@@ -146,23 +147,49 @@ describe('translation inputs', () => {
 
 describe('translation runs', () => {
   it.each([
-    { mode: 'translate', title: 'Translate' },
-    { mode: 'ai-reply', title: 'AI Reply' },
-  ])('signed out, mode $mode shows the login text at once and sends nothing', async ({ mode, title: header }) => {
+    { mode: 'translate', title: 'Translate', line: 'Log in to translate.' },
+    { mode: 'ai-reply', title: 'AI Reply', line: 'Log in to use AI replies.' },
+  ])('signed out, mode $mode asks to log in at once and sends nothing', async ({ mode, title: header, line }) => {
     services.isLoggedIn.mockResolvedValue(false)
     await opened({ text: 'hello', mode })
-    expect(shown()).toEqual(['error', 'Please login first'])
+    expect(shown()).toEqual(['sign-in', line])
     expect(title()).toContain(header)
     expect(services.translateText).not.toHaveBeenCalled()
     expect(services.generateAiReply).not.toHaveBeenCalled()
     expect(hostCommands()).toEqual([])
   })
 
-  it('shows the login text in the page language', async () => {
+  it('the Login button asks the main window for its sign-in dialog', async () => {
+    services.isLoggedIn.mockResolvedValue(false)
+    await opened({ text: 'hello', mode: 'ai-reply' })
+    await find('sign-in-login').trigger('click')
+    await flushPromises()
+    expect(host.requests.filter((r) => r.name === 'plugin:event|emit_to').map((r) => r.args)).toEqual([
+      { target: 'main', event: 'main://show-sign-in', payload: null },
+    ])
+  })
+
+  it('the login line follows a later change of the language', async () => {
+    services.isLoggedIn.mockResolvedValue(false)
+    const i18n = createTextI18n('en', 'zh-CN')
+    wrapper = mount(TranslationWindow, { global: { plugins: [i18n] } })
+    window.setTranslationData!({ text: 'hello', mode: 'translate' })
+    await flushPromises()
+    expect(shown()).toEqual(['sign-in', 'Log in to translate.'])
+    i18n.global.locale.value = 'ja'
+    await flushPromises()
+    expect([shown(), find('sign-in-login').text()]).toEqual([
+      ['sign-in', '翻訳するにはログインしてください。'],
+      'ログイン',
+    ])
+  })
+
+  it('shows the login line in the page language', async () => {
     services.isLoggedIn.mockResolvedValue(false)
     mountPage([{ text: 'hello', mode: 'translate' }], 'zh-CN')
     await flushPromises()
-    expect(shown()).toEqual(['error', '请先登录'])
+    expect(shown()).toEqual(['sign-in', '登录后即可翻译。'])
+    expect(find('sign-in-login').text()).toBe('登录')
   })
 
   it.each([
@@ -431,7 +458,7 @@ describe('superseded runs', () => {
     await flushPromises()
     old.resolve(translated('OLD'))
     await flushPromises()
-    expect(shown()).toEqual(['error', 'Please login first'])
+    expect(shown()).toEqual(['sign-in', 'Log in to translate.'])
   })
 })
 

@@ -20,7 +20,7 @@ export const TARGET_LANGUAGES = ['zh', 'en', 'ko', 'ja', 'ru', 'vi', 'th', 'hi']
 const EMPTY_TRANSLATION = '翻译结果为空'
 const AI_REPLY_FAILED = 'AI回复生成失败'
 
-export type ResultView = 'loading' | 'error' | 'result' | 'hint'
+export type ResultView = 'loading' | 'sign-in' | 'error' | 'result' | 'hint'
 
 // The Translation Result Language setting (stored, else its default) when
 // the list has it, else the list's first.
@@ -62,6 +62,10 @@ export function useTranslationRun() {
   const result = ref('')
   const loading = ref(false)
   const error = ref('')
+  // For a guest: what to log in for, said with the Login button; kept as its
+  // key, so that the line follows a later change of the language.
+  const signInKey = ref('')
+  const signInText = computed(() => (signInKey.value ? t(signInKey.value) : ''))
   let latestRun = 0
 
   // The translation for mode "translate", the AI reply for any other mode.
@@ -77,11 +81,13 @@ export function useTranslationRun() {
       if (!isLatest()) return
       // Nothing is sent; an earlier run's progress line ends with it.
       loading.value = false
-      error.value = t('errors.auth.loginRequired')
+      error.value = ''
+      signInKey.value = translating ? 'phrases.translateLoginRequired' : 'translationWindow.aiReplyNeedsSignIn'
       return
     }
     if (!isLatest()) return
     loading.value = true
+    signInKey.value = ''
     error.value = ''
     result.value = ''
     try {
@@ -110,6 +116,7 @@ export function useTranslationRun() {
     }
     latestRun++
     loading.value = false
+    signInKey.value = ''
     error.value = ''
     result.value = ''
   }
@@ -121,10 +128,11 @@ export function useTranslationRun() {
   // First match wins.
   const view = computed<ResultView>(() => {
     if (loading.value) return 'loading'
+    if (signInText.value) return 'sign-in'
     if (error.value) return 'error'
     if (result.value) return 'result'
     return 'hint'
   })
 
-  return { text, mode, targetLanguage, result, loading, error, view, run, receive }
+  return { text, mode, targetLanguage, result, loading, error, signInText, view, run, receive }
 }

@@ -33,7 +33,12 @@ export function exportData(page: SettingsPageStore): Promise<void> {
 }
 
 export function importData(page: SettingsPageStore): Promise<void> {
-  return importLibrary({ library: useLibraryStore(), showToast: page.showToast, page })
+  return importLibrary({
+    library: useLibraryStore(),
+    showToast: page.showToast,
+    showSignInPrompt: page.showSignInPrompt,
+    page,
+  })
 }
 
 // The confirmation stays open while the clear runs; the success toast comes

@@ -63,7 +63,12 @@ describe('export, clear, import', () => {
       expect(files.has(path)).toBe(true)
 
       const cleared = fakeLibrary()
-      await importLibrary({ library: cleared, showToast: (m) => toasts.push(m), page: { isImporting: false } })
+      await importLibrary({
+        library: cleared,
+        showToast: (m) => toasts.push(m),
+        showSignInPrompt: (m) => toasts.push(m),
+        page: { isImporting: false },
+      })
       expect(contentOf(cleared)).toEqual(contentOf(source))
       expect(toasts.at(-1)).toBe('Import completed! Successfully imported 4 phrases')
     },

@@ -23,12 +23,19 @@ export const useSettingsPageStore = defineStore('settingsPage', () => {
   const confirmOpen = ref(false)
   const isImporting = ref(false)
   const version = ref('')
-  const toast = reactive({ visible: false, message: '', type: 'info' as ToastType })
+  const toast = reactive({ visible: false, message: '', type: 'info' as ToastType, loginButton: false })
 
   function showToast(message: string, type: ToastType = 'info'): void {
     toast.message = message
     toast.type = type
+    toast.loginButton = false
     toast.visible = true
+  }
+
+  // What a guest cannot do, with the Login button that opens the sign-in dialog.
+  function showSignInPrompt(message: string): void {
+    showToast(message, 'info')
+    toast.loginButton = true
   }
 
   function hideToast(): void {
@@ -78,6 +85,7 @@ export const useSettingsPageStore = defineStore('settingsPage', () => {
     version,
     toast,
     showToast,
+    showSignInPrompt,
     hideToast,
     open,
     dismiss,

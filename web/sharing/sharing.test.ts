@@ -9,6 +9,7 @@ import ShareCodeModal from './ShareCodeModal.vue'
 import { memberControls } from './memberRows'
 import { cleanShareCode, expiryLine } from './shareCodeText'
 import { useSharing } from './useSharing'
+import { loginRequired } from '../stores/libraryLists'
 
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
@@ -248,7 +249,7 @@ describe('MembersModal', () => {
 describe('main window sharing handlers', () => {
   function sharingWith(store: Record<string, ReturnType<typeof vi.fn>>) {
     scripted.store = store
-    const reports = { success: vi.fn(), error: vi.fn(), t: (key: string) => t(key) }
+    const reports = { success: vi.fn(), error: vi.fn(), signInPrompt: vi.fn(), t: (key: string) => t(key) }
     let sharing!: ReturnType<typeof useSharing>
     wrapper = mount(defineComponent({ setup: () => ((sharing = useSharing(reports)), () => h('div')) }))
     return { sharing, reports }
@@ -269,6 +270,18 @@ describe('main window sharing handlers', () => {
       sharing.state.shareOpen ? sharing.state.shareCode : null,
       reports.error.mock.calls[0]?.[0] ?? null,
     ]).toEqual([shown, error])
+  })
+
+  it("a guest's share and join ask to log in, in the words of the other sign-in lines", async () => {
+    const { sharing, reports } = sharingWith({
+      getShareCode: vi.fn().mockRejectedValue(loginRequired()),
+      joinByShareCode: vi.fn().mockRejectedValue(loginRequired()),
+    })
+    await sharing.openShare('c1', category('c1'))
+    sharing.state.joinOpen = true
+    await sharing.join('ABCD1234')
+    expect([sharing.state.shareOpen, sharing.state.joinOpen, reports.error.mock.calls]).toEqual([false, false, []])
+    expect(reports.signInPrompt.mock.calls).toEqual([['Log in to share categories.'], ['Log in to share categories.']])
   })
 
   it('join: success reloads and reports; failure keeps the dialog', async () => {

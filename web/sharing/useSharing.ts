@@ -4,18 +4,21 @@ import { reactive } from 'vue'
 import { shownFailure } from '../api/serviceFailure'
 import type { Category, ShareCode } from '../api/types'
 import { useLibraryStore } from '../stores/library'
+import { isLoginRequired } from '../stores/libraryLists'
 import { canManageCategory, isCategoryCreator } from '../library/roles'
 import { meansNoCodeYet } from './shareCodeText'
 
 interface Reports {
   success: (message: string) => void
   error: (message: string) => void
+  /** What a guest cannot do, said with the Login button. */
+  signInPrompt: (message: string) => void
   t: (key: string) => string
 }
 
 const messageOf = (error: unknown) => (error as Error | null)?.message || ''
 
-export function useSharing({ success, error: showError, t }: Reports) {
+export function useSharing({ success, error: showError, signInPrompt, t }: Reports) {
   const library = useLibraryStore()
   const state = reactive({
     categoryId: null as string | null,
@@ -27,6 +30,13 @@ export function useSharing({ success, error: showError, t }: Reports) {
     joining: false,
     membersOpen: false,
   })
+
+  // A guest's refusal asks to log in, in the words of every other such line;
+  // any other failure is told by its cause, else by the action's own text.
+  const report = (failure: unknown, fallbackKey: string) =>
+    isLoginRequired(failure)
+      ? signInPrompt(t('teamSharing.shareNeedsSignIn'))
+      : showError(shownFailure(failure, t, fallbackKey))
 
   const take = (answer: ShareCode | null | undefined) => {
     state.shareCode = typeof answer?.code === 'string' ? answer.code : ''
@@ -41,14 +51,14 @@ export function useSharing({ success, error: showError, t }: Reports) {
     } catch (loadError) {
       console.error('Failed to load share code:', loadError)
       if (!meansNoCodeYet(messageOf(loadError))) {
-        showError(shownFailure(loadError, t, 'teamSharing.loadCodeFailed'))
+        report(loadError, 'teamSharing.loadCodeFailed')
         return
       }
       try {
         take(await library.createShareCode(categoryId))
       } catch (createError) {
         console.error('Failed to create share code:', createError)
-        showError(shownFailure(createError, t, 'teamSharing.createCodeFailed'))
+        report(createError, 'teamSharing.createCodeFailed')
         return
       }
     }
@@ -68,7 +78,8 @@ export function useSharing({ success, error: showError, t }: Reports) {
     } catch (joinError) {
       state.joining = false
       console.error('Failed to join category:', joinError)
-      showError(shownFailure(joinError, t, 'team.joinFailed'))
+      if (isLoginRequired(joinError)) state.joinOpen = false
+      report(joinError, 'team.joinFailed')
       return
     }
     state.joining = false

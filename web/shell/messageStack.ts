@@ -9,6 +9,8 @@ export function nextStackOrder(): number {
 }
 
 export const MESSAGE_STACK_ID = 'message-stack'
+/** A sign-in prompt holds a button to press: it stays longer than a message's 3 s. */
+export const SIGN_IN_PROMPT_MS = 6000
 const EDGE_GAP_PX = 12
 const BUTTONS_GAP_PX = 8
 

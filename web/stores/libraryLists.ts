@@ -18,6 +18,7 @@ import { getSyncService, loadDataApi } from './lazyServices'
 export const LOGIN_REQUIRED = '请先登录'
 // A guest's change: the fixed text for the log, the catalog's for the user.
 export const loginRequired = () => new KeyedError(LOGIN_REQUIRED, 'errors.auth.loginRequired')
+export const isLoginRequired = (error: unknown) => error instanceof KeyedError && error.message === LOGIN_REQUIRED
 export const PHRASE_NOT_FOUND = '短语不存在'
 
 export interface LibraryContext {

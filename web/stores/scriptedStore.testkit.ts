@@ -11,6 +11,7 @@
 //   }))
 //   vi.mock('<path>/stores/app', () => ({ useAppStore: () => scripted.store }))
 // Never imported by the program.
+import { createPinia } from 'pinia'
 import { reactive } from 'vue'
 import { vi } from 'vitest'
 import type { Category, Group, Phrase, User } from '../api/types'
@@ -105,10 +106,14 @@ export function phrase(id: string, fields: Partial<Phrase> = {}): Phrase {
   }
 }
 
-/** Mount options with the main window's texts in English. */
+/**
+ * Mount options with the main window's texts in English, and a fresh state
+ * library for the stores the scripted one does not stand in for (the sign-in
+ * dialog's).
+ */
 export function withTexts() {
   setInterfaceLocale('en')
-  return { global: { plugins: [i18n] } }
+  return { global: { plugins: [i18n, createPinia()] } }
 }
 
 /**

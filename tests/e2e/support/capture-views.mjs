@@ -434,6 +434,45 @@ async function guestViews(prefix) {
     },
     () => closeBy('[data-testid=phrase-modal] [data-testid=cancel]', '[data-testid=phrase-modal]'),
   )
+  await view(
+    prefix,
+    'guest-search',
+    async () => {
+      await host.click('[data-testid=search]')
+      await host.type('Login')
+      await host.waitFor(exists('[data-testid=search-sign-in]'))
+    },
+    async () => {
+      await host.click('[data-testid=search]')
+      await host.press('Ctrl+A')
+      await host.press('Backspace')
+      await host.waitFor(gone('[data-testid=search-sign-in]'))
+    },
+  )
+  const prompt = '[data-testid=message-stack] [data-testid=toast-login]'
+  await view(
+    prefix,
+    'guest-translate-prompt',
+    async () => {
+      await host.click('[data-phrase-id] [data-testid=translate]')
+      await host.waitFor(exists(prompt))
+    },
+    () => closeBy('[data-testid=message-stack] [data-testid=toast] button[aria-label]', prompt),
+  )
+  await view(
+    prefix,
+    'guest-import-prompt',
+    async () => {
+      await host.click('[data-testid=settings-button]')
+      await host.waitFor(exists('[data-testid=settings-page]'))
+      await host.click('[data-testid=settings-page] [data-testid=import]')
+      await host.waitFor(exists(prompt))
+    },
+    async () => {
+      await closeBy('[data-testid=message-stack] [data-testid=toast] button[aria-label]', prompt)
+      await host.click('[data-testid=settings-close]')
+    },
+  )
   await view(prefix, 'login', async () => {
     await host.click('[data-testid=login]')
     await host.waitFor(exists('[data-testid=login-dialog]'))
