@@ -6,6 +6,7 @@ import type { Category, ShareCode } from '../api/types'
 import { useLibraryStore } from '../stores/library'
 import { canManageCategory, isCategoryCreator } from '../library/roles'
 import { meansNoCodeYet } from './shareCodeText'
+import { createShareCode, getShareCode, joinByShareCode } from './shareRequests'
 
 interface Reports {
   success: (message: string) => void
@@ -37,7 +38,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
     state.categoryId = categoryId
     state.category = category
     try {
-      take(await library.getShareCode(categoryId))
+      take(await getShareCode(categoryId))
     } catch (loadError) {
       console.error('Failed to load share code:', loadError)
       if (!meansNoCodeYet(messageOf(loadError))) {
@@ -45,7 +46,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
         return
       }
       try {
-        take(await library.createShareCode(categoryId))
+        take(await createShareCode(categoryId))
       } catch (createError) {
         console.error('Failed to create share code:', createError)
         showError(shownFailure(createError, t, 'teamSharing.createCodeFailed'))
@@ -64,7 +65,7 @@ export function useSharing({ success, error: showError, t }: Reports) {
   async function join(code: string) {
     state.joining = true
     try {
-      await library.joinByShareCode(code)
+      await joinByShareCode(code)
     } catch (joinError) {
       state.joining = false
       console.error('Failed to join category:', joinError)
