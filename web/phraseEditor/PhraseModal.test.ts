@@ -9,6 +9,10 @@ import { PHRASE_TEXT_MAX } from '../library/phraseText'
 const scripted = vi.hoisted(() => ({ store: null as unknown, ai: {} as Record<string, ReturnType<typeof vi.fn>> }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/chatWindow', async (original) => ({
+  ...(await original<object>()),
+  useChatWindowStore: () => scripted.store,
+}))
 const host = vi.hoisted(() => ({ openPath: vi.fn(), revealItemInDir: vi.fn(), openFiles: vi.fn() }))
 vi.mock('../host/opener', () => ({ openPath: host.openPath, revealItemInDir: host.revealItemInDir, openUrl: vi.fn() }))
 vi.mock('../host/dialog', () => ({ open: host.openFiles }))

@@ -36,7 +36,7 @@ export function exportData(page: SettingsPageStore): Promise<void> {
 
 // The import adds through the library store; the phrase hotkeys are
 // registered once at its end.
-function importTarget(): LibraryTarget {
+export function importTarget(): LibraryTarget {
   const { batchPhraseShortcuts } = usePhraseHotkeysStore()
   return reactive({ ...toRefs(useLibraryStore()), batchPhraseShortcuts })
 }

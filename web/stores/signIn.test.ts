@@ -120,4 +120,3 @@ describe('signOut', () => {
     expect(loggedTexts()).toEqual(['Failed to clear local data:'])
   })
 })
-

@@ -304,4 +304,3 @@ describe('start-up', () => {
     expect(useAppStore().translateSettings).toEqual({ targetLanguage: 'ja', sendAfterTranslate: true })
   })
 })
-

@@ -25,6 +25,10 @@ type Lists = { categories: Category[]; groups: Group[]; phrases: Phrase[] }
 let counter = 0
 export const nextId = (prefix: string) => `${prefix}-${++counter}`
 
+// A phrase as the fake service answers a create or an update.
+const answeredPhrase = (id: string, data: Partial<Phrase>): Phrase =>
+  ({ id, sort_order: 0, title: null, title_color: null, hotkey: null, group_id: null, text: '', ...data }) as Phrase
+
 export class FakeSync {
   lists: Lists = { categories: [], groups: [], phrases: [] }
   readonly userId: string | null
@@ -63,29 +67,11 @@ export class FakeSync {
   phrases = {
     create: vi.fn(async (data: Partial<Phrase>) => {
       this.record('createPhrase')
-      return {
-        id: nextId('p'),
-        sort_order: 0,
-        title: null,
-        title_color: null,
-        hotkey: null,
-        group_id: null,
-        text: '',
-        ...data,
-      } as Phrase
+      return answeredPhrase(nextId('p'), data)
     }),
     update: vi.fn(async (id: string, data: Partial<Phrase>) => {
       this.record('updatePhrase')
-      return {
-        id,
-        sort_order: 0,
-        title: null,
-        title_color: null,
-        hotkey: null,
-        group_id: null,
-        text: '',
-        ...data,
-      } as Phrase
+      return answeredPhrase(id, data)
     }),
     delete: this.act('deletePhrase', () => undefined),
     reorder: this.act('reorderPhrases', () => undefined),
