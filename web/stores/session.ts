@@ -1,6 +1,6 @@
 // The sign-in: who is signed in, the stored record of that user, the restore
 // of the sign-in at start-up and the change of the profile. What signing in
-// and out does to the library is account/signInSequence's.
+// and out does to the library is the sign-in store's (signIn.ts).
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { RefreshRefused } from '../account/refreshRefused'
