@@ -54,7 +54,8 @@ const MAY_USE = {
   account: [...VIEW_USES, 'settings', '../config'],
   stores: ['account', 'api', 'db', 'host', 'host/commands', 'hotkeys', 'i18n', 'library'],
   dialogs: VIEW_USES,
-  gifPicker: VIEW_USES,
+  // The picker's state module reads and records the recent GIFs of the local database.
+  gifPicker: [...VIEW_USES, 'db'],
   sharing: VIEW_USES,
   phrasePage: [...VIEW_USES, 'dialogs', 'shell'],
   phraseEditor: [...VIEW_USES, 'dialogs', 'phrasePage'],
@@ -74,7 +75,12 @@ const MAY_USE = {
 }
 // The view modules that act for their view as a store does: each may call
 // host commands itself.
-const HOST_COMMAND_FILES = ['settings/dataSettings.ts', 'settings/libraryExport.ts', 'selection/toolbarRequests.ts']
+const HOST_COMMAND_FILES = [
+  'settings/dataSettings.ts',
+  'settings/libraryExport.ts',
+  'selection/toolbarRequests.ts',
+  'selection/selectionActions.ts',
+]
 // The folders below the views, read from the tree: those that hold no
 // component. They never import one, not even from a folder they may use.
 const webRoot = dirname(fileURLToPath(import.meta.url))

@@ -140,7 +140,7 @@ export async function runLibraryBench(options: BenchOptions): Promise<BenchRound
       add: await timedSearchAfter(
         service,
         async () => {
-          added = await service.createPhrase({
+          added = await service.phrases.create({
             text: `A new ${word} phrase`,
             title: 'New',
             title_color: null,
@@ -152,10 +152,10 @@ export async function runLibraryBench(options: BenchOptions): Promise<BenchRound
       ),
       edit: await timedSearchAfter(
         service,
-        () => service.updatePhrase(added!.id, { text: `An edited ${word} phrase`, group_id: groupId }),
+        () => service.phrases.update(added!.id, { text: `An edited ${word} phrase`, group_id: groupId }),
         word,
       ),
-      delete: await timedSearchAfter(service, () => service.deletePhrase(added!.id), word),
+      delete: await timedSearchAfter(service, () => service.phrases.delete(added!.id), word),
     }
 
     rounds.push({

@@ -8,9 +8,11 @@ import type { User } from '../../web/api/types'
 import { applyBackupFile, reloadLibrary, validateBackupFile } from '../../web/import/libraryImport'
 import { showImportResult } from '../../web/import/importResult'
 import { applyPhraseSheetRows } from '../../web/import/phraseSheetImport'
+import { importTarget } from '../../web/settings/dataSettings'
 import { globalShortcutService } from '../../web/stores/globalShortcutService'
 import { useLibraryStore } from '../../web/stores/library'
-import { useSessionStore } from '../../web/stores/session'
+import { usePhraseHotkeysStore } from '../../web/stores/phraseHotkeys'
+import { useSignInStore } from '../../web/stores/signIn'
 
 export type ImportMode = 'hotkeysOnBatched' | 'hotkeysOff' | 'hotkeysOnEveryAdd'
 
@@ -37,7 +39,7 @@ const hotkeys = [
 export async function prepareImportBench(options: ImportBenchOptions, activateStore: () => void): Promise<void> {
   activateStore()
   await storeTokens(options.tokens)
-  await useSessionStore().setUser(options.user)
+  await useSignInStore().signIn(options.user)
   const store = useLibraryStore()
   const category = await store.addCategory({ name: 'Bench', color: '' })
   const group = await store.addGroup({ name: 'Hotkeys', color: '', category_id: category.id })
@@ -55,14 +57,15 @@ export async function timeImport(
   const store = useLibraryStore()
   const libraryPhrases = store.phrases.length
   await globalShortcutService.setPhraseShortcutsEnabled(mode !== 'hotkeysOff')
-  await store.registerAllPhraseShortcuts()
+  const phraseHotkeys = usePhraseHotkeysStore()
+  await phraseHotkeys.registerAllPhraseShortcuts(store.phrases)
   const rows: unknown[][] = [['Category', 'Group', 'Title', 'Text']]
   for (let i = 0; i < options.rows; i++)
     rows.push(['Bench', `Import ${mode} ${round}`, `Title ${i}`, `Imported phrase ${i}`])
-  const context = { library: store, showToast: () => {} }
+  const context = { library: importTarget(), showToast: () => {} }
   const start = performance.now()
   if (mode === 'hotkeysOnEveryAdd') await applyPhraseSheetRows(rows, context)
-  else await store.batchPhraseShortcuts(() => applyPhraseSheetRows(rows, context))
+  else await phraseHotkeys.batchPhraseShortcuts(() => applyPhraseSheetRows(rows, context))
   return { ms: performance.now() - start, libraryPhrases }
 }
 
@@ -103,18 +106,18 @@ function benchBackup(options: BackupBenchOptions) {
 export async function timeBackupImport(options: BackupBenchOptions, activateStore: () => void) {
   activateStore()
   await storeTokens(options.tokens)
-  await useSessionStore().setUser(options.user)
+  await useSignInStore().signIn(options.user)
   const store = useLibraryStore()
-  await store.loadAtStart()
+  await store.loadAll(true)
   const phrasesBefore = store.phrases.length
   const backup = benchBackup(options)
   let shown = ''
-  const context = { library: store, showToast: (message: string) => void (shown = message) }
+  const context = { library: importTarget(), showToast: (message: string) => void (shown = message) }
   const start = performance.now()
   if (!validateBackupFile(backup).valid) throw new Error('the bench backup fails its check')
-  const counts = await store.batchPhraseShortcuts(() => applyBackupFile(backup, context))
+  const counts = await usePhraseHotkeysStore().batchPhraseShortcuts(() => applyBackupFile(backup, context))
   showImportResult(counts, context.showToast)
-  await reloadLibrary(store)
+  await reloadLibrary(context.library)
   const ms = performance.now() - start
   return { ms, phrasesBefore, phrasesAfter: store.phrases.length, result: shown }
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-const store = vi.hoisted(() => ({ setUser: vi.fn(async (_user: unknown) => {}) }))
-vi.mock('../stores/session', () => ({ useSessionStore: () => store }))
+const store = vi.hoisted(() => ({ signIn: vi.fn(async (_user: unknown) => {}) }))
+vi.mock('../stores/signIn', () => ({ useSignInStore: () => store }))
 vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
 vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
 
@@ -32,7 +32,7 @@ beforeEach(() => {
   localStorage.clear()
   localStorage.setItem('language', 'en')
   secrets.clear()
-  store.setUser.mockClear()
+  store.signIn.mockClear()
   service = fakeAccountService()
   service.on('/auth/check-email', (body) => ok(undefined, { exists: body?.email === 'taken@example.test' }))
   service.on('/auth/send-verification', () => ok({ sent: true }))
@@ -349,7 +349,7 @@ describe('sign-in', () => {
       await submit()
       expect(service.to(path).map((r) => r.body)).toEqual([body])
       expect(wrapper.emitted('login-success')).toEqual([[USER]])
-      expect(store.setUser).toHaveBeenCalledWith(USER)
+      expect(store.signIn).toHaveBeenCalledWith(USER)
       expect(Object.fromEntries(secrets)).toMatchObject({ access_token: 'tok-a', refresh_token: 'tok-r' })
       expect(consoleLines.join('\n')).not.toMatch(/secret12|tok-a|tok-r|123456/)
     },
@@ -391,7 +391,7 @@ describe('sign-in', () => {
       expect(value('#auth-email')).toBe(fields.email)
       expect(value('#auth-password')).toBe('secret12')
       expect(wrapper.emitted('login-success')).toBeUndefined()
-      expect(store.setUser).not.toHaveBeenCalled()
+      expect(store.signIn).not.toHaveBeenCalled()
       expect(consoleLines.some((line) => line.startsWith('Auth error:'))).toBe(true)
     },
   )
@@ -421,11 +421,11 @@ describe('sign-in', () => {
     expect(text('email-error-box')).toBe('Login failed, please check your email and password')
     expect(secrets.has('access_token') || secrets.has('refresh_token')).toBe(false)
     expect(wrapper.emitted('login-success')).toBeUndefined()
-    expect(store.setUser).not.toHaveBeenCalled()
+    expect(store.signIn).not.toHaveBeenCalled()
   })
 
   it('a store that fails to take the user is only logged', async () => {
-    store.setUser.mockRejectedValueOnce(new Error('store broke'))
+    store.signIn.mockRejectedValueOnce(new Error('store broke'))
     await open('login')
     await fill({ email: 'me@example.test', password: 'secret12' })
     await submit()

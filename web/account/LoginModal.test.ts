@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-const store = vi.hoisted(() => ({ setUser: vi.fn(async (_user: unknown) => {}) }))
-vi.mock('../stores/session', () => ({ useSessionStore: () => store }))
+const store = vi.hoisted(() => ({ signIn: vi.fn(async (_user: unknown) => {}) }))
+vi.mock('../stores/signIn', () => ({ useSignInStore: () => store }))
 vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
 vi.mock('./oauthService', async (importOriginal) => ({
   ...(await importOriginal<typeof import('./oauthService')>()),
@@ -31,7 +31,7 @@ let consoleLines: string[]
 beforeEach(() => {
   localStorage.setItem('language', 'en')
   secrets.clear()
-  store.setUser.mockClear()
+  store.signIn.mockClear()
   loginWithGoogle.mockReset()
   consoleLines = []
   for (const level of ['log', 'warn', 'error'] as const) {
@@ -63,7 +63,7 @@ describe('Google', () => {
     pending().resolve(USER)
     await flush()
     expect(wrapper.emitted('login-success')).toEqual([[USER]])
-    expect(store.setUser).toHaveBeenCalledWith(USER)
+    expect(store.signIn).toHaveBeenCalledWith(USER)
     expect(find('google-login').attributes('disabled')).toBeUndefined()
     expect(find('login-error').exists()).toBe(false)
   })
@@ -109,7 +109,7 @@ describe('Google', () => {
     await flush(20)
     expect(find('login-error').text()).toBe(text)
     expect(wrapper.emitted('login-success')).toBeUndefined()
-    expect(store.setUser).not.toHaveBeenCalled()
+    expect(store.signIn).not.toHaveBeenCalled()
     expect(consoleLines.some((line) => line.startsWith('"Google login failed:"'))).toBe(true)
     expect(consoleLines.join('\n')).not.toMatch(/ev-a|ev-r/)
     expect(find('google-login').attributes('disabled')).toBeUndefined()
@@ -124,7 +124,7 @@ describe('Google', () => {
     await find('google-login').trigger('click')
     await flush(20)
     expect(find('login-error').text()).toBe('Cannot reach the service. Check your connection and try again.')
-    expect(store.setUser).not.toHaveBeenCalled()
+    expect(store.signIn).not.toHaveBeenCalled()
   })
 
   it('the error stays until the next attempt clears it', async () => {
@@ -146,7 +146,7 @@ describe('Google', () => {
     wrapper.unmount()
     pending().resolve(USER)
     await flush()
-    expect(store.setUser).toHaveBeenCalledWith(USER)
+    expect(store.signIn).toHaveBeenCalledWith(USER)
     expect(emitted['login-success']).toBeUndefined()
     wrapper = mountWithTexts(LoginModal)
   })

@@ -1,18 +1,18 @@
 // The end of every successful sign-in in the dialogs: tell the opener (unless
-// the dialog is gone already) and hand the user to the session store without
-// waiting for it. A dialog closed meanwhile still signs the user in.
+// the dialog is gone already) and sign the user in across the stores without
+// waiting for the sign-in. A dialog closed meanwhile still signs the user in.
 import { onBeforeUnmount } from 'vue'
 import type { User } from '../api/types'
-import { useSessionStore } from '../stores/session'
+import { useSignInStore } from '../stores/signIn'
 
 export function useSignInHandOff(tellOpener: (user: User) => void): (user: User) => void {
-  const session = useSessionStore()
+  const signIn = useSignInStore()
   let removed = false
   onBeforeUnmount(() => {
     removed = true
   })
   return (user) => {
     if (!removed) tellOpener(user)
-    session.setUser(user).catch((error: unknown) => console.error('Failed to set user in store:', error))
+    signIn.signIn(user).catch((error: unknown) => console.error('Failed to set user in store:', error))
   }
 }

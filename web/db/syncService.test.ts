@@ -321,7 +321,7 @@ describe('phrases created while others are in flight', () => {
     const service = await freshService()
     const answers = Array.from({ length: 6 }, () => deferred<unknown>())
     answers.forEach((answer) => api.phrases.create.mockReturnValueOnce(answer.promise as never))
-    const calls = answers.map((_, i) => service.createPhrase({ text: `t${i}`, group_id: 'g' }))
+    const calls = answers.map((_, i) => service.phrases.create({ text: `t${i}`, group_id: 'g' }))
     const before = service.db!.writeCount(STORES.PHRASES)
     answers.forEach((answer, i) => answer.resolve({ id: `p${i}`, text: `shared ${i}`, group_id: 'g' }))
     expect((await Promise.all(calls)).map((p) => p.id)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
@@ -333,10 +333,10 @@ describe('phrases created while others are in flight', () => {
   it('a write that fails is reported, the creation still saved; later ones are stored', async () => {
     const service = await freshService()
     api.phrases.create.mockResolvedValueOnce({ text: 'no id' } as never)
-    await expect(service.createPhrase({ text: 'x', group_id: 'g' })).resolves.toEqual({ text: 'no id' })
+    await expect(service.phrases.create({ text: 'x', group_id: 'g' })).resolves.toEqual({ text: 'no id' })
     expect(service.cacheStale).toBe(true)
     api.phrases.create.mockResolvedValueOnce({ id: 'p1', text: 'fine' } as never)
-    await service.createPhrase({ text: 'y', group_id: 'g' })
+    await service.phrases.create({ text: 'y', group_id: 'g' })
     expect(await ids(service, STORES.PHRASES)).toEqual(['p1'])
   })
 })
@@ -344,24 +344,36 @@ describe('phrases created while others are in flight', () => {
 describe('changes: the service first, then the local database', () => {
   type Case = [string, (s: SyncService) => Promise<unknown>, () => ReturnType<typeof vi.fn>, StoreName, string]
   const cases: Case[] = [
-    ['createCategory', (s) => s.createCategory({ name: 'n' }), () => api.categories.create, STORES.CATEGORIES, 'c-new'],
+    [
+      'createCategory',
+      (s) => s.categories.create({ name: 'n' }),
+      () => api.categories.create,
+      STORES.CATEGORIES,
+      'c-new',
+    ],
     [
       'updateCategory',
-      (s) => s.updateCategory('c-new', { name: 'n' }),
+      (s) => s.categories.update('c-new', { name: 'n' }),
       () => api.categories.update,
       STORES.CATEGORIES,
       'c-new',
     ],
-    ['createGroup', (s) => s.createGroup({ name: 'n' }), () => api.groups.create, STORES.GROUPS, 'g-new'],
-    ['updateGroup', (s) => s.updateGroup('g-new', { name: 'n' }), () => api.groups.update, STORES.GROUPS, 'g-new'],
+    ['createGroup', (s) => s.groups.create({ name: 'n' }), () => api.groups.create, STORES.GROUPS, 'g-new'],
+    ['updateGroup', (s) => s.groups.update('g-new', { name: 'n' }), () => api.groups.update, STORES.GROUPS, 'g-new'],
     [
       'createPhrase',
-      (s) => s.createPhrase({ text: 't', group_id: 'g' }),
+      (s) => s.phrases.create({ text: 't', group_id: 'g' }),
       () => api.phrases.create,
       STORES.PHRASES,
       'p-new',
     ],
-    ['updatePhrase', (s) => s.updatePhrase('p-new', { text: 't' }), () => api.phrases.update, STORES.PHRASES, 'p-new'],
+    [
+      'updatePhrase',
+      (s) => s.phrases.update('p-new', { text: 't' }),
+      () => api.phrases.update,
+      STORES.PHRASES,
+      'p-new',
+    ],
     ['movePhrase', (s) => s.movePhrase('p-new', 'g2'), () => api.phrases.move, STORES.PHRASES, 'p-new'],
     ['copyPhrase', (s) => s.copyPhrase('p-old', 'g2'), () => api.phrases.copy, STORES.PHRASES, 'p-new'],
   ]
@@ -386,7 +398,7 @@ describe('changes: the service first, then the local database', () => {
     const reported: LocalSaveFailure[] = []
     const stop = onLocalSaveFailure((failure) => reported.push(failure))
     api.phrases.create.mockResolvedValue({ text: 'a record without an id' } as never)
-    await expect(service.createPhrase({ text: 't', group_id: 'g' })).resolves.toEqual({
+    await expect(service.phrases.create({ text: 't', group_id: 'g' })).resolves.toEqual({
       text: 'a record without an id',
     })
     stop()
@@ -411,7 +423,7 @@ describe('changes: the service first, then the local database', () => {
       { id: 'p4', group_id: 'g-default' },
     ])
     api.categories.delete.mockResolvedValue(null)
-    await service.deleteCategory('c1')
+    await service.categories.delete('c1')
     expect(api.categories.delete).toHaveBeenCalledWith('c1')
     expect(await ids(service, STORES.CATEGORIES)).toEqual(['c2'])
     expect(await ids(service, STORES.GROUPS)).toEqual(['g-default', 'g3'])
@@ -421,8 +433,8 @@ describe('changes: the service first, then the local database', () => {
   // The category, its groups and their phrases go together: a phrase delete
   // that fails leaves all of them, so no phrase is left without its group.
   it.each([
-    ['deleteCategory', (s: SyncService) => s.deleteCategory('c1'), () => api.categories.delete],
-    ['deleteGroup', (s: SyncService) => s.deleteGroup('g1'), () => api.groups.delete],
+    ['deleteCategory', (s: SyncService) => s.categories.delete('c1'), () => api.categories.delete],
+    ['deleteGroup', (s: SyncService) => s.groups.delete('g1'), () => api.groups.delete],
   ])('%s removes nothing locally when one of its deletes fails', async (_name, remove, serviceCall) => {
     const service = await freshService()
     await service.updateLocalCache({
@@ -456,15 +468,15 @@ describe('changes: the service first, then the local database', () => {
       { id: 'p2', group_id: 'g2' },
     ])
     api.groups.delete.mockResolvedValue(null)
-    await service.deleteGroup('g1')
+    await service.groups.delete('g1')
     expect(await ids(service, STORES.GROUPS)).toEqual(['g2'])
     expect(await ids(service, STORES.PHRASES)).toEqual(['p2'])
   })
 
   it.each([
-    ['deleteCategory', (s: SyncService) => s.deleteCategory('x'), () => api.categories.delete, STORES.CATEGORIES],
-    ['deleteGroup', (s: SyncService) => s.deleteGroup('x'), () => api.groups.delete, STORES.GROUPS],
-    ['deletePhrase', (s: SyncService) => s.deletePhrase('x'), () => api.phrases.delete, STORES.PHRASES],
+    ['deleteCategory', (s: SyncService) => s.categories.delete('x'), () => api.categories.delete, STORES.CATEGORIES],
+    ['deleteGroup', (s: SyncService) => s.groups.delete('x'), () => api.groups.delete, STORES.GROUPS],
+    ['deletePhrase', (s: SyncService) => s.phrases.delete('x'), () => api.phrases.delete, STORES.PHRASES],
   ] as const)('%s keeps the local record when the service refuses', async (_name, run, call, store) => {
     const service = await freshService()
     await service.db!.put(store, { id: 'x' })
@@ -474,28 +486,31 @@ describe('changes: the service first, then the local database', () => {
   })
 
   it.each([
-    ['reorderCategories', STORES.CATEGORIES, () => api.categories.reorder],
-    ['reorderGroups', STORES.GROUPS, () => api.groups.reorder],
-    ['reorderPhrases', STORES.PHRASES, () => api.phrases.reorder],
-  ] as const)('%s sends every pair and updates only the records stored locally', async (name, store, call) => {
-    const service = await freshService()
-    await service.db!.putBatch(store, [
-      { id: 'a', sort_order: 1 },
-      { id: 'b', sort_order: 2 },
-    ])
-    call().mockResolvedValue(null)
-    const pairs = [
-      { id: 'b', sort_order: 1 },
-      { id: 'missing', sort_order: 2 },
-      { id: 'a', sort_order: 3 },
-    ]
-    await service[name](pairs)
-    expect(call()).toHaveBeenCalledWith(pairs)
-    expect(await service.db!.getAll(store)).toEqual([
-      { id: 'a', sort_order: 3 },
-      { id: 'b', sort_order: 1 },
-    ])
-  })
+    ['categories', STORES.CATEGORIES, () => api.categories.reorder],
+    ['groups', STORES.GROUPS, () => api.groups.reorder],
+    ['phrases', STORES.PHRASES, () => api.phrases.reorder],
+  ] as const)(
+    'reordering %s sends every pair and updates only the records stored locally',
+    async (name, store, call) => {
+      const service = await freshService()
+      await service.db!.putBatch(store, [
+        { id: 'a', sort_order: 1 },
+        { id: 'b', sort_order: 2 },
+      ])
+      call().mockResolvedValue(null)
+      const pairs = [
+        { id: 'b', sort_order: 1 },
+        { id: 'missing', sort_order: 2 },
+        { id: 'a', sort_order: 3 },
+      ]
+      await service[name].reorder(pairs)
+      expect(call()).toHaveBeenCalledWith(pairs)
+      expect(await service.db!.getAll(store)).toEqual([
+        { id: 'a', sort_order: 3 },
+        { id: 'b', sort_order: 1 },
+      ])
+    },
+  )
 })
 
 describe('searchPhrases', () => {
@@ -551,42 +566,42 @@ describe('searchPhrases', () => {
         'add',
         (s) => {
           answers(api.phrases.create, { id: 'p5', title: 'Kiwi', text: 'green apple' })
-          return s.createPhrase({ text: 'x', group_id: 'g1' })
+          return s.phrases.create({ text: 'x', group_id: 'g1' })
         },
       ],
       [
         'add before every key',
         (s) => {
           answers(api.phrases.create, { id: 'p0', text: 'kiwi' })
-          return s.createPhrase({ text: 'x', group_id: 'g1' })
+          return s.phrases.create({ text: 'x', group_id: 'g1' })
         },
       ],
       [
         'edit',
         (s) => {
           answers(api.phrases.update, { id: 'p4', title: 'Kiwi pie', text: 'bake it' })
-          return s.updatePhrase('p4', {})
+          return s.phrases.update('p4', {})
         },
       ],
       [
         'edit away the title',
         (s) => {
           answers(api.phrases.update, { id: 'p6', text: 'pear' })
-          return s.updatePhrase('p6', {})
+          return s.phrases.update('p6', {})
         },
       ],
       [
         'delete',
         (s) => {
           answers(api.phrases.delete, null)
-          return s.deletePhrase('p2')
+          return s.phrases.delete('p2')
         },
       ],
       [
         'delete an unknown phrase',
         (s) => {
           answers(api.phrases.delete, null)
-          return s.deletePhrase('p3')
+          return s.phrases.delete('p3')
         },
       ],
       [
@@ -607,7 +622,7 @@ describe('searchPhrases', () => {
         'reorder',
         (s) => {
           answers(api.phrases.reorder, null)
-          return s.reorderPhrases([
+          return s.phrases.reorder([
             { id: 'p6', sort_order: 9 },
             { id: 'p4', sort_order: 8 },
           ])
@@ -617,7 +632,7 @@ describe('searchPhrases', () => {
         'delete a group',
         (s) => {
           answers(api.groups.delete, null)
-          return s.deleteGroup('g1')
+          return s.groups.delete('g1')
         },
       ],
       [
@@ -625,7 +640,7 @@ describe('searchPhrases', () => {
         async (s) => {
           await s.db!.put(STORES.GROUPS, { id: 'g2', category_id: 'c1' })
           answers(api.categories.delete, null)
-          await s.deleteCategory('c1')
+          await s.categories.delete('c1')
         },
       ],
       [
@@ -732,7 +747,7 @@ describe('searchPhrases', () => {
       const record = { id: 'p1', title: 'Kiwi', text: 'fruit' }
       api.phrases.create.mockResolvedValue(record as never)
       await service.searchPhrases('')
-      await service.createPhrase({ text: 'fruit', group_id: 'g' })
+      await service.phrases.create({ text: 'fruit', group_id: 'g' })
       record.title = 'changed'
       expect((await service.searchPhrases('kiwi')).map((p) => p.title)).toEqual(['Kiwi'])
     })
@@ -831,7 +846,7 @@ describe('a local copy that cannot follow the service', () => {
     const stop = onLocalSaveFailure((failure) => reported.push(failure))
     api.phrases.create.mockResolvedValue({ id: 'p1', text: 'kept', group_id: 'g', sort_order: 2 } as never)
     const freeSpace = failPutsWith(fullDisk)
-    await expect(service.createPhrase({ text: 'kept', group_id: 'g' })).resolves.toMatchObject({ id: 'p1' })
+    await expect(service.phrases.create({ text: 'kept', group_id: 'g' })).resolves.toMatchObject({ id: 'p1' })
     freeSpace()
     stop()
     expect(reported).toEqual([{ cause: 'diskFull', detail: 'QuotaExceededError: The disk is full' }])
@@ -874,7 +889,7 @@ describe('a local copy that cannot follow the service', () => {
     connection.close()
     connection.onclose?.(new Event('close'))
     api.phrases.create.mockResolvedValue({ id: 'p1', text: 'after', group_id: 'g' } as never)
-    await service.createPhrase({ text: 'after', group_id: 'g' })
+    await service.phrases.create({ text: 'after', group_id: 'g' })
     expect(service.db!.db).not.toBe(connection)
     expect(await ids(service, STORES.PHRASES)).toEqual(['p1'])
     expect(service.cacheStale).toBe(false)
@@ -901,7 +916,7 @@ describe('a local copy that cannot follow the service', () => {
     )
     expect((await service.getCategories()).map((c) => c.id)).toEqual(['a', 'b'])
     api.categories.create.mockResolvedValue({ id: 'c-new', name: 'n' } as never)
-    await expect(service.createCategory({ name: 'n' })).resolves.toMatchObject({ id: 'c-new' })
+    await expect(service.categories.create({ name: 'n' })).resolves.toMatchObject({ id: 'c-new' })
     stop()
     expect(reported).toEqual([])
   })

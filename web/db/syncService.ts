@@ -6,7 +6,7 @@
 // lists come from the service. Without a local database at all (a storage
 // folder that cannot be written) everything comes from the service.
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
-import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
+import type { Category, Group, Phrase } from '../api/types'
 import { bySortOrder } from '../library/sortOrder'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
@@ -80,9 +80,9 @@ export class SyncService {
 
   private readonly localFailed = (error: unknown) => this.localWriteFailed(error)
 
-  // Each change of a category, group or phrase: the service, then the local
-  // database.
-  private readonly categories = writeThrough(
+  // Each change of a category, group or phrase (create, update, delete,
+  // reorder): the service, then the local database.
+  readonly categories = writeThrough(
     categoryApi,
     {
       put: (category: Category) => this.database().put(STORES.CATEGORIES, category),
@@ -92,7 +92,7 @@ export class SyncService {
     this.localFailed,
   )
 
-  private readonly groups = writeThrough(
+  readonly groups = writeThrough(
     groupApi,
     {
       put: (group: Group) => this.database().put(STORES.GROUPS, group),
@@ -102,7 +102,7 @@ export class SyncService {
     this.localFailed,
   )
 
-  private readonly phrases = writeThrough(
+  readonly phrases = writeThrough(
     phraseApi,
     {
       put: (phrase: Phrase) => this.cache.put([phrase]),
@@ -335,60 +335,12 @@ export class SyncService {
     return phrases
   }
 
-  createCategory(input: CategoryInput): Promise<Category> {
-    return this.categories.create(input)
-  }
-
-  updateCategory(id: string, input: Partial<CategoryInput>): Promise<Category> {
-    return this.categories.update(id, input)
-  }
-
-  deleteCategory(id: string): Promise<void> {
-    return this.categories.delete(id)
-  }
-
-  reorderCategories(pairs: ReorderPair[]): Promise<void> {
-    return this.categories.reorder(pairs)
-  }
-
-  createGroup(input: GroupInput): Promise<Group> {
-    return this.groups.create(input)
-  }
-
-  updateGroup(id: string, input: Partial<GroupInput>): Promise<Group> {
-    return this.groups.update(id, input)
-  }
-
-  deleteGroup(id: string): Promise<void> {
-    return this.groups.delete(id)
-  }
-
-  reorderGroups(pairs: ReorderPair[]): Promise<void> {
-    return this.groups.reorder(pairs)
-  }
-
-  createPhrase(input: PhraseInput): Promise<Phrase> {
-    return this.phrases.create(input)
-  }
-
-  updatePhrase(id: string, input: Partial<PhraseInput>): Promise<Phrase> {
-    return this.phrases.update(id, input)
-  }
-
-  deletePhrase(id: string): Promise<void> {
-    return this.phrases.delete(id)
-  }
-
   movePhrase(id: string, targetGroupId: string): Promise<Phrase> {
     return this.phrases.through(() => phraseApi.move(id, targetGroupId))
   }
 
   copyPhrase(id: string, targetGroupId: string): Promise<Phrase> {
     return this.phrases.through(() => phraseApi.copy(id, targetGroupId))
-  }
-
-  reorderPhrases(pairs: ReorderPair[]): Promise<void> {
-    return this.phrases.reorder(pairs)
   }
 
   // A search of the local cache only; the service is not asked.

@@ -1,7 +1,8 @@
 // What the library import needs of the application state: the three lists as
 // they stand at each moment, the add actions (service, local database, list),
 // the loads and reorders, the read of the service, the watch of local writes
-// and the batching of phrase hotkeys. The library store provides all of it.
+// and the batching of phrase hotkeys. The library store provides it, the
+// phrase hotkeys store the batching (settings/dataSettings puts them together).
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import type { LocalSaveFailure } from '../stores/storageNotice'
 

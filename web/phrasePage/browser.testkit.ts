@@ -2,7 +2,8 @@
 // page's unit tests. Each test file still declares the store mock itself:
 //   const scripted = vi.hoisted(() => ({ store: null as unknown }))
 //   vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
-// and the same for the library, chat-window and app stores (see scriptedStore.testkit).
+// and the same for the library, chat-window, app, start-up and sign-in stores
+// (see scriptedStore.testkit).
 // Never imported by the program.
 import { flushPromises, mount } from '@vue/test-utils'
 import { vi } from 'vitest'

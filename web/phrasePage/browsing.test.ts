@@ -11,6 +11,8 @@ vi.mock('../stores/chatWindow', async (original) => ({
   useChatWindowStore: () => scripted.store,
 }))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/startup', () => ({ useStartupStore: () => scripted.store }))
+vi.mock('../stores/signIn', () => ({ useSignInStore: () => scripted.store }))
 
 let store: ScriptedStore
 let browser: Browser
@@ -85,12 +87,12 @@ describe('browsing', () => {
 
   it('waits for the start-up loads before restoring the saved category', async () => {
     localStorage.setItem('selected_category', 'c1')
-    store.startupLoaded = false
+    store.listsLoaded = false
     store.categories = []
     browser = await mountBrowser(store)
     expect(sections()).toEqual(['Plain (1)'])
     store.categories = [category('c1', { name: 'Work' })]
-    store.startupLoaded = true
+    store.listsLoaded = true
     await flushPromises()
     expect(sections()).toEqual(['First (1)', 'Later (1)'])
   })
@@ -321,10 +323,10 @@ describe('account header', () => {
     await browser.wrapper.get('[data-testid=logout]').trigger('click')
     expect(browser.wrapper.text()).toContain('Confirm Logout')
     await browser.wrapper.get('[data-testid=cancel]').trigger('click')
-    expect(store.logout).not.toHaveBeenCalled()
+    expect(store.signOut).not.toHaveBeenCalled()
     await browser.wrapper.get('[data-testid=logout]').trigger('click')
     await browser.wrapper.get('[data-testid=confirm]').trigger('click')
-    expect(store.logout).toHaveBeenCalledTimes(1)
+    expect(store.signOut).toHaveBeenCalledTimes(1)
     expect(browser.wrapper.text()).not.toContain('Confirm Logout')
   })
 })

@@ -16,6 +16,8 @@ vi.mock('../stores/chatWindow', async (original) => ({
   useChatWindowStore: () => scripted.store,
 }))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/startup', () => ({ useStartupStore: () => scripted.store }))
+vi.mock('../stores/signIn', () => ({ useSignInStore: () => scripted.store }))
 vi.mock('../api/translateApi', () => ({ translateApi: { translateText: scripted.translate } }))
 
 const WINDOW = { title: 'Chat', process_name: 'Telegram', hwnd: 4242 }

@@ -12,6 +12,8 @@ vi.mock('../stores/chatWindow', async (original) => ({
   useChatWindowStore: () => scripted.store,
 }))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/startup', () => ({ useStartupStore: () => scripted.store }))
+vi.mock('../stores/signIn', () => ({ useSignInStore: () => scripted.store }))
 
 let store: ScriptedStore
 let browser: Browser

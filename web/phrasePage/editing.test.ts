@@ -12,6 +12,8 @@ vi.mock('../stores/chatWindow', async (original) => ({
   useChatWindowStore: () => scripted.store,
 }))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+vi.mock('../stores/startup', () => ({ useStartupStore: () => scripted.store }))
+vi.mock('../stores/signIn', () => ({ useSignInStore: () => scripted.store }))
 
 const GUEST_REFUSAL = new Error('请先登录')
 let store: ScriptedStore

@@ -5,6 +5,7 @@
 import { onMounted, ref, watch } from 'vue'
 import type { Category } from '../api/types'
 import { useLibraryStore } from '../stores/library'
+import { useStartupStore } from '../stores/startup'
 import { readStoredText, storeText } from '../stores/storage'
 
 export const SELECTED_CATEGORY_KEY = 'selected_category'
@@ -18,6 +19,7 @@ export function restoredCategoryId(stored: string | null, categories: Category[]
 
 export function useSavedCategory() {
   const library = useLibraryStore()
+  const startup = useStartupStore()
   const selectedCategoryId = ref<string | null>(null)
 
   function restore(): void {
@@ -30,12 +32,12 @@ export function useSavedCategory() {
   }
 
   onMounted(() => {
-    if (library.startupLoaded) {
+    if (startup.listsLoaded) {
       restore()
       return
     }
     const stop = watch(
-      () => library.startupLoaded,
+      () => startup.listsLoaded,
       (loaded) => {
         if (!loaded) return
         stop()

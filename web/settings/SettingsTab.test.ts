@@ -15,6 +15,7 @@ import { i18n, setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
 import { useAppStore } from '../stores/app'
+import { useStartupStore } from '../stores/startup'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
 import { useSessionStore } from '../stores/session'
@@ -71,7 +72,7 @@ beforeEach(() => {
 
 afterEach(() => {
   wrapper?.unmount()
-  useAppStore().stopTimers()
+  useStartupStore().stopTimers()
   vi.restoreAllMocks()
 })
 
@@ -474,7 +475,7 @@ describe('clear data', () => {
   it('shows the success only after the application state has started again', async () => {
     const order: string[] = []
     vi.spyOn(useLibraryStore(), 'clearAllData').mockImplementation(async () => void order.push('clear'))
-    vi.spyOn(useAppStore(), 'init').mockImplementation(async () => {
+    vi.spyOn(useStartupStore(), 'init').mockImplementation(async () => {
       const page = useSettingsPageStore()
       order.push(`init, dialog open: ${page.confirmOpen}, toast: ${page.toast.visible}`)
     })
@@ -489,7 +490,7 @@ describe('clear data', () => {
   it('a refused delete keeps the local library and shows the failure', async () => {
     vi.mocked(userApi.clearData).mockRejectedValue(new Error('HTTP Error: 500'))
     const library = useLibraryStore()
-    await useAppStore().init()
+    await useStartupStore().init()
     const before = library.phrases.length
     expect(before).toBeGreaterThan(0)
     await openPage()

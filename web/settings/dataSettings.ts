@@ -1,14 +1,16 @@
 // The data card: export, import, clear data and the import template.
-import { toRaw } from 'vue'
+import { reactive, toRaw, toRefs } from 'vue'
 import { opener } from '../host'
 import { getImportTemplatePath } from '../host/commands'
 import { t } from '../i18n'
 import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
+import { usePhraseHotkeysStore } from '../stores/phraseHotkeys'
+import { useStartupStore } from '../stores/startup'
 import { failureText, writeOnDisk, type FailureTextKeys } from './fileWriteFailure'
 import { exportLibrary, type BackupFile } from './libraryExport'
-import { importLibrary } from '../import/libraryImport'
+import { importLibrary, type LibraryTarget } from '../import/libraryImport'
 import type { SettingsPageStore } from './settingsPage'
 
 // The library and the five preferences as they are at the click.
@@ -32,9 +34,16 @@ export function exportData(page: SettingsPageStore): Promise<void> {
   return exportLibrary({ collect: () => collectBackup(page), showToast: page.showToast })
 }
 
+// The import adds through the library store; the phrase hotkeys are
+// registered once at its end.
+export function importTarget(): LibraryTarget {
+  const { batchPhraseShortcuts } = usePhraseHotkeysStore()
+  return reactive({ ...toRefs(useLibraryStore()), batchPhraseShortcuts })
+}
+
 export function importData(page: SettingsPageStore): Promise<void> {
   return importLibrary({
-    library: useLibraryStore(),
+    library: importTarget(),
     showToast: page.showToast,
     showSignInPrompt: page.showSignInPrompt,
     page,
@@ -47,7 +56,7 @@ export async function clearData(page: SettingsPageStore): Promise<void> {
   try {
     await useLibraryStore().clearAllData()
     page.confirmOpen = false
-    await useAppStore().init()
+    await useStartupStore().init()
     page.showToast(t('toast.dataClearSuccess'), 'success')
   } catch (error) {
     // A fixed log text, kept as written.

@@ -2,6 +2,7 @@
 // phrase-shortcut switch.
 import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from '../hotkeys/hotkeyRule'
 import { useLibraryStore } from '../stores/library'
+import { usePhraseHotkeysStore } from '../stores/phraseHotkeys'
 import { globalShortcutService } from '../stores/globalShortcutService'
 import type { SettingsPageStore } from './settingsPage'
 
@@ -43,7 +44,7 @@ export async function togglePhraseShortcuts(page: SettingsPageStore): Promise<vo
   try {
     await globalShortcutService.setPhraseShortcutsEnabled(enabled)
     page.phraseShortcutsOn = enabled
-    if (enabled) await useLibraryStore().registerAllPhraseShortcuts()
+    if (enabled) await usePhraseHotkeysStore().registerAllPhraseShortcuts(useLibraryStore().phrases)
   } catch (error) {
     console.error('Failed to toggle phrase shortcuts:', error)
   }

@@ -4,7 +4,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
-import { installWindowHooks, removeWindowHooks, type WindowHooks } from '../stores/windowHooks'
+import { installWindowHooks, removeWindowHooks, type WindowHooks } from '../host/windowHooks'
 import SettingsTab from './SettingsTab.vue'
 import { lineOf } from '../shell/logger'
 

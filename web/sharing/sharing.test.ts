@@ -9,11 +9,20 @@ import ShareCodeModal from './ShareCodeModal.vue'
 import { memberControls } from './memberRows'
 import { cleanShareCode, expiryLine } from './shareCodeText'
 import { useSharing } from './useSharing'
-import { loginRequired } from '../stores/libraryLists'
+import { loginRequired } from '../library/guestRefusal'
 
 const scripted = vi.hoisted(() => ({ store: {} as Record<string, ReturnType<typeof vi.fn>> }))
-vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+// The service requests, answered by the test's scripted store.
+vi.mock('./shareRequests', () => {
+  const request =
+    (name: string) =>
+    (...args: unknown[]) =>
+      (scripted.store[name] as (...a: unknown[]) => unknown)(...args)
+  return Object.fromEntries(
+    ['createShareCode', 'getShareCode', 'verifyShareCode', 'joinByShareCode'].map((name) => [name, request(name)]),
+  )
+})
 
 const t = (key: string, values?: Record<string, unknown>, plural?: number) =>
   plural === undefined ? i18n.global.t(key, values ?? {}) : i18n.global.t(key, values ?? {}, plural)

@@ -4,9 +4,10 @@ import { reactive } from 'vue'
 import { shownFailure } from '../api/serviceFailure'
 import type { Category, ShareCode } from '../api/types'
 import { useLibraryStore } from '../stores/library'
-import { isLoginRequired } from '../stores/libraryLists'
+import { isLoginRequired } from '../library/guestRefusal'
 import { canManageCategory, isCategoryCreator } from '../library/roles'
 import { meansNoCodeYet } from './shareCodeText'
+import { createShareCode, getShareCode, joinByShareCode } from './shareRequests'
 
 interface Reports {
   success: (message: string) => void
@@ -47,7 +48,7 @@ export function useSharing({ success, error: showError, signInPrompt, t }: Repor
     state.categoryId = categoryId
     state.category = category
     try {
-      take(await library.getShareCode(categoryId))
+      take(await getShareCode(categoryId))
     } catch (loadError) {
       console.error('Failed to load share code:', loadError)
       if (!meansNoCodeYet(messageOf(loadError))) {
@@ -55,7 +56,7 @@ export function useSharing({ success, error: showError, signInPrompt, t }: Repor
         return
       }
       try {
-        take(await library.createShareCode(categoryId))
+        take(await createShareCode(categoryId))
       } catch (createError) {
         console.error('Failed to create share code:', createError)
         report(createError, 'teamSharing.createCodeFailed')
@@ -74,7 +75,7 @@ export function useSharing({ success, error: showError, signInPrompt, t }: Repor
   async function join(code: string) {
     state.joining = true
     try {
-      await library.joinByShareCode(code)
+      await joinByShareCode(code)
     } catch (joinError) {
       state.joining = false
       console.error('Failed to join category:', joinError)

@@ -11,12 +11,13 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { getInterfaceLocale, i18n, setInterfaceLocale } from '../i18n'
 import { useAppStore } from '../stores/app'
+import { useStartupStore } from '../stores/startup'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useThemeStore } from '../stores/theme'
 import { useSettingsPageStore } from '../settings/settingsPage'
 import { ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
 import { guestLists, setUpStoreTest } from '../stores/storeFakes.testkit'
-import { removeWindowHooks } from '../stores/windowHooks'
+import { removeWindowHooks } from '../host/windowHooks'
 import App from './App.vue'
 import { loadLazyParts } from '../stores/scriptedStore.testkit'
 
@@ -33,7 +34,7 @@ beforeEach(async () => {
 
 afterEach(() => {
   for (const wrapper of mounted.splice(0)) wrapper.unmount()
-  useAppStore().stopTimers()
+  useStartupStore().stopTimers()
   removeWindowHooks()
   vi.restoreAllMocks()
 })
@@ -57,7 +58,7 @@ describe('mount', () => {
     localStorage.setItem('locale', 'ja')
     const pinia = createPinia()
     setActivePinia(pinia)
-    const store = useAppStore()
+    const store = useStartupStore()
     const realInit = store.init
     let finishInit!: () => void
     const gate = new Promise<void>((r) => (finishInit = r))
@@ -79,7 +80,7 @@ describe('mount', () => {
   it('runs the later mount steps when the store start-up fails', async () => {
     const pinia = createPinia()
     setActivePinia(pinia)
-    vi.spyOn(useAppStore(), 'init').mockRejectedValue(new Error('broken start'))
+    vi.spyOn(useStartupStore(), 'init').mockRejectedValue(new Error('broken start'))
     mounted.push(mount(App, { global: { plugins: [pinia, i18n] }, attachTo: document.body }))
     await flushPromises()
     expect(loggedTexts()).toEqual(['Failed to initialize app store:'])

@@ -1,6 +1,6 @@
 // The state of the root's update dialog and the window hooks that drive it.
 import { nextTick, reactive } from 'vue'
-import type { UpdateStatus, WindowHooks } from '../stores/windowHooks'
+import type { UpdateStatus, WindowHooks } from '../host/windowHooks'
 import { partLoaders } from './lazyParts'
 
 export interface UpdateDialogState {

@@ -1,14 +1,9 @@
-// The main window's settings (interface language, translation, AI reply),
-// the update check, and the start-up sequence that brings up the sign-in,
-// the chat-window switches and the library in their order.
+// The main window's settings (interface language, translation, AI reply)
+// and the update check.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { createGuidePhrases } from '../db/guidePhrases'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
-import { useChatWindowStore } from './chatWindow'
-import { useLibraryStore } from './library'
-import { useSessionStore } from './session'
 import { readStoredFlag, readStoredText, storeFlag, storeText } from './storage'
 import {
   DEFAULT_TRANSLATE_SETTINGS,
@@ -22,7 +17,6 @@ import { loadUpdateFlow } from './lazyServices'
 export { TRANSLATE_SETTINGS_KEY, type TranslateSettings } from './translateSettings'
 
 export const AI_REPLY_KEY = 'aiReplyEnabled'
-export const UPDATE_CHECK_DELAY_MS = 3000
 
 export const useAppStore = defineStore('app', () => {
   const locale = ref('en')
@@ -30,14 +24,16 @@ export const useAppStore = defineStore('app', () => {
   const aiReplyEnabled = ref(false)
   const isCheckingUpdate = ref(false)
 
-  let updateCheckTimer: ReturnType<typeof setTimeout> | null = null
-
   // Settings.
+
+  function loadLocale(): void {
+    const stored = readStoredText(LOCALE_STORAGE_KEY)
+    if (stored) locale.value = stored
+  }
 
   function setLocale(code: string): void {
     locale.value = code
     storeText(LOCALE_STORAGE_KEY, code)
-    useLibraryStore().putGuideFirst()
   }
 
   function updateTranslateSettings(changes: Partial<TranslateSettings>): void {
@@ -47,6 +43,11 @@ export const useAppStore = defineStore('app', () => {
 
   function loadTranslateSettings(): void {
     translateSettings.value = { ...translateSettings.value, ...readStoredTranslateSettings() }
+  }
+
+  function loadAiReply(): void {
+    const stored = readStoredFlag(AI_REPLY_KEY)
+    if (stored !== null) aiReplyEnabled.value = stored
   }
 
   async function toggleAIReply(): Promise<boolean> {
@@ -88,65 +89,17 @@ export const useAppStore = defineStore('app', () => {
     }
   }
 
-  // Start-up.
-
-  // Each step handles its own failure, so the sequence always runs through.
-  async function init(): Promise<void> {
-    const session = useSessionStore()
-    const library = useLibraryStore()
-    const chatWindow = useChatWindowStore()
-    const storedLocale = readStoredText(LOCALE_STORAGE_KEY)
-    if (storedLocale) locale.value = storedLocale
-    const restored = await session.restoreSignIn()
-    if (!session.isLoggedIn) {
-      try {
-        await createGuidePhrases(locale.value)
-      } catch (error) {
-        console.warn('Failed to create guide phrases:', error)
-      }
-    }
-    await session.refreshTokenAtStart(restored)
-    loadTranslateSettings()
-    chatWindow.initAutoAttachSwitch()
-    await chatWindow.initAttachToBrowser()
-    const storedAiReply = readStoredFlag(AI_REPLY_KEY)
-    if (storedAiReply !== null) aiReplyEnabled.value = storedAiReply
-    await chatWindow.initAlwaysOnTop()
-    try {
-      await library.checkLocalStorage()
-    } catch (error) {
-      console.warn('Failed to check the local library:', error)
-    }
-    await library.loadAtStart(restored)
-    await library.registerAllPhraseShortcuts()
-    chatWindow.startAutoAttach()
-    if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
-    updateCheckTimer = setTimeout(() => {
-      updateCheckTimer = null
-      void checkForUpdates()
-    }, UPDATE_CHECK_DELAY_MS)
-  }
-
-  // Ends the timers the stores started: the periodic sync, the attachment
-  // poll and the pending start-up update check.
-  function stopTimers(): void {
-    useLibraryStore().stopAutoSync()
-    useChatWindowStore().stopAutoAttach()
-    if (updateCheckTimer !== null) clearTimeout(updateCheckTimer)
-    updateCheckTimer = null
-  }
-
   return {
     locale,
     translateSettings,
     aiReplyEnabled,
     isCheckingUpdate,
+    loadLocale,
     setLocale,
     updateTranslateSettings,
     loadTranslateSettings,
+    loadAiReply,
     toggleAIReply,
     checkForUpdates,
-    init,
-    stopTimers,
   }
 })

@@ -6,7 +6,7 @@ import { getCurrentWindow, globalShortcut } from '../host'
 import type { ShortcutEvent } from '../host/globalShortcut'
 import { isValidShortcut } from '../hotkeys/hotkeyRule'
 import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
-import { callWindowHook } from './windowHooks'
+import { callWindowHook } from '../host/windowHooks'
 
 export const GLOBAL_HOTKEY_KEY = 'globalHotkey'
 export const PHRASE_SHORTCUTS_ENABLED_KEY = 'phraseShortcutsEnabled'

@@ -10,8 +10,12 @@ vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testk
 import { isProxy, toRaw } from 'vue'
 import { globalShortcutService } from './globalShortcutService'
 import type { FakeHost } from './fakeHost.testkit'
-import { LOGIN_REQUIRED, PHRASE_NOT_FOUND } from './libraryLists'
-import { useLibraryStore } from './library'
+import { GUIDE_FIRST_ROWS } from '../db/guideFirstRows'
+import { GUIDE_USER_ID } from '../db/guideOrder'
+import { LOGIN_REQUIRED } from '../library/guestRefusal'
+import { useAppStore } from './app'
+import { PHRASE_NOT_FOUND, useLibraryStore } from './library'
+import { usePhraseHotkeysStore } from './phraseHotkeys'
 import { useSessionStore } from './session'
 import { calls, guestLists, setUpStoreTest, syncFor, listedPhrase as phrase, loggedLabels } from './storeFakes.testkit'
 
@@ -23,7 +27,6 @@ beforeEach(async () => {
 })
 
 afterEach(() => {
-  useLibraryStore().stopAutoSync()
   vi.restoreAllMocks()
 })
 
@@ -33,6 +36,8 @@ function signedIn(id = 'u1') {
 }
 
 const loggedTexts = () => loggedLabels(errors)
+const registerHotkeys = (store: ReturnType<typeof useLibraryStore>) =>
+  usePhraseHotkeysStore().registerAllPhraseShortcuts(store.phrases)
 
 describe('guest refusal', () => {
   const actions: [string, (s: ReturnType<typeof useLibraryStore>) => Promise<unknown>, string][] = [
@@ -51,12 +56,6 @@ describe('guest refusal', () => {
     ['updateCategory', (s) => s.updateCategory('c1', { name: 'C' }), 'Failed to update category:'],
     ['deleteCategory', (s) => s.deleteCategory('c1'), 'Failed to delete category:'],
     ['reorderCategories', (s) => s.reorderCategories([{ id: 'c1', sort_order: 1 }]), 'Failed to reorder categories:'],
-    ['createShareCode', (s) => s.createShareCode('c1'), 'Failed to create share code:'],
-    ['getShareCode', (s) => s.getShareCode('c1'), 'Failed to get share code:'],
-    ['joinByShareCode', (s) => s.joinByShareCode('CODE'), 'Failed to join by share code:'],
-    ['getCategoryMembers', (s) => s.getCategoryMembers('c1'), 'Failed to get category members:'],
-    ['updateMemberRole', (s) => s.updateMemberRole('c1', 'u2', 'editor'), 'Failed to update member role:'],
-    ['removeMember', (s) => s.removeMember('c1', 'u2'), 'Failed to remove member:'],
   ]
 
   it.each(actions)('%s is refused for a guest: no request, lists unchanged', async (_name, act, logText) => {
@@ -72,11 +71,10 @@ describe('guest refusal', () => {
     expect(loggedTexts()).toEqual([logText])
   })
 
-  it('lets a guest verify a share code and searches nothing for a guest', async () => {
+  it('searches nothing for a guest', async () => {
     const store = useLibraryStore()
-    await expect(store.verifyShareCode('CODE')).resolves.toEqual({ category_name: 'Team' })
     await expect(store.searchPhrases('guide')).resolves.toEqual([])
-    expect(calls).toEqual(['shareApi.verifyShareCode'])
+    expect(calls).toEqual([])
   })
 })
 
@@ -173,7 +171,7 @@ describe('pinPhraseToTop', () => {
       phrase('d', { sort_order: 3 }),
     ]
     await store.pinPhraseToTop('c')
-    expect(syncFor('u1').reorderPhrases).toHaveBeenCalledWith([
+    expect(syncFor('u1').phrases.reorder).toHaveBeenCalledWith([
       { id: 'c', sort_order: 0 },
       { id: 'a', sort_order: 1 },
       { id: 'b', sort_order: 2 },
@@ -186,7 +184,7 @@ describe('pinPhraseToTop', () => {
     const store = signedIn()
     store.phrases = [phrase('a')]
     await expect(store.pinPhraseToTop('missing')).rejects.toThrow(PHRASE_NOT_FOUND)
-    expect(syncFor('u1').reorderPhrases).not.toHaveBeenCalled()
+    expect(syncFor('u1').phrases.reorder).not.toHaveBeenCalled()
   })
 })
 
@@ -212,7 +210,7 @@ describe('phrase hotkeys follow the list', () => {
     const listed = [phrase('p1', { hotkey: ' Ctrl+1 ' }), phrase('p2', { hotkey: 'Ctrl+2' })]
     store.phrases = structuredClone(listed)
     syncFor('u1').lists.phrases = structuredClone(listed)
-    await store.registerAllPhraseShortcuts()
+    await registerHotkeys(store)
     host.clear()
     await act(store)
     // A re-registration releases what was bound; no other action touches the hotkeys.
@@ -223,65 +221,34 @@ describe('phrase hotkeys follow the list', () => {
   it('binds the edited text after updatePhrase', async () => {
     const store = signedIn()
     store.phrases = [phrase('p1', { hotkey: 'Ctrl+1', text: 'before' })]
-    await store.registerAllPhraseShortcuts()
+    await registerHotkeys(store)
     await store.updatePhrase('p1', { text: 'after', hotkey: 'Ctrl+1' })
     expect(globalShortcutService.phraseShortcuts.get('Ctrl+1')).toEqual({ phraseText: 'after', phraseId: 'p1' })
-  })
-
-  it('logs a refused hotkey and registers the others; the first phrase keeps a shared one', async () => {
-    const store = signedIn()
-    host.refused.add('Ctrl+1')
-    store.phrases = [
-      phrase('p1', { hotkey: 'Ctrl+1' }),
-      phrase('p2', { hotkey: 'Ctrl+2' }),
-      phrase('p3', { hotkey: 'Ctrl+2' }),
-      phrase('p4', { hotkey: '   ' }),
-    ]
-    await store.registerAllPhraseShortcuts()
-    expect([...host.shortcuts.keys()]).toEqual(['Ctrl+2'])
-    expect(globalShortcutService.phraseShortcuts.get('Ctrl+2')?.phraseId).toBe('p2')
-    expect(loggedTexts()).toEqual(['Failed to register phrase shortcut Ctrl+1:'])
   })
 
   it('leaves no phrase hotkey after clearAllData', async () => {
     const store = signedIn()
     store.phrases = [phrase('p1', { hotkey: 'Ctrl+1' })]
-    await store.registerAllPhraseShortcuts()
+    await registerHotkeys(store)
     await store.clearAllData()
     expect([...host.shortcuts.keys()]).toEqual([])
     expect(store.phrases).toEqual([])
   })
-
-  it('runs one registration at a time: the last list wins, nothing stays bound twice', async () => {
-    const store = signedIn()
-    store.phrases = [phrase('p1', { hotkey: 'Ctrl+1' })]
-    const first = store.registerAllPhraseShortcuts()
-    store.phrases = [phrase('p1', { hotkey: 'Ctrl+9' })]
-    const second = store.registerAllPhraseShortcuts()
-    await Promise.all([first, second])
-    expect([...host.shortcuts.keys()]).toEqual(['Ctrl+9'])
-    expect([...globalShortcutService.phraseShortcuts.keys()]).toEqual(['Ctrl+9'])
-  })
 })
 
-describe('sharing and synchronisation', () => {
-  it('reloads all three lists from the service after joining', async () => {
-    const store = signedIn('u1')
-    await store.joinByShareCode('CODE')
-    expect(calls).toEqual(['shareApi.joinByShareCode', 'u1:getCategories', 'u1:getGroups', 'u1:getPhrases'])
-    expect(syncFor('u1').getCategories).toHaveBeenCalledWith(false)
-  })
-
-  it('does not overlap automatic synchronisations', async () => {
-    const store = signedIn('u1')
-    let finish!: () => void
-    syncFor('u1').syncAll.mockImplementationOnce(() => new Promise<undefined>((r) => (finish = () => r(undefined))))
-    const first = store.performAutoSync()
-    await vi.waitFor(() => expect(syncFor('u1').syncAll).toHaveBeenCalledTimes(1))
-    await store.performAutoSync()
-    expect(syncFor('u1').syncAll).toHaveBeenCalledTimes(1)
-    finish()
-    await first
-    expect(store.isSyncing).toBe(false)
+describe('the guide of a guest', () => {
+  it('puts the group of the interface language first when the language changes', async () => {
+    const guide = (id: string, locale: 'en' | 'ja') => ({
+      group: { id, name: id, color: '', category_id: null, sort_order: 1, user_id: GUIDE_USER_ID },
+      phrase: phrase(`${id}-first`, { group_id: id, text: GUIDE_FIRST_ROWS[locale], user_id: GUIDE_USER_ID }),
+    })
+    const [en, ja] = [guide('guide-en', 'en'), guide('guide-ja', 'ja')]
+    guestLists.groups = [en.group, ja.group]
+    guestLists.phrases = [en.phrase, ja.phrase]
+    const store = useLibraryStore()
+    await store.loadAll()
+    expect(store.groups.map((g) => g.id)).toEqual(['guide-en', 'guide-ja'])
+    useAppStore().setLocale('ja')
+    expect(store.groups.map((g) => g.id)).toEqual(['guide-ja', 'guide-en'])
   })
 })

@@ -1,62 +1,262 @@
-// The library store: the lists and their actions, their synchronisation
-// with the service, the phrase hotkeys that follow the phrase list, and the
-// notice about the local copy. A guest's library is the guest database; a
-// signed-in user's is kept in step with the service.
+// The library store: the three lists and the actions that read and change
+// them. A guest reads the guest database directly and may change nothing; a
+// signed-in user's reads and changes go through that user's synchronisation
+// service, which changes the service first. The lists change in memory only
+// after the service call succeeded; a change of the phrase list hands it to
+// the phrase hotkeys.
 import { defineStore } from 'pinia'
-import { computed, ref } from 'vue'
-import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
-import { useAppStore } from './app'
+import { computed, ref, toRaw, watch, type Ref } from 'vue'
+import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
+import { withGuideFirst } from '../db/guideOrder'
+import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
+import { onLocalSaveFailure } from '../db/localSaveFailure'
+import type { SyncService } from '../db/syncService'
 import { logged } from '../host/log'
-import { loginRequired, useLibraryLists } from './libraryLists'
-import { usePhraseHotkeys } from './phraseHotkeys'
-import { useSessionStore } from './session'
-import type { StorageNotice } from './storageNotice'
+import { loginRequired } from '../library/guestRefusal'
+import { bySortOrder, withRecordAdded } from '../library/sortOrder'
+import { useAppStore } from './app'
 import { getSyncService } from './lazyServices'
+import { usePhraseHotkeysStore } from './phraseHotkeys'
+import { useSessionStore } from './session'
 
-export const AUTO_SYNC_INTERVAL_MS = 300_000
+export const PHRASE_NOT_FOUND = '短语不存在'
+
+// A list's records as stored. Lists are always rebuilt from these, never from
+// reads through the reactive list, whose records are proxies: a list of
+// proxies would keep every later pass over it (the order check of each of an
+// import's thousand adds) a hundred times slower.
+function plain<T>(list: Ref<T[]>): T[] {
+  return toRaw(list.value) as T[]
+}
+
+function replaceById<T extends { id: string }>(list: T[], record: T): void {
+  const index = list.findIndex((item) => item.id === record.id)
+  if (index !== -1) list[index] = record
+}
+
+function applyOrder<T extends { id: string; sort_order: number }>(list: Ref<T[]>, pairs: ReorderPair[]): void {
+  const orders = new Map(pairs.map((pair) => [pair.id, pair.sort_order]))
+  for (const record of list.value) {
+    const order = orders.get(record.id)
+    if (order !== undefined) record.sort_order = order
+  }
+  list.value = bySortOrder(plain(list))
+}
 
 export const useLibraryStore = defineStore('library', () => {
   const session = useSessionStore()
+  const hotkeys = usePhraseHotkeysStore()
   const currentUserId = () => session.user?.id || null
   // Whose library this is: only a signed-in user's may change.
   const isLoggedIn = computed(() => session.isLoggedIn)
+  const sync = (): Promise<SyncService> => getSyncService(currentUserId())
 
-  const autoSyncEnabled = ref(true)
-  const autoSyncInterval = ref(AUTO_SYNC_INTERVAL_MS)
-  const isSyncing = ref(false)
-  // True once the first start-up sequence has loaded the lists: the phrase
-  // page restores its saved category then.
-  const startupLoaded = ref(false)
-  // The last word on the local copy of the library, for the shell's toast.
-  const storageNotice = ref<StorageNotice | null>(null)
-  let storageNoticeSeq = 0
-  let startupNoticeGiven = false
-  let copyChecked = false
-  const notifyStorage = (kind: 'saveFailed' | 'startupUnwritable', failure: LocalSaveFailure) => {
-    storageNotice.value = { kind, failure, seq: ++storageNoticeSeq }
+  const categories = ref<Category[]>([])
+  const groups = ref<Group[]>([])
+  const phrases = ref<Phrase[]>([])
+
+  // After a change of the phrase list its hotkeys follow.
+  const registerHotkeys = () => hotkeys.registerAllPhraseShortcuts(phrases.value)
+
+  // A guarded change: the guest check, then the action, logged on failure.
+  const change = <T>(logText: string, action: (service: SyncService) => Promise<T>) =>
+    logged(logText, async () => {
+      if (!session.isLoggedIn) throw loginRequired()
+      return action(await sync())
+    })
+
+  async function guestList<T extends { sort_order?: number }>(store: StoreName): Promise<T[]> {
+    const db = await getLocalDatabase(null)
+    return bySortOrder(await db.getAll<T>(store))
   }
-  onLocalSaveFailure((failure) => notifyStorage('saveFailed', failure))
 
-  let autoSyncTimer: ReturnType<typeof setInterval> | null = null
+  async function fetchList<T extends { sort_order?: number }>(
+    store: StoreName,
+    fromService: (service: SyncService) => Promise<T[]>,
+    logText: string,
+  ): Promise<T[]> {
+    try {
+      return session.isLoggedIn ? await fromService(await sync()) : await guestList<T>(store)
+    } catch (error) {
+      console.error(logText, error)
+      return []
+    }
+  }
 
-  const lists = useLibraryLists({
-    isLoggedIn: () => session.isLoggedIn,
-    currentUserId,
-    locale: () => useAppStore().locale,
-    registerAllPhraseShortcuts: () => registerAllPhraseShortcuts(),
-  })
-  const { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts } = usePhraseHotkeys(
-    lists.phrases,
-  )
+  const fetchCategories = (useCache: boolean) =>
+    fetchList(STORES.CATEGORIES, (s) => s.getCategories(useCache), 'Failed to load categories:')
+  const fetchGroups = (useCache: boolean) =>
+    fetchList(STORES.GROUPS, (s) => s.getGroups(useCache), 'Failed to load groups:')
+  const fetchPhrases = (useCache: boolean) =>
+    fetchList(STORES.PHRASES, (s) => s.getPhrases(useCache), 'Failed to load phrases:')
 
-  // A signed-in user whose local database cannot be opened keeps the
-  // library from the service; the user is told once per session.
-  async function checkLocalStorage(): Promise<void> {
-    if (!session.isLoggedIn || startupNoticeGiven) return
-    const failure = (await getSyncService(currentUserId())).openFailure
-    if (!failure) return
-    startupNoticeGiven = true
-    notifyStorage('startupUnwritable', await diagnoseLocalSaveFailure(failure))
+  async function loadCategories(useCache = true): Promise<void> {
+    categories.value = await fetchCategories(useCache)
+  }
+  async function loadGroups(useCache = true): Promise<void> {
+    groups.value = await fetchGroups(useCache)
+    putGuideFirst()
+  }
+  async function loadPhrases(useCache = true): Promise<void> {
+    phrases.value = await fetchPhrases(useCache)
+    putGuideFirst()
+  }
+
+  // A guest's guide group in the interface language goes before the other
+  // four; the records keep their sort_order.
+  function putGuideFirst(): void {
+    if (!session.isLoggedIn) groups.value = withGuideFirst(plain(groups), plain(phrases), useAppStore().locale)
+  }
+
+  async function searchPhrases(text: string): Promise<Phrase[]> {
+    if (!session.isLoggedIn) return []
+    try {
+      return await (await sync()).searchPhrases(text)
+    } catch (error) {
+      console.error('Failed to search phrases:', error)
+      return []
+    }
+  }
+
+  function append<T extends { sort_order?: number }>(list: Ref<T[]>, record: T): T {
+    list.value = withRecordAdded(plain(list), record)
+    return record
+  }
+
+  const addPhrase = (data: PhraseInput) =>
+    change('Failed to add phrase:', async (s) => {
+      const created = append(phrases, await s.phrases.create(data))
+      await registerHotkeys()
+      return created
+    })
+
+  const updatePhrase = (id: string, data: Partial<PhraseInput>) =>
+    change('Failed to update phrase:', async (s) => {
+      replaceById(phrases.value, await s.phrases.update(id, data))
+      await registerHotkeys()
+    })
+
+  const deletePhrase = (id: string) =>
+    change('Failed to delete phrase:', async (s) => {
+      await s.phrases.delete(id)
+      phrases.value = plain(phrases).filter((p) => p.id !== id)
+      await registerHotkeys()
+    })
+
+  const movePhraseToGroup = (id: string, groupId: string) =>
+    change('Failed to move phrase to group:', async (s) => {
+      replaceById(phrases.value, await s.movePhrase(id, groupId))
+    })
+
+  const copyPhraseToGroup = (id: string, groupId: string) =>
+    change('Failed to copy phrase to group:', async (s) => {
+      const created = append(phrases, await s.copyPhrase(id, groupId))
+      await registerHotkeys()
+      return created
+    })
+
+  const reorderPhrases = (pairs: ReorderPair[]) =>
+    change('Failed to reorder phrases:', async (s) => {
+      await s.phrases.reorder(pairs)
+      applyOrder(phrases, pairs)
+    })
+
+  // The pinned phrase takes 0; the others of its group keep their order and
+  // take their position in the group (counting the pinned one) plus one.
+  const pinPhraseToTop = (id: string) =>
+    change('Failed to pin phrase to top:', async (s) => {
+      const pinned = phrases.value.find((p) => p.id === id)
+      if (!pinned) throw new Error(PHRASE_NOT_FOUND)
+      const group = phrases.value.filter((p) => p.group_id === pinned.group_id)
+      const pairs: ReorderPair[] = [{ id, sort_order: 0 }]
+      group.forEach((p, index) => {
+        if (p.id !== id) pairs.push({ id: p.id, sort_order: index + 1 })
+      })
+      await s.phrases.reorder(pairs)
+      applyOrder(phrases, pairs)
+    })
+
+  const addGroup = (data: GroupInput) =>
+    change('Failed to add group:', async (s) => append(groups, await s.groups.create(data)))
+
+  const updateGroup = (id: string, data: Partial<GroupInput>) =>
+    change('Failed to update group:', async (s) => {
+      replaceById(groups.value, await s.groups.update(id, data))
+    })
+
+  const deleteGroup = (id: string) =>
+    change('Failed to delete group:', async (s) => {
+      await s.groups.delete(id)
+      groups.value = plain(groups).filter((g) => g.id !== id)
+      phrases.value = plain(phrases).filter((p) => p.group_id !== id)
+      await registerHotkeys()
+    })
+
+  const reorderGroups = (pairs: ReorderPair[]) =>
+    change('Failed to reorder groups:', async (s) => {
+      await s.groups.reorder(pairs)
+      applyOrder(groups, pairs)
+    })
+
+  const addCategory = (data: CategoryInput) =>
+    change('Failed to add category:', async (s) => append(categories, await s.categories.create(data)))
+
+  const updateCategory = (id: string, data: Partial<CategoryInput>) =>
+    change('Failed to update category:', async (s) => {
+      replaceById(categories.value, await s.categories.update(id, data))
+    })
+
+  const deleteCategory = (id: string) =>
+    change('Failed to delete category:', async (s) => {
+      await s.categories.delete(id)
+      categories.value = plain(categories).filter((c) => c.id !== id)
+      const removedGroups = new Set(groups.value.filter((g) => g.category_id === id).map((g) => g.id))
+      groups.value = plain(groups).filter((g) => !removedGroups.has(g.id))
+      phrases.value = plain(phrases).filter((p) => p.group_id === null || !removedGroups.has(p.group_id))
+      await registerHotkeys()
+    })
+
+  const reorderCategories = (pairs: ReorderPair[]) =>
+    change('Failed to reorder categories:', async (s) => {
+      await s.categories.reorder(pairs)
+      applyOrder(categories, pairs)
+    })
+
+  function clearLists(): void {
+    categories.value = []
+    groups.value = []
+    phrases.value = []
+  }
+
+  // Fetched in turn and shown together, so that the list is never drawn
+  // with its groups but not yet their phrases, nor the guide out of order.
+  async function loadAll(useCache = true): Promise<void> {
+    const loaded = {
+      categories: await fetchCategories(useCache),
+      groups: await fetchGroups(useCache),
+      phrases: await fetchPhrases(useCache),
+    }
+    categories.value = loaded.categories
+    groups.value = loaded.groups
+    phrases.value = loaded.phrases
+    putGuideFirst()
+  }
+
+  // A guest sees the guide group of the interface language first.
+  watch(() => useAppStore().locale, putGuideFirst, { flush: 'sync' })
+
+  // Reads the service into the local copy, then the lists from it.
+  async function syncData(force = false): Promise<{ success: true } | undefined> {
+    if (!session.isLoggedIn) {
+      console.warn('Sync skipped: nobody is signed in')
+      return undefined
+    }
+    // A fixed log text, kept as written.
+    return logged('同步失败:', async () => {
+      await (await sync()).syncAll(force)
+      await loadAll(true)
+      return { success: true as const }
+    })
   }
 
   // The service's lists, read now, replace the local copy and the lists in
@@ -67,103 +267,43 @@ export const useLibraryStore = defineStore('library', () => {
     await syncData(true)
   }
 
-  // Synchronisation.
-
-  async function syncData(force = false): Promise<{ success: true } | undefined> {
-    if (!session.isLoggedIn) {
-      console.warn('Sync skipped: nobody is signed in')
-      return undefined
-    }
-    // A fixed log text, kept as written.
-    return logged('同步失败:', async () => {
-      await (await getSyncService(currentUserId())).syncAll(force)
-      await lists.loadAll(true)
-      return { success: true as const }
-    })
-  }
-
-  async function performAutoSync(): Promise<void> {
-    if (isSyncing.value || !session.isLoggedIn) return
-    isSyncing.value = true
-    try {
-      await syncData(false)
-    } catch (error) {
-      // A fixed log text, kept as written.
-      console.error('自动同步失败:', error)
-    } finally {
-      isSyncing.value = false
-    }
-  }
-
-  function stopAutoSync(): void {
-    if (autoSyncTimer !== null) clearInterval(autoSyncTimer)
-    autoSyncTimer = null
-  }
-
-  function startAutoSync(): void {
-    if (!autoSyncEnabled.value || !session.isLoggedIn) return
-    stopAutoSync()
-    autoSyncTimer = setInterval(() => void performAutoSync(), autoSyncInterval.value)
-  }
-
-  // A signed-in user's local copy that the engine emptied at start (it
-  // deletes a database it finds damaged) is read again from the service
-  // before the lists are shown; the user is told once, also when the service
-  // cannot be reached (the copy stays stale and the next sync reads it).
-  // Looked at once per session, at its first start. `localStorageLost`: the
-  // signed-in user had to be read from the service, local storage lost it.
-  async function readAgainIfCopyLost(localStorageLost: boolean): Promise<void> {
-    if (!session.isLoggedIn || copyChecked) return
-    copyChecked = true
-    const sync = await getSyncService(currentUserId())
-    if (!(await sync.localCopyLost(localStorageLost))) return
-    let readAgain = true
-    try {
-      await sync.syncFromServer()
-    } catch (error) {
-      console.warn('The emptied local copy could not be read again from the service:', error)
-      readAgain = false
-    }
-    storageNotice.value = { kind: 'copyDamaged', readAgain, seq: ++storageNoticeSeq }
-  }
-
-  // The start-up's load, after which the phrase page may restore its category.
-  async function loadAtStart(userReadFromService = false): Promise<void> {
-    try {
-      await readAgainIfCopyLost(userReadFromService)
-    } catch (error) {
-      console.warn('Failed to check the local copy:', error)
-    }
-    await lists.loadAll(true)
-    startupLoaded.value = true
-  }
-
   const clearAllData = () =>
     logged('Failed to clear all data:', async () => {
-      await (await getSyncService(currentUserId())).clearAllData()
-      lists.clearLists()
-      await registerAllPhraseShortcuts()
+      await (await sync()).clearAllData()
+      clearLists()
+      await registerHotkeys()
     })
 
   return {
     isLoggedIn,
-    autoSyncEnabled,
-    autoSyncInterval,
-    isSyncing,
-    startupLoaded,
-    storageNotice,
-    ...lists,
-    loadAtStart,
-    checkLocalStorage,
-    readLibraryFromService,
-    onLocalSaveFailure,
+    categories,
+    groups,
+    phrases,
+    loadCategories,
+    loadGroups,
+    loadPhrases,
+    loadAll,
+    clearLists,
+    searchPhrases,
+    addPhrase,
+    updatePhrase,
+    deletePhrase,
+    movePhraseToGroup,
+    copyPhraseToGroup,
+    reorderPhrases,
+    pinPhraseToTop,
+    addGroup,
+    updateGroup,
+    deleteGroup,
+    reorderGroups,
+    addCategory,
+    updateCategory,
+    deleteCategory,
+    reorderCategories,
     syncData,
-    performAutoSync,
-    startAutoSync,
-    stopAutoSync,
+    readLibraryFromService,
     clearAllData,
-    registerAllPhraseShortcuts,
-    unregisterAllPhraseShortcuts,
-    batchPhraseShortcuts,
+    // The import watches its local writes through this.
+    onLocalSaveFailure,
   }
 })

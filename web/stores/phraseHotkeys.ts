@@ -1,12 +1,14 @@
-// Keeps the registered phrase hotkeys in line with the phrase list. Runs are
-// queued: each waits for the one before, so two quick edits never leave old
-// texts bound or hotkeys released.
-import type { Ref } from 'vue'
+// The phrase hotkeys: keeps the registered hotkeys in line with the phrase
+// list it is given. Runs are queued: each waits for the one before, so two
+// quick edits never leave old texts bound or hotkeys released; a run binds
+// the list given last.
+import { defineStore } from 'pinia'
 import type { Phrase } from '../api/types'
 import { startedShortcutService } from './lazyServices'
 
-export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
+export const usePhraseHotkeysStore = defineStore('phraseHotkeys', () => {
   let queue: Promise<void> = Promise.resolve()
+  let wanted: readonly Phrase[] = []
 
   const enqueue = (run: () => Promise<void>): Promise<void> => {
     queue = queue.then(run, run)
@@ -18,7 +20,7 @@ export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
     const globalShortcutService = await startedShortcutService()
     if (!globalShortcutService.getPhraseShortcutsEnabled()) return
     await globalShortcutService.unregisterAllPhraseShortcuts()
-    for (const phrase of phrases.value) {
+    for (const phrase of wanted) {
       const hotkey = phrase.hotkey?.trim()
       if (!hotkey) continue
       try {
@@ -34,13 +36,15 @@ export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
   let batches = 0
   let askedInBatch = false
 
-  const registerAllPhraseShortcuts = (): Promise<void> => {
+  function registerAllPhraseShortcuts(phrases: readonly Phrase[]): Promise<void> {
+    wanted = phrases
     if (batches > 0) {
       askedInBatch = true
       return Promise.resolve()
     }
     return enqueue(registerNow)
   }
+
   const unregisterAllPhraseShortcuts = (): Promise<void> =>
     enqueue(async () => (await startedShortcutService()).unregisterAllPhraseShortcuts())
 
@@ -52,10 +56,10 @@ export function usePhraseHotkeys(phrases: Ref<Phrase[]>) {
       batches--
       if (batches === 0 && askedInBatch) {
         askedInBatch = false
-        await registerAllPhraseShortcuts()
+        await registerAllPhraseShortcuts(wanted)
       }
     }
   }
 
   return { registerAllPhraseShortcuts, unregisterAllPhraseShortcuts, batchPhraseShortcuts }
-}
+})

@@ -1,7 +1,7 @@
 // A scripted stand-in for the main window's stores in component tests: the
 // state members as reactive lists and every action as a mock that the test
-// programs. One object answers for the session, library, chat-window and app
-// stores; tests install it with
+// programs. One object answers for the stores a component uses (session,
+// library, chat window, app, start-up, sign-in); tests install it with
 //   const scripted = vi.hoisted(() => ({ store: null as unknown }))
 //   vi.mock('<path>/stores/session', () => ({ useSessionStore: () => scripted.store }))
 //   vi.mock('<path>/stores/library', () => ({ useLibraryStore: () => scripted.store }))
@@ -10,6 +10,7 @@
 //     useChatWindowStore: () => scripted.store,
 //   }))
 //   vi.mock('<path>/stores/app', () => ({ useAppStore: () => scripted.store }))
+// and so on for each store the component uses, and only those.
 // Never imported by the program.
 import { createPinia } from 'pinia'
 import { reactive } from 'vue'
@@ -44,7 +45,7 @@ const actionNames = [
   'loadPhrases',
   'loadGroups',
   'loadCategories',
-  'logout',
+  'signOut',
 ] as const
 
 export type ActionName = (typeof actionNames)[number]
@@ -59,7 +60,7 @@ export interface ScriptedState {
   attachedApp: { title: string; process_name: string; hwnd: number } | null
   attachedWindowClosed: boolean
   translateSettings: { targetLanguage: string; sendAfterTranslate: boolean }
-  startupLoaded: boolean
+  listsLoaded: boolean
 }
 
 export type ScriptedStore = ScriptedState & Actions
@@ -76,7 +77,7 @@ export function scriptedStore(state: Partial<ScriptedState> = {}): ScriptedStore
     attachedApp: null,
     attachedWindowClosed: false,
     translateSettings: { targetLanguage: 'en', sendAfterTranslate: true },
-    startupLoaded: true,
+    listsLoaded: true,
     ...state,
     ...actions,
   }) as ScriptedStore

@@ -8,10 +8,9 @@ vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).toke
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 
 import type { FakeHost } from './fakeHost.testkit'
-import { LOGIN_REQUIRED } from './libraryLists'
-import { useLibraryStore } from './library'
+import { LOGIN_REQUIRED } from '../library/guestRefusal'
 import { useSessionStore } from './session'
-import { calls, failing, setUpStoreTest, syncFor, listedPhrase as phrase, loggedLabels } from './storeFakes.testkit'
+import { calls, setUpStoreTest, loggedLabels } from './storeFakes.testkit'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
@@ -21,7 +20,6 @@ beforeEach(async () => {
 })
 
 afterEach(() => {
-  useLibraryStore().stopAutoSync()
   vi.restoreAllMocks()
 })
 
@@ -49,91 +47,6 @@ describe('loadUser', () => {
     expect(session.isLoggedIn).toBe(signsIn)
     expect(localStorage.getItem('user')).toBe(signsIn ? stored : null)
     expect(loggedTexts()).toEqual(signsIn ? [] : ['Failed to load user data:'])
-  })
-})
-
-describe('setUser', () => {
-  it('releases the old hotkeys first, then clears the guide, syncs, loads and registers the new user', async () => {
-    const session = useSessionStore()
-    const library = useLibraryStore()
-    library.phrases = [phrase('guide', { hotkey: 'Ctrl+1' })]
-    await library.registerAllPhraseShortcuts()
-    syncFor('u2').lists.phrases = [phrase('mine', { hotkey: 'Ctrl+2' })]
-    host.clear()
-    await session.setUser({ id: 'u2', email: 'u2@example.test' })
-    expect(host.sent('plugin:global-shortcut|unregister')).toHaveLength(1)
-    expect(calls).toEqual([
-      'clearGuidePhrases',
-      'u2:syncAll',
-      'u2:getCategories',
-      'u2:getGroups',
-      'u2:getPhrases',
-      'u2:getCategories',
-      'u2:getGroups',
-      'u2:getPhrases',
-    ])
-    expect(syncFor('u2').syncAll).toHaveBeenCalledWith(true)
-    expect([...host.shortcuts.keys()]).toEqual(['Ctrl+2'])
-    expect(JSON.parse(localStorage.getItem('user')!)).toEqual({ id: 'u2', email: 'u2@example.test' })
-  })
-
-  it('still signs in when the user database cannot be opened, and registers what it could load', async () => {
-    const session = useSessionStore()
-    const library = useLibraryStore()
-    library.phrases = [phrase('old', { hotkey: 'Ctrl+1' })]
-    await library.registerAllPhraseShortcuts()
-    failing.userId = 'u3'
-    await session.setUser({ id: 'u3' })
-    expect(session.isLoggedIn).toBe(true)
-    expect(session.user).toEqual({ id: 'u3' })
-    expect(localStorage.getItem('user')).toBe('{"id":"u3"}')
-    expect(loggedTexts()[0]).toBe('Failed to set user:')
-    expect(library.phrases).toEqual([])
-    expect([...host.shortcuts.keys()]).toEqual([])
-  })
-
-  it.each([[{ email: 'x@example.test' }], [{ id: '' }], [null]])(
-    'ignores a record without an id: %j',
-    async (record) => {
-      const session = useSessionStore()
-      await session.setUser(record as never)
-      expect(session.isLoggedIn).toBe(false)
-      expect(localStorage.getItem('user')).toBeNull()
-      expect(loggedTexts()).toEqual(['Failed to set user:'])
-      expect(calls).toEqual([])
-    },
-  )
-})
-
-describe('logout', () => {
-  it('empties the lists, drops the user and the tokens, clears that user database and releases the hotkeys', async () => {
-    const session = signedIn('u1')
-    const library = useLibraryStore()
-    localStorage.setItem('user', '{"id":"u1"}')
-    library.phrases = [phrase('p1', { hotkey: 'Ctrl+1' })]
-    library.groups = [{ id: 'g1', name: '', color: '', category_id: null, sort_order: 0 }]
-    await library.registerAllPhraseShortcuts()
-    await session.logout()
-    expect([session.isLoggedIn, session.user, library.phrases, library.groups, library.categories]).toEqual([
-      false,
-      null,
-      [],
-      [],
-      [],
-    ])
-    expect(localStorage.getItem('user')).toBeNull()
-    expect(calls).toEqual(['tokens.removeTokens', 'u1:clearLocalData'])
-    expect([...host.shortcuts.keys()]).toEqual([])
-  })
-
-  it('goes on when the local database cannot be cleared', async () => {
-    const session = signedIn('u1')
-    const library = useLibraryStore()
-    syncFor('u1').clearLocalData.mockRejectedValueOnce(new Error('blocked'))
-    library.phrases = [phrase('p1')]
-    await session.logout()
-    expect(library.phrases).toEqual([])
-    expect(loggedTexts()).toEqual(['Failed to clear local data:'])
   })
 })
 

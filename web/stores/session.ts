@@ -1,18 +1,15 @@
-// The sign-in: who is signed in, and the actions that sign in, restore the
-// sign-in at start-up, change the profile and sign out. Signing in and out
-// also changes the library (its lists, synchronisation and phrase hotkeys),
-// which the library store does.
+// The sign-in: who is signed in, the stored record of that user, the restore
+// of the sign-in at start-up and the change of the profile. What signing in
+// and out does to the library is the sign-in store's (signIn.ts).
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { RefreshRefused } from '../account/refreshRefused'
 import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
-import { clearGuidePhrases } from '../db/guidePhrases'
-import { useLibraryStore } from './library'
 import { logged } from '../host/log'
-import { loginRequired } from './libraryLists'
+import { loginRequired } from '../library/guestRefusal'
 import { readStoredText, removeStored, storeText } from './storage'
-import { fetchSignedInUser, getSyncService, loadDataApi, refreshAccessToken } from './lazyServices'
+import { fetchSignedInUser, loadDataApi, refreshAccessToken } from './lazyServices'
 
 export const USER_KEY = 'user'
 
@@ -32,7 +29,7 @@ function answeredWithin<T>(question: Promise<T>, ms: number, otherwise: T): Prom
 
 // A signed-in record names its local database by its id: anything without a
 // non-empty text id is no usable sign-in.
-function isUserRecord(value: unknown): value is User {
+export function isUserRecord(value: unknown): value is User {
   return (
     typeof value === 'object' &&
     value !== null &&
@@ -56,7 +53,6 @@ export const useSessionStore = defineStore('session', () => {
       if (!isUserRecord(record)) throw new Error('The stored user has no id')
       user.value = record
       isLoggedIn.value = true
-      useLibraryStore().startAutoSync()
     } catch (error) {
       console.error('Failed to load user data:', error)
       removeStored(USER_KEY)
@@ -78,7 +74,6 @@ export const useSessionStore = defineStore('session', () => {
       if (!isUserRecord(record)) throw new Error('The service sent a user without an id')
       user.value = record
       isLoggedIn.value = true
-      useLibraryStore().startAutoSync()
       return true
     } catch (error) {
       console.warn('Failed to restore the sign-in from the service:', error)
@@ -103,43 +98,19 @@ export const useSessionStore = defineStore('session', () => {
     }
   }
 
-  async function setUser(record: User): Promise<void> {
-    if (!isUserRecord(record)) {
-      console.error('Failed to set user:', new Error('The user record has no id'))
-      return
-    }
-    const library = useLibraryStore()
-    await library.unregisterAllPhraseShortcuts()
+  // The signed-in user, kept in memory before local storage: a record that
+  // cannot be stored still signs in.
+  function takeUser(record: User): void {
     user.value = record
     isLoggedIn.value = true
-    try {
-      storeText(USER_KEY, JSON.stringify(record))
-      await clearGuidePhrases()
-      await getSyncService(record.id)
-      await library.checkLocalStorage()
-      try {
-        await library.syncData(true)
-      } catch (error) {
-        console.warn('Initial sync after sign-in failed:', error)
-      }
-    } catch (error) {
-      // Still signed in: the record, the flag and (where storage allows) the key.
-      console.error('Failed to set user:', error)
-      try {
-        storeText(USER_KEY, JSON.stringify(record))
-      } catch (storing) {
-        console.warn('Failed to store the signed-in user:', storing)
-      }
-    }
-    await library.loadAll(true)
-    library.startAutoSync()
-    await library.registerAllPhraseShortcuts()
   }
 
-  async function logout(): Promise<void> {
-    const library = useLibraryStore()
-    library.stopAutoSync()
-    const leavingUserId = user.value?.id || null
+  function storeUser(record: User): void {
+    storeText(USER_KEY, JSON.stringify(record))
+  }
+
+  // Nobody is signed in any more; the stored tokens go too.
+  async function dropUser(): Promise<void> {
     isLoggedIn.value = false
     user.value = null
     removeStored(USER_KEY)
@@ -148,13 +119,6 @@ export const useSessionStore = defineStore('session', () => {
     } catch (error) {
       console.warn('Failed to remove stored tokens:', error)
     }
-    try {
-      if (leavingUserId) await (await getSyncService(leavingUserId)).clearLocalData()
-    } catch (error) {
-      console.error('Failed to clear local data:', error)
-    }
-    library.clearLists()
-    await library.unregisterAllPhraseShortcuts()
   }
 
   const updateUserProfile = (changes: Partial<User>) =>
@@ -192,8 +156,9 @@ export const useSessionStore = defineStore('session', () => {
     loadUser,
     restoreSignIn,
     refreshTokenAtStart,
-    setUser,
-    logout,
+    takeUser,
+    storeUser,
+    dropUser,
     updateUserProfile,
   }
 })

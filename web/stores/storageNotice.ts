@@ -1,8 +1,13 @@
 // What the user is told when the library cannot be kept on this computer:
 // once at start-up when the local database cannot be opened, and at each
 // change whose local write failed after the service took it; and once at
-// start-up when the local copy was found emptied and is read again.
-import type { LocalSaveFailure } from '../db/localSaveFailure'
+// start-up when the local copy was found emptied and is read again. The
+// store holds the last such notice for the shell's toast.
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
+import { getSyncService } from './lazyServices'
+import { useSessionStore } from './session'
 
 // The views name a failed local write by this type, through the store.
 export type { LocalSaveFailure }
@@ -15,6 +20,52 @@ export type StorageNotice = (
   // Tells two notices of the same text apart, so that each is shown.
   seq: number
 }
+
+export const useStorageNoticeStore = defineStore('storageNotice', () => {
+  const session = useSessionStore()
+  const currentUserId = () => session.user?.id || null
+  const notice = ref<StorageNotice | null>(null)
+  let noticeCount = 0
+  let startupNoticeGiven = false
+  let copyChecked = false
+  const notifyStorage = (kind: 'saveFailed' | 'startupUnwritable', failure: LocalSaveFailure) => {
+    notice.value = { kind, failure, seq: ++noticeCount }
+  }
+  onLocalSaveFailure((failure) => notifyStorage('saveFailed', failure))
+
+  // A signed-in user whose local database cannot be opened keeps the
+  // library from the service; the user is told once per session.
+  async function checkLocalStorage(): Promise<void> {
+    if (!session.isLoggedIn || startupNoticeGiven) return
+    const failure = (await getSyncService(currentUserId())).openFailure
+    if (!failure) return
+    startupNoticeGiven = true
+    notifyStorage('startupUnwritable', await diagnoseLocalSaveFailure(failure))
+  }
+
+  // A signed-in user's local copy that the engine emptied at start (it
+  // deletes a database it finds damaged) is read again from the service
+  // before the lists are shown; the user is told once, also when the service
+  // cannot be reached (the copy stays stale and the next sync reads it).
+  // Looked at once per session, at its first start. `localStorageLost`: the
+  // signed-in user had to be read from the service, local storage lost it.
+  async function readAgainIfCopyLost(localStorageLost: boolean): Promise<void> {
+    if (!session.isLoggedIn || copyChecked) return
+    copyChecked = true
+    const sync = await getSyncService(currentUserId())
+    if (!(await sync.localCopyLost(localStorageLost))) return
+    let readAgain = true
+    try {
+      await sync.syncFromServer()
+    } catch (error) {
+      console.warn('The emptied local copy could not be read again from the service:', error)
+      readAgain = false
+    }
+    notice.value = { kind: 'copyDamaged', readAgain, seq: ++noticeCount }
+  }
+
+  return { notice, checkLocalStorage, readAgainIfCopyLost }
+})
 
 type Translate = (key: string, params?: Record<string, unknown>) => string
 

@@ -25,6 +25,10 @@ type Lists = { categories: Category[]; groups: Group[]; phrases: Phrase[] }
 let counter = 0
 export const nextId = (prefix: string) => `${prefix}-${++counter}`
 
+// A phrase as the fake service answers a create or an update.
+const answeredPhrase = (id: string, data: Partial<Phrase>): Phrase =>
+  ({ id, sort_order: 0, title: null, title_color: null, hotkey: null, group_id: null, text: '', ...data }) as Phrase
+
 export class FakeSync {
   lists: Lists = { categories: [], groups: [], phrases: [] }
   readonly userId: string | null
@@ -60,33 +64,18 @@ export class FakeSync {
   syncAll = this.act('syncAll', () => undefined)
   clearAllData = this.act('clearAllData', () => undefined)
   clearLocalData = this.act('clearLocalData', () => undefined)
-  createPhrase = vi.fn(async (data: Partial<Phrase>) => {
-    this.record('createPhrase')
-    return {
-      id: nextId('p'),
-      sort_order: 0,
-      title: null,
-      title_color: null,
-      hotkey: null,
-      group_id: null,
-      text: '',
-      ...data,
-    } as Phrase
-  })
-  updatePhrase = vi.fn(async (id: string, data: Partial<Phrase>) => {
-    this.record('updatePhrase')
-    return {
-      id,
-      sort_order: 0,
-      title: null,
-      title_color: null,
-      hotkey: null,
-      group_id: null,
-      text: '',
-      ...data,
-    } as Phrase
-  })
-  deletePhrase = this.act('deletePhrase', () => undefined)
+  phrases = {
+    create: vi.fn(async (data: Partial<Phrase>) => {
+      this.record('createPhrase')
+      return answeredPhrase(nextId('p'), data)
+    }),
+    update: vi.fn(async (id: string, data: Partial<Phrase>) => {
+      this.record('updatePhrase')
+      return answeredPhrase(id, data)
+    }),
+    delete: this.act('deletePhrase', () => undefined),
+    reorder: this.act('reorderPhrases', () => undefined),
+  }
   movePhrase = vi.fn(async (id: string, groupId: string) => {
     this.record('movePhrase')
     return {
@@ -111,27 +100,30 @@ export class FakeSync {
       hotkey: null,
     } as Phrase
   })
-  reorderPhrases = this.act('reorderPhrases', () => undefined)
-  createGroup = vi.fn(async (data: Partial<Group>) => {
-    this.record('createGroup')
-    return { id: nextId('g'), sort_order: 0, color: '#3b82f6', category_id: null, name: '', ...data } as Group
-  })
-  updateGroup = vi.fn(async (id: string, data: Partial<Group>) => {
-    this.record('updateGroup')
-    return { id, sort_order: 0, color: '#3b82f6', category_id: null, name: '', ...data } as Group
-  })
-  deleteGroup = this.act('deleteGroup', () => undefined)
-  reorderGroups = this.act('reorderGroups', () => undefined)
-  createCategory = vi.fn(async (data: Partial<Category>) => {
-    this.record('createCategory')
-    return { id: nextId('c'), sort_order: 0, color: '#3b82f6', name: '', ...data } as Category
-  })
-  updateCategory = vi.fn(async (id: string, data: Partial<Category>) => {
-    this.record('updateCategory')
-    return { id, sort_order: 0, color: '#3b82f6', name: '', ...data } as Category
-  })
-  deleteCategory = this.act('deleteCategory', () => undefined)
-  reorderCategories = this.act('reorderCategories', () => undefined)
+  groups = {
+    create: vi.fn(async (data: Partial<Group>) => {
+      this.record('createGroup')
+      return { id: nextId('g'), sort_order: 0, color: '#3b82f6', category_id: null, name: '', ...data } as Group
+    }),
+    update: vi.fn(async (id: string, data: Partial<Group>) => {
+      this.record('updateGroup')
+      return { id, sort_order: 0, color: '#3b82f6', category_id: null, name: '', ...data } as Group
+    }),
+    delete: this.act('deleteGroup', () => undefined),
+    reorder: this.act('reorderGroups', () => undefined),
+  }
+  categories = {
+    create: vi.fn(async (data: Partial<Category>) => {
+      this.record('createCategory')
+      return { id: nextId('c'), sort_order: 0, color: '#3b82f6', name: '', ...data } as Category
+    }),
+    update: vi.fn(async (id: string, data: Partial<Category>) => {
+      this.record('updateCategory')
+      return { id, sort_order: 0, color: '#3b82f6', name: '', ...data } as Category
+    }),
+    delete: this.act('deleteCategory', () => undefined),
+    reorder: this.act('reorderCategories', () => undefined),
+  }
 }
 
 export const services = new Map<string, FakeSync>()

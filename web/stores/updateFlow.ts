@@ -3,7 +3,7 @@
 // the settings page's manual check both run it.
 import { process as hostProcess, updater } from '../host'
 import type { DownloadEvent, Update } from '../host/updater'
-import { callWindowHook } from './windowHooks'
+import { callWindowHook } from '../host/windowHooks'
 
 // Time the "completed" status stays on screen before the restart.
 export const RESTART_DELAY_MS = 1000
