@@ -78,7 +78,13 @@ export class SyncService {
   // Why the local database could not be opened, while it cannot.
   openFailure: unknown = null
 
-  private readonly localFailed = (error: unknown) => this.localWriteFailed(error)
+  // The rebuild of a stale copy under way, shared by the writes that ask for it.
+  private rebuilding: Promise<void> | null = null
+
+  private readonly localOutcome = {
+    failed: (error: unknown) => this.localWriteFailed(error),
+    written: () => this.rebuildIfStale(),
+  }
 
   // Each change of a category, group or phrase: the service, then the local
   // database.
@@ -89,7 +95,7 @@ export class SyncService {
       remove: (id) => this.cache.remove((tx, removed) => removeCategory(tx, id, removed)),
       reorder: (pairs) => reorderStored(this.database(), STORES.CATEGORIES, pairs),
     },
-    this.localFailed,
+    this.localOutcome,
   )
 
   private readonly groups = writeThrough(
@@ -99,7 +105,7 @@ export class SyncService {
       remove: (id) => this.cache.remove((tx, removed) => removeGroup(tx, id, removed)),
       reorder: (pairs) => reorderStored(this.database(), STORES.GROUPS, pairs),
     },
-    this.localFailed,
+    this.localOutcome,
   )
 
   private readonly phrases = writeThrough(
@@ -110,7 +116,7 @@ export class SyncService {
       remove: (id) => this.cache.delete(id),
       reorder: (pairs) => this.cache.reorder(pairs),
     },
-    this.localFailed,
+    this.localOutcome,
   )
 
   constructor(userId: string | null) {
@@ -124,6 +130,18 @@ export class SyncService {
     this.markStale(true)
     if (this.db) await reportLocalSaveFailure(error)
     else console.warn('Local write skipped, no local database:', error)
+  }
+
+  // A copy marked stale that takes a write again has room again (a disk that
+  // was full): it is rebuilt from the service now, so that it holds the
+  // changes it missed before the next start, which may find the service out
+  // of reach.
+  private rebuildIfStale(): void {
+    if (!this.cacheStale || this.rebuilding) return
+    console.log('The local copy takes writes again; reading the service to rebuild it')
+    this.rebuilding = this.syncFromServerInBackground().finally(() => {
+      this.rebuilding = null
+    })
   }
 
   private markStale(stale: boolean): void {
