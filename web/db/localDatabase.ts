@@ -1,7 +1,7 @@
 // The per-user library cache in the web view's IndexedDB. Each user has a
 // database of their own ("VelbrookDB_<id>"); a guest has "VelbrookDB_guest".
 // LocalDatabase wraps one connection and turns requests into promises.
-import { storageFolderFault } from './localSaveFailure'
+import { storageFolderFault } from '../host/storageFolder'
 
 export const DB_NAME_PREFIX = 'VelbrookDB_'
 export const DB_VERSION = 1

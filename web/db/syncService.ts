@@ -8,6 +8,7 @@
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { bySortOrder } from '../library/sortOrder'
+import { readLocal, removeLocal, writeLocal } from '../host/localStorageWrites'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
 import { engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
@@ -35,7 +36,7 @@ export const libraryReadMarkKey = (dbName: string) => `library_read:${dbName}`
 
 function writeLibraryReadMark(dbName: string): void {
   try {
-    localStorage.setItem(libraryReadMarkKey(dbName), 'true')
+    writeLocal(libraryReadMarkKey(dbName), 'true')
   } catch (error) {
     console.warn('Failed to store the mark of the local library copy:', error)
   }
@@ -47,17 +48,13 @@ export const staleMarkKey = (dbName: string) => `library_cache_stale:${dbName}`
 
 // A mark of the local copy kept in local storage; none where it cannot be read.
 function readMark(key: string): boolean {
-  try {
-    return localStorage.getItem(key) === 'true'
-  } catch {
-    return false
-  }
+  return readLocal(key) === 'true'
 }
 
 function writeStaleMark(dbName: string, stale: boolean): void {
   try {
-    if (stale) localStorage.setItem(staleMarkKey(dbName), 'true')
-    else localStorage.removeItem(staleMarkKey(dbName))
+    if (stale) writeLocal(staleMarkKey(dbName), 'true')
+    else removeLocal(staleMarkKey(dbName))
   } catch (error) {
     console.warn('Failed to store the mark of the local library copy:', error)
   }

@@ -5,6 +5,7 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { createGuidePhrases } from '../db/guidePhrases'
 import { selectionStart, selectionStop } from '../host/commands'
+import { storageFolderFault } from '../host/storageFolder'
 import { LOCALE_STORAGE_KEY } from '../i18n'
 import { useChatWindowStore } from './chatWindow'
 import { useLibraryStore } from './library'
@@ -95,6 +96,9 @@ export const useAppStore = defineStore('app', () => {
     const session = useSessionStore()
     const library = useLibraryStore()
     const chatWindow = useChatWindowStore()
+    // Local storage's writes wait while the disk is full: asked first, so
+    // that a disk full before the start holds the start's writes too.
+    await storageFolderFault()
     const storedLocale = readStoredText(LOCALE_STORAGE_KEY)
     if (storedLocale) locale.value = storedLocale
     const restored = await session.restoreSignIn()
