@@ -239,7 +239,7 @@ test("on a disk full before the start every change is the service's, named as su
   assert.equal(report, `${FULL} The import stopped; 0 of 20 phrases are saved on the service.`)
   await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 30000 })
   // The log file lies on the full disk too; the same lines go to the output.
-  assert.ok((host.stdout() + logText()).includes(`${FULL} UnknownError`), "the log line carries the engine's error")
+  assert.ok((host.stdout() + logText()).includes(`${FULL} QuotaExceededError`), "the log line carries the error")
   const expected = [...seededTexts.filter((text) => text !== 'edit me'), edited, added].sort()
   assert.deepEqual(onService(), expected, 'the service holds the two changes and nothing of the import')
 
@@ -270,7 +270,15 @@ test("on a disk full before the start every change is the service's, named as su
   service.addFault({ path: /./, drop: 'before', times: Infinity })
   t.after(() => service.clearFaults())
   host = await startHost({ home, fakeService: service })
-  await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length === ${SEEDED + 1}`, { timeoutMs: 30000 })
+  try {
+    await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length === ${SEEDED + 1}`, { timeoutMs: 30000 })
+  } catch (error) {
+    const lines = host.stdout().split('\n').filter((l) => !/API Re/.test(l)).slice(-40).join('\n')
+    const stored = await storedTexts().catch((e) => String(e))
+    throw new Error(
+      `${error.message}; the page shows ${brief(await shownTexts())}, the local copy holds ${brief(stored)}; the output ends:\n${lines}`,
+    )
+  }
   assert.deepEqual((await shownTexts()).sort(), final, 'the whole library with both edits and the new phrase')
   assert.equal(await host.evaluate(`document.documentElement.classList.contains('dark')`), true, 'the theme')
   assert.equal(await host.evaluate('document.documentElement.lang'), 'ja', 'the language')

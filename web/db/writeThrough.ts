@@ -2,9 +2,9 @@
 // to the service first and, once the service has taken it, to the local
 // database, so a change the service refused never reaches the local copy.
 // The service's answer decides the outcome: a change it took is saved even
-// when the local write then fails; that failure goes to `local.failed`, and
+// when the local write then fails; that failure goes to `outcome.failed`, and
 // the local copy is brought in line by the next sync. A local write that
-// succeeds goes to `local.written`: the copy takes writes again.
+// succeeds goes to `outcome.written`: the copy takes writes again.
 import type { ReorderPair } from '../api/types'
 
 interface ServiceKind<T, I> {

@@ -6,27 +6,13 @@
 // commits in a row it deletes the store and creates an empty one that the
 // page is no longer bound to, so nothing the page writes afterwards is kept.
 // So while the host says the disk is full, writes wait here (reads see
-// them), the folder is looked at again every second, and the writes are
-// made once it has room.
-import { onStorageFolderAnswer, storageFolderFault, type StorageFolderFault } from './storageFolder'
-
-export const ROOM_LOOK_INTERVAL_MS = 1000
+// them), and they are made once it has room again (host/storageFolder looks
+// again every second).
+import { onStorageFolderAnswer, type StorageFolderFault } from './storageFolder'
 
 // Each waiting write by key, the last value written; null for a removal.
 const waiting = new Map<string, string | null>()
 let diskFull = false
-let look: ReturnType<typeof setTimeout> | null = null
-
-function lookAgainLater(): void {
-  if (look !== null) return
-  look = setTimeout(() => {
-    look = null
-    // A look that the host does not answer leaves the writes waiting.
-    void storageFolderFault().finally(() => {
-      if (diskFull) lookAgainLater()
-    })
-  }, ROOM_LOOK_INTERVAL_MS)
-}
 
 function writeWaiting(): void {
   const writes = [...waiting]
@@ -41,17 +27,10 @@ function writeWaiting(): void {
   }
 }
 
-function answered(fault: StorageFolderFault | null): void {
+onStorageFolderAnswer((fault: StorageFolderFault | null) => {
   diskFull = fault === 'diskFull'
-  if (diskFull) {
-    lookAgainLater()
-    return
-  }
-  if (look !== null) clearTimeout(look)
-  look = null
-  writeWaiting()
-}
-onStorageFolderAnswer(answered)
+  if (!diskFull) writeWaiting()
+})
 
 export function readLocal(key: string): string | null {
   if (waiting.has(key)) return waiting.get(key) ?? null
