@@ -239,7 +239,7 @@ test("on a disk full before the start every change is the service's, named as su
   assert.equal(report, `${FULL} The import stopped; 0 of 20 phrases are saved on the service.`)
   await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 30000 })
   // The log file lies on the full disk too; the same lines go to the output.
-  assert.ok((host.stdout() + logText()).includes(`${FULL} QuotaExceededError`), "the log line carries the error")
+  assert.ok((host.stdout() + logText()).includes(`${FULL} QuotaExceededError`), 'the log line carries the error')
   const expected = [...seededTexts.filter((text) => text !== 'edit me'), edited, added].sort()
   assert.deepEqual(onService(), expected, 'the service holds the two changes and nothing of the import')
 
@@ -273,7 +273,12 @@ test("on a disk full before the start every change is the service's, named as su
   try {
     await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length === ${SEEDED + 1}`, { timeoutMs: 30000 })
   } catch (error) {
-    const lines = host.stdout().split('\n').filter((l) => !/API Re/.test(l)).slice(-40).join('\n')
+    const lines = host
+      .stdout()
+      .split('\n')
+      .filter((l) => !/API Re/.test(l))
+      .slice(-40)
+      .join('\n')
     const stored = await storedTexts().catch((e) => String(e))
     throw new Error(
       `${error.message}; the page shows ${brief(await shownTexts())}, the local copy holds ${brief(stored)}; the output ends:\n${lines}`,
@@ -291,6 +296,13 @@ test("a delete on a full disk is the service's, named as such", async (t) => {
   if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
   service.clearFaults()
   const id = (n) => `${account.user.id}-p${n}`
+  // The offline start's refresh went unanswered, after which the service
+  // refuses that start's sign-in: a start with room signs in again.
+  await host.stop()
+  host = await startHost({ home, fakeService: service })
+  account = service.signIn({ email: 'full-disk@example.test', display_name: 'Full Disk' })
+  await signInWithTokens(host, account)
+  await host.waitFor(exists(rowOf(id(3))), { timeoutMs: 30000 })
   await host.evaluate(TOAST_RECORDER)
   await openSettings()
   await chooseOption(host, '[data-testid=language]', 'en')
