@@ -93,6 +93,18 @@ function brief(value) {
   return text.length > 2000 ? `${text.slice(0, 2000)}… (${text.length} characters)` : text
 }
 
+const shownTexts = () =>
+  host.evaluate(`[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`)
+
+// The last lines of the program's output, without the request lines.
+const outputEnd = (count) =>
+  host
+    .stdout()
+    .split('\n')
+    .filter((l) => !/API Re/.test(l))
+    .slice(-count)
+    .join('\n')
+
 async function untilToast(text, timeoutMs = 20000) {
   const seen = []
   const deadline = Date.now() + timeoutMs
@@ -101,15 +113,8 @@ async function untilToast(text, timeoutMs = 20000) {
     if (seen.some((t) => t.includes(text))) return seen
     await sleep(100)
   }
-  const lastLines = host
-    .stdout()
-    .split('\n')
-    .filter((l) => !/API Re/.test(l))
-    .slice(-30)
-    .join('\n')
-  const shown = await host.evaluate(
-    `[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`,
-  )
+  const lastLines = outputEnd(30)
+  const shown = await shownTexts()
   throw new Error(
     `no toast with ${JSON.stringify(text)}; the toast showed ${brief(seen)}; the service holds ${brief(onService())}, ` +
       `the page shows ${brief(shown)}, ${freeBytes(home)} bytes free, the engine estimates ` +
@@ -195,9 +200,6 @@ async function untilStored(texts) {
   assert.fail(`the local copy holds ${brief(stored)}, not all of ${brief(texts)}`)
 }
 
-const shownTexts = () =>
-  host.evaluate(`[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`)
-
 test("on a disk full before the start every change is the service's, named as such; with room again the local copy and the settings catch up", async (t) => {
   if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
   const id = (n) => `${account.user.id}-p${n}`
@@ -273,12 +275,7 @@ test("on a disk full before the start every change is the service's, named as su
   try {
     await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length === ${SEEDED + 1}`, { timeoutMs: 30000 })
   } catch (error) {
-    const lines = host
-      .stdout()
-      .split('\n')
-      .filter((l) => !/API Re/.test(l))
-      .slice(-40)
-      .join('\n')
+    const lines = outputEnd(40)
     const stored = await storedTexts().catch((e) => String(e))
     throw new Error(
       `${error.message}; the page shows ${brief(await shownTexts())}, the local copy holds ${brief(stored)}; the output ends:\n${lines}`,
