@@ -3,6 +3,8 @@
 // start could not) fail with the cause named, and
 // leave no file where the user asked for one (an earlier file at that path
 // keeps its bytes). Once there is room again, the same clicks write them.
+// A disk that runs full part of the way through an export leaves the earlier
+// backup at that path as it was.
 // The home is a 64 MB file system, filled after the start; mounting it needs
 // root, without which the test says so and skips.
 import { after, before, test } from 'node:test'
@@ -15,7 +17,7 @@ import { answerFileDialog } from './support/file-dialog.mjs'
 import { until, windowsOf } from './support/chat.mjs'
 import { shot } from './support/look.mjs'
 import { fakeOpener } from './support/recording-opener.mjs'
-import { fill, freeSpace, tryMount } from './support/small-disk.mjs'
+import { fill, fillLeaving, freeSpace, tryMount } from './support/small-disk.mjs'
 
 const byTestId = (id) => `[data-testid="${id}"]`
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
@@ -123,4 +125,20 @@ test('on a full disk an export and the template copy say so and leave no file; w
   await until(() => opener.opened().includes(TEMPLATE_NAME), 15000, 'the template opened')
   assert.deepEqual(templateEntries(), [TEMPLATE_NAME])
   assert.ok(statSync(path.join(appData(), TEMPLATE_NAME)).size > 4000, 'the whole template')
+})
+
+test('a disk that runs full while an export writes leaves the earlier backup at that path untouched', async (t) => {
+  if (mountRefusal) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
+  // The backup the case before wrote with room.
+  const file = path.join(out, 'backup.json')
+  const earlier = readFileSync(file)
+  const left = fillLeaving(home, 8192)
+  t.after(() => freeSpace(home))
+  assert.ok(left > 0 && left < earlier.length, `${left} bytes free for an export of ${earlier.length} bytes`)
+
+  await exportTo(file)
+  await untilToast(DISK_FULL_EXPORT)
+  assert.ok(readFileSync(file).equals(earlier), 'the earlier backup keeps its bytes')
+  assert.deepEqual(readdirSync(out).sort(), ['backup.json', 'earlier.xlsx'], 'nothing half-written beside it')
+  assert.match(host.stdout(), /file: cannot write .*backup\.json.*No space left on device \(errno 28\)/)
 })

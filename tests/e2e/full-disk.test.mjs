@@ -1,10 +1,13 @@
-// A home on a 64 MB file system filled to its last byte: every change still
+// A home on a 64 MB file system filled to its last byte before the start,
+// with a library of 20 phrases stored by an earlier run: every change still
 // reaches the service and is reported as saved there, the toast and the log
-// say that the local copy could not be written because the disk is full,
-// the next change after space is freed is written locally again without a
-// restart, and no phrase exists twice on the service; a disk that fills
-// while the import creates its group stops it with the same text before
-// any phrase is sent.
+// say that the local copy could not be written because the disk is full;
+// once space is freed, the next change is written locally again without a
+// restart and the local copy catches up with what it missed, the settings
+// changed on the full disk and after it are kept by the orderly quit, and an
+// offline start shows the whole library; no phrase exists twice on the
+// service. A disk that fills while the import creates its group stops it
+// with the same text before any phrase is sent.
 // Mounting the file system needs root (scripts/test-session runs the tests
 // as root where it can); without it the test says so and skips.
 import { after, before, test } from 'node:test'
@@ -18,6 +21,7 @@ import { signInWithTokens } from './support/sign-in.mjs'
 import { storedRecords } from './support/stored-records.mjs'
 import { answerFileDialog } from './support/file-dialog.mjs'
 import { windowsOf } from './support/chat.mjs'
+import { chooseOption } from './support/select.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { fill, freeBytes, freeSpace, tryMount } from './support/small-disk.mjs'
 
@@ -89,6 +93,18 @@ function brief(value) {
   return text.length > 2000 ? `${text.slice(0, 2000)}… (${text.length} characters)` : text
 }
 
+const shownTexts = () =>
+  host.evaluate(`[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`)
+
+// The last lines of the program's output, without the request lines.
+const outputEnd = (count) =>
+  host
+    .stdout()
+    .split('\n')
+    .filter((l) => !/API Re/.test(l))
+    .slice(-count)
+    .join('\n')
+
 async function untilToast(text, timeoutMs = 20000) {
   const seen = []
   const deadline = Date.now() + timeoutMs
@@ -97,15 +113,8 @@ async function untilToast(text, timeoutMs = 20000) {
     if (seen.some((t) => t.includes(text))) return seen
     await sleep(100)
   }
-  const lastLines = host
-    .stdout()
-    .split('\n')
-    .filter((l) => !/API Re/.test(l))
-    .slice(-30)
-    .join('\n')
-  const shown = await host.evaluate(
-    `[...document.querySelectorAll('[data-phrase-id] [data-testid=text]')].map((t) => t.textContent)`,
-  )
+  const lastLines = outputEnd(30)
+  const shown = await shownTexts()
   throw new Error(
     `no toast with ${JSON.stringify(text)}; the toast showed ${brief(seen)}; the service holds ${brief(onService())}, ` +
       `the page shows ${brief(shown)}, ${freeBytes(home)} bytes free, the engine estimates ` +
@@ -123,6 +132,9 @@ const storedTexts = () =>
     `${storedRecords(`VelbrookDB_${account.user.id}`, ['phrases'])}.then((s) => s.phrases.map((p) => p.text).sort())`,
   )
 
+const SEEDED = 20
+const seededTexts = ['keep', 'edit me', 'delete me', ...Array.from({ length: SEEDED - 3 }, (_, n) => `phrase ${n + 4}`)]
+
 before(async () => {
   writeBackup(
     path.basename(backupFile),
@@ -138,16 +150,21 @@ before(async () => {
   const groupId = `${account.user.id}-g1`
   service.library.seed(account.user.id, {
     groups: [{ id: groupId, name: 'Disk', sort_order: 1 }],
-    phrases: ['keep', 'edit me', 'delete me'].map((text, i) => ({
+    phrases: seededTexts.map((text, i) => ({
       id: `${account.user.id}-p${i + 1}`,
       group_id: groupId,
       text,
       sort_order: i + 1,
     })),
   })
+  // An earlier run stores the library on this computer.
+  const earlier = await startHost({ home, fakeService: service })
+  await signInWithTokens(earlier, account)
+  await earlier.waitFor(exists(rowOf(`${account.user.id}-p${SEEDED}`)), { timeoutMs: 20000 })
+  assert.equal(await earlier.stop(), 0, 'the earlier run quits in order')
+  assert.equal(fill(home), 0, 'the file system is full before the start')
   host = await startHost({ home, fakeService: service })
-  await signInWithTokens(host, account)
-  await host.waitFor(exists(rowOf(`${account.user.id}-p3`)), { timeoutMs: 20000 })
+  await host.waitFor(exists(rowOf(`${account.user.id}-p${SEEDED}`)), { timeoutMs: 30000 })
   await host.evaluate(TOAST_RECORDER)
 })
 
@@ -159,16 +176,42 @@ after(async () => {
   rmSync(outside, { recursive: true, force: true })
 })
 
-test("on a full disk every change is the service's, named as such, and the next one after freeing space is stored locally", async (t) => {
+// Opens the settings page unless it is open.
+async function openSettings() {
+  if (!(await host.evaluate(`!!document.querySelector('[data-testid=theme]')?.offsetParent`)))
+    await host.click('[data-testid=settings-button]')
+  await host.waitFor(`!!document.querySelector('[data-testid=theme]')?.offsetParent`)
+}
+
+async function closeSettings(firstRow) {
+  await host.click('[data-testid=settings-button]')
+  await host.waitFor(exists(rowOf(firstRow)))
+}
+
+// Polls the local copy until it holds every text given.
+async function untilStored(texts) {
+  const deadline = Date.now() + 20000
+  let stored
+  do {
+    stored = await storedTexts()
+    if (texts.every((text) => stored.includes(text))) return stored
+    await sleep(100)
+  } while (Date.now() < deadline)
+  assert.fail(`the local copy holds ${brief(stored)}, not all of ${brief(texts)}`)
+}
+
+test("on a disk full before the start every change is the service's, named as such; with room again the local copy and the settings catch up", async (t) => {
   if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
   const id = (n) => `${account.user.id}-p${n}`
-  assert.equal(fill(home), 0, 'the file system is full')
+  const edited = long('edited on a full disk')
+  const added = long('added on a full disk')
+  assert.equal(fill(home), 0, 'the file system is still full')
 
   // Edit.
   await host.rightClick(rowOf(id(2)))
   await host.click('[data-menu-entry=edit]')
   await host.waitFor(exists('[data-testid=phrase-modal]'))
-  await replaceText(long('edited on a full disk'))
+  await replaceText(edited)
   await host.click('[data-testid=phrase-modal] [data-testid=submit]')
   await untilToast(FULL)
   await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`)
@@ -183,37 +226,32 @@ test("on a full disk every change is the service's, named as such, and the next 
   await host.type('Disk')
   await host.press('ArrowDown')
   await host.press('Enter')
-  await replaceText(long('added on a full disk'))
+  await replaceText(added)
   await host.click('[data-testid=phrase-modal] [data-testid=submit]')
   await untilToast(FULL)
   await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`)
 
-  // Delete.
-  await host.rightClick(rowOf(id(3)))
-  await host.click('[data-menu-entry=delete]')
-  await host.click('[role=dialog] [data-testid=confirm]')
-  await untilToast(FULL)
-  await host.waitFor(`!document.querySelector('${rowOf(id(3))}')`)
-
-  assert.deepEqual(onService(), [long('added on a full disk'), long('edited on a full disk'), 'keep'])
-
-  // Import: it stops with the full-disk text and says what the service holds.
+  // Import: it stops with the full-disk text before it creates anything.
   const mainWindow = windowsOf(host.pid, 'Velbrook')[0]
-  await host.click('[data-testid=settings-button]')
-  await host.waitFor(exists('[data-testid=import]'))
+  await openSettings()
   await host.click('[data-testid=import]')
   await answerFileDialog(host, mainWindow, backupFile)
   const seen = await untilToast('The import stopped;', 30000)
   const report = seen.find((text) => text.includes('The import stopped;'))
-  const imported = service.library.phrasesFor(account.user.id).filter((p) => p.text.startsWith('imported ')).length
-  assert.equal(report, `${FULL} The import stopped; ${imported} of 20 phrases are saved on the service.`)
+  assert.equal(report, `${FULL} The import stopped; 0 of 20 phrases are saved on the service.`)
   await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 30000 })
-  await host.click('[data-testid=settings-button]')
-  await host.waitFor(exists(rowOf(id(1))))
   // The log file lies on the full disk too; the same lines go to the output.
-  assert.ok((host.stdout() + logText()).includes(`${FULL} UnknownError`), "the log line carries the engine's error")
+  assert.ok((host.stdout() + logText()).includes(`${FULL} QuotaExceededError`), 'the log line carries the error')
+  const expected = [...seededTexts.filter((text) => text !== 'edit me'), edited, added].sort()
+  assert.deepEqual(onService(), expected, 'the service holds the two changes and nothing of the import')
 
-  // Space again: the next change reaches the local copy, without a restart.
+  // A setting changed on the full disk.
+  await chooseOption(host, '[data-testid=language]', 'ja')
+  await host.waitFor(`document.documentElement.lang === 'ja'`)
+  await closeSettings(id(1))
+
+  // Space again: the next change reaches the local copy, without a restart,
+  // and the copy takes in what it missed.
   freeSpace(home)
   await host.rightClick(rowOf(id(1)))
   await host.click('[data-menu-entry=edit]')
@@ -221,16 +259,60 @@ test("on a full disk every change is the service's, named as such, and the next 
   await replaceText('kept after freeing space')
   await host.click('[data-testid=phrase-modal] [data-testid=submit]')
   await host.waitFor(`!document.querySelector('[data-testid=phrase-modal]')`)
-  const deadline = Date.now() + 10000
-  let stored
-  do {
-    stored = await storedTexts()
-    if (stored.includes('kept after freeing space')) break
-    await sleep(100)
-  } while (Date.now() < deadline)
-  assert.ok(stored.includes('kept after freeing space'), `stored locally: ${JSON.stringify(stored)}`)
+  const final = expected.map((text) => (text === 'keep' ? 'kept after freeing space' : text)).sort()
+  assert.deepEqual(await untilStored(final), final)
+
+  // A setting changed with room, then an orderly quit.
+  await openSettings()
+  await chooseOption(host, '[data-testid=theme]', 'dark')
+  await host.waitFor(`document.documentElement.classList.contains('dark')`)
+  assert.equal(await host.stop(), 0, 'the quit is orderly')
+
+  // An offline start: the service cannot be reached.
+  service.addFault({ path: /./, drop: 'before', times: Infinity })
+  t.after(() => service.clearFaults())
+  host = await startHost({ home, fakeService: service })
+  try {
+    await host.waitFor(`document.querySelectorAll('[data-phrase-id]').length === ${SEEDED + 1}`, { timeoutMs: 30000 })
+  } catch (error) {
+    const lines = outputEnd(40)
+    const stored = await storedTexts().catch((e) => String(e))
+    throw new Error(
+      `${error.message}; the page shows ${brief(await shownTexts())}, the local copy holds ${brief(stored)}; the output ends:\n${lines}`,
+    )
+  }
+  assert.deepEqual((await shownTexts()).sort(), final, 'the whole library with both edits and the new phrase')
+  assert.equal(await host.evaluate(`document.documentElement.classList.contains('dark')`), true, 'the theme')
+  assert.equal(await host.evaluate('document.documentElement.lang'), 'ja', 'the language')
   const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
-  assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${JSON.stringify(texts)}`)
+  assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${brief(texts)}`)
+  assert.equal(texts.length, SEEDED + 1)
+})
+
+test("a delete on a full disk is the service's, named as such", async (t) => {
+  if (!mounted) return t.skip(`no 64 MB file system as the home: ${mountRefusal}`)
+  service.clearFaults()
+  const id = (n) => `${account.user.id}-p${n}`
+  // The offline start's refresh went unanswered, after which the service
+  // refuses that start's sign-in: a start with room signs in again.
+  await host.stop()
+  host = await startHost({ home, fakeService: service })
+  account = service.signIn({ email: 'full-disk@example.test', display_name: 'Full Disk' })
+  await signInWithTokens(host, account)
+  await host.waitFor(exists(rowOf(id(3))), { timeoutMs: 30000 })
+  await host.evaluate(TOAST_RECORDER)
+  await openSettings()
+  await chooseOption(host, '[data-testid=language]', 'en')
+  await host.waitFor(`document.documentElement.lang === 'en'`)
+  await closeSettings(id(1))
+  assert.equal(fill(home), 0, 'the file system is full')
+  t.after(() => freeSpace(home))
+  await host.rightClick(rowOf(id(3)))
+  await host.click('[data-menu-entry=delete]')
+  await host.click('[role=dialog] [data-testid=confirm]')
+  await untilToast(FULL)
+  await host.waitFor(`!document.querySelector('${rowOf(id(3))}')`)
+  assert.ok(!onService().includes('delete me'), 'deleted on the service')
 })
 
 test('a disk that fills while the import creates its group stops it before any phrase is sent', async (t) => {

@@ -2,6 +2,7 @@
 // in the credential store under one entry. A store that is missing or fails
 // counts as nothing remembered when read, and is only logged when written.
 import { deleteSecret, getSecret, setSecret } from '../host/credentials'
+import { readLocal, removeLocal, writeLocal } from '../host/localStorageWrites'
 
 export const REMEMBER_EMAIL_KEY = 'velbrook_remember_email'
 export const REMEMBER_PASSWORD_ENTRY = 'velbrook_remember_password'
@@ -16,7 +17,7 @@ export async function loadRememberedSignIn(): Promise<RememberedSignIn | null> {
   let email: string | null
   let password: string | null
   try {
-    email = localStorage.getItem(REMEMBER_EMAIL_KEY)
+    email = readLocal(REMEMBER_EMAIL_KEY)
     password = await getSecret(REMEMBER_PASSWORD_ENTRY)
   } catch (error) {
     console.warn('Failed to read the remembered sign-in:', error)
@@ -27,7 +28,7 @@ export async function loadRememberedSignIn(): Promise<RememberedSignIn | null> {
 
 export async function saveRememberedSignIn(signIn: RememberedSignIn): Promise<void> {
   try {
-    localStorage.setItem(REMEMBER_EMAIL_KEY, signIn.email)
+    writeLocal(REMEMBER_EMAIL_KEY, signIn.email)
     await setSecret(REMEMBER_PASSWORD_ENTRY, signIn.password)
   } catch (error) {
     console.error('Failed to save the remembered sign-in:', error)
@@ -36,7 +37,7 @@ export async function saveRememberedSignIn(signIn: RememberedSignIn): Promise<vo
 
 export async function forgetRememberedSignIn(): Promise<void> {
   try {
-    localStorage.removeItem(REMEMBER_EMAIL_KEY)
+    removeLocal(REMEMBER_EMAIL_KEY)
     await deleteSecret(REMEMBER_PASSWORD_ENTRY)
   } catch (error) {
     console.error('Failed to delete the remembered sign-in:', error)

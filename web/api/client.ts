@@ -1,5 +1,6 @@
 // The request helper of the library data endpoints and the reader of the
 // service's response envelope.
+import { removeLocal } from '../host/localStorageWrites'
 import { API_BASE_URL } from './config'
 import { ErrorMessages } from './errorMessages'
 import { HttpStatusError } from './serviceFailure'
@@ -14,7 +15,7 @@ function isObject(value: unknown): value is Record<string, unknown> {
 
 // An expired sign-in on a data request drops both tokens and the stored user.
 async function dataRequestUnauthorized(): Promise<never> {
-  localStorage.removeItem('user')
+  removeLocal('user')
   try {
     await removeTokens()
   } catch (error) {

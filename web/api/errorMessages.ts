@@ -8,6 +8,7 @@
 import { createI18n } from 'vue-i18n'
 import { compiledTextOptions } from '../i18n/compiledTexts'
 import { englishCatalog, loadCatalog, type MessageSchema } from '../i18n/catalogs'
+import { readLocal, writeLocal } from '../host/localStorageWrites'
 
 export const ERROR_LANGUAGES = ['en', 'zh-CN', 'zh-TW', 'ko', 'ja'] as const
 export type ErrorLanguage = (typeof ERROR_LANGUAGES)[number]
@@ -29,7 +30,7 @@ const i18n = createI18n({
 })
 
 export function detectLanguage(): ErrorLanguage {
-  const stored = localStorage.getItem(LANGUAGE_KEY)
+  const stored = readLocal(LANGUAGE_KEY)
   if (isErrorLanguage(stored)) return stored
   const browser = (typeof navigator !== 'undefined' ? (navigator.language ?? '') : '').toLowerCase()
   if (browser.startsWith('zh-cn') || browser.startsWith('zh-hans')) return 'zh-CN'
@@ -50,7 +51,7 @@ async function ensureCatalog(language: ErrorLanguage): Promise<void> {
 export async function setErrorLanguage(language: string): Promise<void> {
   if (!isErrorLanguage(language)) return
   i18n.global.locale.value = language
-  localStorage.setItem(LANGUAGE_KEY, language)
+  writeLocal(LANGUAGE_KEY, language)
   await ensureCatalog(language)
 }
 

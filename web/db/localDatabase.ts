@@ -1,7 +1,7 @@
 // The per-user library cache in the web view's IndexedDB. Each user has a
 // database of their own ("VelbrookDB_<id>"); a guest has "VelbrookDB_guest".
 // LocalDatabase wraps one connection and turns requests into promises.
-import { storageFolderFault } from './localSaveFailure'
+import { recentStorageFolderFault, storageFolderFault } from '../host/storageFolder'
 
 export const DB_NAME_PREFIX = 'VelbrookDB_'
 export const DB_VERSION = 1
@@ -217,11 +217,21 @@ export class LocalDatabase {
     return this.transact(stores, issue, true)
   }
 
+  // A write the engine tries on a full disk leaves a torn record in its log,
+  // behind which it writes on once there is room; at the next start it finds
+  // the database damaged and deletes it (measured). So while the storage
+  // folder has no room, a write fails here without reaching the engine.
+  private async refuseWhileDiskFull(): Promise<void> {
+    if ((await recentStorageFolderFault()) === 'diskFull')
+      throw new DOMException('The local database is not written: the disk is full', 'QuotaExceededError')
+  }
+
   private async transact(
     stores: StoreName[],
     issue: (tx: IDBTransaction) => void,
     abortOnThrow: boolean,
   ): Promise<void> {
+    await this.refuseWhileDiskFull()
     const tx = await this.transaction(stores, 'readwrite')
     const done = withinBound(committed(tx), 'commit a write')
     try {

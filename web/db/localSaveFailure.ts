@@ -2,7 +2,7 @@
 // change. The change is saved (the service holds it), so this is reported as
 // what it is: the local copy could not follow. The cause is named for the
 // user; the log line carries the engine's own error.
-import { getStorageFolderState } from '../host/commands'
+import { storageFolderFault } from '../host/storageFolder'
 
 export type LocalSaveCause = 'diskFull' | 'folderUnwritable' | 'unavailable' | 'other'
 
@@ -20,12 +20,6 @@ const LOG_TEXT: Record<LocalSaveCause, string> = {
   other: 'Could not save on this computer:',
 }
 
-// Below this much free space the database cannot write its logs and tables,
-// so a failed write there is the full disk's. The engine writes them in
-// pieces of a few megabytes and removes a piece that failed, so the space
-// the host sees just after a failure can be well above nothing.
-const FULL_DISK_BELOW_BYTES = 8 * 1024 * 1024
-
 export function engineErrorText(error: unknown): string {
   if (error instanceof Error || error instanceof DOMException) return `${error.name}: ${error.message}`
   return typeof error === 'string' ? error : String(error)
@@ -42,26 +36,16 @@ export function localSaveCause(error: unknown): LocalSaveCause {
   return 'other'
 }
 
-// What keeps the storage folder from taking writes, as the host sees it:
-// null when nothing does, or when the host cannot tell.
-export async function storageFolderFault(): Promise<'diskFull' | 'folderUnwritable' | null> {
-  try {
-    const folder = await getStorageFolderState()
-    if (folder.free_bytes < FULL_DISK_BELOW_BYTES) return 'diskFull'
-    if (!folder.writable) return 'folderUnwritable'
-  } catch (hostError) {
-    console.warn('The storage folder could not be looked at:', hostError)
-  }
-  return null
-}
-
 // Where the engine's error leaves the cause open, the host's look at the
 // storage folder names it; a host that cannot answer leaves the engine's word.
+// The folder is looked at also when the engine names the full disk, so that
+// the page's other writers learn of it (host/localStorageWrites).
 export async function diagnoseLocalSaveFailure(error: unknown): Promise<LocalSaveFailure> {
   const detail = engineErrorText(error)
   const cause = localSaveCause(error)
+  const folderFault = await storageFolderFault()
   if (cause === 'diskFull') return { cause, detail }
-  return { cause: (await storageFolderFault()) ?? cause, detail }
+  return { cause: folderFault ?? cause, detail }
 }
 
 type Listener = (failure: LocalSaveFailure) => void

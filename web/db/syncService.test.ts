@@ -871,6 +871,48 @@ describe('a local copy that cannot follow the service', () => {
     expect(await ids(service, STORES.PHRASES)).toEqual(['p0', 'p1'])
   })
 
+  it('rebuilds a stale copy from the service once a local write succeeds again, without a read of the lists', async () => {
+    const service = await freshService()
+    api.phrases.create.mockResolvedValue({ id: 'p1', text: 'missed', group_id: 'g', sort_order: 2 } as never)
+    const freeSpace = failPutsWith(fullDisk)
+    await service.phrases.create({ text: 'missed', group_id: 'g' })
+    freeSpace()
+    expect(service.cacheStale).toBe(true)
+
+    const served = [
+      { id: 'p0', text: 'edited with room', group_id: 'g', sort_order: 1 },
+      { id: 'p1', text: 'missed', group_id: 'g', sort_order: 2 },
+    ]
+    serveLists([{ id: 'c1' }], [{ id: 'g' }], served)
+    api.phrases.update.mockResolvedValue(served[0] as never)
+    await service.phrases.update('p0', { text: 'edited with room' })
+    await vi.waitFor(() => expect(service.cacheStale).toBe(false))
+    expect(api.phrases.getAll).toHaveBeenCalledTimes(1)
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p0', 'p1'])
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1'])
+    expect(localStorage.getItem(staleMarkKey(service.db!.dbName))).toBeNull()
+
+    // A copy that is not stale is not read again after a write.
+    await service.phrases.update('p0', { text: 'edited with room' })
+    expect(api.phrases.getAll).toHaveBeenCalledTimes(1)
+  })
+
+  it('a stale copy whose rebuild cannot reach the service stays stale', async () => {
+    const service = await freshService()
+    api.phrases.create.mockResolvedValue({ id: 'p1', text: 'missed', group_id: 'g' } as never)
+    const freeSpace = failPutsWith(fullDisk)
+    await service.phrases.create({ text: 'missed', group_id: 'g' })
+    freeSpace()
+    api.categories.getAll.mockRejectedValue(new Error('Network Error'))
+    api.groups.getAll.mockResolvedValue([] as never)
+    api.phrases.getAll.mockResolvedValue([] as never)
+    api.phrases.update.mockResolvedValue({ id: 'p1', text: 'again', group_id: 'g' } as never)
+    await service.phrases.update('p1', { text: 'again' })
+    await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith('Background sync failed:', expect.any(Error)))
+    expect(service.cacheStale).toBe(true)
+    expect(localStorage.getItem(staleMarkKey(service.db!.dbName))).toBe('true')
+  })
+
   it('a new service on the same database does not trust a copy marked stale before', async () => {
     const userId = `user-${crypto.randomUUID()}`
     const first = await getSyncService(userId)

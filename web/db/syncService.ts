@@ -8,6 +8,7 @@
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import type { Category, Group, Phrase } from '../api/types'
 import { bySortOrder } from '../library/sortOrder'
+import { readLocal, removeLocal, writeLocal } from '../host/localStorageWrites'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
 import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
 import { engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
@@ -35,7 +36,7 @@ export const libraryReadMarkKey = (dbName: string) => `library_read:${dbName}`
 
 function writeLibraryReadMark(dbName: string): void {
   try {
-    localStorage.setItem(libraryReadMarkKey(dbName), 'true')
+    writeLocal(libraryReadMarkKey(dbName), 'true')
   } catch (error) {
     console.warn('Failed to store the mark of the local library copy:', error)
   }
@@ -47,17 +48,13 @@ export const staleMarkKey = (dbName: string) => `library_cache_stale:${dbName}`
 
 // A mark of the local copy kept in local storage; none where it cannot be read.
 function readMark(key: string): boolean {
-  try {
-    return localStorage.getItem(key) === 'true'
-  } catch {
-    return false
-  }
+  return readLocal(key) === 'true'
 }
 
 function writeStaleMark(dbName: string, stale: boolean): void {
   try {
-    if (stale) localStorage.setItem(staleMarkKey(dbName), 'true')
-    else localStorage.removeItem(staleMarkKey(dbName))
+    if (stale) writeLocal(staleMarkKey(dbName), 'true')
+    else removeLocal(staleMarkKey(dbName))
   } catch (error) {
     console.warn('Failed to store the mark of the local library copy:', error)
   }
@@ -78,7 +75,13 @@ export class SyncService {
   // Why the local database could not be opened, while it cannot.
   openFailure: unknown = null
 
-  private readonly localFailed = (error: unknown) => this.localWriteFailed(error)
+  // The rebuild of a stale copy under way, shared by the writes that ask for it.
+  private rebuilding: Promise<void> | null = null
+
+  private readonly localOutcome = {
+    failed: (error: unknown) => this.localWriteFailed(error),
+    written: () => this.rebuildIfStale(),
+  }
 
   // Each change of a category, group or phrase (create, update, delete,
   // reorder): the service, then the local database.
@@ -89,7 +92,7 @@ export class SyncService {
       remove: (id) => this.cache.remove((tx, removed) => removeCategory(tx, id, removed)),
       reorder: (pairs) => reorderStored(this.database(), STORES.CATEGORIES, pairs),
     },
-    this.localFailed,
+    this.localOutcome,
   )
 
   readonly groups = writeThrough(
@@ -99,7 +102,7 @@ export class SyncService {
       remove: (id) => this.cache.remove((tx, removed) => removeGroup(tx, id, removed)),
       reorder: (pairs) => reorderStored(this.database(), STORES.GROUPS, pairs),
     },
-    this.localFailed,
+    this.localOutcome,
   )
 
   readonly phrases = writeThrough(
@@ -110,7 +113,7 @@ export class SyncService {
       remove: (id) => this.cache.delete(id),
       reorder: (pairs) => this.cache.reorder(pairs),
     },
-    this.localFailed,
+    this.localOutcome,
   )
 
   constructor(userId: string | null) {
@@ -124,6 +127,18 @@ export class SyncService {
     this.markStale(true)
     if (this.db) await reportLocalSaveFailure(error)
     else console.warn('Local write skipped, no local database:', error)
+  }
+
+  // A copy marked stale that takes a write again has room again (a disk that
+  // was full): it is rebuilt from the service now, so that it holds the
+  // changes it missed before the next start, which may find the service out
+  // of reach.
+  private rebuildIfStale(): void {
+    if (!this.cacheStale || this.rebuilding) return
+    console.log('The local copy takes writes again; reading the service to rebuild it')
+    this.rebuilding = this.syncFromServerInBackground().finally(() => {
+      this.rebuilding = null
+    })
   }
 
   private markStale(stale: boolean): void {

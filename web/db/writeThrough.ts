@@ -2,8 +2,9 @@
 // to the service first and, once the service has taken it, to the local
 // database, so a change the service refused never reaches the local copy.
 // The service's answer decides the outcome: a change it took is saved even
-// when the local write then fails; that failure goes to `localFailed`, and
-// the local copy is brought in line by the next sync.
+// when the local write then fails; that failure goes to `outcome.failed`, and
+// the local copy is brought in line by the next sync. A local write that
+// succeeds goes to `outcome.written`: the copy takes writes again.
 import type { ReorderPair } from '../api/types'
 
 interface ServiceKind<T, I> {
@@ -31,17 +32,24 @@ export interface WriteThrough<T, I> {
   through(call: () => Promise<T>): Promise<T>
 }
 
+export interface LocalOutcome {
+  failed(error: unknown): Promise<void>
+  written(): void
+}
+
 export function writeThrough<T, I>(
   service: ServiceKind<T, I>,
   local: LocalKind<T>,
-  localFailed: (error: unknown) => Promise<void>,
+  outcome: LocalOutcome,
 ): WriteThrough<T, I> {
   const follow = async (write: () => Promise<unknown>): Promise<void> => {
     try {
       await write()
     } catch (error) {
-      await localFailed(error)
+      await outcome.failed(error)
+      return
     }
+    outcome.written()
   }
   const through = async (call: () => Promise<T>): Promise<T> => {
     const record = await call()

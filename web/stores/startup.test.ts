@@ -60,7 +60,12 @@ describe('start-up', () => {
       'guestdb:phrases',
     ])
     expect(guideModule.createGuidePhrases).toHaveBeenCalledWith('ja')
-    expect(host.sent()).toEqual(['get_attach_to_browser', 'plugin:window|is_always_on_top', 'plugin:event|listen'])
+    expect(host.sent()).toEqual([
+      'get_storage_folder_state',
+      'get_attach_to_browser',
+      'plugin:window|is_always_on_top',
+      'plugin:event|listen',
+    ])
     expect(startup.listsLoaded).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
     expect(host.sent().at(-1)).toBe('get_active_im_window')

@@ -5,6 +5,7 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { createGuidePhrases } from '../db/guidePhrases'
+import { storageFolderFault } from '../host/storageFolder'
 import { useAppStore } from './app'
 import { useChatWindowStore } from './chatWindow'
 import { useLibraryStore } from './library'
@@ -28,6 +29,9 @@ export const useStartupStore = defineStore('startup', () => {
     const library = useLibraryStore()
     const chatWindow = useChatWindowStore()
     const storageNotice = useStorageNoticeStore()
+    // Local storage's writes wait while the disk is full: asked first, so
+    // that a disk full before the start holds the start's writes too.
+    await storageFolderFault()
     app.loadLocale()
     const restored = await session.restoreSignIn()
     useSyncStore().startAutoSync()

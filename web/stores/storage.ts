@@ -1,13 +1,11 @@
 // Local-storage values of the main window's state. Booleans are stored as
 // "true" and "false" and read as true only for exactly "true"; anything a
-// storage failure or a foreign value gives reads as the absent value.
+// storage failure or a foreign value gives reads as the absent value. The
+// writes wait while the disk is full (host/localStorageWrites).
+import { readLocal, removeLocal, writeLocal } from '../host/localStorageWrites'
 
 export function readStoredText(key: string): string | null {
-  try {
-    return localStorage.getItem(key)
-  } catch {
-    return null
-  }
+  return readLocal(key)
 }
 
 // null when the key is absent; otherwise true only for exactly "true".
@@ -17,13 +15,13 @@ export function readStoredFlag(key: string): boolean | null {
 }
 
 export function storeFlag(key: string, value: boolean): void {
-  localStorage.setItem(key, value ? 'true' : 'false')
+  writeLocal(key, value ? 'true' : 'false')
 }
 
 export function storeText(key: string, value: string): void {
-  localStorage.setItem(key, value)
+  writeLocal(key, value)
 }
 
 export function removeStored(key: string): void {
-  localStorage.removeItem(key)
+  removeLocal(key)
 }

@@ -2,7 +2,7 @@
 // byte. Mounting needs root (scripts/test-session runs the tests as root
 // where it can).
 import { execFileSync } from 'node:child_process'
-import { rmSync } from 'node:fs'
+import { rmSync, statSync, truncateSync } from 'node:fs'
 import path from 'node:path'
 
 // Mounts the file system over `dir`: '' when mounted, else why not.
@@ -35,6 +35,17 @@ export function fill(dir) {
       // ends with "No space left on device", as meant
     }
   }
+  return freeBytes(dir)
+}
+
+// Fills the file system, then gives back `bytes` (whole pages of the first
+// filler): a write larger than that runs out of room part of the way.
+// Answers the bytes left free.
+export function fillLeaving(dir, bytes) {
+  fill(dir)
+  const filler = path.join(dir, FILLERS[0][0])
+  const page = 4096
+  truncateSync(filler, statSync(filler).size - Math.ceil(bytes / page) * page)
   return freeBytes(dir)
 }
 
