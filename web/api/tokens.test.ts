@@ -3,10 +3,12 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
 
 import { secrets } from './fakeHostServices.testkit'
-import { getAccessToken, getRefreshToken, hasRefreshToken, removeTokens, storeTokens } from './tokens'
+import { forgetAccessToken, getAccessToken, getRefreshToken, hasRefreshToken, removeTokens, storeTokens } from './tokens'
 
 beforeEach(() => {
   secrets.clear()
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   localStorage.clear()
 })
 
