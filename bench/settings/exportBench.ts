@@ -20,6 +20,8 @@ export interface ExportBenchRound {
   jsonTextMs: number
   jsonAsBytesMs: number
   jsonBytes: number
+  // The size of the library the round exported.
+  library: { categories: number; groups: number; phrases: number }
 }
 
 export async function runExportBench(options: ExportBenchOptions): Promise<ExportBenchRound[]> {
@@ -44,7 +46,8 @@ export async function runExportBench(options: ExportBenchOptions): Promise<Expor
     const bytes = new TextEncoder().encode(text)
     await fs.writeFile(`${folder}/bench-export-bytes.json`, bytes)
     const jsonAsBytesMs = performance.now() - start
-    rounds.push({ jsonMs, xlsxMs, jsonTextMs, jsonAsBytesMs, jsonBytes: bytes.length })
+    const size = { categories: backup.categories.length, groups: backup.groups.length, phrases: backup.phrases.length }
+    rounds.push({ jsonMs, xlsxMs, jsonTextMs, jsonAsBytesMs, jsonBytes: bytes.length, library: size })
   }
   return rounds
 }

@@ -2,7 +2,8 @@
 // library of 10,000 phrases in 200 groups and 20 categories: the JSON and the
 // XLSX writer from the collected state to the file written, the first load
 // of the spreadsheet library's own chunk, and whether that chunk is part of
-// the main page's start-up scripts. Prints JSON.
+// the main page's start-up scripts. Prints JSON, each round with the size of
+// the library it exported.
 //
 // Run under an X display with a window manager, after scripts/build:
 //   DISPLAY=:106 VELBROOK_BINARY=build/<x>/src/main/velbrook \
@@ -91,7 +92,7 @@ try {
         jsonTextMedianMs: round1(median(rounds.map((r) => r.jsonTextMs))),
         jsonAsBytesMedianMs: round1(median(rounds.map((r) => r.jsonAsBytesMs))),
         jsonBytes: rounds[0].jsonBytes,
-        rounds: rounds.map((r) => ({ jsonMs: round1(r.jsonMs), xlsxMs: round1(r.xlsxMs) })),
+        rounds: rounds.map((r) => ({ library: r.library, jsonMs: round1(r.jsonMs), xlsxMs: round1(r.xlsxMs) })),
       },
       null,
       2,

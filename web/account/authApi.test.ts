@@ -13,6 +13,7 @@ import {
   type FakeHostInit,
 } from '../api/fakeHostServices.testkit'
 import { AuthApi } from './authApi'
+import { forgetAccessToken } from '../api/tokens'
 
 const USER = { id: 'u1', email: 'a@example.test', display_name: 'A', avatar_url: '' }
 const PASSWORD = 'pw-secret-1'
@@ -44,6 +45,8 @@ let consoleLines: string[]
 
 beforeEach(() => {
   secrets.clear()
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   localStorage.clear()
   localStorage.setItem('language', 'en')
   consoleLines = []

@@ -8,6 +8,7 @@ import { nodeFetch } from '../../tests/fixtures/fake-service/node-fetch.mjs'
 import { apiRequest, handleApiResponse, isRefusedRight } from './client'
 import { SERVICE_ORIGIN } from './config'
 import { hostHttp, routeToFakeService, secrets } from './fakeHostServices.testkit'
+import { forgetAccessToken } from './tokens'
 
 let service: FakeService
 
@@ -26,6 +27,8 @@ beforeEach(() => {
   routeToFakeService(service)
   const { access_token } = service.signIn({ email: 'reader@example.test' })
   secrets.set('access_token', access_token)
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   vi.spyOn(console, 'log').mockImplementation(() => {})
 })
 afterEach(() => {

@@ -6,6 +6,7 @@ vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit'))
 import { startFakeService, type FakeService, type SignedIn } from '../../tests/fixtures/fake-service/server.mjs'
 import { categoryApi, groupApi, phraseApi, searchApi, shareApi, userApi } from './dataApi'
 import { answer, hostHttp, routeToFakeService, secrets } from './fakeHostServices.testkit'
+import { forgetAccessToken, setAccessToken } from './tokens'
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/
 
@@ -20,6 +21,8 @@ afterAll(async () => {
 })
 beforeEach(() => {
   secrets.clear()
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   localStorage.setItem('language', 'en')
   service.clearFaults()
   service.setPagination('total')
@@ -199,7 +202,7 @@ describe('sharing and members', () => {
     expect(service.requestsTo('POST', `/categories/${category.id}/share-code`)[0].body).toBeUndefined()
 
     const other = service.signIn({ email: `o-${crypto.randomUUID()}@example.test` })
-    secrets.set('access_token', other.access_token)
+    await setAccessToken(other.access_token)
     expect(await shareApi.verifyShareCode(code.code)).toMatchObject({ category_name: 'Team' })
     await shareApi.joinByShareCode(code.code)
     expect(await categoryApi.getAll()).toEqual([
@@ -207,7 +210,7 @@ describe('sharing and members', () => {
     ])
     await expect(groupApi.create({ name: 'G', category_id: category.id })).rejects.toThrow('Permission denied')
 
-    secrets.set('access_token', me.access_token)
+    await setAccessToken(me.access_token)
     await categoryApi.updateMemberRole(category.id, other.user.id, 'editor')
     expect((await categoryApi.getMembers(category.id)).map((m) => [m.user_id, m.role])).toEqual([
       [me.user.id, 'creator'],

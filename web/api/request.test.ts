@@ -12,6 +12,7 @@ import { ServiceUnreachableError } from './serviceFailure'
 import { HostRefusal } from '../host/refusal'
 import { answer, hostHttp, secrets, stalledBody, stalledHead, type FakeHostInit } from './fakeHostServices.testkit'
 import { translateRequest } from './translateApi'
+import { ACCESS_TOKEN_KEPT_MS, forgetAccessToken, setAccessToken } from './tokens'
 
 type Helper = (path: string, init?: RequestInit) => Promise<ServiceResponse>
 
@@ -92,6 +93,8 @@ beforeEach(() => {
   localStorage.clear()
   localStorage.setItem('language', 'en')
   secrets.clear()
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'warn').mockImplementation(() => {})
 })
@@ -249,6 +252,103 @@ describe('status 401', () => {
     hostHttp.handler = async () => answer(401)
     await expect(apiRequest('/x')).rejects.toThrow(EXPIRED)
     expect(console.warn).toHaveBeenCalledWith('Failed to remove stored tokens:', expect.any(Error))
+  })
+})
+
+// The page's copy of the access token, and a 401 on a copy another window
+// has replaced since (its refresh stored a new token in the shared store).
+describe('the access token copy', () => {
+  const acceptingAll = () => answering(() => answer(200, { success: true }))
+  // Answers 401 unless the request carries a token of `accepted` (which the
+  // test changes as the service would); records every token sent.
+  function service(accepted: Set<string>) {
+    const sent: (string | undefined)[] = []
+    hostHttp.handler = async (_url, init) => {
+      const token = init.headers.Authorization
+      sent.push(token)
+      return token && accepted.has(token.replace('Bearer ', '')) ? answer(200, { success: true }) : answer(401)
+    }
+    return sent
+  }
+  // Signed in with tok-a, which the page has read into its copy; then
+  // another window stores `newer` (when given) and the service takes only
+  // `accepted` from then on.
+  async function replacedCopy(send: Helper, newer: string | null, accepted: string[]) {
+    signedIn()
+    const tokens = new Set(['tok-a'])
+    const sent = service(tokens)
+    await send('/warm-up')
+    if (newer !== null) secrets.set('access_token', newer)
+    tokens.clear()
+    for (const token of accepted) tokens.add(token)
+    sent.length = 0
+    return sent
+  }
+
+  it('reads the store once for requests close together, six at once included', async () => {
+    signedIn()
+    const credentials = await import('../host/credentials')
+    const reads = vi.spyOn(credentials, 'getSecret')
+    const calls = acceptingAll()
+    await Promise.all(Array.from({ length: 6 }, () => apiRequest('/phrases')))
+    await apiRequest('/phrases')
+    expect(reads.mock.calls.filter(([name]) => name === 'access_token')).toHaveLength(1)
+    expect(calls.map((c) => c.init.headers.Authorization)).toEqual(Array(7).fill('Bearer tok-a'))
+  })
+
+  it('reads the store again once the copy is older than its keeping time', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    signedIn()
+    const calls = acceptingAll()
+    await apiRequest('/phrases')
+    // Another window signed out.
+    secrets.delete('access_token')
+    vi.advanceTimersByTime(ACCESS_TOKEN_KEPT_MS - 1)
+    await apiRequest('/phrases')
+    vi.advanceTimersByTime(1)
+    await apiRequest('/phrases')
+    expect(calls.map((c) => c.init.headers.Authorization)).toEqual(['Bearer tok-a', 'Bearer tok-a', undefined])
+  })
+
+  it('sends the token the page stored from then on', async () => {
+    signedIn()
+    const calls = acceptingAll()
+    await apiRequest('/phrases')
+    await setAccessToken('tok-new')
+    await apiRequest('/phrases')
+    expect(calls.map((c) => c.init.headers.Authorization)).toEqual(['Bearer tok-a', 'Bearer tok-new'])
+  })
+
+  it.each(HELPERS)(
+    'the $name helper sends a request refused on a replaced copy once more with the stored token, signed in still',
+    async ({ send }) => {
+      const sent = await replacedCopy(send, 'tok-b', ['tok-b'])
+      const response = await send('/phrases', { method: 'POST', body: '{"text":"a"}' })
+      expect(response.status).toBe(200)
+      expect(sent).toEqual(['Bearer tok-a', 'Bearer tok-b'])
+      expect(stored()).toEqual({ access: 'tok-b', refresh: 'tok-r', user: '{"id":"u1"}' })
+      // The copy is the stored token now.
+      await send('/phrases')
+      expect(sent).toEqual(['Bearer tok-a', 'Bearer tok-b', 'Bearer tok-b'])
+    },
+  )
+
+  it.each([
+    ['the store holds the refused token', null, ['Bearer tok-a']],
+    ['the stored token is refused too', 'tok-c', ['Bearer tok-a', 'Bearer tok-c']],
+  ])('signs out after one more read of the store when %s', async (_label, newer, expected) => {
+    const sent = await replacedCopy(apiRequest, newer, [])
+    await expect(apiRequest('/phrases', { method: 'POST', body: '{}' })).rejects.toThrow(EXPIRED)
+    expect(sent).toEqual(expected)
+    expect(stored()).toEqual({ access: null, refresh: null, user: null })
+  })
+
+  it('signs out as before when the store cannot be read again after the refusal', async () => {
+    const sent = await replacedCopy(apiRequest, null, [])
+    const credentials = await import('../host/credentials')
+    vi.spyOn(credentials, 'getSecret').mockRejectedValue(new Error('no keyring'))
+    await expect(apiRequest('/phrases')).rejects.toThrow(EXPIRED)
+    expect(sent).toEqual(['Bearer tok-a'])
   })
 })
 

@@ -1,11 +1,12 @@
 // The one road of every service request: headers with the bearer token, a
 // time-out that covers the token read, the answer up to its last byte, the
-// status 401 rule of the calling helper, and a failure without any answer
+// status 401 rule of the calling helper (after one more try with the stored
+// token, when that is not the one refused), and a failure without any answer
 // raised as a ServiceUnreachableError. Requests go through the host's HTTP
 // service, never the page's own network stack.
 import { classifyTransportFailure } from './serviceFailure'
 import { sendThroughHost, type TransportAnswer } from './transport'
-import { getAccessToken } from './tokens'
+import { getAccessToken, rereadAccessToken } from './tokens'
 
 // The answer of a request helper. Its body has been read in full while the
 // time-out ran; text() and json() read that copy.
@@ -84,11 +85,31 @@ export async function sendServiceRequest(
   timedOut.catch(() => {})
   const inTime = <T>(step: Promise<T>) => Promise.race([step, timedOut])
 
-  try {
-    const headers = buildHeaders(init.headers, await inTime(getAccessToken()))
-    const answer = await inTime(
-      sendThroughHost(url, { method: init.method ?? 'GET', headers, body: init.body, signal: controller.signal }),
+  const send = (token: string | null) =>
+    inTime(
+      sendThroughHost(url, {
+        method: init.method ?? 'GET',
+        headers: buildHeaders(init.headers, token),
+        body: init.body,
+        signal: controller.signal,
+      }),
     )
+
+  try {
+    const token = await inTime(getAccessToken())
+    let answer = await send(token)
+    if (answer.status === 401) {
+      // The token may be the page's copy of one another window has replaced
+      // since: the store is read once more, and a different token sent once.
+      // A refused request changed nothing on the service, so sending it again
+      // creates nothing twice. A store that cannot be read leaves the refusal
+      // as it came.
+      const stored = await inTime(rereadAccessToken().catch(() => token))
+      if (stored !== null && stored !== token) {
+        answer.discardBody()
+        answer = await send(stored)
+      }
+    }
     if (answer.status === 401 && rules.onUnauthorized) {
       // The body of a 401 is never read; the host may drop it.
       controller.abort()

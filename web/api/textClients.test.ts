@@ -9,6 +9,7 @@ import { AI_EDIT_ACTIONS, aiEditRequest, generateAiReply } from './aiApi'
 import { HostRefusal } from '../host/refusal'
 import { hostHttp, routeToFakeService, secrets, stalledHead } from './fakeHostServices.testkit'
 import { translateApi } from './translateApi'
+import { forgetAccessToken } from './tokens'
 
 const FAILED = 'Translation failed'
 const UNAVAILABLE = 'Service temporarily unavailable, please try again later'
@@ -26,6 +27,8 @@ beforeEach(() => {
   localStorage.setItem('language', 'en')
   localStorage.setItem('user', '{"id":"u"}')
   secrets.clear()
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   service.clearFaults()
   service.clearRequests()
   routeToFakeService(service)

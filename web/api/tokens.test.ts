@@ -3,10 +3,19 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
 
 import { secrets } from './fakeHostServices.testkit'
-import { getAccessToken, getRefreshToken, hasRefreshToken, removeTokens, storeTokens } from './tokens'
+import {
+  forgetAccessToken,
+  getAccessToken,
+  getRefreshToken,
+  hasRefreshToken,
+  removeTokens,
+  storeTokens,
+} from './tokens'
 
 beforeEach(() => {
   secrets.clear()
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   localStorage.clear()
 })
 
@@ -40,5 +49,23 @@ describe('tokens', () => {
     await removeTokens()
     expect(secrets.size).toBe(0)
     expect(await hasRefreshToken()).toBe(false)
+  })
+
+  it.each([
+    [
+      'a store write that failed',
+      async () => {
+        const credentials = await import('../host/credentials')
+        vi.spyOn(credentials, 'setSecret').mockRejectedValueOnce(new Error('locked'))
+        await expect(storeTokens({ access_token: 'a2' })).rejects.toThrow('locked')
+      },
+    ],
+    ['a removal', () => removeTokens()],
+  ])('after %s, are read from the store again, not from the copy', async (_label, change) => {
+    secrets.set('access_token', 'a1')
+    expect(await getAccessToken()).toBe('a1')
+    await change()
+    secrets.set('access_token', 'elsewhere')
+    expect(await getAccessToken()).toBe('elsewhere')
   })
 })

@@ -6,9 +6,41 @@ import { deleteSecret, getSecret, releaseSecret, reserveSecret, setSecret } from
 export const ACCESS_TOKEN = 'access_token'
 export const REFRESH_TOKEN = 'refresh_token'
 
-// A stored token, or null when there is none (an empty text counts as none).
-export async function getAccessToken(): Promise<string | null> {
-  return (await getSecret(ACCESS_TOKEN)) || null
+// Every service request carries the access token, and each read of the
+// credential store is a round trip to the platform's secret service, which
+// answers one job at a time: the page keeps the token it last read or wrote
+// for a short while. Another window may refresh or remove the token
+// meanwhile, so the copy is read again once it is older than this, and a
+// request the service refuses as unauthorized reads the store again
+// (rereadAccessToken) before anything signs out.
+export const ACCESS_TOKEN_KEPT_MS = 1000
+
+let kept: { token: Promise<string | null>; until: number } | null = null
+
+function keep(token: Promise<string | null>): Promise<string | null> {
+  const entry = { token, until: Date.now() + ACCESS_TOKEN_KEPT_MS }
+  kept = entry
+  // A read that failed is not kept: the next request asks again.
+  token.catch(() => {
+    if (kept === entry) kept = null
+  })
+  return token
+}
+
+// Drops the page's copy: the next request reads the store.
+export function forgetAccessToken(): void {
+  kept = null
+}
+
+// The stored token as read from the credential store now (and kept), or
+// null when there is none (an empty text counts as none).
+export function rereadAccessToken(): Promise<string | null> {
+  return keep(getSecret(ACCESS_TOKEN).then((token) => token || null))
+}
+
+// The stored token, from the page's copy while it is fresh.
+export function getAccessToken(): Promise<string | null> {
+  return kept && Date.now() < kept.until ? kept.token : rereadAccessToken()
 }
 
 export async function getRefreshToken(): Promise<string | null> {
@@ -19,8 +51,15 @@ export async function hasRefreshToken(): Promise<boolean> {
   return (await getRefreshToken()) !== null
 }
 
-export function setAccessToken(token: string): Promise<void> {
-  return setSecret(ACCESS_TOKEN, token)
+// Until the store has taken the new token, requests go out with the old one.
+export async function setAccessToken(token: string): Promise<void> {
+  try {
+    await setSecret(ACCESS_TOKEN, token)
+  } catch (error) {
+    forgetAccessToken()
+    throw error
+  }
+  keep(Promise.resolve(token || null))
 }
 
 export function setRefreshToken(token: string): Promise<void> {
@@ -69,5 +108,6 @@ export async function storeSignInTokens(tokens: { access_token: string; refresh_
 
 // Removes both tokens; removing an absent one does nothing.
 export async function removeTokens(): Promise<void> {
+  forgetAccessToken()
   await Promise.all([deleteSecret(ACCESS_TOKEN), deleteSecret(REFRESH_TOKEN)])
 }

@@ -9,15 +9,18 @@ vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testk
 import * as credentials from '../host/credentials'
 import { answer, hostHttp, secrets } from '../api/fakeHostServices.testkit'
 import { getSyncService } from './syncService'
+import { forgetAccessToken } from '../api/tokens'
 
 beforeEach(() => {
   localStorage.setItem('language', 'en')
   secrets.clear()
+  // Each test is a page of its own: no token copy kept from the one before.
+  forgetAccessToken()
   vi.spyOn(console, 'log').mockImplementation(() => {})
   vi.spyOn(console, 'error').mockImplementation(() => {})
-  // The database's own scheduling stays real; only the request timers run
-  // on the test's clock.
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+  // The database's own scheduling stays real; only the request timers and
+  // the clock (which ages the page's token copy) run on the test's time.
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
 })
 afterEach(() => {
   vi.useRealTimers()
@@ -36,7 +39,8 @@ it('releases the guard when a sync fails at the time-out of a token read that ne
 
   const stalled = service.syncAll()
   stalled.catch(() => {})
-  await vi.waitFor(() => expect(tokenRead).toHaveBeenCalledTimes(3))
+  // The three list requests wait on one read of the store.
+  await vi.waitFor(() => expect(tokenRead).toHaveBeenCalledTimes(1))
   expect(service.isSyncing).toBe(true)
   await vi.advanceTimersByTimeAsync(60_000)
   await expect(stalled).rejects.toThrow('Request timeout, please try again later')
