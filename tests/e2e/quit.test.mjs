@@ -3,7 +3,7 @@
 // close is there after a restart, and so is a sign-in 500 ms before a quit.
 // Each way ends with exit code 0 within 2.5 s of the quit; a second signal
 // during a quit, a signal during start-up and a read-only home change none
-// of that.
+// of that, nor does the display server ending under the program.
 //
 // Needs DISPLAY with a window manager, xdotool, cc (the tray helper) and a
 // D-Bus session with an unlocked keyring (the sign-in).
