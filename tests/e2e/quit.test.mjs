@@ -439,7 +439,9 @@ async function useOwnDisplay(t) {
   })
   const testDisplay = process.env.DISPLAY
   process.env.DISPLAY = `:${number}`
-  const manager = spawn('openbox', [], { stdio: 'ignore' })
+  const manager = spawn('openbox', [], { stdio: ['ignore', 'ignore', 'pipe'] })
+  let managerLog = ''
+  manager.stderr.on('data', (d) => (managerLog += d))
   const stop = async () => {
     if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM')
     await ended
@@ -447,12 +449,17 @@ async function useOwnDisplay(t) {
     process.env.DISPLAY = testDisplay
   }
   t.after(stop)
-  await until('the window manager', () => {
+  // Up once it has set the desktops on the root window (a first start on a busy machine is slow).
+  const managerUp = () => {
+    if (manager.exitCode !== null) throw new Error(`openbox ended with ${manager.exitCode}: ${managerLog}`)
     try {
       return xdotool('get_desktop') !== ''
     } catch {
       return false
     }
+  }
+  await until('the window manager', managerUp, 60000).catch((e) => {
+    throw new Error(`${e.message}; openbox: ${managerLog || 'no output'}`)
   })
   return { stop }
 }
