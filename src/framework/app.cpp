@@ -63,6 +63,20 @@ bool dialogs_still_open() {
   // The main loop is level 1; before it runs (a quit during start-up) 0.
   return open || QThread::currentThread()->loopLevel() > 1;
 }
+
+// With the display gone the quit can neither wait for a dialog's own event
+// loop to return nor ever return to it. Each dialog is closed and taken off
+// its window, so that destroying the window frees no dialog, nor the box
+// that a dialog's loop keeps on its stack (a file dialog's "replace?").
+void let_go_of_dialogs() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (!dialog) continue;
+    if (dialog->isVisible()) dialog->reject();
+    if (dialog->parentWidget()) dialog->setParent(nullptr, dialog->windowFlags());
+  }
+}
 }  // namespace
 
 void set_display_probe(std::function<bool()> broken) { display_probe = std::move(broken); }
@@ -200,6 +214,7 @@ void App::quit(int code) {
   }
   quitting_ = true;
   exit_code_ = code;
+  if (display_lost) let_go_of_dialogs();
   for (const auto& step : quit_steps_) step();
   const auto open = windows();
   if (open.empty()) {

@@ -3,6 +3,7 @@
 #include "asset_scheme.hpp"
 #include "core_plugins.hpp"
 #include "display_gone.hpp"
+#include "paint_guard.hpp"
 #include "quit_signals.hpp"
 #include "start_up_memory.hpp"
 #include "web_window.hpp"
@@ -44,6 +45,7 @@ void finish(App& app, std::unique_ptr<QApplication>& qt_app) {
   app.shut_down();
   qt_app.reset();
   app.quit_finished();
+  spdlog::info("quit: finished in order");
 }
 
 // Qt's X11 plug-in reports a broken display connection with this warning and
@@ -107,6 +109,7 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   QApplication::setApplicationName(QString::fromStdString(context.product_name));
   QApplication::setApplicationVersion(QString::fromStdString(context.version));
   QApplication::setQuitOnLastWindowClosed(false);  // the last window *destroyed* ends the loop
+  qt_app->installEventFilter(new PaintGuard(qt_app.get()));
 
   // The handle is never destroyed: after shut_down() nothing uses it, and
   // windows that outlive the loop still refer to it.
@@ -128,6 +131,7 @@ int AppBuilder::run(AppContext context, int& argc, char** argv) {
   on_display_lost = [&app, &qt_app] {
     spdlog::warn("quit: the display has gone; saving and ending the program");
     display_has_gone();
+    stop_painting();
     app.quit(0);  // its steps run here and now; a quit under way keeps its code
     finish(app, qt_app);
     spdlog::default_logger()->flush();

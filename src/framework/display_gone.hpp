@@ -1,9 +1,10 @@
 #pragma once
 // What a quit does differently once the connection to the display has
-// broken (the builder hears of it from Qt): it no longer waits for dialogs
-// to close, and after the event loop it runs only the tasks posted to the
-// main thread, processing no events, which would let Qt's X11 plug-in end
-// the process over the broken connection. One display per process.
+// broken (the builder hears of it from Qt): nothing is painted any more
+// (paint_guard.hpp), it no longer waits for dialogs to close but takes them
+// off their windows, and after the event loop it runs only the tasks posted
+// to the main thread, processing no events, which would let Qt's X11 plug-in
+// end the process over the broken connection. One display per process.
 #include <functional>
 
 namespace velbrook::framework {

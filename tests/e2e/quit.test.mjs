@@ -3,7 +3,7 @@
 // close is there after a restart, and so is a sign-in 500 ms before a quit.
 // Each way ends with exit code 0 within 2.5 s of the quit; a second signal
 // during a quit, a signal during start-up and a read-only home change none
-// of that.
+// of that, nor does the display server ending under the program.
 //
 // Needs DISPLAY with a window manager, xdotool, cc (the tray helper) and a
 // D-Bus session with an unlocked keyring (the sign-in).
@@ -420,12 +420,15 @@ for (const box of BOXES) {
   })
 }
 
-// An X server of the test's own, which the test may end: resolves
-// { display, stop } once it takes connections.
-async function startOwnDisplay() {
+// An X server of the test's own, with a window manager (a file dialog is
+// activated through it), which the test ends. While it runs it is this
+// process's DISPLAY, so that the host and every xdotool call use it; the
+// test's display is back once it has ended.
+async function useOwnDisplay(t) {
   const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   })
+  const ended = new Promise((resolve) => server.on('exit', resolve))
   const number = await new Promise((resolve, reject) => {
     let text = ''
     server.stdio[3].on('data', (d) => {
@@ -434,33 +437,77 @@ async function startOwnDisplay() {
     })
     server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it took connections`)))
   })
-  const ended = new Promise((resolve) => server.on('exit', resolve))
-  return {
-    display: `:${number}`,
-    stop: async () => {
-      if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM')
-      await ended
-    },
+  const testDisplay = process.env.DISPLAY
+  process.env.DISPLAY = `:${number}`
+  const manager = spawn('openbox', [], { stdio: ['ignore', 'ignore', 'pipe'] })
+  let managerLog = ''
+  manager.stderr.on('data', (d) => (managerLog += d))
+  const stop = async () => {
+    if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM')
+    await ended
+    manager.kill('SIGTERM')
+    process.env.DISPLAY = testDisplay
   }
+  t.after(stop)
+  // Up once it has set the desktops on the root window (a first start on a busy machine is slow).
+  const managerUp = () => {
+    if (manager.exitCode !== null) throw new Error(`openbox ended with ${manager.exitCode}: ${managerLog}`)
+    try {
+      return xdotool('get_desktop') !== ''
+    } catch {
+      return false
+    }
+  }
+  await until('the window manager', managerUp, 60000).catch((e) => {
+    throw new Error(`${e.message}; openbox: ${managerLog || 'no output'}`)
+  })
+  return { stop }
 }
 
-test('the display ending 100 ms after a change: the program saves, ends with 0 and keeps the change', async (t) => {
-  const { start } = onFreshHome(t)
-  const own = await startOwnDisplay()
-  t.after(() => own.stop())
-  const first = await start({ env: { DISPLAY: own.display } })
-  await pageStarted(first)
-  await first.click(AUTO_ATTACH)
-  assert.equal(await first.evaluate(autoAttachPressed), 'false')
-  await sleep(100)
-  await own.stop()
-  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
-  for (const fault of FAULTS) assert.doesNotMatch(first.stderr(), fault)
-  assert.match(first.stderr() + first.stdout(), /quit: the display has gone/)
-  assert.doesNotMatch(first.stderr(), /not finished within/, 'the quit ended in order, not by its bound')
-  await first.stop()
+// The display ending 50, 100 and 300 ms after a change, five times each:
+// with nothing else open, right after a sign-in, and once at each moment
+// with each box open. The program paints nothing over the broken connection,
+// lets go of the boxes before their windows go, saves and ends with 0 in
+// order, before its bound; the next start (on the test's display) has the
+// change, and the sign-in.
+const DISPLAY_END_MS = [50, 100, 300]
+const FIVE_RUNS = [1, 2, 3, 4, 5]
+const DISPLAY_ENDS = [
+  ...DISPLAY_END_MS.flatMap((ms) => FIVE_RUNS.map((run) => ({ ms, run }))),
+  ...DISPLAY_END_MS.flatMap((ms) => FIVE_RUNS.map((run) => ({ ms, run, signIn: true }))),
+  ...BOXES.flatMap((box) => DISPLAY_END_MS.map((ms) => ({ ms, box }))),
+]
+const SIGNED_IN_AS = (name) => `${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`
 
-  const second = await start()
-  await pageStarted(second)
-  assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart')
-})
+for (const { ms, run, signIn, box } of DISPLAY_ENDS) {
+  const what = signIn ? ' right after a sign-in' : box ? ` with ${box.name} open` : ''
+  const name = `the display ending ${ms} ms after a change${what}${run ? ` (${run} of 5)` : ''}`
+  test(`${name}: the program saves in order, ends with 0 and keeps the change`, async (t) => {
+    const { service } = await useFakeService(t)
+    const { start } = onFreshHome(t)
+    const account = { email: `gone-${Date.now()}@example.test`, password: 'Pw-gone-5ecret', display_name: 'Dee Gone' }
+    service.signIn(account)
+    const own = await useOwnDisplay(t)
+    const first = await start({ fakeService: service })
+    await pageStarted(first)
+    if (signIn) await signInByEmail(first, account, { signedIn: SIGNED_IN_AS('Dee Gone') })
+    if (box) await box.open(first, await until('main window', () => mainWindow(first.pid)))
+    await first.click(AUTO_ATTACH)
+    assert.equal(await first.evaluate(autoAttachPressed), 'false')
+    await sleep(ms)
+    await own.stop()
+    const code = await first.waitForProcessExit(QUIT_WAIT_MS)
+    const log = first.stderr() + first.stdout()
+    assert.equal(code, 0, `${first.exitSignal() ?? ''} ${log}`)
+    for (const fault of FAULTS) assert.doesNotMatch(log, fault)
+    assert.match(log, /quit: the display has gone/)
+    assert.match(log, /quit: finished in order/)
+    assert.doesNotMatch(log, /not finished within/, 'the quit ended in order, not by its bound')
+    await first.stop()
+
+    const second = await start({ fakeService: service })
+    await pageStarted(second)
+    assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart')
+    if (signIn) await second.waitFor(SIGNED_IN_AS('Dee Gone'), { timeoutMs: 20000 })
+  })
+}

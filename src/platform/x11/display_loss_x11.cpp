@@ -20,7 +20,12 @@ int on_broken_connection(Display* display) {
   return 0;
 }
 
-void keep_running(Display*, void*) {}
+// Before it calls the handlers the library takes the display's user lock
+// (XLockDisplay), for the process's exit; a handler that returns has to give
+// it back, or every other thread's next call on the display waits for it for
+// ever (measured: the web engine's GPU thread in GLX, and our window watch's
+// connection, so that the quit never ended).
+void keep_running(Display* display, void*) { XUnlockDisplay(display); }
 
 }  // namespace
 
