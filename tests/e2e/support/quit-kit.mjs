@@ -1,0 +1,187 @@
+// The quit's end-to-end kit: the program on a fresh home, the boxes it can
+// show, and the display server ending under it. Shared by the quit tests and
+// the display-gone tests, which run in files of their own so that each file
+// stays well inside the runner's time bound.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync, spawn } from 'node:child_process'
+import { rmSync, writeFileSync } from 'node:fs'
+import path from 'node:path'
+import { makeHome, startHost } from '../harness.mjs'
+import { windowsOf } from './chat.mjs'
+import { signInByEmail, useFakeService } from './fake-service.mjs'
+import { mainWindow, until } from './shell.mjs'
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+
+// From the quit to the end of the process: the program's own bound is 2 s.
+export const QUIT_WAIT_MS = 2500
+export const AUTO_ATTACH = '[data-testid=auto-attach-button]'
+export const autoAttachPressed = `document.querySelector('${AUTO_ATTACH}')?.getAttribute('aria-pressed')`
+export const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
+export const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
+export const STATE_FILE = ['.config', 'tw.kestrune.velbrook', '.window-state.json']
+export const FAULTS = [
+  /AddressSanitizer/,
+  /runtime error:/,
+  /terminate called/,
+  /Segmentation fault/,
+  /Aborted/,
+  /invalid pointer/,
+  /double free/,
+]
+
+// A fresh home and the hosts started on it; one hook stops the hosts and
+// then removes the home (a home removed under a running host fails).
+export function onFreshHome(t) {
+  const home = makeHome()
+  const hosts = []
+  t.after(async () => {
+    for (const host of hosts.reverse()) await host.stop()
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
+  })
+  return {
+    home,
+    start: async (options = {}) => {
+      const host = await startHost({ home, ...options })
+      hosts.push(host)
+      return host
+    },
+  }
+}
+
+// The page has run its start-up: the stored switches are applied.
+export const pageStarted = (host) => host.waitFor(`typeof window.sendPhraseText === 'function'`, { timeoutMs: 30000 })
+
+// Every box the program shows: the dialog service's three message boxes, its
+// two file dialogs, and the boxes a file dialog shows itself, which run an
+// event loop of their own inside the dialog's. Each `open` resolves once its
+// box is on screen; the page's request stays unanswered until then.
+export const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8', timeout: 60000 }).trim()
+const boxesOf = (host, main) => windowsOf(host.pid, 'Velbrook').filter((id) => id !== Number(main))
+export async function showBox(host, main, name, args) {
+  host.invoke(`plugin:dialog|${name}`, args, { timeoutMs: 60000 }).catch(() => {})
+  return until(`${name} box`, () => boxesOf(host, main)[0])
+}
+// Types a name into the file dialog and presses Return; the dialog answers with a box of its own.
+async function answerWith(host, main, dialog, file) {
+  xdotool('windowactivate', '--sync', dialog)
+  xdotool('key', '--clearmodifiers', 'ctrl+a')
+  xdotool('type', '--delay', '5', file)
+  xdotool('key', '--clearmodifiers', 'Return')
+  return until("the file dialog's own box", () => boxesOf(host, main).find((id) => id !== dialog))
+}
+export const BOXES = [
+  { name: 'a message box', open: (host, main) => showBox(host, main, 'message', { message: 'Saved.' }) },
+  { name: 'a yes/no question', open: (host, main) => showBox(host, main, 'ask', { message: 'Delete it?' }) },
+  {
+    name: 'a confirmation',
+    open: (host, main) => showBox(host, main, 'confirm', { message: 'Go on?', kind: 'warning' }),
+  },
+  { name: 'the open-file dialog', open: (host, main) => showBox(host, main, 'open', {}) },
+  { name: 'the save-file dialog', open: (host, main) => showBox(host, main, 'save', {}) },
+  {
+    name: "the save dialog's replace question",
+    open: async (host, main) => {
+      const existing = path.join(host.home, 'library.json')
+      writeFileSync(existing, '{}')
+      const dialog = await showBox(host, main, 'save', { default_path: existing })
+      return answerWith(host, main, dialog, existing)
+    },
+  },
+  {
+    name: "the open dialog's file-not-found box",
+    open: async (host, main) => {
+      const dialog = await showBox(host, main, 'open', {})
+      return answerWith(host, main, dialog, path.join(host.home, 'no such file.json'))
+    },
+  },
+]
+
+// An X server of the test's own, with a window manager (a file dialog is
+// activated through it), which the test ends. While it runs it is this
+// process's DISPLAY, so that the host and every xdotool call use it; the
+// test's display is back once it has ended.
+export async function useOwnDisplay(t) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  })
+  const ended = new Promise((resolve) => server.on('exit', resolve))
+  const number = await new Promise((resolve, reject) => {
+    let text = ''
+    server.stdio[3].on('data', (d) => {
+      text += d
+      if (text.includes('\n')) resolve(text.trim())
+    })
+    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it took connections`)))
+  })
+  const testDisplay = process.env.DISPLAY
+  process.env.DISPLAY = `:${number}`
+  const manager = spawn('openbox', [], { stdio: ['ignore', 'ignore', 'pipe'] })
+  let managerLog = ''
+  manager.stderr.on('data', (d) => (managerLog += d))
+  const stop = async () => {
+    if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM')
+    await ended
+    manager.kill('SIGTERM')
+    process.env.DISPLAY = testDisplay
+  }
+  t.after(stop)
+  // Up once it has set the desktops on the root window (a first start on a busy machine is slow).
+  const managerUp = () => {
+    if (manager.exitCode !== null) throw new Error(`openbox ended with ${manager.exitCode}: ${managerLog}`)
+    try {
+      return xdotool('get_desktop') !== ''
+    } catch {
+      return false
+    }
+  }
+  await until('the window manager', managerUp, 60000).catch((e) => {
+    throw new Error(`${e.message}; openbox: ${managerLog || 'no output'}`)
+  })
+  return { stop }
+}
+
+// The display ending a few ms after a change (`ms`), with nothing else
+// open, right after a sign-in (`signIn`) or with a box open (`box`). The program paints nothing over the broken connection,
+// lets go of the boxes before their windows go, saves and ends with 0 in
+// order, before its bound; the next start (on the test's display) has the
+// change, and the sign-in.
+export const DISPLAY_END_MS = [50, 100, 300]
+export const FIVE_RUNS = [1, 2, 3, 4, 5]
+const SIGNED_IN_AS = (name) => `${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`
+
+export function displayEndTests(cases) {
+  for (const { ms, run, signIn, box } of cases) {
+    const what = signIn ? ' right after a sign-in' : box ? ` with ${box.name} open` : ''
+    const name = `the display ending ${ms} ms after a change${what}${run ? ` (${run} of 5)` : ''}`
+    test(`${name}: the program saves in order, ends with 0 and keeps the change`, async (t) => {
+      const { service } = await useFakeService(t)
+      const { start } = onFreshHome(t)
+      const account = { email: `gone-${Date.now()}@example.test`, password: 'Pw-gone-5ecret', display_name: 'Dee Gone' }
+      service.signIn(account)
+      const own = await useOwnDisplay(t)
+      const first = await start({ fakeService: service })
+      await pageStarted(first)
+      if (signIn) await signInByEmail(first, account, { signedIn: SIGNED_IN_AS('Dee Gone') })
+      if (box) await box.open(first, await until('main window', () => mainWindow(first.pid)))
+      await first.click(AUTO_ATTACH)
+      assert.equal(await first.evaluate(autoAttachPressed), 'false')
+      await sleep(ms)
+      await own.stop()
+      const code = await first.waitForProcessExit(QUIT_WAIT_MS)
+      const log = first.stderr() + first.stdout()
+      assert.equal(code, 0, `${first.exitSignal() ?? ''} ${log}`)
+      for (const fault of FAULTS) assert.doesNotMatch(log, fault)
+      assert.match(log, /quit: the display has gone/)
+      assert.match(log, /quit: finished in order/)
+      assert.doesNotMatch(log, /not finished within/, 'the quit ended in order, not by its bound')
+      await first.stop()
+
+      const second = await start({ fakeService: service })
+      await pageStarted(second)
+      assert.equal(await second.evaluate(autoAttachPressed), 'false', 'the switch stays off after the restart')
+      if (signIn) await second.waitFor(SIGNED_IN_AS('Dee Gone'), { timeoutMs: 20000 })
+    })
+  }
+}
