@@ -75,6 +75,9 @@ function logText() {
   }
 }
 
+// The page's interval between two looks at the storage folder (web/host/storageFolder.ts).
+const ROOM_LOOK_INTERVAL_MS = 1000
+
 const toastTexts = `window.__seenToasts.splice(0)`
 const TOAST_RECORDER = `(() => {
   window.__seenToasts = []
@@ -307,6 +310,11 @@ test("a delete on a full disk is the service's, named as such", async (t) => {
   await closeSettings(id(1))
   assert.equal(fill(home), 0, 'the file system is full')
   t.after(() => freeSpace(home))
+  // The page looks at the storage folder before a local write at most once a
+  // second while it last found room; a delete within that second of the
+  // language change reaches the engine, which may still fit it into its
+  // log's slack. A user's right-click, menu and confirmation take longer.
+  await sleep(ROOM_LOOK_INTERVAL_MS + 500)
   await host.rightClick(rowOf(id(3)))
   await host.click('[data-menu-entry=delete]')
   await host.click('[role=dialog] [data-testid=confirm]')
