@@ -57,7 +57,8 @@ export const pageStarted = (host) => host.waitFor(`typeof window.sendPhraseText 
 // two file dialogs, and the boxes a file dialog shows itself, which run an
 // event loop of their own inside the dialog's. Each `open` resolves once its
 // box is on screen; the page's request stays unanswered until then.
-export const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8', timeout: 60000 }).trim()
+export const xdotool = (...args) =>
+  execFileSync('xdotool', args.map(String), { encoding: 'utf8', timeout: 60000 }).trim()
 const boxesOf = (host, main) => windowsOf(host.pid, 'Velbrook').filter((id) => id !== Number(main))
 export async function showBox(host, main, name, args) {
   host.invoke(`plugin:dialog|${name}`, args, { timeoutMs: 60000 }).catch(() => {})
