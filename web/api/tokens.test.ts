@@ -36,6 +36,12 @@ describe('tokens', () => {
     },
   )
 
+  it('read no token again at the next request: a sign-in in another window counts at once', async () => {
+    expect(await getAccessToken()).toBeNull()
+    secrets.set('access_token', 'from another window')
+    expect(await getAccessToken()).toBe('from another window')
+  })
+
   it('count an empty text as no token', async () => {
     secrets.set('access_token', '')
     secrets.set('refresh_token', '')

@@ -20,10 +20,12 @@ let kept: { token: Promise<string | null>; until: number } | null = null
 function keep(token: Promise<string | null>): Promise<string | null> {
   const entry = { token, until: Date.now() + ACCESS_TOKEN_KEPT_MS }
   kept = entry
-  // A read that failed is not kept: the next request asks again.
-  token.catch(() => {
+  // A read that failed, or that found no token, is not kept: the next request
+  // asks again, so that a sign-in made in another window counts at once.
+  const drop = () => {
     if (kept === entry) kept = null
-  })
+  }
+  token.then((value) => value === null && drop(), drop)
   return token
 }
 
