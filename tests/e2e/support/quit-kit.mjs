@@ -148,6 +148,15 @@ export async function useOwnDisplay(t) {
 // lets go of the boxes before their windows go, saves and ends with 0 in
 // order, before its bound; the next start (on the test's display) has the
 // change, and the sign-in.
+// What a failed end is told by: the quit's own lines, the X connection's and
+// anything that names an error, without the web engine's start-up banner.
+const quitLines = (log) =>
+  log
+    .split('\n')
+    .filter((line) => /quit:|X connection|X11|broke|error|fatal|abort|exit/i.test(line))
+    .slice(-40)
+    .join('\n')
+
 export const DISPLAY_END_MS = [50, 100, 300]
 export const FIVE_RUNS = [1, 2, 3, 4, 5]
 const SIGNED_IN_AS = (name) => `${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`
@@ -172,7 +181,7 @@ export function displayEndTests(cases) {
       await own.stop()
       const code = await first.waitForProcessExit(QUIT_WAIT_MS)
       const log = first.stderr() + first.stdout()
-      assert.equal(code, 0, `${first.exitSignal() ?? ''} ${log}`)
+      assert.equal(code, 0, `ended with ${code} ${first.exitSignal() ?? ''}; the program said:\n${quitLines(log)}`)
       for (const fault of FAULTS) assert.doesNotMatch(log, fault)
       assert.match(log, /quit: the display has gone/)
       assert.match(log, /quit: finished in order/)
