@@ -347,7 +347,13 @@ class Host {
     this.code = undefined
     this.signal = undefined
     this.sessions = new Set()
-    this.processExit = new Promise((resolve) => child.on('exit', (code) => resolve(code)))
+    // The signal is known as soon as the process has ended, before its output pipes close.
+    this.processExit = new Promise((resolve) =>
+      child.on('exit', (code, signal) => {
+        this.signal = signal
+        resolve(code)
+      }),
+    )
     this.exitPromise = exitOf(child).then(([code, signal]) => {
       this.code = code
       this.signal = signal

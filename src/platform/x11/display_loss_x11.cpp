@@ -3,6 +3,7 @@
 #include "x11_error_trap.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>  // the display's request buffer
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -27,6 +28,22 @@ int on_broken_connection(Display* display) {
 // connection, so that the quit never ended).
 void keep_running(Display* display, void*) { XUnlockDisplay(display); }
 
+// A broken connection sends nothing, and the library no longer empties its
+// request buffer either: once the buffer is full, the next request comes back
+// as NULL, which the GL library writes through (measured: a crash in
+// glXDestroyContext while a window was destroyed in the quit after the
+// display had gone). This runs after every request on the connection and
+// drops what a broken connection will never send.
+xReq no_request{};  // the last request when none is queued, as the library's own
+int drop_unsent_requests(Display* display) {
+  if (!(display->flags & XlibDisplayIOError)) return 0;
+  LockDisplay(display);
+  display->bufptr = display->buffer;
+  display->last_req = reinterpret_cast<char*>(&no_request);
+  UnlockDisplay(display);
+  return 0;
+}
+
 }  // namespace
 
 // The first handler is process-wide and replaces the one Qt installs with its
@@ -34,6 +51,7 @@ void keep_running(Display* display, void*) { XUnlockDisplay(display); }
 void survive_io_errors(Display* display) {
   XSetIOErrorHandler(on_broken_connection);
   XSetIOErrorExitHandler(display, keep_running, nullptr);
+  XSetAfterFunction(display, drop_unsent_requests);
 }
 
 }  // namespace x11

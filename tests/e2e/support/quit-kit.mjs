@@ -5,7 +5,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { rmSync, writeFileSync } from 'node:fs'
+import { readFileSync, rmSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { makeHome, startHost } from '../harness.mjs'
 import { windowsOf } from './chat.mjs'
@@ -99,27 +99,68 @@ export const BOXES = [
   },
 ]
 
+// An X server that takes connections from this process, on a number picked
+// at random from a range that no other display here uses. Xvfb's own choice
+// (the lowest free number) is the number another server has just given up,
+// and with servers ending in other network namespaces at that moment a new
+// one was left without the socket its clients connect to (measured: "server
+// already running" while its number was reported free, and openbox unable to
+// open the display). A number in use makes the server end; another is tried.
+async function startServer() {
+  for (let attempt = 1; ; attempt++) {
+    const number = 200 + Math.floor(Math.random() * 800)
+    const server = spawn('Xvfb', [`:${number}`, '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+    })
+    let log = ''
+    server.stderr.on('data', (d) => (log += d))
+    const ended = new Promise((resolve) => server.on('exit', resolve))
+    const up = await until(
+      `Xvfb :${number}`,
+      () => server.exitCode !== null || (holdsLock(number, server.pid) && takesConnections(number)),
+      30000,
+    ).catch(() => false)
+    if (up && server.exitCode === null) return { server, ended, number, serverLog: () => log }
+    server.kill('SIGTERM')
+    await ended
+    if (attempt === 5) throw new Error(`no X server of this test's own took connections; the last said: ${log}`)
+  }
+}
+
+// The server writes its process id into the number's lock file once it has the number.
+function holdsLock(number, pid) {
+  try {
+    return readFileSync(`/tmp/.X${number}-lock`, 'utf8').trim() === String(pid)
+  } catch {
+    return false
+  }
+}
+
+function takesConnections(number) {
+  try {
+    execFileSync('xdotool', ['getdisplaygeometry'], {
+      env: { ...process.env, DISPLAY: `:${number}` },
+      stdio: 'ignore',
+      timeout: 10000,
+    })
+    return true
+  } catch {
+    return false
+  }
+}
+
 // An X server of the test's own, with a window manager (a file dialog is
 // activated through it), which the test ends. While it runs it is this
 // process's DISPLAY, so that the host and every xdotool call use it; the
 // test's display is back once it has ended.
 export async function useOwnDisplay(t) {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
-  })
-  const ended = new Promise((resolve) => server.on('exit', resolve))
-  const number = await new Promise((resolve, reject) => {
-    let text = ''
-    server.stdio[3].on('data', (d) => {
-      text += d
-      if (text.includes('\n')) resolve(text.trim())
-    })
-    server.on('exit', (code) => reject(new Error(`Xvfb ended with ${code} before it took connections`)))
-  })
+  const { server, ended, number, serverLog } = await startServer()
   const testDisplay = process.env.DISPLAY
   process.env.DISPLAY = `:${number}`
-  const manager = spawn('openbox', [], { stdio: ['ignore', 'ignore', 'pipe'] })
+  // openbox writes its messages to standard output.
+  const manager = spawn('openbox', [], { stdio: ['ignore', 'pipe', 'pipe'] })
   let managerLog = ''
+  manager.stdout.on('data', (d) => (managerLog += d))
   manager.stderr.on('data', (d) => (managerLog += d))
   const stop = async () => {
     if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM')
@@ -128,18 +169,27 @@ export async function useOwnDisplay(t) {
     process.env.DISPLAY = testDisplay
   }
   t.after(stop)
-  // Up once it has set the desktops on the root window (a first start on a busy machine is slow).
+  // Up once it has set the desktops on the root window (a first start on a
+  // busy machine is slow); an openbox that has ended is never up.
+  const managerEnded = new Promise((resolve) => manager.on('exit', resolve))
   const managerUp = () => {
-    if (manager.exitCode !== null) throw new Error(`openbox ended with ${manager.exitCode}: ${managerLog}`)
     try {
       return xdotool('get_desktop') !== ''
     } catch {
       return false
     }
   }
-  await until('the window manager', managerUp, 60000).catch((e) => {
-    throw new Error(`${e.message}; openbox: ${managerLog || 'no output'}`)
-  })
+  const failure = await Promise.race([
+    until('the window manager', managerUp, 60000).then(
+      () => null,
+      (e) => e.message,
+    ),
+    managerEnded.then((code) => `openbox ended with ${code}`),
+  ])
+  if (failure) {
+    const serverState = server.exitCode === null && server.signalCode === null ? 'running' : 'ended'
+    throw new Error(`${failure}; openbox: ${managerLog || 'no output'}; Xvfb :${number} ${serverState}: ${serverLog()}`)
+  }
   return { stop }
 }
 
