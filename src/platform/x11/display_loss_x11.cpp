@@ -21,27 +21,36 @@ int on_broken_connection(Display* display) {
   return 0;
 }
 
+// A broken connection sends nothing, and the library no longer makes room
+// in its request buffer either: on a connection that Qt shares through xcb
+// the buffer has no room at all whenever xcb holds the socket, and a full
+// one is never emptied. A request then comes back as NULL, which the GL
+// library writes through (measured: a crash in glXDestroyContext while a
+// window was destroyed in the quit after the display had gone). So every
+// request on a broken connection finds room, and what it queues is dropped.
+xReq no_request{};  // the last request when none is queued, as the library's own
+void make_room(Display* display) {
+  display->bufptr = display->buffer;
+  if (display->bufmax < display->buffer + BUFSIZE) display->bufmax = display->buffer + BUFSIZE;  // never smaller
+  display->last_req = reinterpret_cast<char*>(&no_request);
+}
+
+int drop_unsent_requests(Display* display) {
+  LockDisplay(display);
+  make_room(display);
+  UnlockDisplay(display);
+  return 0;
+}
+
 // Before it calls the handlers the library takes the display's user lock
 // (XLockDisplay), for the process's exit; a handler that returns has to give
 // it back, or every other thread's next call on the display waits for it for
 // ever (measured: the web engine's GPU thread in GLX, and our window watch's
 // connection, so that the quit never ended).
-void keep_running(Display* display, void*) { XUnlockDisplay(display); }
-
-// A broken connection sends nothing, and the library no longer empties its
-// request buffer either: once the buffer is full, the next request comes back
-// as NULL, which the GL library writes through (measured: a crash in
-// glXDestroyContext while a window was destroyed in the quit after the
-// display had gone). This runs after every request on the connection and
-// drops what a broken connection will never send.
-xReq no_request{};  // the last request when none is queued, as the library's own
-int drop_unsent_requests(Display* display) {
-  if (!(display->flags & XlibDisplayIOError)) return 0;
-  LockDisplay(display);
-  display->bufptr = display->buffer;
-  display->last_req = reinterpret_cast<char*>(&no_request);
-  UnlockDisplay(display);
-  return 0;
+void keep_running(Display* display, void*) {
+  XUnlockDisplay(display);
+  drop_unsent_requests(display);
+  XSetAfterFunction(display, drop_unsent_requests);
 }
 
 }  // namespace
@@ -51,7 +60,6 @@ int drop_unsent_requests(Display* display) {
 void survive_io_errors(Display* display) {
   XSetIOErrorHandler(on_broken_connection);
   XSetIOErrorExitHandler(display, keep_running, nullptr);
-  XSetAfterFunction(display, drop_unsent_requests);
 }
 
 }  // namespace x11
