@@ -257,6 +257,27 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
   })
 
+  it('docks beside the front window with the rectangle that came with the news of its coming to the front', async () => {
+    await docked(host)
+    const raised = { hwnd: W1.hwnd, left: 140, top: 60, right: 640, bottom: 680 }
+    changed(host, { front_changed: true, front_window: W1, moved: [W1.hwnd], rects: [raised] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['set_current_window_position'])
+    expect(host.ipc.requests.at(-1)?.args).toEqual({ x: 640, y: 60, width: 0, height: 620, hwnd: W1.hwnd })
+    // a new window in front is docked by its attach alone, whatever rectangles came
+    host.clear()
+    const both = [raised, { ...raised, hwnd: W2.hwnd }]
+    changed(host, { front_changed: true, front_window: W2, moved: [W1.hwnd, W2.hwnd], rects: both })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['attach_to_window'])
+    // only another window's rectangle came: the step reads the attached one's
+    host.clear()
+    changed(host, { front_changed: true, front_window: W2, moved: [W1.hwnd], rects: [raised] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
+    expect(host.ipc.requests.at(-1)?.args).toEqual({ x: 900, y: 50, width: 0, height: 700, hwnd: W2.hwnd })
+  })
+
   it('drops the attachment when the attached window is gone, and only then', async () => {
     const store = await docked(host)
     changed(host, { gone: [W2.hwnd] })

@@ -190,12 +190,16 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   // The attachment step, then, unless the attach docked the main window
-  // itself, the position step.
-  async function attachThenPosition(news?: WindowInfo | null): Promise<void> {
+  // itself, the position step. `rects` are the rectangles that came with the
+  // news: the window manager raises the window it brings to the front, which
+  // the host tells as a move of that window in the same news.
+  async function attachThenPosition(news?: WindowInfo | null, rects: WindowsChanged['rects'] = []): Promise<void> {
     const step = await attachStep(news)
     front = step.front
-    if (tracking && !step.docked) await positionStep(front)
+    if (tracking && !step.docked) await positionStep(front, rectOf(rects, attachedApp.value?.hwnd))
   }
+
+  const rectOf = (rects: WindowsChanged['rects'], hwnd: number | undefined) => rects.find((r) => r.hwnd === hwnd)
 
   // The safety net's tick. Once the host has shown that it tells front
   // changes, it tells the attached window's moves too: the tick then only
@@ -214,10 +218,9 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
         if (pollTimer !== null) startPoll()
       }
       front = 'unknown'
-      void attachThenPosition(change.front_window ?? null)
+      void attachThenPosition(change.front_window ?? null, change.rects)
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
-      const rect = change.rects.find((moved) => moved.hwnd === hwnd)
-      void positionStep(hostTellsFrontChanges ? front : 'unknown', rect)
+      void positionStep(hostTellsFrontChanges ? front : 'unknown', rectOf(change.rects, hwnd))
     }
   }
 
