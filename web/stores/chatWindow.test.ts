@@ -257,20 +257,41 @@ describe('following the window manager', () => {
     expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
   })
 
-  it('docks beside the front window with the rectangle that came with the news of its coming to the front', async () => {
+  it('docks beside the front window with the rectangle that the news of its raise brought, a frame before or with the front change', async () => {
     await docked(host)
+    changed(host, { front_changed: true, front_window: null })
+    await vi.advanceTimersByTimeAsync(10)
     const raised = { hwnd: W1.hwnd, left: 140, top: 60, right: 640, bottom: 680 }
+    const dockedBeside = { x: 640, y: 60, width: 0, height: 620, hwnd: W1.hwnd }
+    // the raise first (another program is in front: nothing moves), then the front change
+    host.clear()
+    changed(host, { moved: [W1.hwnd], rects: [raised] })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual([])
+    changed(host, { front_changed: true, front_window: W1 })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['set_current_window_position'])
+    expect(host.ipc.requests.at(-1)?.args).toEqual(dockedBeside)
+    // both in one news
+    host.clear()
     changed(host, { front_changed: true, front_window: W1, moved: [W1.hwnd], rects: [raised] })
     await vi.advanceTimersByTimeAsync(10)
     expect(host.sent()).toEqual(['set_current_window_position'])
-    expect(host.ipc.requests.at(-1)?.args).toEqual({ x: 640, y: 60, width: 0, height: 620, hwnd: W1.hwnd })
+    expect(host.ipc.requests.at(-1)?.args).toEqual(dockedBeside)
+    // a later move that brought no rectangle: the step reads it
+    changed(host, { front_changed: true, front_window: null, moved: [W1.hwnd] })
+    await vi.advanceTimersByTimeAsync(10)
+    host.clear()
+    changed(host, { front_changed: true, front_window: W1 })
+    await vi.advanceTimersByTimeAsync(10)
+    expect(host.sent()).toEqual(['get_window_rect', 'set_current_window_position'])
     // a new window in front is docked by its attach alone, whatever rectangles came
     host.clear()
     const both = [raised, { ...raised, hwnd: W2.hwnd }]
     changed(host, { front_changed: true, front_window: W2, moved: [W1.hwnd, W2.hwnd], rects: both })
     await vi.advanceTimersByTimeAsync(10)
     expect(host.sent()).toEqual(['attach_to_window'])
-    // only another window's rectangle came: the step reads the attached one's
+    // a rectangle of the window attached before it is not this one's: the step reads it
     host.clear()
     changed(host, { front_changed: true, front_window: W2, moved: [W1.hwnd], rects: [raised] })
     await vi.advanceTimersByTimeAsync(10)

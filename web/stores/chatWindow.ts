@@ -81,6 +81,12 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   // _NET_ACTIVE_WINDOW never does).
   let front: FrontWindow = 'unknown'
   let hostTellsFrontChanges = false
+  // The attached window's rectangle as the host's latest news of its moves
+  // brought it (none when they brought none). The window manager raises the
+  // window it brings to the front, and the host tells that move a frame
+  // before, or with, the front change: the position step that follows the
+  // front change need not ask for it.
+  let newsRect: (WindowRect & { hwnd: number }) | undefined
   // The latest attachment step while it runs.
   let attaching: Promise<StepOutcome> | null = null
 
@@ -154,6 +160,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     if (!found.hwnd) return learned('unknown')
     if (!sameWindow(attachedApp.value, found)) {
       attachedApp.value = found
+      newsRect = undefined
       attachedWindowClosed.value = false
       if (!autoAttachEnabled.value) return learned('attached')
       let docked = false
@@ -190,16 +197,18 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   // The attachment step, then, unless the attach docked the main window
-  // itself, the position step. `rects` are the rectangles that came with the
-  // news: the window manager raises the window it brings to the front, which
-  // the host tells as a move of that window in the same news.
-  async function attachThenPosition(news?: WindowInfo | null, rects: WindowsChanged['rects'] = []): Promise<void> {
+  // itself, the position step.
+  async function attachThenPosition(news?: WindowInfo | null): Promise<void> {
     const step = await attachStep(news)
     front = step.front
-    if (tracking && !step.docked) await positionStep(front, rectOf(rects, attachedApp.value?.hwnd))
+    if (tracking && !step.docked) await positionStep(front, rectFromNews())
   }
 
-  const rectOf = (rects: WindowsChanged['rects'], hwnd: number | undefined) => rects.find((r) => r.hwnd === hwnd)
+  // The attached window's rectangle from the host's news, when they brought it.
+  function rectFromNews(): WindowRect | undefined {
+    const hwnd = attachedApp.value?.hwnd
+    return newsRect !== undefined && newsRect.hwnd === hwnd ? newsRect : undefined
+  }
 
   // The safety net's tick. Once the host has shown that it tells front
   // changes, it tells the attached window's moves too: the tick then only
@@ -212,15 +221,16 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   function onWindowsChanged(change: WindowsChanged): void {
     const hwnd = attachedApp.value?.hwnd
     if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
+    if (hwnd !== undefined && change.moved.includes(hwnd)) newsRect = change.rects.find((r) => r.hwnd === hwnd)
     if (change.front_changed) {
       if (!hostTellsFrontChanges) {
         hostTellsFrontChanges = true
         if (pollTimer !== null) startPoll()
       }
       front = 'unknown'
-      void attachThenPosition(change.front_window ?? null, change.rects)
+      void attachThenPosition(change.front_window ?? null)
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
-      void positionStep(hostTellsFrontChanges ? front : 'unknown', rectOf(change.rects, hwnd))
+      void positionStep(hostTellsFrontChanges ? front : 'unknown', rectFromNews())
     }
   }
 
