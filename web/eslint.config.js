@@ -34,16 +34,32 @@ const noHostLog = [
 // a folder that is not listed here fails the lint. "host" is the host's
 // plug-in services and events, "host/commands" the host's commands, which the
 // stores and the service modules call for the views.
-const VIEW_USES = ['api', 'components', 'composables', 'host', 'hotkeys', 'i18n', 'library', 'stores', 'styles']
+const VIEW_USES = [
+  'api',
+  'components',
+  'composables',
+  'host',
+  'hotkeys',
+  'i18n',
+  'library',
+  'preferences',
+  'stores',
+  'styles',
+]
 const MAY_USE = {
-  '(root)': ['build', 'i18n', 'shell', 'stores', 'styles', '../tests'],
+  '(root)': ['build', 'hotkeys', 'i18n', 'shell', 'stores', 'styles', '../tests'],
   build: [],
   styles: [],
   i18n: [],
   composables: [],
   components: ['composables', 'i18n'],
-  hotkeys: [],
+  hotkeys: ['host', 'preferences'],
   host: [],
+  // How the page's values sit in local storage, and the settings that more
+  // than one window reads.
+  preferences: ['host'],
+  // Downloading and installing an update; the shell shows it through its window hooks.
+  update: ['host'],
   api: ['host', 'host/commands', 'i18n', '../config'],
   library: ['api'],
   db: ['api', 'host', 'host/commands', 'library'],
@@ -52,7 +68,7 @@ const MAY_USE = {
   // The account folder serves the stores too: its service modules (sign-in
   // requests, the token refresh) sit beside its components.
   account: [...VIEW_USES, 'settings', '../config'],
-  stores: ['account', 'api', 'db', 'host', 'host/commands', 'hotkeys', 'i18n', 'library'],
+  stores: ['account', 'api', 'db', 'host', 'host/commands', 'hotkeys', 'i18n', 'library', 'preferences', 'update'],
   dialogs: VIEW_USES,
   // The picker's state module reads and records the recent GIFs of the local database.
   gifPicker: [...VIEW_USES, 'db'],
@@ -76,6 +92,7 @@ const MAY_USE = {
 // The view modules that act for their view as a store does: each may call
 // host commands itself.
 const HOST_COMMAND_FILES = [
+  'phrasePage/imagePreview.ts',
   'settings/dataSettings.ts',
   'settings/libraryExport.ts',
   'selection/toolbarRequests.ts',

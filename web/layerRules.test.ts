@@ -97,6 +97,13 @@ describe('layer rules', () => {
     ['someNewView/X.ts', "import { ref } from 'vue'", 'web/someNewView is no folder of the layer rule'],
     ['stores/x.ts', "import { templateNames } from '../someNewView/names'", 'stores may use'],
     ['host/x.ts', "import { useAppStore } from '../stores/app'", 'host may use nothing, not stores'],
+    // The folders below the stores reach no store.
+    ...['preferences/x.ts', 'update/x.ts', 'hotkeys/x.ts'].map((path) => [
+      path,
+      "import { useAppStore } from '../stores/app'",
+      `${path.split('/')[0]} may use`,
+    ]),
+    ['preferences/x.ts', "import { isValidShortcut } from '../hotkeys/hotkeyRule'", 'preferences may use host, not'],
     [
       'db/x.ts',
       "import { order } from '../phrasePage/order'",
@@ -137,6 +144,17 @@ describe('layer rules', () => {
     ['host/x.ts', "import { invoke } from './core'"],
     ['api/x.ts', "import { getImportTemplatePath } from '../host/commands'"],
     ['settings/dataSettings.ts', "import { getImportTemplatePath } from '../host/commands'"],
+    ['phrasePage/imagePreview.ts', "import { getImageBase64 } from '../host/commands'"],
+    [
+      'stores/x.ts',
+      "import { storeFlag } from '../preferences/storedValues'\nimport { installUpdate } from '../update/updateFlow'",
+    ],
+    [
+      'hotkeys/x.ts',
+      "import { readStoredText } from '../preferences/storedValues'\nimport { globalShortcut } from '../host'",
+    ],
+    ['selection/x.ts', "import { readStoredTranslateSettings } from '../preferences/translateSettings'"],
+    ['main.ts', "import { startedShortcutService } from './hotkeys/startedShortcutService'"],
     ['stores/x.test.ts', "import { installFakeHost } from './fakeHost.testkit'"],
     ['shell/logger.ts', "import { log as hostLog } from '../host'\nimport { LogLevel } from '../host/log'"],
     ['stores/x.ts', "import { LogLevel, onLogRecord } from '../host/log'"],

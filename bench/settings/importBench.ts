@@ -9,7 +9,7 @@ import { applyBackupFile, reloadLibrary, validateBackupFile } from '../../web/im
 import { showImportResult } from '../../web/import/importResult'
 import { applyPhraseSheetRows } from '../../web/import/phraseSheetImport'
 import { importTarget } from '../../web/settings/dataSettings'
-import { globalShortcutService } from '../../web/stores/globalShortcutService'
+import { globalShortcutService } from '../../web/hotkeys/globalShortcutService'
 import { useLibraryStore } from '../../web/stores/library'
 import { usePhraseHotkeysStore } from '../../web/stores/phraseHotkeys'
 import { useSignInStore } from '../../web/stores/signIn'

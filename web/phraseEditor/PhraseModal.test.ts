@@ -13,6 +13,10 @@ vi.mock('../stores/chatWindow', async (original) => ({
   ...(await original<object>()),
   useChatWindowStore: () => scripted.store,
 }))
+vi.mock('../stores/delivery', async (original) => ({
+  ...(await original<object>()),
+  useDeliveryStore: () => scripted.store,
+}))
 const host = vi.hoisted(() => ({ openPath: vi.fn(), revealItemInDir: vi.fn(), openFiles: vi.fn() }))
 vi.mock('../host/opener', () => ({ openPath: host.openPath, revealItemInDir: host.revealItemInDir, openUrl: vi.fn() }))
 vi.mock('../host/dialog', () => ({ open: host.openFiles }))

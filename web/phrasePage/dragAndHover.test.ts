@@ -11,7 +11,14 @@ vi.mock('../stores/chatWindow', async (original) => ({
   ...(await original<object>()),
   useChatWindowStore: () => scripted.store,
 }))
+vi.mock('../stores/delivery', async (original) => ({
+  ...(await original<object>()),
+  useDeliveryStore: () => scripted.store,
+}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
+// The host's reading of an image chip for its preview.
+const readImage = vi.hoisted(() => vi.fn<(path: string) => Promise<string>>())
+vi.mock('./imagePreview', () => ({ imageDataUrl: readImage }))
 vi.mock('../stores/startup', () => ({ useStartupStore: () => scripted.store }))
 vi.mock('../stores/signIn', () => ({ useSignInStore: () => scripted.store }))
 
@@ -36,6 +43,7 @@ const pairs = (...ids: string[]) => ids.map((id, i) => ({ id, sort_order: i + 1 
 const PHRASES_OF_FIRST_GROUP = 1
 
 beforeEach(() => {
+  readImage.mockReset()
   localStorage.clear()
   store = scriptedStore({
     isLoggedIn: true,
@@ -224,14 +232,14 @@ describe('tooltip and image preview', () => {
   })
 
   it('reads an image chip after 500 ms and shows it above the chip', async () => {
-    store.imageDataUrl.mockResolvedValue('data:image/png;base64,AA==')
+    readImage.mockResolvedValue('data:image/png;base64,AA==')
     browser = await mountBrowser(store)
     await chips()[0].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(499)
-    expect(store.imageDataUrl).not.toHaveBeenCalled()
+    expect(readImage).not.toHaveBeenCalled()
     await vi.advanceTimersByTimeAsync(1)
     await flushPromises()
-    expect(store.imageDataUrl.mock.calls).toEqual([['/pics/cat.png']])
+    expect(readImage.mock.calls).toEqual([['/pics/cat.png']])
     expect(browser.wrapper.get('[data-testid=preview] img').attributes('src')).toBe('data:image/png;base64,AA==')
     await chips()[0].trigger('mouseleave')
     expect(browser.wrapper.find('[data-testid=preview]').exists()).toBe(false)
@@ -244,15 +252,13 @@ describe('tooltip and image preview', () => {
     browser = await mountBrowser(store)
     await chips()[chip].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(1000)
-    expect(store.imageDataUrl).not.toHaveBeenCalled()
+    expect(readImage).not.toHaveBeenCalled()
   })
 
   it('a read that ends after the pointer left shows nothing; a failed read is only logged', async () => {
     let answer: (value: string) => void = () => undefined
     let refuse: (reason: unknown) => void = () => undefined
-    store.imageDataUrl.mockImplementation(
-      () => new Promise((resolve, reject) => ((answer = resolve), (refuse = reject))),
-    )
+    readImage.mockImplementation(() => new Promise((resolve, reject) => ((answer = resolve), (refuse = reject))))
     browser = await mountBrowser(store)
     await chips()[0].trigger('mouseenter')
     await vi.advanceTimersByTimeAsync(500)

@@ -11,6 +11,10 @@ vi.mock('../stores/chatWindow', async (original) => ({
   ...(await original<object>()),
   useChatWindowStore: () => scripted.store,
 }))
+vi.mock('../stores/delivery', async (original) => ({
+  ...(await original<object>()),
+  useDeliveryStore: () => scripted.store,
+}))
 vi.mock('../stores/app', () => ({ useAppStore: () => scripted.store }))
 vi.mock('../stores/startup', () => ({ useStartupStore: () => scripted.store }))
 vi.mock('../stores/signIn', () => ({ useSignInStore: () => scripted.store }))

@@ -6,7 +6,7 @@ import { onMounted, ref, watch } from 'vue'
 import type { Category } from '../api/types'
 import { useLibraryStore } from '../stores/library'
 import { useStartupStore } from '../stores/startup'
-import { readStoredText, storeText } from '../stores/storage'
+import { readStoredText, storeText } from '../preferences/storedValues'
 
 export const SELECTED_CATEGORY_KEY = 'selected_category'
 

@@ -5,7 +5,8 @@ import { useI18n } from 'vue-i18n'
 import type { Phrase } from '../api/types'
 import { useSessionStore } from '../stores/session'
 import { useAppStore } from '../stores/app'
-import { isChatWindowClosed, useChatWindowStore } from '../stores/chatWindow'
+import { useChatWindowStore } from '../stores/chatWindow'
+import { isChatWindowClosed, useDeliveryStore } from '../stores/delivery'
 import { messageText, type Attachment } from '../library/attachments'
 import { useTimerSlot } from '../composables/useTimerSlot'
 import { nextStackOrder } from '../shell/messageStack'
@@ -27,6 +28,7 @@ export interface DeliveryReports {
 export function useDelivery(reports: DeliveryReports) {
   const session = useSessionStore()
   const chatWindow = useChatWindowStore()
+  const delivery = useDeliveryStore()
   const appStore = useAppStore()
   const { t } = useI18n()
   const phraseClick = useTimerSlot()
@@ -50,7 +52,7 @@ export function useDelivery(reports: DeliveryReports) {
   function copyOnClick(phrase: Phrase) {
     phraseClick.start(PHRASE_CLICK_DELAY_MS, async () => {
       try {
-        await chatWindow.copyToClipboard(messageText(phrase.text))
+        await delivery.copyToClipboard(messageText(phrase.text))
         if (!copiedVisible.value) copiedOrder.value = nextStackOrder()
         copiedVisible.value = true
         setTimeout(() => (copiedVisible.value = false), COPIED_PILL_MS)
@@ -78,7 +80,7 @@ export function useDelivery(reports: DeliveryReports) {
       return
     }
     try {
-      await chatWindow.sendTextToApp(phrase.text ?? '')
+      await delivery.sendTextToApp(phrase.text ?? '')
     } catch (error) {
       reports.error(sendFailure(error))
       return
@@ -102,7 +104,7 @@ export function useDelivery(reports: DeliveryReports) {
     }
     const fileName = attachment.fileName
     try {
-      await chatWindow.deliverFileToApp(attachment, mode)
+      await delivery.deliverFileToApp(attachment, mode)
       reports.success(t(mode === 'paste' ? 'phrases.filePasted' : 'phrases.fileSent', { fileName }))
     } catch (error) {
       if (isChatWindowClosed(error)) reports.error(t('phrases.chatWindowClosed'))
@@ -147,12 +149,12 @@ export function useDelivery(reports: DeliveryReports) {
   async function deliverTranslation(phrase: Phrase, translated: string) {
     if (appStore.translateSettings.sendAfterTranslate) {
       if (hwnd() === null) {
-        await chatWindow.copyToClipboard(translated)
+        await delivery.copyToClipboard(translated)
         reports.success(t('phrases.translateCopiedNoWindow'))
         return
       }
       try {
-        await chatWindow.sendTextToApp(translated)
+        await delivery.sendTextToApp(translated)
       } catch (error) {
         reports.error(sendFailure(error))
         return
@@ -161,14 +163,14 @@ export function useDelivery(reports: DeliveryReports) {
       reports.success(t('phrases.translateAndSent'))
     } else if (hwnd() !== null) {
       try {
-        await chatWindow.pasteTextToApp(translated)
+        await delivery.pasteTextToApp(translated)
       } catch {
         reports.error(t('phrases.translatePasteFailed'))
         return
       }
       reports.success(t('phrases.translatePasted'))
     } else {
-      await chatWindow.copyToClipboard(translated)
+      await delivery.copyToClipboard(translated)
       reports.success(t('phrases.translateCopied'))
     }
   }

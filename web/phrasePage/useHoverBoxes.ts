@@ -2,8 +2,8 @@
 // while the pointer rests on a phrase's text line or on an image chip.
 import { ref } from 'vue'
 import type { Phrase } from '../api/types'
-import { useChatWindowStore } from '../stores/chatWindow'
 import { isNetworkPath, type Attachment } from '../library/attachments'
+import { imageDataUrl } from './imagePreview'
 import { previewAnchor, tooltipPosition, type TooltipPlace } from './placement'
 import { useTimerSlot } from '../composables/useTimerSlot'
 
@@ -29,7 +29,6 @@ function coverableTop(line: Element): number {
 }
 
 export function useHoverBoxes() {
-  const chatWindow = useChatWindowStore()
   const tooltip = ref<TooltipState | null>(null)
   const preview = ref<PreviewState | null>(null)
   const tooltipTimer = useTimerSlot()
@@ -61,7 +60,7 @@ export function useHoverBoxes() {
     const turn = ++previewTurn
     previewTimer.start(PREVIEW_DELAY_MS, async () => {
       try {
-        const src = await chatWindow.imageDataUrl(attachment.path)
+        const src = await imageDataUrl(attachment.path)
         if (turn !== previewTurn) return
         preview.value = { src, ...previewAnchor(element.getBoundingClientRect()) }
       } catch (error) {

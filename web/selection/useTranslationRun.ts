@@ -10,7 +10,7 @@ import { generateAiReply } from '../api/aiApi'
 import { RequestTimeoutError } from '../api/request'
 import { isServiceUnreachable, KeyedError, UNREACHABLE_KEY } from '../api/serviceFailure'
 import { translateApi } from '../api/translateApi'
-import { DEFAULT_TRANSLATE_SETTINGS, readStoredTranslateSettings } from '../stores/translateSettings'
+import { DEFAULT_TRANSLATE_SETTINGS, readStoredTranslateSettings } from '../preferences/translateSettings'
 import { TRANSLATE_MODE, type TranslationData } from './selectionData'
 
 /** The target languages of the list, in its order. */

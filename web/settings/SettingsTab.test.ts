@@ -19,7 +19,7 @@ import { useStartupStore } from '../stores/startup'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
 import { useSessionStore } from '../stores/session'
-import { globalShortcutService } from '../stores/globalShortcutService'
+import { globalShortcutService } from '../hotkeys/globalShortcutService'
 import { useThemeStore } from '../stores/theme'
 import SettingsTab from './SettingsTab.vue'
 import { useSettingsPageStore } from './settingsPage'
@@ -156,7 +156,7 @@ describe('each control', () => {
       '',
       () => {
         expect(requests('plugin:window|set_always_on_top').map((r) => r.args)).toEqual([{ value: true }])
-        expect(useChatWindowStore().alwaysOnTop).toBe(true)
+        expect(useAppStore().alwaysOnTop).toBe(true)
         expect(localStorage.getItem('alwaysOnTop')).toBe('true')
       },
     ],
@@ -248,7 +248,7 @@ describe('each control', () => {
       'always-on-top',
       'Failed to toggle always on top: refused',
       '',
-      () => expect(useChatWindowStore().alwaysOnTop).toBe(false),
+      () => expect(useAppStore().alwaysOnTop).toBe(false),
     ],
     [
       'autostart',

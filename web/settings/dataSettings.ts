@@ -4,7 +4,6 @@ import { opener } from '../host'
 import { getImportTemplatePath } from '../host/commands'
 import { t } from '../i18n'
 import { useAppStore } from '../stores/app'
-import { useChatWindowStore } from '../stores/chatWindow'
 import { useLibraryStore } from '../stores/library'
 import { usePhraseHotkeysStore } from '../stores/phraseHotkeys'
 import { useStartupStore } from '../stores/startup'
@@ -23,7 +22,7 @@ function collectBackup(page: SettingsPageStore): BackupFile {
     settings: {
       theme: page.selectedTheme,
       language: useAppStore().locale,
-      alwaysOnTop: useChatWindowStore().alwaysOnTop,
+      alwaysOnTop: useAppStore().alwaysOnTop,
       autostart: page.autostartEnabled,
       globalHotkey: page.hotkeyText,
     },

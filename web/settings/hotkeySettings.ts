@@ -3,7 +3,7 @@
 import { isAcceptedHotkey, shortcutFromKeyPress, type KeyPress } from '../hotkeys/hotkeyRule'
 import { useLibraryStore } from '../stores/library'
 import { usePhraseHotkeysStore } from '../stores/phraseHotkeys'
-import { globalShortcutService } from '../stores/globalShortcutService'
+import { globalShortcutService } from '../hotkeys/globalShortcutService'
 import type { SettingsPageStore } from './settingsPage'
 
 // The text being registered: a held combination repeats its key-down while

@@ -5,8 +5,8 @@
 import { defineStore } from 'pinia'
 import { reactive, ref } from 'vue'
 import { app, autostart } from '../host'
-import { GLOBAL_HOTKEY_KEY, globalShortcutService } from '../stores/globalShortcutService'
-import { readStoredText } from '../stores/storage'
+import { GLOBAL_HOTKEY_KEY, globalShortcutService } from '../hotkeys/globalShortcutService'
+import { readStoredText } from '../preferences/storedValues'
 import { useThemeStore } from '../stores/theme'
 import type { ToastType } from './toastKinds'
 

@@ -1,13 +1,14 @@
 // The window card's three switches.
 import { autostart } from '../host'
 import { t } from '../i18n'
+import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
 import type { SettingsPageStore } from './settingsPage'
 import type { ShowToast } from './toastKinds'
 
 export async function toggleAlwaysOnTop(): Promise<void> {
   try {
-    await useChatWindowStore().toggleAlwaysOnTop()
+    await useAppStore().toggleAlwaysOnTop()
   } catch (error) {
     console.error('Failed to toggle always on top:', error)
   }

@@ -6,7 +6,7 @@ import type { Member } from '../api/types'
 import { logged } from '../host/log'
 import { loginRequired } from '../library/guestRefusal'
 import { useSessionStore } from '../stores/session'
-import { loadDataApi } from '../stores/lazyServices'
+import { loadDataApi } from '../api/lazyDataApi'
 
 const signedIn = <T>(logText: string, request: () => Promise<T>) =>
   logged(logText, async () => {

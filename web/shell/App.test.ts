@@ -264,7 +264,7 @@ describe('frame', () => {
     host.commands.set('plugin:window|set_always_on_top', refuse('not allowed'))
     await wrapper.get('[data-testid=always-on-top-button]').trigger('click')
     await flushPromises()
-    expect(useChatWindowStore().alwaysOnTop).toBe(false)
+    expect(useAppStore().alwaysOnTop).toBe(false)
     expect(wrapper.get('[data-testid=always-on-top-button]').attributes('aria-pressed')).toBe('false')
     expect(loggedTexts()).toEqual(['Failed to toggle always on top:'])
   })

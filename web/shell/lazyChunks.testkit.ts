@@ -46,7 +46,7 @@ beforeAll(async () => {
     import('../db/syncService'),
     import('../api/dataApi'),
     import('../account/refreshToken'),
-    import('../stores/updateFlow'),
-    import('../stores/globalShortcutService'),
+    import('../update/updateFlow'),
+    import('../hotkeys/globalShortcutService'),
   ])
 }, LOADING_BOUND_MS)

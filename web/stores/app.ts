@@ -1,27 +1,33 @@
-// The main window's settings (interface language, translation, AI reply)
-// and the update check.
+// The main window's settings (interface language, translation, AI reply,
+// always on top) and the update check.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
+import { getCurrentWindow } from '../host'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
-import { readStoredFlag, readStoredText, storeFlag, storeText } from './storage'
+import { readStoredFlag, readStoredText, storeFlag, storeText } from '../preferences/storedValues'
 import {
   DEFAULT_TRANSLATE_SETTINGS,
   readStoredTranslateSettings,
   TRANSLATE_SETTINGS_KEY,
   type TranslateSettings,
-} from './translateSettings'
-import type { UpdateCheckReport } from './updateFlow'
-import { loadUpdateFlow } from './lazyServices'
+} from '../preferences/translateSettings'
+import type { UpdateCheckReport } from '../update/updateFlow'
 
-export { TRANSLATE_SETTINGS_KEY, type TranslateSettings } from './translateSettings'
+export { TRANSLATE_SETTINGS_KEY, type TranslateSettings } from '../preferences/translateSettings'
 
 export const AI_REPLY_KEY = 'aiReplyEnabled'
+export const ALWAYS_ON_TOP_KEY = 'alwaysOnTop'
+
+// The update flow is fetched from the asset table when a check first runs:
+// the first screen draws without it.
+const loadUpdateFlow = () => import('../update/updateFlow')
 
 export const useAppStore = defineStore('app', () => {
   const locale = ref('en')
   const translateSettings = ref<TranslateSettings>({ ...DEFAULT_TRANSLATE_SETTINGS })
   const aiReplyEnabled = ref(false)
+  const alwaysOnTop = ref(false)
   const isCheckingUpdate = ref(false)
 
   // Settings.
@@ -63,6 +69,35 @@ export const useAppStore = defineStore('app', () => {
     return next
   }
 
+  // Applies the stored value to the main window, or stores the window's own
+  // when none is stored.
+  async function initAlwaysOnTop(): Promise<void> {
+    try {
+      const stored = readStoredFlag(ALWAYS_ON_TOP_KEY)
+      if (stored !== null) {
+        alwaysOnTop.value = stored
+        await getCurrentWindow().setAlwaysOnTop(stored)
+      } else {
+        alwaysOnTop.value = (await getCurrentWindow().isAlwaysOnTop()) === true
+        storeFlag(ALWAYS_ON_TOP_KEY, alwaysOnTop.value)
+      }
+    } catch (error) {
+      console.error('Failed to initialize always on top status:', error)
+    }
+  }
+
+  async function toggleAlwaysOnTop(): Promise<void> {
+    alwaysOnTop.value = !alwaysOnTop.value
+    try {
+      await getCurrentWindow().setAlwaysOnTop(alwaysOnTop.value)
+      storeFlag(ALWAYS_ON_TOP_KEY, alwaysOnTop.value)
+    } catch (error) {
+      console.error('Failed to toggle always on top:', error)
+      alwaysOnTop.value = !alwaysOnTop.value
+      throw error
+    }
+  }
+
   // Updates.
 
   // The start-up check and the settings page's button run this one check:
@@ -93,6 +128,7 @@ export const useAppStore = defineStore('app', () => {
     locale,
     translateSettings,
     aiReplyEnabled,
+    alwaysOnTop,
     isCheckingUpdate,
     loadLocale,
     setLocale,
@@ -100,6 +136,8 @@ export const useAppStore = defineStore('app', () => {
     loadTranslateSettings,
     loadAiReply,
     toggleAIReply,
+    initAlwaysOnTop,
+    toggleAlwaysOnTop,
     checkForUpdates,
   }
 })

@@ -8,21 +8,17 @@
 // chat window is in front. One timer runs both steps every 2,000 ms for a
 // window manager that tells nothing; once the host has told a front change,
 // the timer's tick only looks for a front window it missed, every 6,000 ms.
-// Texts, files, images and GIFs are delivered to that window (or the
-// clipboard).
+// Deliveries into the attached window (the delivery store) hold the
+// attachment step back while they run.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { getCurrentWindow } from '../host'
 import * as host from '../host/commands'
 import { listen, type UnlistenFn } from '../host/event'
-import { HostRefusal, isRefusal } from '../host/refusal'
+import { isRefusal } from '../host/refusal'
 import type { WindowInfo, WindowRect } from '../host/commands'
-import type { GifItem } from '../api/gifApi'
-import { readStoredFlag, storeFlag } from './storage'
+import { readStoredFlag, storeFlag } from '../preferences/storedValues'
 
 export type { WindowInfo, WindowRect } from '../host/commands'
-
-export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } | { kind: 'failed' }
 
 // The safety net behind the host's events: one timer for both steps, so that
 // an idle page wakes once per interval.
@@ -34,7 +30,6 @@ export const WATCHED_POLL_INTERVAL_MS = 6000
 
 export const AUTO_ATTACH_KEY = 'autoAttachEnabled'
 export const ATTACH_TO_BROWSER_KEY = 'attachToBrowser'
-export const ALWAYS_ON_TOP_KEY = 'alwaysOnTop'
 
 // What the host says once per frame at most when the window manager did something.
 export const WINDOWS_CHANGED_EVENT = 'chat-window://changed'
@@ -50,11 +45,6 @@ export interface WindowsChanged {
   // could not read is missing).
   rects: (WindowRect & { hwnd: number })[]
 }
-
-// A delivery into a window that closed, or whose handle now names another
-// program's window: the host refuses it as window_gone, and so does the page
-// when the attached window closed before the delivery began.
-export const isChatWindowClosed = (error: unknown) => isRefusal(error, 'window_gone')
 
 // Whether the attached window is the front window, as far as a step knows.
 type FrontWindow = 'attached' | 'other' | 'unknown'
@@ -72,7 +62,6 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   const attachedWindowClosed = ref(false)
   const autoAttachEnabled = ref(true)
   const attachToBrowser = ref(false)
-  const alwaysOnTop = ref(false)
 
   let pollTimer: ReturnType<typeof setInterval> | null = null
   // The position step follows the attached window (auto-attach on).
@@ -81,25 +70,32 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   let listening = false
   // Only the latest attachment step's answer counts: answers may come out of order.
   let attachRound = 0
-  // While a delivery runs, the attachment step waits: an attach would bring
-  // the main window to the front while the delivery waits for the chat window.
-  let deliveries = 0
-  let attachAfterDelivery = false
+  // While a delivery holds it, the attachment step waits: an attach would
+  // bring the main window to the front while the delivery waits for the chat
+  // window.
+  let holds = 0
+  let attachWhenReleased = false
   // What the last attachment step learned of the front window. It holds
   // until the host says the front window changed, so it is trusted only once
   // the host has shown that it says so (a window manager without
   // _NET_ACTIVE_WINDOW never does).
   let front: FrontWindow = 'unknown'
   let hostTellsFrontChanges = false
-  // The latest attachment step while it runs: the user may have just brought
-  // another chat window to the front, and a delivery asked for meanwhile
-  // belongs to that one.
+  // The attached window's rectangle as the host's latest news of its moves
+  // brought it (none when they brought none). The window manager raises the
+  // window it brings to the front, and the host tells that move a frame
+  // before, or with, the front change: the position step that follows the
+  // front change need not ask for it.
+  let newsRect: (WindowRect & { hwnd: number }) | undefined
+  // The latest attachment step while it runs.
   let attaching: Promise<StepOutcome> | null = null
 
   function stopTracking(): void {
     tracking = false
   }
 
+  // The attached window closed: the host's news said so, or a delivery
+  // found it gone.
   function dropClosedWindow(): void {
     attachedApp.value = null
     attachedWindowClosed.value = true
@@ -142,7 +138,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
 
   // Answers what it learned of the front window, which spares the position
   // step its own question. While its answer is out, deliveries wait for it
-  // (delivering). `news` is the host's news of the window that came to the
+  // (holdAttaching). `news` is the host's news of the window that came to the
   // front (null: no chat window); without news, the step asks.
   function attachStep(news?: WindowInfo | null): Promise<StepOutcome> {
     const step = askAndAttach(news)
@@ -154,8 +150,8 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   async function askAndAttach(news?: WindowInfo | null): Promise<StepOutcome> {
-    if (deliveries > 0) {
-      attachAfterDelivery = true
+    if (holds > 0) {
+      attachWhenReleased = true
       return learned('unknown')
     }
     const round = ++attachRound
@@ -164,6 +160,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     if (!found.hwnd) return learned('unknown')
     if (!sameWindow(attachedApp.value, found)) {
       attachedApp.value = found
+      newsRect = undefined
       attachedWindowClosed.value = false
       if (!autoAttachEnabled.value) return learned('attached')
       let docked = false
@@ -204,7 +201,13 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   async function attachThenPosition(news?: WindowInfo | null): Promise<void> {
     const step = await attachStep(news)
     front = step.front
-    if (tracking && !step.docked) await positionStep(front)
+    if (tracking && !step.docked) await positionStep(front, rectFromNews())
+  }
+
+  // The attached window's rectangle from the host's news, when they brought it.
+  function rectFromNews(): WindowRect | undefined {
+    const hwnd = attachedApp.value?.hwnd
+    return newsRect !== undefined && newsRect.hwnd === hwnd ? newsRect : undefined
   }
 
   // The safety net's tick. Once the host has shown that it tells front
@@ -218,6 +221,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   function onWindowsChanged(change: WindowsChanged): void {
     const hwnd = attachedApp.value?.hwnd
     if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
+    if (hwnd !== undefined && change.moved.includes(hwnd)) newsRect = change.rects.find((r) => r.hwnd === hwnd)
     if (change.front_changed) {
       if (!hostTellsFrontChanges) {
         hostTellsFrontChanges = true
@@ -226,8 +230,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
       front = 'unknown'
       void attachThenPosition(change.front_window ?? null)
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
-      const rect = change.rects.find((moved) => moved.hwnd === hwnd)
-      void positionStep(hostTellsFrontChanges ? front : 'unknown', rect)
+      void positionStep(hostTellsFrontChanges ? front : 'unknown', rectFromNews())
     }
   }
 
@@ -265,25 +268,22 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     unlistenChanges = null
   }
 
-  // Every delivery into the chat window runs through here. It goes to the
-  // window that an attachment step still running finds (the user may have
-  // just brought it to the front): `deliver` gets the attached window then,
-  // or null. The attachment step waits for its end, and a window found
-  // closed is dropped at once.
-  async function delivering<T>(deliver: (target: WindowInfo | null) => Promise<T>): Promise<T> {
-    deliveries++
-    try {
-      if (attaching) await attaching
-      return await deliver(attachedApp.value)
-    } catch (error) {
-      if (isChatWindowClosed(error)) dropClosedWindow()
-      throw error
-    } finally {
-      deliveries--
-      if (deliveries === 0 && attachAfterDelivery) {
-        attachAfterDelivery = false
-        void attachStep().then((step) => (front = step.front))
-      }
+  // A delivery holds the attachment step back while it runs, and goes to
+  // the window that a step still running finds (the user may have just
+  // brought it to the front): the hold answers the attached window once that
+  // step has ended, or null. Every hold ends with releaseAttaching.
+  async function holdAttaching(): Promise<WindowInfo | null> {
+    holds++
+    if (attaching) await attaching
+    return attachedApp.value
+  }
+
+  // Ends a hold; once the last one has ended, a step it held back runs.
+  function releaseAttaching(): void {
+    holds--
+    if (holds === 0 && attachWhenReleased) {
+      attachWhenReleased = false
+      void attachStep().then((step) => (front = step.front))
     }
   }
 
@@ -313,103 +313,6 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     return next
   }
 
-  async function toggleAlwaysOnTop(): Promise<void> {
-    alwaysOnTop.value = !alwaysOnTop.value
-    try {
-      await getCurrentWindow().setAlwaysOnTop(alwaysOnTop.value)
-      storeFlag(ALWAYS_ON_TOP_KEY, alwaysOnTop.value)
-    } catch (error) {
-      console.error('Failed to toggle always on top:', error)
-      alwaysOnTop.value = !alwaysOnTop.value
-      throw error
-    }
-  }
-
-  // A delivery that needs a window fails when there is none by the time it
-  // starts (the window closed while it waited): nothing was sent.
-  function requireWindow(target: WindowInfo | null): WindowInfo {
-    if (target) return target
-    if (attachedWindowClosed.value) throw new HostRefusal('window_gone', 'The attached chat window was closed')
-    throw new Error('No chat window attached')
-  }
-
-  async function sendTextToApp(text: string): Promise<void> {
-    try {
-      await delivering(async (target) => {
-        await host.sendTextToWindow({ hwnd: requireWindow(target).hwnd, text })
-      })
-    } catch (error) {
-      console.error('Failed to send text:', error)
-      throw error
-    }
-  }
-
-  async function pasteTextToApp(text: string): Promise<void> {
-    try {
-      await delivering(async (target) => {
-        await host.pasteTextToWindow({ hwnd: requireWindow(target).hwnd, text })
-      })
-    } catch (error) {
-      console.error('Failed to paste text:', error)
-      throw error
-    }
-  }
-
-  async function copyToClipboard(text: string): Promise<void> {
-    try {
-      await host.copyToClipboard({ text })
-    } catch (error) {
-      console.error('Failed to copy to clipboard:', error)
-      throw error
-    }
-  }
-
-  // A phrase's file goes to the attached window as an image (pictures) or as
-  // a file; a failure is logged and passed on. Without a window nothing
-  // goes, and the delivery fails.
-  async function deliverFileToApp(file: { path: string; isImage: boolean }, mode: 'paste' | 'send'): Promise<void> {
-    try {
-      await delivering(async (target) => {
-        const hwnd = requireWindow(target).hwnd
-        if (file.isImage) {
-          const args = { hwnd, file_path: file.path, base64_image: null }
-          await (mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args))
-          return
-        }
-        const args = { hwnd, file_path: file.path }
-        await (mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args))
-      })
-    } catch (error) {
-      console.error(mode === 'paste' ? 'Failed to paste file to window:' : 'Failed to send file to window:', error)
-      throw error
-    }
-  }
-
-  // The host downloads the GIF (once, into its cache) and pastes it into the
-  // attached chat window, or copies it when none is attached.
-  async function sendGif(gif: GifItem): Promise<GifOutcome> {
-    try {
-      const sentTo = await delivering(async (attached) => {
-        const target = attached?.hwnd ? attached : null
-        await host.downloadAndCopyGif({
-          gif_url: gif.images.original.url,
-          gif_title: gif.title || 'gif',
-          target_hwnd: target ? target.hwnd : null,
-        })
-        return target
-      })
-      return sentTo ? { kind: 'sent', appName: sentTo.title } : { kind: 'copied' }
-    } catch (error) {
-      console.error('Failed to download and copy GIF:', error)
-      return { kind: 'failed' }
-    }
-  }
-
-  // An image attachment as a data URL, for its preview.
-  function imageDataUrl(path: string): Promise<string> {
-    return host.getImageBase64({ file_path: path })
-  }
-
   // Start-up steps, run by the start-up sequence in its order.
   function initAutoAttachSwitch(): void {
     const stored = readStoredFlag(AUTO_ATTACH_KEY)
@@ -431,40 +334,19 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     }
   }
 
-  async function initAlwaysOnTop(): Promise<void> {
-    try {
-      const stored = readStoredFlag(ALWAYS_ON_TOP_KEY)
-      if (stored !== null) {
-        alwaysOnTop.value = stored
-        await getCurrentWindow().setAlwaysOnTop(stored)
-      } else {
-        alwaysOnTop.value = (await getCurrentWindow().isAlwaysOnTop()) === true
-        storeFlag(ALWAYS_ON_TOP_KEY, alwaysOnTop.value)
-      }
-    } catch (error) {
-      console.error('Failed to initialize always on top status:', error)
-    }
-  }
-
   return {
     attachedApp,
     attachedWindowClosed,
     autoAttachEnabled,
     attachToBrowser,
-    alwaysOnTop,
     startAutoAttach,
     stopAutoAttach,
     toggleAutoAttach,
     toggleAttachToBrowser,
-    toggleAlwaysOnTop,
-    sendTextToApp,
-    pasteTextToApp,
-    copyToClipboard,
-    deliverFileToApp,
-    sendGif,
-    imageDataUrl,
+    holdAttaching,
+    releaseAttaching,
+    dropClosedWindow,
     initAutoAttachSwitch,
     initAttachToBrowser,
-    initAlwaysOnTop,
   }
 })

@@ -8,7 +8,7 @@ vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).toke
 vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
 
 import { isProxy, toRaw } from 'vue'
-import { globalShortcutService } from './globalShortcutService'
+import { globalShortcutService } from '../hotkeys/globalShortcutService'
 import type { FakeHost } from './fakeHost.testkit'
 import { GUIDE_FIRST_ROWS } from '../db/guideFirstRows'
 import { GUIDE_USER_ID } from '../db/guideOrder'

@@ -15,7 +15,7 @@ import { logged } from '../host/log'
 import { loginRequired } from '../library/guestRefusal'
 import { bySortOrder, withRecordAdded } from '../library/sortOrder'
 import { useAppStore } from './app'
-import { getSyncService } from './lazyServices'
+import { getSyncService } from '../db/lazySyncService'
 import { usePhraseHotkeysStore } from './phraseHotkeys'
 import { useSessionStore } from './session'
 

@@ -1,6 +1,7 @@
 // The stores depend one way: each store imports only stores below it, and
 // the start-up and sign-in stores, which order the others, sit on top. A
 // circle would make the order in which they are made decide what they see.
+// This folder holds the stores and nothing else.
 import { readdirSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -39,6 +40,12 @@ function findCircle(): string[] | null {
 }
 
 describe('the stores', () => {
+  // Plain modules sit in the folder of their job, beside the code that uses them.
+  it('are the only modules of this folder', () => {
+    const plain = modules.filter((name) => !readFileSync(join(folder, `${name}.ts`), 'utf8').includes('defineStore('))
+    expect(plain).toEqual([])
+  })
+
   it('import one another without a circle', () => {
     expect(modules).toContain('library')
     expect(findCircle()).toBeNull()

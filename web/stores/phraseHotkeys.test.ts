@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Phrase } from '../api/types'
 import type { FakeHost } from './fakeHost.testkit'
-import { globalShortcutService } from './globalShortcutService'
+import { globalShortcutService } from '../hotkeys/globalShortcutService'
 import { usePhraseHotkeysStore } from './phraseHotkeys'
 import { listedPhrase, loggedLabels, setUpStoreTest } from './storeFakes.testkit'
 

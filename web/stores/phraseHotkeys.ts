@@ -4,7 +4,7 @@
 // the list given last.
 import { defineStore } from 'pinia'
 import type { Phrase } from '../api/types'
-import { startedShortcutService } from './lazyServices'
+import { startedShortcutService } from '../hotkeys/startedShortcutService'
 
 export const usePhraseHotkeysStore = defineStore('phraseHotkeys', () => {
   let queue: Promise<void> = Promise.resolve()

@@ -1,13 +1,17 @@
 // A scripted stand-in for the main window's stores in component tests: the
 // state members as reactive lists and every action as a mock that the test
 // programs. One object answers for the stores a component uses (session,
-// library, chat window, app, start-up, sign-in); tests install it with
+// library, chat window, delivery, app, start-up, sign-in); tests install it with
 //   const scripted = vi.hoisted(() => ({ store: null as unknown }))
 //   vi.mock('<path>/stores/session', () => ({ useSessionStore: () => scripted.store }))
 //   vi.mock('<path>/stores/library', () => ({ useLibraryStore: () => scripted.store }))
 //   vi.mock('<path>/stores/chatWindow', async (original) => ({
 //     ...(await original<object>()),
 //     useChatWindowStore: () => scripted.store,
+//   }))
+//   vi.mock('<path>/stores/delivery', async (original) => ({
+//     ...(await original<object>()),
+//     useDeliveryStore: () => scripted.store,
 //   }))
 //   vi.mock('<path>/stores/app', () => ({ useAppStore: () => scripted.store }))
 // and so on for each store the component uses, and only those.
@@ -26,7 +30,6 @@ const actionNames = [
   'pasteTextToApp',
   'deliverFileToApp',
   'sendGif',
-  'imageDataUrl',
   'addPhrase',
   'updatePhrase',
   'deletePhrase',

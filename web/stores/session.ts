@@ -8,8 +8,9 @@ import { hasRefreshToken, removeTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { logged } from '../host/log'
 import { loginRequired } from '../library/guestRefusal'
-import { readStoredText, removeStored, storeText } from './storage'
-import { fetchSignedInUser, loadDataApi, refreshAccessToken } from './lazyServices'
+import { readStoredText, removeStored, storeText } from '../preferences/storedValues'
+import { fetchSignedInUser, refreshAccessToken } from '../account/lazyAccount'
+import { loadDataApi } from '../api/lazyDataApi'
 
 export const USER_KEY = 'user'
 

@@ -4,7 +4,7 @@
 import { defineStore } from 'pinia'
 import type { User } from '../api/types'
 import { clearGuidePhrases } from '../db/guidePhrases'
-import { getSyncService } from './lazyServices'
+import { getSyncService } from '../db/lazySyncService'
 import { useLibraryStore } from './library'
 import { usePhraseHotkeysStore } from './phraseHotkeys'
 import { isUserRecord, useSessionStore } from './session'

@@ -283,7 +283,7 @@ describe('start-up', () => {
     expect([
       chatWindow.autoAttachEnabled,
       useAppStore().aiReplyEnabled,
-      chatWindow.alwaysOnTop,
+      useAppStore().alwaysOnTop,
       chatWindow.attachToBrowser,
     ]).toEqual([expected, expected, expected, expected])
     const told = host.ipc.requests.filter(
@@ -298,7 +298,7 @@ describe('start-up', () => {
     const chatWindow = useChatWindowStore()
     const startup = useStartupStore()
     await startup.init()
-    expect([chatWindow.attachToBrowser, chatWindow.alwaysOnTop]).toEqual([true, true])
+    expect([chatWindow.attachToBrowser, useAppStore().alwaysOnTop]).toEqual([true, true])
     expect([localStorage.getItem('attachToBrowser'), localStorage.getItem('alwaysOnTop')]).toEqual(['true', 'true'])
   })
 

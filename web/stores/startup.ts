@@ -47,7 +47,7 @@ export const useStartupStore = defineStore('startup', () => {
     chatWindow.initAutoAttachSwitch()
     await chatWindow.initAttachToBrowser()
     app.loadAiReply()
-    await chatWindow.initAlwaysOnTop()
+    await app.initAlwaysOnTop()
     try {
       await storageNotice.checkLocalStorage()
     } catch (error) {

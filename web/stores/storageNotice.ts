@@ -6,7 +6,7 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
-import { getSyncService } from './lazyServices'
+import { getSyncService } from '../db/lazySyncService'
 import { useSessionStore } from './session'
 
 // The views name a failed local write by this type, through the store.

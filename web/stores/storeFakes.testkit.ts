@@ -224,7 +224,7 @@ export const loggedLabels = (errors: { mock: { calls: unknown[][] } }) => errors
 export async function setUpStoreTest() {
   const { installFakeHost, ok } = await import('./fakeHost.testkit')
   const { createPinia, setActivePinia } = await import('pinia')
-  const { GlobalShortcutService, globalShortcutService } = await import('./globalShortcutService')
+  const { GlobalShortcutService, globalShortcutService } = await import('../hotkeys/globalShortcutService')
   resetFakes()
   localStorage.clear()
   Object.assign(globalShortcutService, new GlobalShortcutService())

@@ -2,7 +2,7 @@
 // document's root element, on which every dark style rule keys.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { readStoredText, storeText } from './storage'
+import { readStoredText, storeText } from '../preferences/storedValues'
 
 export const THEME_STORAGE_KEY = 'theme'
 

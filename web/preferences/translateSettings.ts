@@ -1,6 +1,6 @@
 // The translation settings as the main window stores them: the result
 // language and send-after-translate. The translation window reads them too.
-import { readStoredText } from './storage'
+import { readStoredText } from './storedValues'
 
 export interface TranslateSettings {
   targetLanguage: string

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { useAppStore } from './app'
-import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
+import { useAppStore } from '../stores/app'
+import { installFakeHost, ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
 import { installWindowHooks, removeWindowHooks } from '../host/windowHooks'
 
 const UPDATE = { version: '1.2.0', current_version: '1.0.0', date: '2026-12-01', body: 'Fixes' }

@@ -4,8 +4,8 @@
 // the press only, so a held key fires once.
 import { getCurrentWindow, globalShortcut } from '../host'
 import type { ShortcutEvent } from '../host/globalShortcut'
-import { isValidShortcut } from '../hotkeys/hotkeyRule'
-import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from './storage'
+import { isValidShortcut } from './hotkeyRule'
+import { readStoredFlag, readStoredText, removeStored, storeFlag, storeText } from '../preferences/storedValues'
 import { callWindowHook } from '../host/windowHooks'
 
 export const GLOBAL_HOTKEY_KEY = 'globalHotkey'

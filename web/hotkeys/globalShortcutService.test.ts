@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { isValidShortcut } from '../hotkeys/hotkeyRule'
+import { isValidShortcut } from './hotkeyRule'
 import { GlobalShortcutService } from './globalShortcutService'
-import { installFakeHost, type FakeHost } from './fakeHost.testkit'
+import { installFakeHost, type FakeHost } from '../stores/fakeHost.testkit'
 import { lineOf } from '../shell/logger'
 
 const SHOW_HIDE = 'Ctrl+Shift+S'

@@ -1,0 +1,116 @@
+// Deliveries into the attached chat window, and copies onto the clipboard:
+// texts, a phrase's files and images, GIFs. A delivery goes to the window
+// the chat-window store has attached, and holds its attachment step back
+// while it runs.
+import { defineStore } from 'pinia'
+import * as host from '../host/commands'
+import { HostRefusal, isRefusal } from '../host/refusal'
+import type { GifItem } from '../api/gifApi'
+import { useChatWindowStore, type WindowInfo } from './chatWindow'
+
+export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } | { kind: 'failed' }
+
+// A delivery into a window that closed, or whose handle now names another
+// program's window: the host refuses it as window_gone, and so does the page
+// when the attached window closed before the delivery began.
+export const isChatWindowClosed = (error: unknown) => isRefusal(error, 'window_gone')
+
+export const useDeliveryStore = defineStore('delivery', () => {
+  const chatWindow = useChatWindowStore()
+
+  // Every delivery into the chat window runs through here: `deliver` gets
+  // the attached window once a running attachment step has ended, or null.
+  // A window found closed is dropped at once.
+  async function delivering<T>(deliver: (target: WindowInfo | null) => Promise<T>): Promise<T> {
+    try {
+      return await deliver(await chatWindow.holdAttaching())
+    } catch (error) {
+      if (isChatWindowClosed(error)) chatWindow.dropClosedWindow()
+      throw error
+    } finally {
+      chatWindow.releaseAttaching()
+    }
+  }
+
+  // A delivery that needs a window fails when there is none by the time it
+  // starts (the window closed while it waited): nothing was sent.
+  function requireWindow(target: WindowInfo | null): WindowInfo {
+    if (target) return target
+    if (chatWindow.attachedWindowClosed) throw new HostRefusal('window_gone', 'The attached chat window was closed')
+    throw new Error('No chat window attached')
+  }
+
+  async function sendTextToApp(text: string): Promise<void> {
+    try {
+      await delivering(async (target) => {
+        await host.sendTextToWindow({ hwnd: requireWindow(target).hwnd, text })
+      })
+    } catch (error) {
+      console.error('Failed to send text:', error)
+      throw error
+    }
+  }
+
+  async function pasteTextToApp(text: string): Promise<void> {
+    try {
+      await delivering(async (target) => {
+        await host.pasteTextToWindow({ hwnd: requireWindow(target).hwnd, text })
+      })
+    } catch (error) {
+      console.error('Failed to paste text:', error)
+      throw error
+    }
+  }
+
+  async function copyToClipboard(text: string): Promise<void> {
+    try {
+      await host.copyToClipboard({ text })
+    } catch (error) {
+      console.error('Failed to copy to clipboard:', error)
+      throw error
+    }
+  }
+
+  // A phrase's file goes to the attached window as an image (pictures) or as
+  // a file; a failure is logged and passed on. Without a window nothing
+  // goes, and the delivery fails.
+  async function deliverFileToApp(file: { path: string; isImage: boolean }, mode: 'paste' | 'send'): Promise<void> {
+    try {
+      await delivering(async (target) => {
+        const hwnd = requireWindow(target).hwnd
+        if (file.isImage) {
+          const args = { hwnd, file_path: file.path, base64_image: null }
+          await (mode === 'paste' ? host.pasteImageToWindow(args) : host.sendImageToWindow(args))
+          return
+        }
+        const args = { hwnd, file_path: file.path }
+        await (mode === 'paste' ? host.pasteFileToWindow(args) : host.sendFileToWindow(args))
+      })
+    } catch (error) {
+      console.error(mode === 'paste' ? 'Failed to paste file to window:' : 'Failed to send file to window:', error)
+      throw error
+    }
+  }
+
+  // The host downloads the GIF (once, into its cache) and pastes it into the
+  // attached chat window, or copies it when none is attached.
+  async function sendGif(gif: GifItem): Promise<GifOutcome> {
+    try {
+      const sentTo = await delivering(async (attached) => {
+        const target = attached?.hwnd ? attached : null
+        await host.downloadAndCopyGif({
+          gif_url: gif.images.original.url,
+          gif_title: gif.title || 'gif',
+          target_hwnd: target ? target.hwnd : null,
+        })
+        return target
+      })
+      return sentTo ? { kind: 'sent', appName: sentTo.title } : { kind: 'copied' }
+    } catch (error) {
+      console.error('Failed to download and copy GIF:', error)
+      return { kind: 'failed' }
+    }
+  }
+
+  return { sendTextToApp, pasteTextToApp, copyToClipboard, deliverFileToApp, sendGif }
+})
