@@ -59,18 +59,23 @@ Result<std::string> read_text(const fs::path& path, std::uint64_t limit) {
 
 namespace {
 
-// Adds to the end of the file in place, creating a missing one. The errno
-// of the step that failed tells a full disk apart.
+// The cause of a failed step of an addition: the system's word for the errno
+// that the step left (Qt reports a failed flush as "Unknown error"), which
+// also tells a full disk apart.
+Error append_failed(const fs::path& path, int error_number, const QFile& file) {
+  const std::string cause =
+      error_number != 0 ? std::generic_category().message(error_number) : file.errorString().toStdString();
+  return failed("write file", path, cause, write_refusal(error_number));
+}
+
+// Adds to the end of the file in place, creating a missing one.
 Result<void> append_bytes(const fs::path& path, const std::string& bytes) {
   QFile file(qpath(path));
   errno = 0;
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    return failed("write file", path, file.errorString().toStdString(), write_refusal(errno));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return append_failed(path, errno, file);
   errno = 0;
-  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
-    const int error_number = errno;
-    return failed("write file", path, file.errorString().toStdString(), write_refusal(error_number));
-  }
+  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
+    return append_failed(path, errno, file);
   return {};
 }
 
