@@ -1,5 +1,6 @@
 #include "save_file.hpp"
 
+#include "core/write_refusal.hpp"
 #include "platform/system_files.hpp"
 
 #include <QSaveFile>
@@ -21,7 +22,7 @@ Error failed(const std::filesystem::path& path, const char* step, int error_numb
   const std::string cause =
       error_number != 0 ? std::generic_category().message(error_number) : file.errorString().toStdString();
   spdlog::warn("file: cannot write {} ({}): {} (errno {})", path.string(), step, cause, error_number);
-  return fail(cause);
+  return fail(write_refusal(error_number), cause);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The file-system service replaces a whole file only once the new bytes are
 // complete: a write that fails (a folder that takes no new files, a disk that
 // runs full) leaves the old file's bytes, and nothing half-written beside it.
-// Called from the main page through the bridge, as the front end's export does.
+// Called from the main page through the bridge, as the front end's export does;
+// a write that found no room is refused with the code disk_full.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -49,6 +50,7 @@ const failures = [
     setup: (dir) => (process.getuid() === 0 ? run('chattr', ['+i', dir]) : run('chmod', ['0555', dir])),
     undo: (dir) => (process.getuid() === 0 ? run('chattr', ['-i', dir]) : run('chmod', ['0755', dir])),
     newBytes: 'new text that never lands',
+    code: 'failed',
   },
   {
     what: 'the disk runs full (a 64 KiB tmpfs)',
@@ -56,6 +58,7 @@ const failures = [
     undo: (dir) => run('umount', [dir]),
     newBytes: 'n'.repeat(256 * 1024),
     cause: /: No space left on device$/,
+    code: 'disk_full',
   },
   {
     // Bytes that fit a write buffer reach the disk only when the file is
@@ -66,6 +69,7 @@ const failures = [
     undo: (dir) => run('umount', [dir]),
     newBytes: 'short new text',
     cause: /: No space left on device$/,
+    code: 'disk_full',
   },
 ]
 
@@ -91,6 +95,7 @@ for (const failure of failures) {
       assert.equal(reply.ok, false, `${op}: ${reply.payload}`)
       assert.match(reply.value, /^Failed to write file .*library\.json: /, op)
       if (failure.cause) assert.match(reply.value, failure.cause, op)
+      assert.equal(reply.code, failure.code, op)
       assert.equal(readFileSync(file, 'utf8'), 'old bytes', op)
       assert.deepEqual(
         readdirSync(dir).filter((n) => !n.startsWith('filler-')),

@@ -4,6 +4,7 @@
 #include "framework/base64.hpp"
 #include "framework/plugins/fs/fs_ops.hpp"
 #include "framework/plugins/fs/fs_scope.hpp"
+#include "small_disk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,7 @@ TEST_F(ScopeTree, AFailedWholeFileWriteLeavesTheOldFile) {
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().rfind("Failed to write file " + file.string() + ": ", 0), 0u) << result.error();
+  EXPECT_EQ(result.failure().refusal, Refusal::Failed) << "a file too large is no full disk";
   EXPECT_EQ(read(file), "old bytes");
   EXPECT_EQ(names_in(app_), before);
 
@@ -177,6 +179,41 @@ TEST_F(ScopeTree, AFailedWholeFileWriteLeavesTheOldFile) {
   EXPECT_EQ(read(file), "new");
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(names_in(app_), before);
+}
+
+// Every kind of write that finds no room is refused as DiskFull, with the
+// system's cause in its text. A replacement leaves the old bytes; an
+// addition, made in place, keeps at least them.
+TEST(FsDiskFull, AWriteThatFindsNoRoomIsRefusedAsDiskFull) {
+  struct Case {
+    const char* what;
+    bool filled;  // the disk is full before the write
+    std::string bytes;
+    fs_ops::WriteOptions options;
+  };
+  const std::vector<Case> cases = {
+      {"a replacement that runs out of room part of the way", false, std::string(256 * 1024, 'n'), {}},
+      {"a short replacement on a full disk", true, "short", {}},
+      // More than the old bytes' page holds, so the addition needs a page.
+      {"an addition on a full disk", true, std::string(8192, '+'), {.append = true}},
+  };
+  for (const auto& c : cases) {
+    const test_files::SmallDisk disk("fs-ops");
+    if (!disk.refusal().empty()) GTEST_SKIP() << "no 64 KiB file system: " << disk.refusal();
+    const fs::path file = disk.dir() / "library.json";
+    std::ofstream(file, std::ios::binary) << "old bytes";
+    if (c.filled) disk.fill();
+
+    const auto result = fs_ops::write_bytes(file, c.bytes, c.options);
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_EQ(result.failure().refusal, Refusal::DiskFull) << c.what << ": " << result.error();
+    EXPECT_EQ(result.error(), "Failed to write file " + file.string() + ": No space left on device") << c.what;
+    const std::string now = test_files::read_text(file);
+    if (c.options.append)
+      EXPECT_EQ(now.rfind("old bytes", 0), 0u) << c.what;
+    else
+      EXPECT_EQ(now, "old bytes") << c.what;
+  }
 }
 
 TEST_F(ScopeTree, TextIsReadAsUtf8) {

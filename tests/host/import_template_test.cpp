@@ -4,6 +4,7 @@
 #include "files/import_template.hpp"
 
 #include "framework/app.hpp"
+#include "small_disk.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,7 @@ class TemplateCommand : public ::testing::Test {
     inv.reply = framework::Reply([&](bool ok, const std::string& text) {
       const auto payload = nlohmann::json::parse(text);
       answer = {ok, ok ? payload : payload.at("message")};  // a refusal's message
+      code_ = ok ? "" : payload.at("code").get<std::string>();
     });
     EXPECT_TRUE(host::dispatch_command(*app_, inv));
     return answer;  // answered at once, on this thread
@@ -242,6 +244,7 @@ class TemplateCommand : public ::testing::Test {
   framework::PluginRegistry plugins_;
   std::unique_ptr<framework::App> app_;
   std::string saved_config_home_;
+  std::string code_;  // the last refusal's code
 };
 
 TEST_F(TemplateCommand, AnswersThePathAndWritesAMissingTemplate) {
@@ -267,7 +270,34 @@ TEST_F(TemplateCommand, AnUncreatableFolderGivesTheChainedError) {
   auto [ok, value] = call();
   EXPECT_FALSE(ok);
   EXPECT_EQ(value, "Failed to ensure template exists: Failed to create app data directory: Not a directory");
+  EXPECT_EQ(code_, "failed");
   EXPECT_FALSE(fs::exists(root / "plain-file" / "tw.kestrune.velbrook"));
+}
+
+// The template's copy on a full disk is refused with the code disk_full, its
+// text naming the file and the system's cause; nothing is left behind, and
+// with room again the same call writes it.
+TEST_F(TemplateCommand, AFullDiskIsRefusedAsDiskFull) {
+  const test_files::SmallDisk disk("template");
+  if (!disk.refusal().empty()) GTEST_SKIP() << "no 64 KiB file system: " << disk.refusal();
+  ::setenv("XDG_CONFIG_HOME", disk.dir().c_str(), 1);
+  const fs::path folder = disk.dir() / "tw.kestrune.velbrook";
+  fs::create_directories(folder);
+  disk.fill();
+
+  auto [ok, value] = call();
+  ASSERT_FALSE(ok);
+  EXPECT_EQ(code_, "disk_full");
+  // The copy is written under a temporary name first.
+  const fs::path temporary = folder / (".import_template_1.1.xlsx." + std::to_string(::getpid()) + ".tmp");
+  EXPECT_EQ(value, "Failed to ensure template exists: Failed to write file " + temporary.string() +
+                       ": No space left on device");
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  fs::remove(disk.dir() / "filler");
+  std::tie(ok, value) = call();
+  ASSERT_TRUE(ok) << value;
+  EXPECT_TRUE(fs::is_regular_file(folder / "import_template_1.1.xlsx"));
 }
 
 TEST_F(TemplateCommand, PathBytesThatAreNotUtf8BecomeReplacementCharacters) {

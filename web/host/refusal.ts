@@ -4,7 +4,7 @@
 //
 // The codes are the host's (core/refusal.hpp); the build lists them beside
 // the command table, and a host test checks this list against that one.
-export const REFUSAL_CODES = ['failed', 'window_gone', 'not_chat_window', 'no_answer'] as const
+export const REFUSAL_CODES = ['failed', 'window_gone', 'not_chat_window', 'no_answer', 'disk_full'] as const
 
 export type RefusalCode = (typeof REFUSAL_CODES)[number]
 

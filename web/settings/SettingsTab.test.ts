@@ -11,6 +11,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { userApi } from '../api/dataApi'
 import { getLocalDatabase, STORES } from '../db/localDatabase'
 import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import type { RefusalCode } from '../host/refusal'
 import { i18n, setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
@@ -300,6 +301,23 @@ describe('each control', () => {
     if (toast) expect(toastText()).toContain(toast)
     else expect(wrapper.find('[role="status"], [role="alert"]').exists()).toBe(false)
     check()
+  })
+
+  // The host's words for a full disk decide nothing; its code does.
+  it.each<[RefusalCode, string]>([
+    ['disk_full', 'The import template cannot be written: the disk is full.'],
+    ['failed', 'The import template cannot be written: No space left on device.'],
+  ])('the template copy refused with code %s says: %s', async (code, toast) => {
+    const hostText = 'Failed to ensure template exists: Failed to write file /c/t.xlsx: No space left on device'
+    ipc = installFakeIpc((name, args) =>
+      name === 'get_import_template_path' ? refusal(hostText, code) : answer(name, args),
+    )
+    await openPage()
+    await byTestId('import-template').trigger('click')
+    await flushPromises()
+    expect(errorLines()).toContain(`打开导入模板文件失败: ${hostText}`)
+    expect(toastText()).toBe(toast)
+    expect(requests('plugin:opener|open_path')).toEqual([])
   })
 
   it('"System" stores what the system prefers at that moment', async () => {

@@ -1,11 +1,10 @@
-// A file the user asked for that the host could not write. The host's text
-// ends in the system's cause ("Failed to write file <path>: No space left on
-// device"); the user is told the cause, a full disk in plain words.
+// A file the user asked for that the host could not write. The host refuses
+// a write that found no room with the code disk_full; its text ends in the
+// system's cause ("Failed to write file <path>: Permission denied"), which
+// the user is told for any other failed write.
 import { t } from '../i18n'
+import { isRefusal } from '../host/refusal'
 import { causeText } from './errorLine'
-
-// The system's words for a full disk, on Linux and on Windows.
-const DISK_FULL = /No space left on device|not enough space on the disk|ENOSPC/i
 
 // The system's cause after the fixed words and the path, without a final stop.
 function systemReason(text: string): string {
@@ -21,7 +20,7 @@ export class FileWriteFailure extends Error {
     const text = causeText(cause)
     super(text)
     this.name = 'FileWriteFailure'
-    this.diskFull = DISK_FULL.test(text)
+    this.diskFull = isRefusal(cause, 'disk_full')
     this.reason = systemReason(text)
   }
 }

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import * as XLSX from '@e965/xlsx'
 import { base64ToBytes } from '../host/base64'
 import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
+import type { RefusalCode } from '../host/refusal'
 import { setInterfaceLocale } from '../i18n'
 import { messages } from '../i18n/messages'
 import { lineOf } from '../shell/logger'
@@ -20,12 +21,12 @@ function backupOf(partial: Partial<BackupFile> = {}): BackupFile {
 
 let ipc: FakeIpc
 let savePath: string | null
-let failing: Record<string, string>
+let failing: Record<string, HostAnswer>
 const toasts: [string, string | undefined][] = []
 const showToast = (message: string, type?: string) => toasts.push([message, type])
 
 function answer(name: string): HostAnswer {
-  if (name in failing) return refusal(failing[name])
+  if (name in failing) return failing[name]
   if (name === 'plugin:dialog|save') return { ok: true, value: savePath }
   return { ok: true, value: null }
 }
@@ -204,13 +205,17 @@ describe('the phrase sheet', () => {
 })
 
 describe('failures', () => {
-  it.each([
-    ['the dialog', 'plugin:dialog|save', '/tmp/a.json', 'no dialog', 'Export failed'],
+  // The host's refusal (its text and code) and the toast it gives. The code
+  // decides a full disk, never the words: a full disk's words under the code
+  // failed are only the cause of a write that failed.
+  it.each<[string, string, string, string, RefusalCode, string]>([
+    ['the dialog', 'plugin:dialog|save', '/tmp/a.json', 'no dialog', 'failed', 'Export failed'],
     [
       'the text write on a full disk',
       'plugin:fs|write_text_file',
       '/tmp/a.json',
       'Failed to write file /tmp/a.json: No space left on device',
+      'disk_full',
       'Export failed: the disk is full.',
     ],
     [
@@ -218,6 +223,7 @@ describe('failures', () => {
       'plugin:fs|write_file',
       '/tmp/a: b.xlsx',
       'Failed to write file /tmp/a: b.xlsx: Permission denied',
+      'failed',
       'Export failed: the file cannot be written: Permission denied.',
     ],
     [
@@ -225,10 +231,27 @@ describe('failures', () => {
       'plugin:fs|write_file',
       'C:\\a.xlsx',
       'Failed to write file C:\\a.xlsx: There is not enough space on the disk.',
+      'disk_full',
       'Export failed: the disk is full.',
     ],
-  ])('a failing %s says why and skips the folder view', async (_, operation, path, hostText, toast) => {
-    failing[operation] = hostText
+    [
+      "the text write in a full disk's words, not refused as one",
+      'plugin:fs|write_text_file',
+      '/tmp/a.json',
+      'Failed to write file /tmp/a.json: No space left on device',
+      'failed',
+      'Export failed: the file cannot be written: No space left on device.',
+    ],
+    [
+      "the byte write in a full disk's Windows words, not refused as one",
+      'plugin:fs|write_file',
+      'C:\\a.xlsx',
+      'Failed to write file C:\\a.xlsx: There is not enough space on the disk.',
+      'failed',
+      'Export failed: the file cannot be written: There is not enough space on the disk.',
+    ],
+  ])('a failing %s says why and skips the folder view', async (_, operation, path, hostText, code, toast) => {
+    failing[operation] = refusal(hostText, code)
     savePath = path
     await exportLibrary({ collect: () => backupOf(), showToast })
     expect(toasts).toEqual([[toast, 'error']])
@@ -238,7 +261,7 @@ describe('failures', () => {
 
   it('names the cause in each language', async () => {
     await setInterfaceLocale('ja')
-    failing['plugin:fs|write_text_file'] = 'Failed to write file /tmp/a.json: Read-only file system'
+    failing['plugin:fs|write_text_file'] = refusal('Failed to write file /tmp/a.json: Read-only file system')
     await exportLibrary({ collect: () => backupOf(), showToast })
     expect(toasts).toEqual([
       [messages.ja.toast.exportCannotWrite.replace('{reason}', 'Read-only file system'), 'error'],
@@ -246,7 +269,7 @@ describe('failures', () => {
   })
 
   it('a failing folder view keeps the success toast and is logged', async () => {
-    failing.show_item_in_folder = 'Failed to open file in explorer: no file manager'
+    failing.show_item_in_folder = refusal('Failed to open file in explorer: no file manager')
     await exportLibrary({ collect: () => backupOf(), showToast })
     expect(toasts).toEqual([['Export successful!', 'success']])
     expect(errorLines()).toEqual(['打开文件位置失败: Failed to open file in explorer: no file manager'])

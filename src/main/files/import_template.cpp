@@ -1,5 +1,6 @@
 #include "files/import_template.hpp"
 
+#include "core/write_refusal.hpp"
 #include "platform/system_files.hpp"
 
 #include <QTemporaryDir>
@@ -54,13 +55,6 @@ constexpr const char* kChineseNote =
 constexpr const char* kEnglishNote =
     "（To facilitate understanding by users of different languages, this sample document is presented in both Chinese "
     "and English. When actually creating and importing the document, you can fill in the content as you need.）";
-
-bool is_disk_full(int error_number) {
-#ifdef EDQUOT
-  if (error_number == EDQUOT) return true;
-#endif
-  return error_number == ENOSPC;
-}
 
 std::string writer_error(const char* prefix, lxw_error error) { return prefix + std::string(lxw_strerror(error)); }
 
@@ -127,7 +121,7 @@ Result<void> write_workbook(const fs::path& target) {
     std::error_code ignored;
     fs::remove(target, ignored);
     if (is_disk_full(error_number))
-      return fail("Failed to save template file: " + std::generic_category().message(error_number));
+      return fail(Refusal::DiskFull, "Failed to save template file: " + std::generic_category().message(error_number));
     return fail(template_save_error(saved));
   }
   return {};
@@ -151,7 +145,7 @@ Result<void> write_template(const fs::path& target) {
   if (const int error_number = platform::write_new_file(target, read.bytes); error_number != 0) {
     const std::string cause = std::generic_category().message(error_number);
     spdlog::warn("template: cannot write {}: {} (errno {})", target.string(), cause, error_number);
-    return fail("Failed to write file " + target.string() + ": " + cause);
+    return fail(write_refusal(error_number), "Failed to write file " + target.string() + ": " + cause);
   }
   return {};
 }
@@ -174,7 +168,7 @@ Result<void> publish(const fs::path& temporary, const fs::path& path) {
     if (ec) {
       std::error_code ignored;
       fs::remove(temporary, ignored);
-      return fail("Failed to save template file: " + ec.message());
+      return fail(write_refusal(ec), "Failed to save template file: " + ec.message());
     }
     return {};
   }
@@ -197,14 +191,14 @@ Result<fs::path> ensure_import_template(const fs::path& folder) {
 
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail("Failed to create app data directory: " + ec.message());
+  if (ec) return fail(write_refusal(ec), "Failed to create app data directory: " + ec.message());
 
   // Written under a temporary name first, so that a failed or interrupted
   // write never leaves a half-written template that would be kept for good.
   const fs::path temporary =
       folder / ("." + std::string(kImportTemplateFileName) + "." + std::to_string(::getpid()) + ".tmp");
-  if (auto written = write_template(temporary); !written) return fail(written.error());
-  if (auto published = publish(temporary, path); !published) return fail(published.error());
+  if (auto written = write_template(temporary); !written) return written.failure();
+  if (auto published = publish(temporary, path); !published) return published.failure();
   return path;
 }
 

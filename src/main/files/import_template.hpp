@@ -16,6 +16,7 @@ inline constexpr const char* kImportTemplateFileName = "import_template_1.1.xlsx
 // The template's path in `folder`. When anything of that name exists there
 // (a file or a folder), answers its path at once and writes nothing; otherwise
 // creates the folder with its parents, writes the workbook and answers the path.
+// A step that found no room on the disk is refused as DiskFull.
 Result<std::filesystem::path> ensure_import_template(const std::filesystem::path& folder);
 
 // The error texts of the writer's failing steps, each a fixed prefix followed

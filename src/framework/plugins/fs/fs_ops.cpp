@@ -1,5 +1,6 @@
 #include "fs_ops.hpp"
 
+#include "core/write_refusal.hpp"
 #include "framework/save_file.hpp"
 #include "platform/system_files.hpp"
 
@@ -9,6 +10,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 namespace velbrook::framework::fs_ops {
@@ -17,8 +19,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-Error failed(const std::string& what, const fs::path& path, const std::string& cause) {
-  return fail("Failed to " + what + " " + path.string() + ": " + cause);
+Error failed(const std::string& what, const fs::path& path, const std::string& cause,
+             Refusal refusal = Refusal::Failed) {
+  return fail(refusal, "Failed to " + what + " " + path.string() + ": " + cause);
 }
 
 QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
@@ -56,19 +59,29 @@ Result<std::string> read_text(const fs::path& path, std::uint64_t limit) {
 
 namespace {
 
+// The cause of a failed step of an addition: the system's word for the errno
+// that the step left (Qt reports a failed flush as "Unknown error"), which
+// also tells a full disk apart.
+Error append_failed(const fs::path& path, int error_number, const QFile& file) {
+  const std::string cause =
+      error_number != 0 ? std::generic_category().message(error_number) : file.errorString().toStdString();
+  return failed("write file", path, cause, write_refusal(error_number));
+}
+
 // Adds to the end of the file in place, creating a missing one.
 Result<void> append_bytes(const fs::path& path, const std::string& bytes) {
   QFile file(qpath(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-    return failed("write file", path, file.errorString().toStdString());
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return append_failed(path, errno, file);
+  errno = 0;
   if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
-    return failed("write file", path, file.errorString().toStdString());
+    return append_failed(path, errno, file);
   return {};
 }
 
 Result<void> replace_bytes(const fs::path& path, const std::string& bytes) {
   auto saved = save_file(path, bytes);
-  if (!saved) return failed("write file", path, saved.error());
+  if (!saved) return failed("write file", path, saved.error(), saved.failure().refusal);
   return {};
 }
 
@@ -110,7 +123,7 @@ Result<void> make_dir(const fs::path& path, bool recursive) {
   } else if (!fs::create_directory(path, ec) && !ec) {
     return failed("create folder", path, "File exists");
   }
-  if (ec) return failed("create folder", path, ec.message());
+  if (ec) return failed("create folder", path, ec.message(), write_refusal(ec));
   return {};
 }
 

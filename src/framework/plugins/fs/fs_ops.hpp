@@ -1,6 +1,7 @@
 #pragma once
 // The file operations behind the file-system service, on paths that have
-// passed the scope check. Each fails with "Failed to <what> <path>: <cause>".
+// passed the scope check. Each fails with "Failed to <what> <path>: <cause>";
+// a write or a new folder that found no room is refused as DiskFull.
 #include "core/result.hpp"
 
 #include <nlohmann/json.hpp>

@@ -48,7 +48,7 @@ const std::map<std::string, std::vector<ArgSpec>>& operation_args() {
 using Work = std::function<Result<json>(const fs::path&)>;
 
 Result<json> done_or_error(const Result<void>& done) {
-  if (!done) return Error{done.error()};
+  if (!done) return done.failure();
   return json(nullptr);
 }
 
@@ -160,7 +160,7 @@ bool FsPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
                if (result)
                  reply.ok(result.value());
                else
-                 reply.error(result.error());
+                 reply.error(result.failure());
              });
   return true;
 }
