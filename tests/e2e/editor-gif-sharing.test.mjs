@@ -261,18 +261,21 @@ test('an AI edit inserted leaves the dialog in its place and the text box at its
   )
   await sizeMainWindow(host, 350, 600)
   await startNewPhrase(host, 'Greetings', 'Hello world, thank you for writing to us.')
-  // The box's own top is left out: the AI choices' row takes a second line at
-  // this width while comparing, and the scrolled body follows its height.
   const place = (box) =>
     host.evaluate(`(() => {
       const dialog = document.querySelector('[data-testid=phrase-modal]').getBoundingClientRect()
       const box = document.querySelector('[data-testid=${box}]').getBoundingClientRect()
-      return { dialogTop: dialog.top, dialogHeight: dialog.height, boxHeight: box.height }
+      return { dialogTop: dialog.top, dialogHeight: dialog.height, boxTop: box.top, boxHeight: box.height }
     })()`)
   const before = await place('text')
   await host.click('[data-testid=ai-button]')
   await host.click('[data-testid=ai-polish]')
   await host.waitFor(exists('[data-testid=comparison]'), { timeoutMs: 15000 })
+  // The body scrolled to its end, where a change of its height moves what it shows.
+  await host.wheel('[data-testid=phrase-modal-body]', 3000)
+  await host.waitFor(
+    `(() => { const b = document.querySelector('[data-testid=phrase-modal-body]'); return b.scrollTop > 0 && b.scrollTop + b.clientHeight >= b.scrollHeight - 1 })()`,
+  )
   const beforeInsert = await place('comparison')
   assert.equal(beforeInsert.boxHeight, before.boxHeight, 'the comparison as tall as the text box')
   await host.click('[data-testid=ai-insert]')

@@ -67,7 +67,7 @@ describe('a guest', () => {
     const host = await guest(t)
     for (const [language, line, login] of [
       ['en', 'Log in to search.', 'Login'],
-      ['ja', '検索するにはログインしてください。', 'ログイン'],
+      ['ja', '検索するにはロ\u2060グ\u2060イ\u2060ンしてください。', 'ログイン'],
     ]) {
       await withLook(host, 'light', language)
       await host.click('[data-testid=search]')

@@ -136,6 +136,31 @@ function toastWatcher(hostOf) {
   }
 }
 
+// The texts of the settings cards that the toast's box lies over, where the
+// cards are in view, once the toast has come to rest.
+async function textsUnderToast(host) {
+  const toast = '[data-testid=message-stack] [data-testid=toast]'
+  await host.waitFor(`getComputedStyle(document.querySelector('${toast}')).transform === 'none'`)
+  return host.evaluate(`(() => {
+    const box = document.querySelector('${toast}').getBoundingClientRect()
+    const cards = document.querySelector('${byTestId('settings-cards')}')
+    const view = cards.getBoundingClientRect()
+    const under = []
+    const walker = document.createTreeWalker(cards, NodeFilter.SHOW_TEXT)
+    for (let node; (node = walker.nextNode()); ) {
+      const range = document.createRange()
+      range.selectNodeContents(node)
+      const covered = [...range.getClientRects()].some((line) => {
+        const top = Math.max(line.top, view.top, box.top)
+        const bottom = Math.min(line.bottom, view.bottom, box.bottom)
+        return bottom > top && line.right > box.left && line.left < box.right
+      })
+      if (covered && node.textContent.trim()) under.push(node.textContent.trim())
+    }
+    return under
+  })()`)
+}
+
 // Puts phrases into the guest's database of the running page; the store
 // reads them at its next start.
 const SEED_GUEST_PHRASES = (texts) => `(async () => {
@@ -305,6 +330,7 @@ describe('the settings page', () => {
     const windowsBefore = visibleWindows(host.pid).length
     await host.click(byTestId('import'))
     await untilToast('Log in to import.')
+    assert.deepEqual(await textsUnderToast(host), [], 'the prompt covers no text of the cards in view')
     await sleep(500)
     assert.equal(visibleWindows(host.pid).length, windowsBefore, 'no file dialog')
     assert.equal(await host.evaluate(`document.querySelector('${byTestId('import')}').disabled`), false)
@@ -603,6 +629,7 @@ describe('the update check of the about card', () => {
     await host.click(byTestId('check-update'))
     await until('the toast', async () => (await toast()) === 'Already latest version')
     assert.equal(manifestRequests.length, 2)
+    assert.deepEqual(await textsUnderToast(host), [], 'the toast covers no text of the about card')
   })
 
   test('a download without a length shows the bytes so far, without a total or a share, then installs', async () => {

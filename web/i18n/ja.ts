@@ -1,6 +1,12 @@
 // Japanese interface texts.
 import type { MessageSchema } from './en'
 
+// The engine may end a line between any two kana, also inside a word
+// ("ログ|イン"). The words of the sign-in prompts and messages are kept whole
+// with word joiners (U+2060, drawn as nothing) between their letters.
+const whole = (word: string) => Array.from(word).join('\u2060')
+const LOGIN = whole('ログイン')
+
 const ja: MessageSchema = {
   app: {
     title: 'Velbrook',
@@ -80,8 +86,7 @@ const ja: MessageSchema = {
     guest: 'ゲスト',
     logoutConfirm: 'ログアウトの確認',
     logoutMessage: 'ログアウトしますか？データを同期するには再度ログインする必要があります。',
-    signInExpired:
-      'ログインの有効期限が切れました。サービス上のライブラリを使うには、ログアウトしてから再度ログインしてください。',
+    signInExpired: `${LOGIN}の有効期限が切れました。サービス上の${whole('ライブラリ')}を使うには、${whole('ログアウト')}してから再度${LOGIN}してください。`,
   },
   phrases: {
     search: 'フレーズを検索...',
@@ -120,8 +125,8 @@ const ja: MessageSchema = {
     deleteMessage: 'この操作は元に戻せません。このフレーズを削除しますか？',
     deleteFailed: 'フレーズの削除に失敗しました。もう一度お試しください。',
     saveFailed: 'フレーズの保存に失敗しました。もう一度お試しください。',
-    searchNeedsSignIn: '検索するにはログインしてください。',
-    addNeedsSignIn: 'フレーズを追加するにはログインしてください。',
+    searchNeedsSignIn: `検索するには${LOGIN}してください。`,
+    addNeedsSignIn: `${whole('フレーズ')}を追加するには${LOGIN}してください。`,
     createGroupOption: 'グループ「{name}」を作成',
     groupRequired: 'グループを選ぶか、新しいグループの名前を入力してください。',
     textRequired: 'フレーズの本文を入力するか、画像か添付ファイルを追加してください。',
@@ -130,7 +135,7 @@ const ja: MessageSchema = {
     deleteNamedCategory: 'カテゴリ「{name}」を削除しますか？',
     deletedWithItCount: '中の {n} 件のフレーズも削除されます。',
     deleteSelectedCount: '選択した {n} 件のフレーズを削除しますか？',
-    signInToEditGuide: 'ガイドを編集するにはログインしてください',
+    signInToEditGuide: `${whole('ガイド')}を編集するには${LOGIN}してください`,
     viewOnly: '閲覧のみ',
     viewOnlyTarget: '「{category}」は閲覧のみです。何も保存されていません。',
     groupCreatedPhraseFailed:
@@ -161,7 +166,7 @@ const ja: MessageSchema = {
     translatePasted: '翻訳してアタッチ先のウィンドウに貼り付けました',
     translatePasteFailed: '翻訳しましたが、アタッチ先のウィンドウへの貼り付けに失敗しました',
     translateFailed: '翻訳に失敗しました',
-    translateLoginRequired: '翻訳するにはログインしてください。',
+    translateLoginRequired: `翻訳するには${LOGIN}してください。`,
     translateNoContent: 'ファイルパスを除くと翻訳する内容がありません',
     filePasted: 'ファイル {fileName} を貼り付けました',
     failedToPasteFile: 'ファイル {fileName} の貼り付けに失敗しました',
@@ -388,7 +393,7 @@ const ja: MessageSchema = {
     importStopped:
       '{reason}インポートを中止しました。{total} 件中 {imported} 件のフレーズがサービスに保存されています。',
     importTooLong: '{limit} 文字を超えるためインポートしませんでした: {names}',
-    importNeedsSignIn: 'インポートするにはログインしてください。',
+    importNeedsSignIn: `${whole('インポート')}するには${LOGIN}してください。`,
     importFileTooLarge: 'ファイルが {limit} MB を超えているため、インポートできません',
     importTooManyPhrases: 'ファイルには {count} 件のフレーズがあります。一度にインポートできるのは最大 {limit} 件です',
     dataClearSuccess: 'データを消去しました',
@@ -485,9 +490,9 @@ const ja: MessageSchema = {
       serviceUnavailable: 'サービスは一時的に利用できません。しばらくしてからもう一度お試しください',
     },
     auth: {
-      expired: '認証の有効期限が切れました。再度ログインしてください',
+      expired: `認証の有効期限が切れました。再度${LOGIN}してください`,
       unauthorized: '権限のないアクセスです',
-      loginRequired: '先にログインしてください',
+      loginRequired: `先に${LOGIN}してください`,
       tokenInvalid: '無効な認証トークンです',
       checkEmailFailed: 'メールアドレスの確認に失敗しました',
       sendVerificationFailed: '認証コードの送信に失敗しました',
@@ -535,7 +540,7 @@ const ja: MessageSchema = {
   },
   translationWindow: {
     aiReplyFailed: 'AI返信の生成に失敗しました',
-    aiReplyNeedsSignIn: 'AI 返信を使うにはログインしてください。',
+    aiReplyNeedsSignIn: `AI 返信を使うには${LOGIN}してください。`,
     title: {
       aiReply: 'AI 返信',
       translate: '翻訳',
@@ -581,7 +586,7 @@ const ja: MessageSchema = {
     invalidCode: '共有コードが無効か、有効期限が切れています',
     loadCodeFailed: '共有コードを読み込めませんでした',
     createCodeFailed: '共有コードを作成できませんでした',
-    shareNeedsSignIn: 'カテゴリを共有するにはログインしてください。',
+    shareNeedsSignIn: `${whole('カテゴリ')}を共有するには${LOGIN}してください。`,
     expireMessage: '共有コードは {time} 後に失効します。失効後は再生成が必要です',
     shareCodeHint:
       '共有コードを他の人に送ってください。確認後、相手は自分のリストでこのカテゴリの内容を閲覧・使用できます。',

@@ -179,7 +179,7 @@ describe('translation runs', () => {
     i18n.global.locale.value = 'ja'
     await flushPromises()
     expect([shown(), find('sign-in-login').text()]).toEqual([
-      ['sign-in', '翻訳するにはログインしてください。'],
+      ['sign-in', '翻訳するにはロ\u2060グ\u2060イ\u2060ンしてください。'],
       'ログイン',
     ])
   })

@@ -12,7 +12,7 @@ import path from 'node:path'
 import { startHost } from '../harness.mjs'
 import { signInWithTokens } from './sign-in.mjs'
 import { sizeMainWindow } from './main-window-size.mjs'
-import { startPhraseWithoutGroup } from './phrase-editor.mjs'
+import { startNewPhrase, startPhraseWithoutGroup } from './phrase-editor.mjs'
 import { startFakeService } from '../../fixtures/fake-service/server.mjs'
 import { startFakeGifService } from '../../fixtures/fake-gif/server.mjs'
 
@@ -233,6 +233,23 @@ async function signedInViews(prefix, team) {
     },
     () => closeBy('[data-testid=phrase-modal] [data-testid=cancel]', '[data-testid=phrase-modal]'),
   )
+  // An AI edit compared and then inserted, the editor's body scrolled to its end each time.
+  await view(prefix, 'editor-comparison-end', async () => {
+    await startNewPhrase(host, 'Greetings', 'Hello world, thank you for writing to us.')
+    await host.click('[data-testid=ai-button]')
+    await host.click('[data-testid=ai-polish]')
+    await host.waitFor(exists('[data-testid=comparison]'), { timeoutMs: 15000 })
+    await host.wheel('[data-testid=phrase-modal-body]', 3000)
+  })
+  await view(
+    prefix,
+    'editor-inserted-end',
+    async () => {
+      await host.click('[data-testid=ai-insert]')
+      await host.waitFor(exists('[data-testid=highlighted]'))
+    },
+    () => closeBy('[data-testid=phrase-modal] [data-testid=cancel]', '[data-testid=phrase-modal]'),
+  )
   await view(
     prefix,
     'editor-refused',
@@ -407,6 +424,15 @@ async function signedInViews(prefix, team) {
   await view(prefix, 'settings-end', async () => {
     await host.wheel('[data-testid=settings-page] .overflow-y-auto', 5000)
   })
+  await view(
+    prefix,
+    'settings-end-toast',
+    async () => {
+      await host.click('[data-testid=check-update]')
+      await host.waitFor(exists('[data-testid=message-stack] [data-testid=toast]'), { timeoutMs: 10000 })
+    },
+    () => host.click('[data-testid=message-stack] [data-testid=toast] button[aria-label]'),
+  )
   await view(
     prefix,
     'settings-clear-data',
