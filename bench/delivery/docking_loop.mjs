@@ -244,8 +244,9 @@ async function measureHost(chat) {
   }
 }
 
-// The bare echo (frameless, as the host's main window) idle, then over as
-// long as the host's drag took, three times: answering the host's recorded
+// The bare echo (its view in a frameless window, as the host's main window
+// holds its view) idle, then over as long as the host's drag took, three
+// times: answering the host's recorded
 // calls of the drag at the same moments; the same with the host's recorded
 // news sent to the page at their moments; and the same again with the echo
 // moving its window where each position call says, as the host moves its
@@ -262,7 +263,7 @@ const ECHO_STRETCHES = [
   { key: 'follow', news: true, follow: true },
 ]
 async function measureEcho(hostRound) {
-  const echo = await startHost({ binary: echoBinary, args: ['--frameless'], page: 'data:' })
+  const echo = await startHost({ binary: echoBinary, args: ['--host-window'], page: 'data:' })
   try {
     await sleep(SETTLE_MS)
     const idle = await cpuOver(echo.pid, () => sleep(SECONDS * 1000))

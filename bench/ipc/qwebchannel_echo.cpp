@@ -12,7 +12,9 @@
 // - following: after "bench:follow" with {"on": true},
 //   "set_current_window_position" moves the window to (x, y) and gives it
 //   the height asked for (0 keeps it), as the host places its main window.
-// With --frameless the window has no frame, as the host's main window.
+// With --host-window the view sits in a frameless window of its own, as the
+// host's main window holds its view: a move then moves that window, not the
+// view inside it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -146,15 +149,22 @@ int main(int argc, char** argv) {
   bootstrap.setWorldId(QWebEngineScript::MainWorld);
   QWebEngineProfile::defaultProfile()->scripts()->insert(bootstrap);
 
-  QWebEngineView view;
-  if (app.arguments().contains(QStringLiteral("--frameless"))) view.setWindowFlag(Qt::FramelessWindowHint);
-  Echo echo(view);
+  QWidget host_window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  const bool in_host_window = app.arguments().contains(QStringLiteral("--host-window"));
+  QWebEngineView view(in_host_window ? &host_window : nullptr);
+  if (in_host_window) {
+    auto* layout = new QVBoxLayout(&host_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&view);
+  }
+  QWidget& window = in_host_window ? host_window : static_cast<QWidget&>(view);
+  Echo echo(window);
   QWebChannel channel;
   channel.registerObject(QStringLiteral("echo"), &echo);
   view.page()->setWebChannel(&channel);
-  view.resize(350, 800);
+  window.resize(350, 800);
   view.setUrl(QUrl(QStringLiteral("data:text/html,<!doctype html><html><body>echo</body></html>")));
-  view.show();
+  window.show();
   return app.exec();
 }
 
