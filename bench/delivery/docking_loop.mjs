@@ -8,9 +8,12 @@
 // stands at its new right edge (read with xwininfo, a few ms per look).
 // Beside it in the same run, the bare QWebChannel echo (bench/ipc) idle and
 // answering the calls the page made during the host's drag, replayed at the
-// same moments: what those calls cost in the transport alone. The echo has
-// no news to send, so the host's side also carries its watch of the window
-// and the news itself. Rounds alternate host and echo; the summary is the
+// same moments: what those calls cost in the transport alone; then the same
+// with the host's news sent to its page at their moments; then the same
+// again with the echo moving its window as the host moves its main window.
+// Only the last does the host's work per move but for the window watch, the
+// page's store and the host's own command code. Rounds alternate host and
+// echo; the summary is the
 // median of the rounds. Both programs rest SETTLE_MS after start-up
 // before the idle phase: for some 20 s after its load the web engine still
 // collects garbage and compresses the page's scripts (measured: the host's
@@ -54,8 +57,8 @@ async function cpuOver(pgid, work) {
   return groupCpuSeconds(pgid) - before
 }
 
-// The page's calls and the host's news of the attached window's moves, as
-// the page sees them from now on until STOP_RECORDING. The page's own store
+// The page's calls and the host's news of the attached window's moves (with
+// their payloads), as the page sees them from now on until STOP_RECORDING. The page's own store
 // makes its calls through window.__velbrook_ipc.request, so a wrapper sees
 // each one; the news come through onEvent like the store's.
 const startRecording = (hwnd) => `(() => {
@@ -72,7 +75,12 @@ const startRecording = (hwnd) => `(() => {
       if (!rec.on || name !== ${JSON.stringify(WINDOWS_CHANGED_EVENT)}) return;
       let news = {};
       try { news = JSON.parse(payload); } catch {}
-      rec.news.push({ moved: (news.moved || []).includes(${hwnd}), front: !!news.front_changed });
+      rec.news.push({
+        at: performance.now() - rec.start,
+        payload,
+        moved: (news.moved || []).includes(${hwnd}),
+        front: !!news.front_changed,
+      });
     });
   }
   window.__benchRecord = { on: true, start: performance.now(), calls: [], news: [] };
@@ -115,13 +123,27 @@ async function dragByTitleBar(chatId) {
 
 // The page's recorded calls, to be sent again to the bare echo at the same
 // moments once REPLAY runs, none waiting for an answer (the echo answers at
-// once). Loaded apart from the start, so that the measured stretch does not
-// hold the parsing of the list.
-const loadReplay = (calls) => `(async () => {
+// once); and the host's recorded news, which the echo loads and then sends
+// to the page at their moments, where a listener reads each one as the
+// host's pages do (web/host/core.ts). Loaded apart from the start, so that
+// the measured stretch does not hold the parsing of the lists.
+const loadReplay = (calls, news) => `(async () => {
   const ipc = window.__velbrook_ipc;
   await ipc.ready;
   const calls = ${JSON.stringify(calls)};
-  window.__benchReplay = () => {
+  ipc.request('news-load', 'bench:news_load', ${JSON.stringify(
+    JSON.stringify({ event: WINDOWS_CHANGED_EVENT, news: news.map(({ at, payload }) => ({ at, payload })) }),
+  )});
+  if (window.__benchNewsRead === undefined) {
+    window.__benchNewsRead = 0;
+    ipc.onEvent((name, payload) => {
+      try { JSON.parse(payload); } catch {}
+      window.__benchNewsRead++;
+    });
+  }
+  window.__benchReplay = (withNews, follow) => {
+    ipc.request('follow', 'bench:follow', JSON.stringify({ on: follow }));
+    if (withNews) ipc.request('news-start', 'bench:news_start', '{}');
     const start = performance.now();
     let next = 0;
     const send = () => {
@@ -133,7 +155,7 @@ const loadReplay = (calls) => `(async () => {
     send();
   };
 })()`
-const REPLAY = 'window.__benchReplay()'
+const replay = (withNews, follow) => `window.__benchReplay(${withNews}, ${follow})`
 
 // The arrival times of a window's ConfigureNotify events, as xev reports them.
 function configureTimes(id) {
@@ -209,6 +231,7 @@ async function measureHost(chat) {
       steps,
       moves,
       news: record.news.length,
+      newsRecord: record.news,
       calls: record.calls,
       callsByName,
       followed,
@@ -221,19 +244,39 @@ async function measureHost(chat) {
   }
 }
 
-// The bare echo idle, then answering the host's recorded calls of the drag
-// at the same moments, over as long as the host's drag took.
+// The bare echo (its view in a frameless window, as the host's main window
+// holds its view) idle, then over as long as the host's drag took, three
+// times: answering the host's recorded
+// calls of the drag at the same moments; the same with the host's recorded
+// news sent to the page at their moments; and the same again with the echo
+// moving its window where each position call says, as the host moves its
+// main window. The last does what the host does per move but for the
+// window watch, the page's store and the host's own command code.
+const ECHO_LABELS = {
+  calls: 'answering the same calls',
+  news: 'with the news',
+  follow: 'with the news, moving its window',
+}
+const ECHO_STRETCHES = [
+  { key: 'calls', news: false, follow: false },
+  { key: 'news', news: true, follow: false },
+  { key: 'follow', news: true, follow: true },
+]
 async function measureEcho(hostRound) {
-  const echo = await startHost({ binary: echoBinary, page: 'data:' })
+  const echo = await startHost({ binary: echoBinary, args: ['--host-window'], page: 'data:' })
   try {
     await sleep(SETTLE_MS)
     const idle = await cpuOver(echo.pid, () => sleep(SECONDS * 1000))
-    await echo.evaluate(loadReplay(hostRound.calls))
-    const replaying = await cpuOver(echo.pid, async () => {
-      await echo.evaluate(REPLAY)
-      await sleep(hostRound.dragMs)
-    })
-    return { idle, replaying }
+    const cpu = {}
+    for (const stretch of ECHO_STRETCHES) {
+      await echo.evaluate(loadReplay(hostRound.calls, hostRound.newsRecord))
+      await sleep(500)
+      cpu[stretch.key] = await cpuOver(echo.pid, async () => {
+        await echo.evaluate(replay(stretch.news, stretch.follow))
+        await sleep(hostRound.dragMs)
+      })
+    }
+    return { idle, ...cpu, newsRead: await echo.evaluate('window.__benchNewsRead') }
   } finally {
     await echo.stop()
   }
@@ -262,8 +305,11 @@ try {
     const loadBefore = load()
     const host = await measureHost(chat)
     const echo = await measureEcho(host)
-    const ratio = perMove(host.dragging, host.moves) / perMove(echo.replaying, host.moves)
-    rounds.push({ host, echo, ratio })
+    const hostPerMove = perMove(host.dragging, host.moves)
+    const ratios = Object.fromEntries(
+      ECHO_STRETCHES.map(({ key }) => [key, hostPerMove / perMove(echo[key], host.moves)]),
+    )
+    rounds.push({ host, echo, ratios })
     const calls = Object.entries(host.callsByName)
       .map(([name, n]) => `${name} ${(n / Math.max(1, host.moves)).toFixed(2)}`)
       .join(', ')
@@ -273,10 +319,11 @@ try {
         `calls per move: ${calls || 'none'}; main window ${host.followed ? 'at' : 'NOT at'} the edge after the drag`,
     )
     console.log(
-      `         CPU per move: host ${perMove(host.dragging, host.moves).toFixed(3)} ms, ` +
-        `bare echo answering the same calls ${perMove(echo.replaying, host.moves).toFixed(3)} ms ` +
-        `(CPU ${ms(host.dragging)} and ${ms(echo.replaying)} over ${host.dragMs.toFixed(0)} ms), ` +
-        `ratio ${ratio.toFixed(2)}; echo idle ${percent(echo.idle)} %; follow median ${host.latency} ms ` +
+      `         CPU per move: host ${hostPerMove.toFixed(3)} ms (CPU ${ms(host.dragging)} over ${host.dragMs.toFixed(0)} ms); ` +
+        `bare echo ${ECHO_STRETCHES.map(({ key }) => `${ECHO_LABELS[key]} ${perMove(echo[key], host.moves).toFixed(3)} ms (${ms(echo[key])}, ratio ${ratios[key].toFixed(2)})`).join('; ')}`,
+    )
+    console.log(
+      `         echo idle ${percent(echo.idle)} %, ${echo.newsRead} news read; follow median ${host.latency} ms ` +
         `(worst ${host.worst} ms, ${host.misplaced} of ${MOVES} not at the edge after 300 ms)`,
     )
   }
@@ -287,10 +334,13 @@ const med = (pick) => median(rounds.map(pick))
 console.log(`median of the rounds (load now ${load()}):`)
 console.log(`  host docked, idle: ${percent(med((r) => r.host.idle))} % of one core (goal: under 0.5 %)`)
 console.log(
-  `  dragged by the title bar, CPU per reported move: host ${med((r) => perMove(r.host.dragging, r.host.moves)).toFixed(3)} ms, ` +
-    `bare echo ${med((r) => perMove(r.echo.replaying, r.host.moves)).toFixed(3)} ms, ` +
-    `ratio ${med((r) => r.ratio).toFixed(2)} (goal: at most 1.3)`,
+  `  dragged by the title bar, CPU per reported move: host ${med((r) => perMove(r.host.dragging, r.host.moves)).toFixed(3)} ms`,
 )
+for (const { key } of ECHO_STRETCHES)
+  console.log(
+    `  bare echo ${ECHO_LABELS[key]}: ${med((r) => perMove(r.echo[key], r.host.moves)).toFixed(3)} ms, ` +
+      `ratio ${med((r) => r.ratios[key]).toFixed(2)}${key === 'follow' ? ' (goal: at most 1.3)' : ''}`,
+  )
 console.log(
   `  follow latency: ${med((r) => r.host.latency)} ms (worst of all: ${Math.max(...rounds.map((r) => r.host.worst))} ms)`,
 )

@@ -1,6 +1,7 @@
 // Docking arithmetic: where the main window goes when it attaches, when the
 // docking loop moves it, and when it detaches.
 #include "docking/docking.hpp"
+#include "docking/told_rects.hpp"
 #include "docking/window_change_batch.hpp"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,37 @@ TEST(WindowChanges, CoalesceIntoOnePayloadPerDelivery) {
   // Taken: empty, and the next change asks for a delivery again.
   EXPECT_TRUE(batch.add({Kind::FrontChanged, 0}));
   EXPECT_EQ(batch.take().dump(), R"({"front_changed":true,"front_window":null,"moved":[],"gone":[]})");
+}
+
+// The position step that follows a news docks beside the rectangle the news
+// told, and only when it asks for that one; a window forgotten, or another
+// window, is read afresh.
+TEST(ToldRects, AnswerOnlyTheRectangleAStepAsksFor) {
+  ToldRects told;
+  told.told(7, {100, 50, 900, 750});
+  told.told(9, {0, 0, 400, 300});
+  told.told(9, {10, 20, 410, 320});  // moved again: the last one counts
+  struct Case {
+    const char* what;
+    std::uint64_t hwnd;
+    std::int32_t right, top, height;
+    bool found;
+  };
+  for (const Case& c : {
+           Case{"the told rectangle", 7, 900, 50, 700, true},
+           Case{"another right edge", 7, 901, 50, 700, false},
+           Case{"another top", 7, 900, 51, 700, false},
+           Case{"another height", 7, 900, 50, 699, false},
+           Case{"the later of two", 9, 410, 20, 300, true},
+           Case{"the earlier of two", 9, 400, 0, 300, false},
+           Case{"a window never told", 8, 900, 50, 700, false},
+       }) {
+    const auto rect = told.matching(c.hwnd, c.right, c.top, c.height);
+    EXPECT_EQ(rect.has_value(), c.found) << c.what;
+    if (rect && c.hwnd == 7) EXPECT_EQ(rect->left, 100) << c.what;
+  }
+  told.forget(7);
+  EXPECT_FALSE(told.matching(7, 900, 50, 700)) << "forgotten";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "docking/chat_window_events.hpp"
 
+#include "docking/told_rects.hpp"
+
 #include "host_state.hpp"
 #include "main_window_label.hpp"
 #include "recognition/browser_attach_settings.hpp"
@@ -17,12 +19,18 @@ namespace {
 constexpr std::chrono::milliseconds kFrame{16};
 
 // [{hwnd, left, top, right, bottom}] of each moved window that still has a
-// rectangle; a window without one is left out (the page then asks).
-nlohmann::ordered_json rects_of(platform::WindowSystem& windows, const nlohmann::ordered_json& moved) {
+// rectangle; a window without one is left out (the page then asks). Each is
+// kept in `told` as what the page heard.
+nlohmann::ordered_json rects_of(platform::WindowSystem& windows, const nlohmann::ordered_json& moved, ToldRects& told) {
   nlohmann::ordered_json rects = nlohmann::ordered_json::array();
   for (const auto& hwnd : moved) {
-    const auto rect = window_rect(windows, hwnd.get<std::uint64_t>());
-    if (!rect) continue;
+    const std::uint64_t handle = hwnd.get<std::uint64_t>();
+    const auto rect = window_rect(windows, handle);
+    if (!rect) {
+      told.forget(handle);
+      continue;
+    }
+    told.told(handle, rect.value());
     nlohmann::ordered_json entry = {{"hwnd", hwnd}};
     entry.update(to_json(rect.value()));
     rects.push_back(std::move(entry));
@@ -94,7 +102,8 @@ void ChatWindowEvents::deliver() {
   // Handed to the page: remembered as get_active_im_window's answer is.
   if (const auto& front = payload["front_window"]; front.is_object())
     remember_window(windows_, known_, this, front["hwnd"].get<std::uint64_t>());
-  payload["rects"] = rects_of(windows_, payload["moved"]);
+  for (const auto& hwnd : payload["gone"]) told_rects().forget(hwnd.get<std::uint64_t>());
+  payload["rects"] = rects_of(windows_, payload["moved"], told_rects());
   app_.emit_to(kMainWindowLabel, kWindowsChangedEvent, payload);
 }
 

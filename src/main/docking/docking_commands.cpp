@@ -1,6 +1,7 @@
 #include "docking/docking_commands.hpp"
 
 #include "docking/docking.hpp"
+#include "docking/told_rects.hpp"
 #include "host_state.hpp"
 #include "delivery/delivery_environment.hpp"
 #include "recognition/remembered_windows.hpp"
@@ -134,6 +135,15 @@ asio::awaitable<CommandResult> attach_to_window(framework::App& app, const Comma
   co_return nlohmann::ordered_json(nullptr);
 }
 
+// The chat window's rectangle for a position step at (right, top) with
+// `height`: the one the last news of its move told the page, when the step
+// asks for that one (it follows the news), else read now.
+Result<WindowRect> chat_rect(framework::App& app, std::uint64_t hwnd, std::int32_t right, std::int32_t top,
+                             std::int32_t height) {
+  if (auto told = told_rects().matching(hwnd, right, top, height)) return *told;
+  return window_rect(host_platform(app).windows(), hwnd);
+}
+
 // The docking loop's move: on the event-loop thread, where the window lives.
 // With the chat window's handle, the main window docks beside that window's
 // own rectangle (either side, or over it); without it, at (x, y), the chat
@@ -143,7 +153,7 @@ CommandResult set_current_window_position(framework::App& app, const CommandArgs
   if (!window) return fail("Failed to get main window");
   const ScreenSize size = docked_size(outer_size(*window), args.int32("width"), args.int32("height"));
   if (const auto hwnd = args.optional_handle("hwnd")) {
-    auto chat = window_rect(host_platform(app).windows(), *hwnd);
+    auto chat = chat_rect(app, *hwnd, args.int32("x"), args.int32("y"), args.int32("height"));
     if (!chat) return fail(chat.error());
     (void)dock(app, *window, *hwnd, chat.value(), size);
     return nlohmann::ordered_json(nullptr);
