@@ -101,6 +101,10 @@ after(async () => {
 
 test('a read-only data folder at start-up: told once, still signed in, the library from the service', async (t) => {
   if (!mounted) return t.skip(`no read-only data folder: ${mountRefusal}`)
+  // The reload below can cut the first load's start-up refresh short after
+  // the service has answered it; with rotation the refresh token that load
+  // presented would then be spent, and the second load signed out.
+  service.accounts.rotateRefreshTokens = false
   host = await startHost({ home, fakeService: service })
   // The start-up again, with the toasts recorded from its beginning.
   await host.send('Page.enable')

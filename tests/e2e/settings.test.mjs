@@ -29,6 +29,8 @@ import {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const run = (program, ...args) => execFileSync(program, args, { encoding: 'utf8', timeout: 60000 }).trim()
+// LibreOffice on a fresh profile of its own takes minutes to start on a busy machine.
+const soffice = (...args) => execFileSync('soffice', args, { encoding: 'utf8', timeout: 240000 }).trim()
 const xdotool = (...args) => run('xdotool', ...args)
 const byTestId = (id) => `[data-testid="${id}"]`
 const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
@@ -64,8 +66,7 @@ const visibleWindows = (pid) => {
 function sheetsOf(file) {
   const out = path.join(path.dirname(file), `csv-${path.basename(file)}`)
   rmSync(out, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
-  run(
-    'soffice',
+  soffice(
     `-env:UserInstallation=file://${out}-profile`,
     '--headless',
     '--convert-to',
@@ -445,8 +446,7 @@ describe('importing into a signed-in library', () => {
   })
 
   test('an XLS file written by LibreOffice imports like an XLSX file', async () => {
-    run(
-      'soffice',
+    soffice(
       `-env:UserInstallation=file://${out}/lo-profile`,
       '--headless',
       '--infilter=CSV:44,34,76,1',
