@@ -35,8 +35,7 @@ function descendants(root) {
     }
   }
   const found = [root]
-  for (let i = 0; i < found.length; i++)
-    for (const [pid, parent] of parents) if (parent === found[i]) found.push(pid)
+  for (let i = 0; i < found.length; i++) for (const [pid, parent] of parents) if (parent === found[i]) found.push(pid)
   return found
 }
 
@@ -65,7 +64,10 @@ function cpuSnapshot(hostPid) {
       for (const tid of readdirSync(`/proc/${pid}/task`)) {
         const comm = readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim()
         const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
-        add(`engine ${pid} ${name}:${Number(tid) === pid ? 'main thread' : comm}`, cpuOf(`/proc/${pid}/task/${tid}/stat`))
+        add(
+          `engine ${pid} ${name}:${Number(tid) === pid ? 'main thread' : comm}`,
+          cpuOf(`/proc/${pid}/task/${tid}/stat`),
+        )
       }
     } catch {
       // gone meanwhile
