@@ -8,7 +8,8 @@
 //   DISPLAY=:106 VELBROOK_BINARY=build/release/src/main/velbrook dbus-run-session -- sh -c \
 //     'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null;
 //      node --experimental-websocket bench/settings/backup_import_profile.mjs [--out FILE.cpuprofile]
-//        [--categories 20] [--groups-per-category 10] [--phrases-per-group 50] [--interval-us 1000]'
+//        [--categories 20] [--groups-per-category 10] [--phrases-per-group 50] [--interval-us 1000]
+//        [--before N]'
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
 import { argument, round1, startImportBenchHost } from './importHost.mjs'
@@ -115,8 +116,17 @@ const BRIDGE_WATCH = `(() => {
 
 const { service, host } = await startImportBenchHost()
 try {
-  const { user, access_token, refresh_token } = service.signIn({ email: 'backup-profile@example.test' })
-  const options = { user, tokens: { access_token, refresh_token }, ...shape }
+  const signedIn = (round) => {
+    const { user, access_token, refresh_token } = service.signIn({ email: `backup-profile-${round}@example.test` })
+    return { user, tokens: { access_token, refresh_token }, ...shape }
+  }
+  // Rounds before the profiled one, as the bench runs them (`--before N`).
+  for (let round = 0; round < argument('before', 0); round++)
+    await host.evaluate(
+      `window.__velbrookImportBench.timeBackupImport(${JSON.stringify(signedIn(round))}, window.__velbrookImportBench.activateStore)`,
+      { timeoutMs: 900_000 },
+    )
+  const options = signedIn('profiled')
   await host.evaluate(BRIDGE_WATCH)
   await host.send('Profiler.enable')
   await host.send('Profiler.setSamplingInterval', { interval: argument('interval-us', 1000) })
