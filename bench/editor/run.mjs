@@ -87,12 +87,18 @@ const AI_ANSWER_PROBE = `
   const send = ipc.request
   ipc.request = function (id, name, argsJson) {
     if (name === 'plugin:http|fetch' && JSON.parse(argsJson).url.includes('/ai/')) aiFetches.add(id)
-    if (name === 'plugin:http|fetch_read_body' && aiRids.has(JSON.parse(argsJson).rid)) bodyReads.add(id)
+    const reads = name === 'plugin:http|fetch_read_body' || name === 'plugin:http|fetch_send'
+    if (reads && aiRids.has(JSON.parse(argsJson).rid)) bodyReads.add(id)
     return send.call(this, id, name, argsJson)
+  }
+  // The body ends with a read that says so, or comes whole with the head.
+  const ends = (payload) => {
+    const answer = JSON.parse(payload)
+    return answer.done === true || typeof answer.body === 'string'
   }
   ipc.onReply((id, ok, payload) => {
     if (aiFetches.delete(id)) aiRids.add(JSON.parse(payload))
-    if (!bodyReads.delete(id) || !JSON.parse(payload).done || !waiting) return
+    if (!bodyReads.delete(id) || !ok || !ends(payload) || !waiting) return
     const arrived = performance.now()
     const done = waiting
     waiting = null

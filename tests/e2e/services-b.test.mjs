@@ -117,6 +117,10 @@ describe('HTTP service', () => {
         } else if (req.url === '/big') {
           res.writeHead(200, { 'content-length': big.length })
           res.end(big)
+        } else if (req.url === '/cut') {
+          // A head and the start of a body, then the connection closes.
+          res.writeHead(200, { 'content-length': 100 })
+          res.write('start', () => res.destroy())
         } else if (req.url.startsWith('/stall')) {
           const entry = { url: req.url, closed: false }
           stalled.push(entry)
@@ -183,6 +187,31 @@ describe('HTTP service', () => {
       { timeoutMs: 60000 },
     )
     assert.deepEqual(r.value, [big.length, -1])
+  })
+
+  test('with a body limit, a body that comes in whole under it is answered with the head, any other is read', async () => {
+    const echoed = (body) => JSON.parse(Buffer.from(body, 'base64').toString()).method
+    const cases = [
+      // [path, body limit, what the head carries, what reading answers next]
+      ['/echo', 1024, (body) => assert.equal(echoed(body), 'GET'), /no request/],
+      ['/big', 1024, (body) => assert.equal(body, undefined), true],
+      ['/cut', 1024, (body) => assert.equal(body, undefined), /./],
+      ['/echo', undefined, (body) => assert.equal(body, undefined), true],
+    ]
+    for (const [where, limit, carries, next] of cases) {
+      const what = `${where} with limit ${limit}`
+      const fetch = await host.invoke('plugin:http|fetch', { method: 'GET', url: base + where, headers: [] })
+      const head = await host.invoke('plugin:http|fetch_send', { rid: fetch.value, body_limit: limit })
+      assert.equal(head.value.status, 200 + (where === '/echo' ? 1 : 0), `${what}: ${head.payload}`)
+      carries(head.value.body)
+      // A read gives bytes (true), or fails with a refusal matching `next`;
+      // the cut body fails once its start has been read.
+      let read = await host.invoke('plugin:http|fetch_read_body', { rid: fetch.value })
+      if (where === '/cut' && read.ok) read = await host.invoke('plugin:http|fetch_read_body', { rid: fetch.value })
+      if (next === true) assert.equal(read.ok, true, `${what}: ${read.payload}`)
+      else assert.match(read.ok ? '' : read.value, next, `${what}: ${read.payload}`)
+      await host.invoke('plugin:http|fetch_cancel', { rid: fetch.value })
+    }
   })
 
   test('cancelling from the page, or a page time-out on a stalled server, ends the host request', async () => {

@@ -330,6 +330,45 @@ describe('phrases created while others are in flight', () => {
     expect((await service.searchPhrases('shared')).map((p) => p.id)).toEqual(['p0', 'p1', 'p2', 'p3', 'p4', 'p5'])
   })
 
+  it('inside writePhrasesBehind answer before their local write, which are gathered and all ended when it settles', async () => {
+    const service = await freshService()
+    api.phrases.create.mockImplementation(async (input) => ({ id: `p-${input.text}`, text: input.text, group_id: 'g' }))
+    const before = service.db!.writeCount(STORES.PHRASES)
+    const texts = Array.from({ length: 20 }, (_, i) => `behind ${String(i).padStart(2, '0')}`)
+    let storedWhenAnswered = -1
+    await service.writePhrasesBehind(async () => {
+      // One after the other, as one lane of an import creates them.
+      for (const text of texts) await service.phrases.create({ text, group_id: 'g' })
+      storedWhenAnswered = (await ids(service, STORES.PHRASES)).length
+    })
+    expect(storedWhenAnswered).toBeLessThan(texts.length)
+    expect(service.db!.writeCount(STORES.PHRASES) - before).toBeLessThanOrEqual(3)
+    expect(await ids(service, STORES.PHRASES)).toEqual(texts.map((text) => `p-${text}`))
+    expect((await service.searchPhrases('behind')).length).toBe(texts.length)
+    // Afterwards a creation waits for its own write again.
+    await service.phrases.create({ text: 'after', group_id: 'g' })
+    expect(await ids(service, STORES.PHRASES)).toContain('p-after')
+  })
+
+  it('report a failed write once, however many phrases it carried', async () => {
+    const service = await freshService()
+    const failures: LocalSaveFailure[] = []
+    const stop = onLocalSaveFailure((failure) => failures.push(failure))
+    try {
+      api.phrases.create.mockImplementation(async (input) => ({ text: input.text }) as never)
+      const before = service.db!.writeCount(STORES.PHRASES)
+      await service.writePhrasesBehind(() =>
+        Promise.all(Array.from({ length: 6 }, (_, i) => service.phrases.create({ text: `no id ${i}`, group_id: 'g' }))),
+      )
+      const writes = service.db!.writeCount(STORES.PHRASES) - before
+      expect(writes).toBeLessThan(6)
+      expect(failures).toHaveLength(writes)
+      expect(service.cacheStale).toBe(true)
+    } finally {
+      stop()
+    }
+  })
+
   it('a write that fails is reported, the creation still saved; later ones are stored', async () => {
     const service = await freshService()
     api.phrases.create.mockResolvedValueOnce({ text: 'no id' } as never)

@@ -83,6 +83,13 @@ export class SyncService {
     written: () => this.rebuildIfStale(),
   }
 
+  // The local writes of the phrases created inside writePhrasesBehind, while
+  // one runs.
+  private behind: Promise<void>[] | null = null
+  // The last failed local write that was reported: the phrases of one batch
+  // share their write, whose failure is reported once.
+  private reportedFailure: unknown = undefined
+
   // Each change of a category, group or phrase (create, update, delete,
   // reorder): the service, then the local database.
   readonly categories = writeThrough(
@@ -113,7 +120,13 @@ export class SyncService {
       remove: (id) => this.cache.delete(id),
       reorder: (pairs) => this.cache.reorder(pairs),
     },
-    this.localOutcome,
+    {
+      ...this.localOutcome,
+      writeBehind: () => {
+        const behind = this.behind
+        return behind && ((stored: Promise<void>) => void behind.push(stored))
+      },
+    },
   )
 
   constructor(userId: string | null) {
@@ -125,6 +138,10 @@ export class SyncService {
   // start-up notice has said so, so the failed writes are not reported again.
   private async localWriteFailed(error: unknown): Promise<void> {
     this.markStale(true)
+    if (typeof error === 'object' && error !== null) {
+      if (error === this.reportedFailure) return
+      this.reportedFailure = error
+    }
     if (this.db) await reportLocalSaveFailure(error)
     else console.warn('Local write skipped, no local database:', error)
   }
@@ -145,6 +162,24 @@ export class SyncService {
     if (this.cacheStale === stale) return
     this.cacheStale = stale
     writeStaleMark(localDatabaseName(this.userId), stale)
+  }
+
+  // Runs `work` with the local writes of the phrases it creates behind their
+  // creations: each creation answers once the service has taken it, and its
+  // record joins the next transaction of the phrases store, so that a run of
+  // creations (an import's) is written in few transactions instead of one
+  // each. A failed write is reported as usual. Every write handed over has
+  // ended when this settles.
+  async writePhrasesBehind<T>(work: () => Promise<T>): Promise<T> {
+    if (this.behind) return work()
+    const behind: Promise<void>[] = []
+    this.behind = behind
+    try {
+      return await work()
+    } finally {
+      this.behind = null
+      await Promise.all(behind)
+    }
   }
 
   get isSyncing(): boolean {

@@ -35,6 +35,11 @@ export interface WriteThrough<T, I> {
 export interface LocalOutcome {
   failed(error: unknown): Promise<void>
   written(): void
+  // Who awaits the local write of a created record: the creation itself
+  // (null), or the collector answered here, to which the write is handed
+  // while the creation answers at once (an import gathers its creations'
+  // writes into few transactions).
+  writeBehind?(): ((stored: Promise<void>) => void) | null
 }
 
 export function writeThrough<T, I>(
@@ -59,7 +64,10 @@ export function writeThrough<T, I>(
   return {
     async create(input) {
       const record = await service.create(input)
-      await follow(() => (local.putCreated ? local.putCreated(record) : local.put(record)))
+      const stored = follow(() => (local.putCreated ? local.putCreated(record) : local.put(record)))
+      const collector = outcome.writeBehind?.()
+      if (collector) collector(stored)
+      else await stored
       return record
     },
     update: (id, input) => through(() => service.update(id, input)),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { installFakeIpc, refusal } from './fakeIpc.testkit'
-import { base64ToBytes, bytesToBase64, fetch } from './http'
+import { base64ToBytes, bytesToBase64, fetch, INLINE_BODY_LIMIT } from './http'
 
 // The fake host answers with what `handler` returns, or fails with what it throws.
 function fakeHost(handler: (name: string, args: Record<string, unknown>) => unknown) {
@@ -40,7 +40,7 @@ const head = (status: number, extra: Partial<Record<string, unknown>> = {}) => (
 })
 
 describe('http.fetch', () => {
-  it('sends the request to the host and streams the answer back', async () => {
+  it('sends the request to the host and streams a body that did not come with the head', async () => {
     const chunks = [
       { chunk: text('{"a":'), done: false },
       { chunk: text('1}'), done: true },
@@ -65,7 +65,7 @@ describe('http.fetch', () => {
       ['authorization', 'Bearer t'],
       ['content-type', 'application/json'],
     ])
-    expect(ipc.calls[1]).toEqual({ name: 'plugin:http|fetch_send', args: { rid: 7 } })
+    expect(ipc.calls[1]).toEqual({ name: 'plugin:http|fetch_send', args: { rid: 7, body_limit: INLINE_BODY_LIMIT } })
     expect(response.status).toBe(200)
     expect(response.statusText).toBe('OK')
     expect(response.ok).toBe(true)
@@ -74,6 +74,29 @@ describe('http.fetch', () => {
     expect(response.headers.get('content-type')).toBe('application/json')
     expect(await response.json()).toEqual({ a: 1 })
     expect(ipc.names().filter((n) => n === 'plugin:http|fetch_read_body')).toHaveLength(2)
+  })
+
+  // The host answers a body that came in whole with the head, and the
+  // request is over there: nothing is read or cancelled afterwards.
+  it.each([
+    ['a body', 200, 'GET', text('{"a":1}'), '{"a":1}'],
+    ['an empty body', 200, 'GET', '', ''],
+    ['no body for 204', 204, 'GET', '', null],
+    ['no body for HEAD', 200, 'HEAD', '', null],
+  ])('takes %s that came with the head', async (_what, status, method, body, expected) => {
+    const ipc = fakeHost((name) => {
+      if (name === 'plugin:http|fetch') return 5
+      if (name === 'plugin:http|fetch_send') return head(status, { body })
+      throw new Error(`unexpected ${name}`)
+    })
+    const controller = new AbortController()
+    const response = await fetch('https://x.test/', { method, signal: controller.signal })
+    controller.abort()
+    expect(response.status).toBe(status)
+    expect(response.url).toBe('https://api.example.test/final')
+    if (expected === null) expect(response.body).toBeNull()
+    else expect(await response.text()).toBe(expected)
+    expect(ipc.names()).toEqual(['plugin:http|fetch', 'plugin:http|fetch_send'])
   })
 
   it.each([

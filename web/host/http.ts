@@ -4,7 +4,9 @@
 // cancels the host's request. Failures reject with the host's refusal, e.g.
 // "url not allowed on the configured scope: file:///etc/passwd", or one coded
 // no_answer for a transfer that got no answer at all; an aborted request
-// rejects with the signal's reason (an AbortError).
+// rejects with the signal's reason (an AbortError). A body of up to
+// INLINE_BODY_LIMIT bytes comes with the head in one reply; a larger one
+// streams in pieces.
 import { invoke } from './core'
 import { base64ToBytes, bytesToBase64 } from './base64'
 
@@ -21,6 +23,8 @@ interface FetchHead {
   headers: [string, string][]
   url: string
   redirected: boolean
+  // The whole body, when it came with the head: the host request is over.
+  body?: string
 }
 
 interface BodyChunk {
@@ -31,6 +35,10 @@ interface BodyChunk {
 // Statuses whose responses carry no body.
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304])
 const NORMALISED_METHODS = ['DELETE', 'GET', 'HEAD', 'OPTIONS', 'PATCH', 'POST', 'PUT']
+
+// The host holds the head of an answer until its body has come in whole, up
+// to this size: most answers then cost one round trip less, and no reads.
+export const INLINE_BODY_LIMIT = 256 * 1024
 
 export { bytesToBase64, base64ToBytes } from './base64'
 
@@ -98,7 +106,7 @@ export async function fetch(input: string | URL, init: HttpRequestInit = {}): Pr
 
   let head: FetchHead
   try {
-    head = await invoke<FetchHead>('plugin:http|fetch_send', { rid })
+    head = await invoke<FetchHead>('plugin:http|fetch_send', { rid, body_limit: INLINE_BODY_LIMIT })
   } catch (error) {
     done()
     if (signal?.aborted) throw abortReason(signal)
@@ -108,6 +116,10 @@ export async function fetch(input: string | URL, init: HttpRequestInit = {}): Pr
   const noBody = NULL_BODY_STATUSES.has(head.status) || method === 'HEAD'
   const token = {}
   let stream: ReadableStream<Uint8Array> | null = null
+  if (head.body !== undefined) {
+    done()
+    return answer(head, noBody ? null : base64ToBytes(head.body))
+  }
   if (noBody) {
     done()
     cancel()
@@ -141,13 +153,18 @@ export async function fetch(input: string | URL, init: HttpRequestInit = {}): Pr
     })
   }
 
-  const response = new Response(stream, {
+  const response = answer(head, stream)
+  if (stream) unread?.register(response, rid, token)
+  return response
+}
+
+function answer(head: FetchHead, body: BodyInit | null): Response {
+  const response = new Response(body, {
     status: head.status,
     statusText: head.status_text,
     headers: head.headers,
   })
   Object.defineProperty(response, 'url', { value: head.url })
   Object.defineProperty(response, 'redirected', { value: head.redirected })
-  if (stream) unread?.register(response, rid, token)
   return response
 }

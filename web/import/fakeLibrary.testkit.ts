@@ -95,6 +95,7 @@ export function fakeLibrary(
       return () => listeners.delete(listener)
     },
     batchPhraseShortcuts: (work) => work(),
+    gatherPhraseWrites: (work) => work(),
   }
   return library
 }

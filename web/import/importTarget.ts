@@ -1,7 +1,7 @@
 // What the library import needs of the application state: the three lists as
 // they stand at each moment, the add actions (service, local database, list),
-// the loads and reorders, the read of the service, the watch of local writes
-// and the batching of phrase hotkeys. The library store provides it, the
+// the loads and reorders, the read of the service, the gathering and the
+// watch of local writes and the batching of phrase hotkeys. The library store provides it, the
 // phrase hotkeys store the batching (settings/dataSettings puts them together).
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import type { LocalSaveFailure } from '../stores/storageNotice'
@@ -31,6 +31,10 @@ export interface LibraryTarget {
   // holds before it creates anything, and confirms what got no answer
   // against one read made after.
   readLibraryFromService(): Promise<void>
+  // Runs the work with the local writes of the phrases it adds gathered into
+  // few transactions, each add answering once the service has taken its
+  // phrase; every such write has ended when it settles.
+  gatherPhraseWrites<T>(work: () => Promise<T>): Promise<T>
   // Calls the listener for each local write that fails after the service
   // took the change; answers the unsubscribe.
   onLocalSaveFailure(listener: (failure: LocalSaveFailure) => void): () => void

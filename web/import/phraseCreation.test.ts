@@ -222,6 +222,43 @@ describe('an import whose requests lose their answers', () => {
   })
 })
 
+describe('the local writes of an import', () => {
+  it('are gathered around every creation, and one that fails as the last of them ends still stops the import', async () => {
+    const listeners = new Set<(f: LocalSaveFailure) => void>()
+    library.onLocalSaveFailure = (listener) => {
+      listeners.add(listener)
+      return () => listeners.delete(listener)
+    }
+    let gathering = false
+    const outside: string[] = []
+    const add = library.addPhrase
+    library.addPhrase = (input) => {
+      if (!gathering) outside.push(input.text)
+      return add(input)
+    }
+    library.gatherPhraseWrites = async (work) => {
+      gathering = true
+      try {
+        return await work()
+      } finally {
+        gathering = false
+        // The last gathered write ends after every creation has answered.
+        for (const listener of [...listeners]) listener({ cause: 'diskFull', detail: 'QuotaExceededError: full' })
+      }
+    }
+    const reorder = vi.spyOn(library, 'reorderPhrases')
+    const localSaves = watchLocalSaves(library)
+    const counts = await createPhrases(inputs(8), context(), '', localSaves)
+    localSaves.stop()
+    expect(outside).toEqual([])
+    expect(reorder).not.toHaveBeenCalled()
+    expect(importResultText(counts)).toEqual({
+      text: 'Could not save on this computer: the disk is full. The import stopped; 8 of 8 phrases are saved on the service.',
+      kind: 'error',
+    })
+  })
+})
+
 describe('the phrases an import leaves out', () => {
   it.each<[string, PhraseInput[], Partial<NewPhrases>]>([
     [

@@ -175,21 +175,25 @@ export async function createPhrases(
   const outcomes = new Map<PhraseInput, Outcome>()
   const created = new Map<PhraseInput, Phrase>()
   const heldBefore = keyCounts(library.phrases)
-  await forEachInFlight(
-    inputs,
-    IMPORT_IN_FLIGHT,
-    async (input) => {
-      try {
-        created.set(input, await library.addPhrase(input))
-        outcomes.set(input, { kind: 'created' })
-      } catch (error) {
-        const unknown = unknownOutcomeOf(error)
-        outcomes.set(input, unknown ? { kind: 'unknown', ...unknown } : { kind: 'refused' })
-        if (!unknown) console.error(failureLine, error)
-      }
-      progress.step()
-    },
-    () => localSaves.failure() !== undefined,
+  // The local writes follow the creations in few transactions; the watch
+  // hears of one that fails as it ends.
+  await library.gatherPhraseWrites(() =>
+    forEachInFlight(
+      inputs,
+      IMPORT_IN_FLIGHT,
+      async (input) => {
+        try {
+          created.set(input, await library.addPhrase(input))
+          outcomes.set(input, { kind: 'created' })
+        } catch (error) {
+          const unknown = unknownOutcomeOf(error)
+          outcomes.set(input, unknown ? { kind: 'unknown', ...unknown } : { kind: 'refused' })
+          if (!unknown) console.error(failureLine, error)
+        }
+        progress.step()
+      },
+      () => localSaves.failure() !== undefined,
+    ),
   )
   const stoppedBy = localSaves.failure()
   for (const input of inputs) if (!outcomes.has(input)) outcomes.set(input, { kind: 'notSent' })

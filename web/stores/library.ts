@@ -267,6 +267,14 @@ export const useLibraryStore = defineStore('library', () => {
     await syncData(true)
   }
 
+  // The phrases added inside `work` answer once the service has taken them;
+  // their local writes are gathered into few transactions and have ended
+  // when this settles.
+  async function gatherPhraseWrites<T>(work: () => Promise<T>): Promise<T> {
+    if (!session.isLoggedIn) return work()
+    return (await sync()).writePhrasesBehind(work)
+  }
+
   const clearAllData = () =>
     logged('Failed to clear all data:', async () => {
       await (await sync()).clearAllData()
@@ -302,6 +310,7 @@ export const useLibraryStore = defineStore('library', () => {
     reorderCategories,
     syncData,
     readLibraryFromService,
+    gatherPhraseWrites,
     clearAllData,
     // The import watches its local writes through this.
     onLocalSaveFailure,

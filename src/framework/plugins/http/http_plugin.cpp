@@ -7,6 +7,7 @@
 #include "framework/app.hpp"
 #include "framework/permission.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace velbrook::framework {
@@ -23,6 +24,10 @@ struct HttpPlugin::Fetch {
   std::optional<Error> error;  // with its refusal: a page tells a transfer without an answer apart
   http::HttpClient::TransferId transfer = 0;
   std::optional<Reply> send_reply;  // waits for the status and headers
+  // With a body limit: the body's byte count up to which the head waits for
+  // the whole body, and the head once it has come.
+  std::optional<size_t> inline_limit;
+  std::optional<nlohmann::json> held_head;
   std::optional<Reply> read_reply;  // waits for body bytes
   std::string buffer;               // body bytes not yet handed to the page
   std::chrono::steady_clock::time_point last_used = std::chrono::steady_clock::now();
@@ -48,6 +53,13 @@ json chunk_json(std::string& buffer, bool done) {
   return out;
 }
 
+// Answers the held head alone: the body is read as usual.
+void release_head(std::optional<Reply>& send_reply, std::optional<json>& head) {
+  send_reply->ok(*head);
+  send_reply.reset();
+  head.reset();
+}
+
 }  // namespace
 
 void HttpPlugin::start(App& app) { client_ = &app.http(); }
@@ -57,13 +69,17 @@ bool HttpPlugin::invoke(App& app, const std::string& operation, Invocation& inv)
     fetch(app, inv);
     return true;
   }
-  if (operation != "fetch_send" && operation != "fetch_read_body" && operation != "fetch_cancel") return false;
+  if (operation == "fetch_send") {
+    const auto args =
+        read_operation_args(inv, operation, {{"rid", ArgType::Handle}, {"body_limit", ArgType::OptionalHandle}});
+    if (args) send(inv, args->handle("rid"), args->optional_handle("body_limit"));
+    return true;
+  }
+  if (operation != "fetch_read_body" && operation != "fetch_cancel") return false;
   const auto args = read_operation_args(inv, operation, {{"rid", ArgType::Handle}});
   if (!args) return true;
   const Rid id = args->handle("rid");
-  if (operation == "fetch_send")
-    send(inv, id);
-  else if (operation == "fetch_read_body")
+  if (operation == "fetch_read_body")
     read_body(inv, id);
   else
     cancel(inv, id);
@@ -103,7 +119,7 @@ std::shared_ptr<HttpPlugin::Fetch> HttpPlugin::find(Invocation& inv, Rid rid) {
   return it->second;
 }
 
-void HttpPlugin::send(Invocation& inv, Rid rid) {
+void HttpPlugin::send(Invocation& inv, Rid rid, std::optional<std::uint64_t> body_limit) {
   std::shared_ptr<Fetch> f;
   {
     std::lock_guard lock(mutex_);
@@ -115,16 +131,21 @@ void HttpPlugin::send(Invocation& inv, Rid rid) {
     }
     f->sent = true;
     f->send_reply = inv.reply;
+    // Held bodies stay below the size at which the transfer pauses.
+    if (body_limit) f->inline_limit = static_cast<size_t>(std::min<std::uint64_t>(*body_limit, kBufferLimit));
   }
 
   http::TransferHandlers handlers;
   handlers.on_head = [this, f](const http::ResponseHead& head) {
     std::lock_guard lock(mutex_);
-    if (f->send_reply) {
-      json out = head_json(head);
-      f->send_reply->ok(out);
-      f->send_reply.reset();
+    if (!f->send_reply) return;
+    if (f->inline_limit) {
+      f->held_head = head_json(head);
+      return;
     }
+    json out = head_json(head);
+    f->send_reply->ok(out);
+    f->send_reply.reset();
   };
   handlers.on_data = [this, f](std::string_view chunk) {
     std::lock_guard lock(mutex_);
@@ -134,6 +155,7 @@ void HttpPlugin::send(Invocation& inv, Rid rid) {
       return false;
     }
     f->buffer.append(chunk);
+    if (f->held_head && f->buffer.size() >= *f->inline_limit) release_head(f->send_reply, f->held_head);
     if (f->read_reply) {
       f->read_reply->ok(chunk_json(f->buffer, false));
       f->read_reply.reset();
@@ -144,6 +166,20 @@ void HttpPlugin::send(Invocation& inv, Rid rid) {
     std::lock_guard lock(mutex_);
     f->finished = true;
     if (!outcome) f->error = outcome.failure();
+    if (f->held_head) {
+      if (f->error) {
+        release_head(f->send_reply, f->held_head);
+        return;
+      }
+      json out = std::move(*f->held_head);
+      out["body"] = velbrook::encode_base64(f->buffer);
+      f->held_head.reset();
+      f->buffer.clear();
+      f->send_reply->ok(out);
+      f->send_reply.reset();
+      fetches_.erase(rid);
+      return;
+    }
     const Error error = f->error.value_or(fail("Failed to fetch " + f->request.url + ": the server sent no answer"));
     if (f->send_reply) {
       f->send_reply->error(error);
