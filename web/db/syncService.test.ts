@@ -332,7 +332,9 @@ describe('phrases created while others are in flight', () => {
 
   it('inside writePhrasesBehind answer before their local write, which are gathered and all ended when it settles', async () => {
     const service = await freshService()
-    api.phrases.create.mockImplementation(async (input) => ({ id: `p-${input.text}`, text: input.text, group_id: 'g' }))
+    api.phrases.create.mockImplementation(
+      async (input) => ({ id: `p-${input.text}`, text: input.text, group_id: 'g' }) as never,
+    )
     const before = service.db!.writeCount(STORES.PHRASES)
     const texts = Array.from({ length: 20 }, (_, i) => `behind ${String(i).padStart(2, '0')}`)
     let storedWhenAnswered = -1
