@@ -18,6 +18,18 @@ afterEach(endChatWindowTest)
 
 const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
 
+// Docked beside W1, then W2 comes to the front and its attachment step is
+// held: answers the step's held host call.
+async function frontChangeWithItsAttachHeld(): Promise<(answer: ReturnType<typeof ok>) => void> {
+  await docked(host)
+  let attached: (answer: ReturnType<typeof ok>) => void = () => {}
+  host.commands.set('attach_to_window', () => new Promise((resolve) => (attached = resolve)))
+  host.commands.set('send_text_to_window', ok())
+  changed(host, { front_changed: true, front_window: W2 })
+  await vi.advanceTimersByTimeAsync(10)
+  return (answer) => attached(answer)
+}
+
 describe('delivery order', () => {
   it('attaches nothing while a delivery runs, and catches up after it', async () => {
     const chatWindow = await docked(host)
@@ -36,12 +48,7 @@ describe('delivery order', () => {
   })
 
   it('holds a delivery asked for while the front window change is still being looked at, and sends it to the new window', async () => {
-    await docked(host)
-    let attached: (answer: ReturnType<typeof ok>) => void = () => {}
-    host.commands.set('attach_to_window', () => new Promise((resolve) => (attached = resolve)))
-    host.commands.set('send_text_to_window', ok())
-    changed(host, { front_changed: true, front_window: W2 })
-    await vi.advanceTimersByTimeAsync(10)
+    const attached = await frontChangeWithItsAttachHeld()
     const sending = useDeliveryStore().sendTextToApp('hello')
     await vi.advanceTimersByTimeAsync(10)
     expect(host.sent()).not.toContain('send_text_to_window')
@@ -51,12 +58,7 @@ describe('delivery order', () => {
   })
 
   it('fails a delivery whose window closed while it waited for the attachment step, and sends nothing', async () => {
-    await docked(host)
-    let attached: (answer: ReturnType<typeof ok>) => void = () => {}
-    host.commands.set('attach_to_window', () => new Promise((resolve) => (attached = resolve)))
-    host.commands.set('send_text_to_window', ok())
-    changed(host, { front_changed: true, front_window: W2 })
-    await vi.advanceTimersByTimeAsync(10)
+    const attached = await frontChangeWithItsAttachHeld()
     const sending = useDeliveryStore().sendTextToApp('hello')
     const outcome = expect(sending).rejects.toMatchObject({ code: 'window_gone' })
     changed(host, { gone: [W2.hwnd] })
