@@ -34,7 +34,9 @@ window_manager_up() {
 # A number in use ends the server and the call fails.
 start_server() {
   local n=$((200 + RANDOM % 800))
-  Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the check's client leaving would otherwise reset the server,
+  # and a client connecting during the reset (openbox) is turned away.
+  Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 300); do
     kill -0 "$XVFB_PID" 2>/dev/null || return 1

@@ -109,7 +109,9 @@ export const BOXES = [
 async function startServer() {
   for (let attempt = 1; ; attempt++) {
     const number = 200 + Math.floor(Math.random() * 800)
-    const server = spawn('Xvfb', [`:${number}`, '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+    // -noreset: the check's client leaving would otherwise reset the server,
+    // and a client connecting during the reset (openbox) is turned away.
+    const server = spawn('Xvfb', [`:${number}`, '-screen', '0', '1280x900x24', '-nolisten', 'tcp', '-noreset'], {
       stdio: ['ignore', 'ignore', 'pipe'],
     })
     let log = ''
