@@ -160,10 +160,14 @@ export async function useOwnDisplay(t) {
   const testDisplay = process.env.DISPLAY
   process.env.DISPLAY = `:${number}`
   // openbox writes its messages to standard output.
-  const manager = spawn('openbox', [], { stdio: ['ignore', 'pipe', 'pipe'] })
+  let manager
   let managerLog = ''
-  manager.stdout.on('data', (d) => (managerLog += d))
-  manager.stderr.on('data', (d) => (managerLog += d))
+  const startManager = () => {
+    manager = spawn('openbox', [], { stdio: ['ignore', 'pipe', 'pipe'] })
+    manager.stdout.on('data', (d) => (managerLog += d))
+    manager.stderr.on('data', (d) => (managerLog += d))
+    return new Promise((resolve) => manager.on('exit', resolve))
+  }
   const stop = async () => {
     if (server.exitCode === null && server.signalCode === null) server.kill('SIGTERM')
     await ended
@@ -172,8 +176,9 @@ export async function useOwnDisplay(t) {
   }
   t.after(stop)
   // Up once it has set the desktops on the root window (a first start on a
-  // busy machine is slow); an openbox that has ended is never up.
-  const managerEnded = new Promise((resolve) => manager.on('exit', resolve))
+  // busy machine is slow). An openbox that has ended is never up; one that
+  // could not open a display a client had just reached (seen twice in about
+  // a hundred cases on a busy machine, cause not found) is started again.
   const managerUp = () => {
     try {
       return xdotool('get_desktop') !== ''
@@ -181,16 +186,21 @@ export async function useOwnDisplay(t) {
       return false
     }
   }
-  const failure = await Promise.race([
-    until('the window manager', managerUp, 60000).then(
-      () => null,
-      (e) => e.message,
-    ),
-    managerEnded.then((code) => `openbox ended with ${code}`),
-  ])
-  if (failure) {
-    const serverState = server.exitCode === null && server.signalCode === null ? 'running' : 'ended'
-    throw new Error(`${failure}; openbox: ${managerLog || 'no output'}; Xvfb :${number} ${serverState}: ${serverLog()}`)
+  for (let attempt = 1; ; attempt++) {
+    const managerEnded = startManager()
+    const failure = await Promise.race([
+      until('the window manager', managerUp, 60000).then(
+        () => null,
+        (e) => e.message,
+      ),
+      managerEnded.then((code) => `openbox ended with ${code}`),
+    ])
+    if (!failure) break
+    const serverUp = server.exitCode === null && server.signalCode === null
+    if (attempt < 3 && serverUp && failure.startsWith('openbox ended') && takesConnections(number)) continue
+    throw new Error(
+      `${failure}; openbox: ${managerLog || 'no output'}; Xvfb :${number} ${serverUp ? 'running' : 'ended'}: ${serverLog()}`,
+    )
   }
   return { stop }
 }
