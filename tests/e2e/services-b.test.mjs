@@ -117,6 +117,11 @@ describe('HTTP service', () => {
         } else if (req.url === '/big') {
           res.writeHead(200, { 'content-length': big.length })
           res.end(big)
+        } else if (req.url === '/over') {
+          // Over a small body limit, and small enough to come back through
+          // DevTools whole (this engine drops its connection at 4 MB).
+          res.writeHead(200, { 'content-length': 64 * 1024 })
+          res.end(big.subarray(0, 64 * 1024))
         } else if (req.url === '/cut') {
           // A head and the start of a body, then the connection closes.
           res.writeHead(200, { 'content-length': 100 })
@@ -194,7 +199,7 @@ describe('HTTP service', () => {
     const cases = [
       // [path, body limit, what the head carries, what reading answers next]
       ['/echo', 1024, (body) => assert.equal(echoed(body), 'GET'), /no request/],
-      ['/big', 1024, (body) => assert.equal(body, undefined), true],
+      ['/over', 1024, (body) => assert.equal(body, undefined), true],
       ['/cut', 1024, (body) => assert.equal(body, undefined), /./],
       ['/echo', undefined, (body) => assert.equal(body, undefined), true],
     ]
