@@ -40,7 +40,7 @@ start_server() {
   XVFB_PID=$!
   for _ in $(seq 300); do
     kill -0 "$XVFB_PID" 2>/dev/null || return 1
-    if [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ] &&
+    if [ "$(cat "/tmp/.X$n-lock" 2>/dev/null | tr -d ' ')" = "$XVFB_PID" ] &&
       DISPLAY=":$n" timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; then
       export DISPLAY=":$n"
       return 0

@@ -269,6 +269,10 @@ test("on a disk full before the start every change is the service's, named as su
   await openSettings()
   await chooseOption(host, '[data-testid=theme]', 'dark')
   await host.waitFor(`document.documentElement.classList.contains('dark')`)
+  // What the engine itself holds before the quit, for a failure's message.
+  const heldBeforeQuit = await host.evaluate(
+    `JSON.stringify([localStorage.getItem('locale'), localStorage.getItem('theme')])`,
+  )
   assert.equal(await host.stop(), 0, 'the quit is orderly')
 
   // An offline start: the service cannot be reached.
@@ -285,8 +289,9 @@ test("on a disk full before the start every change is the service's, named as su
     )
   }
   assert.deepEqual((await shownTexts()).sort(), final, 'the whole library with both edits and the new phrase')
-  assert.equal(await host.evaluate(`document.documentElement.classList.contains('dark')`), true, 'the theme')
-  assert.equal(await host.evaluate('document.documentElement.lang'), 'ja', 'the language')
+  const kept = `the engine held [language, theme] ${heldBeforeQuit} before the quit`
+  assert.equal(await host.evaluate(`document.documentElement.classList.contains('dark')`), true, `the theme; ${kept}`)
+  assert.equal(await host.evaluate('document.documentElement.lang'), 'ja', `the language; ${kept}`)
   const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
   assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${brief(texts)}`)
   assert.equal(texts.length, SEEDED + 1)
