@@ -40,27 +40,24 @@ export const useDeliveryStore = defineStore('delivery', () => {
     throw new Error('No chat window attached')
   }
 
-  async function sendTextToApp(text: string): Promise<void> {
+  // A text typed in (sent with Return) or pasted, into the attached window.
+  async function deliverText(
+    put: (args: { hwnd: number; text: string }) => Promise<unknown>,
+    failure: string,
+    text: string,
+  ): Promise<void> {
     try {
       await delivering(async (target) => {
-        await host.sendTextToWindow({ hwnd: requireWindow(target).hwnd, text })
+        await put({ hwnd: requireWindow(target).hwnd, text })
       })
     } catch (error) {
-      console.error('Failed to send text:', error)
+      console.error(failure, error)
       throw error
     }
   }
 
-  async function pasteTextToApp(text: string): Promise<void> {
-    try {
-      await delivering(async (target) => {
-        await host.pasteTextToWindow({ hwnd: requireWindow(target).hwnd, text })
-      })
-    } catch (error) {
-      console.error('Failed to paste text:', error)
-      throw error
-    }
-  }
+  const sendTextToApp = (text: string) => deliverText(host.sendTextToWindow, 'Failed to send text:', text)
+  const pasteTextToApp = (text: string) => deliverText(host.pasteTextToWindow, 'Failed to paste text:', text)
 
   async function copyToClipboard(text: string): Promise<void> {
     try {
