@@ -291,7 +291,12 @@ test("on a disk full before the start every change is the service's, named as su
   assert.deepEqual((await shownTexts()).sort(), final, 'the whole library with both edits and the new phrase')
   const kept = `the engine held [language, theme] ${heldBeforeQuit} before the quit`
   assert.equal(await host.evaluate(`document.documentElement.classList.contains('dark')`), true, `the theme; ${kept}`)
-  assert.equal(await host.evaluate('document.documentElement.lang'), 'ja', `the language; ${kept}`)
+  // The stored language is shown once its catalog has arrived, which on a
+  // busy machine can be after the rows.
+  await host.waitFor(`document.documentElement.lang === 'ja'`, { timeoutMs: 10000 }).catch(async (error) => {
+    const shown = await host.evaluate('document.documentElement.lang')
+    assert.fail(`the language is ${JSON.stringify(shown)}, not "ja" (${error.message}); ${kept}`)
+  })
   const texts = service.library.phrasesFor(account.user.id).map((p) => p.text)
   assert.equal(new Set(texts).size, texts.length, `no phrase twice on the service: ${brief(texts)}`)
   assert.equal(texts.length, SEEDED + 1)
