@@ -19,13 +19,12 @@ import {
   secretsIn,
   waitForCallbackPort,
 } from './support/sign-in.mjs'
+import { exists, textOf } from './support/page-expressions.mjs'
 
 const PASSWORD = 'Pw-e2e-5ecret'
 const NEW_PASSWORD = 'Pw-e2e-n3w-one'
 const CODE = '739182'
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
 const valueOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.value ?? null)`
 
 // One program start on `home` with the fake browser and its console

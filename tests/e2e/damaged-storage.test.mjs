@@ -11,10 +11,9 @@ import { makeHome, startHost } from './harness.mjs'
 import { shot } from './support/look.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
+import { exists, rowOf } from './support/page-expressions.mjs'
 
 const NOTICE = 'The copy of your library on this computer was damaged and has been read again from the service.'
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const rowOf = (id) => `[data-phrase-id="${id}"]`
 
 // Every toast text the page shows from now on.
 const TOAST_RECORDER = `(() => {

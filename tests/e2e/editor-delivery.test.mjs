@@ -18,6 +18,7 @@ import { answerFileDialog } from './support/file-dialog.mjs'
 import { fakeOpener } from './support/recording-opener.mjs'
 import { startNewPhrase } from './support/phrase-editor.mjs'
 import { pressGlobalKey } from './support/xinput.mjs'
+import { exists, rowOf, textOf } from './support/page-expressions.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const work = mkdtempSync(path.join(tmpdir(), 'velbrook-editor-e2e-'))
@@ -33,9 +34,6 @@ let host
 let main
 let user
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
-const rowOf = (id) => `[data-phrase-id="${id}"]`
 const groupId = () => `${user.id}-g`
 const storedWith = (text) =>
   [...service.library.phrases.values()].find((p) => p.group_id === groupId() && p.text === text)

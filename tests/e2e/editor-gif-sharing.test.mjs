@@ -13,6 +13,7 @@ import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { startFakeGifService } from '../fixtures/fake-gif/server.mjs'
 import { startNewPhrase } from './support/phrase-editor.mjs'
 import { sizeMainWindow } from './support/main-window-size.mjs'
+import { exists, textOf } from './support/page-expressions.mjs'
 
 const SHOTS = process.env.VELBROOK_SHOTS_DIR
 let service
@@ -27,8 +28,6 @@ after(async () => {
   await service?.stop()
 })
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
 const count = (selector) => `document.querySelectorAll(${JSON.stringify(selector)}).length`
 
 function clipboardTargets() {

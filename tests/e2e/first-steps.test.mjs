@@ -17,6 +17,7 @@ import { withLook, shot } from './support/look.mjs'
 import { sizeMainWindow } from './support/main-window-size.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { activate, frameOf, startChat, until, windowsOf } from './support/chat.mjs'
+import { exists, rowOf, textOf } from './support/page-expressions.mjs'
 
 const work = mkdtempSync(path.join(tmpdir(), 'velbrook-first-steps-e2e-'))
 let service
@@ -30,9 +31,6 @@ after(async () => {
   rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
 })
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
-const rowOf = (id) => `[data-phrase-id="${id}"]`
 const optionTexts = (selector) =>
   `[...document.querySelectorAll(${JSON.stringify(selector)})].map((o) => o.textContent.trim())`
 // What the engine's own form check would say of each field of the dialog: empty everywhere.

@@ -9,14 +9,13 @@ import { signInWithTokens } from './support/sign-in.mjs'
 import { sizeMainWindow } from './support/main-window-size.mjs'
 import { startPhraseWithoutGroup } from './support/phrase-editor.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
+import { exists } from './support/page-expressions.mjs'
 
 let service
 before(async () => {
   service = await startFakeService()
 })
 after(() => service?.stop())
-
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 
 // The element lies wholly inside the viewport and inside `within`'s box.
 const shownInside = (selector, within) => `(() => {

@@ -18,9 +18,9 @@ import { until, windowsOf } from './support/chat.mjs'
 import { shot } from './support/look.mjs'
 import { fakeOpener } from './support/recording-opener.mjs'
 import { fill, fillLeaving, freeSpace, tryMount } from './support/small-disk.mjs'
+import { exists } from './support/page-expressions.mjs'
 
 const byTestId = (id) => `[data-testid="${id}"]`
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 const DISK_FULL_EXPORT = 'Export failed: the disk is full.'
 const DISK_FULL_TEMPLATE = 'The import template cannot be written: the disk is full.'
 const TEMPLATE_NAME = 'import_template_1.1.xlsx'

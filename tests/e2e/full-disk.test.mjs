@@ -24,13 +24,12 @@ import { windowsOf } from './support/chat.mjs'
 import { chooseOption } from './support/select.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { fill, freeBytes, freeSpace, tryMount } from './support/small-disk.mjs'
+import { exists, rowOf } from './support/page-expressions.mjs'
 
 // The engine reports a write that failed on the full disk only as a closed
 // connection (measured: "UnknownError: Connection is closing."); the text
 // names the full disk as the storage folder's file system shows it.
 const FULL = 'Could not save on this computer: the disk is full.'
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const rowOf = (id) => `[data-phrase-id="${id}"]`
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 // A change larger than a page of the file system, so that the database's
 // write cannot fit in the slack of a page it already holds.

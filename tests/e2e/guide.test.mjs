@@ -9,9 +9,9 @@ import { rmSync } from 'node:fs'
 import { makeHome, startHost } from './harness.mjs'
 import { rendererFontFiles } from './support/processes.mjs'
 import { chooseOption } from './support/select.mjs'
+import { exists } from './support/page-expressions.mjs'
 
 const byTestId = (id) => `[data-testid=${id}]`
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 // The first group on the phrase page: its name and its first phrase's text.
 const FIRST_GROUP = `(() => {
   const section = document.querySelector('[data-group-id]')

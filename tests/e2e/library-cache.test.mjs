@@ -14,6 +14,7 @@ import { randomUUID } from 'node:crypto'
 import { useFakeService } from './support/fake-service.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { storedRecords } from './support/stored-records.mjs'
+import { exists } from './support/page-expressions.mjs'
 
 const PASSWORD = 'Pw-cache-k1ll'
 const PAGE_SIZE = 50
@@ -21,7 +22,6 @@ const PAGE_SIZE = 50
 // kill: the answer, its parsing, the cache write and its commit fall in here.
 const KILL_DELAYS_MS = [0, 40, 80, 150, 300]
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 const shownPhraseIds = `[...document.querySelectorAll('[data-phrase-id]')].map((e) => e.dataset.phraseId)`
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 

@@ -16,6 +16,7 @@ import { signInWithTokens } from './support/sign-in.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { activate, frameOf, startChat, until, windowsOf } from './support/chat.mjs'
 import { nativeDrag } from './support/native-drag.mjs'
+import { exists, rowOf, textOf } from './support/page-expressions.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const work = mkdtempSync(path.join(tmpdir(), 'velbrook-phrases-e2e-'))
@@ -42,9 +43,6 @@ after(async () => {
   rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
 })
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
-const rowOf = (id) => `[data-phrase-id="${id}"]`
 const shownPhraseIds = `[...document.querySelectorAll('[data-phrase-id]')].map((e) => e.dataset.phraseId)`
 const enabledEntries = (menu) =>
   `[...document.querySelectorAll('[data-testid=${menu}-menu] [data-menu-entry]')].filter((e) => e.getAttribute('aria-disabled') === 'false').map((e) => e.dataset.menuEntry)`

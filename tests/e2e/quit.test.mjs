@@ -21,12 +21,11 @@ import {
   QUIT_WAIT_MS,
   STATE_FILE,
   autoAttachPressed,
-  exists,
   onFreshHome,
   pageStarted,
   showBox,
-  textOf,
 } from './support/quit-kit.mjs'
+import { exists, textOf } from './support/page-expressions.mjs'
 import {
   MENU_QUIT,
   buildShellHelper,

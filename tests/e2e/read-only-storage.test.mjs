@@ -13,11 +13,10 @@ import { makeHome, startHost } from './harness.mjs'
 import { shot } from './support/look.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
+import { exists, rowOf } from './support/page-expressions.mjs'
 
 const NOTICE =
   'Your library cannot be saved on this computer: its storage folder cannot be written. Changes are kept on the service only.'
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const rowOf = (id) => `[data-phrase-id="${id}"]`
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 // Every toast text the page shows, recorded from the page's first script on.

@@ -11,15 +11,13 @@ import { makeHome, startHost } from './harness.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { openEmailDialog, signInByEmail, useFakeService } from './support/fake-service.mjs'
 import { SHOTS, shot, withLook } from './support/look.mjs'
+import { exists, textOf } from './support/page-expressions.mjs'
 
 const NETWORK = {
   en: 'Cannot reach the service. Check your connection and try again.',
   ja: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
 }
 const HAN = /[\u3400-\u9fff]/
-
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
-const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
 
 const loginShown = (host, theme, language) => withLook(host, theme, language, exists('[data-testid=login]'))
 

@@ -12,9 +12,9 @@ import * as XLSX from '../../web/node_modules/@e965/xlsx/xlsx.mjs'
 import { answerFileDialog } from './support/file-dialog.mjs'
 import { until, windowsOf } from './support/chat.mjs'
 import { signInByEmail, useFakeService } from './support/fake-service.mjs'
+import { exists } from './support/page-expressions.mjs'
 
 const byTestId = (id) => `[data-testid="${id}"]`
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 const PASSWORD = 'secret1'
 
 // Every text the toast showed since the last call, with its kind.

@@ -26,6 +26,7 @@ import {
   writeLongSheet,
   writeOversizedJson,
 } from '../fixtures/large-import/files.mjs'
+import { exists } from './support/page-expressions.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const run = (program, ...args) => execFileSync(program, args, { encoding: 'utf8', timeout: 60000 }).trim()
@@ -33,7 +34,6 @@ const run = (program, ...args) => execFileSync(program, args, { encoding: 'utf8'
 const soffice = (...args) => execFileSync('soffice', args, { encoding: 'utf8', timeout: 240000 }).trim()
 const xdotool = (...args) => run('xdotool', ...args)
 const byTestId = (id) => `[data-testid="${id}"]`
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 
 // Picks an option of a drop-down list with the keyboard: the list takes the
 // focus, then the arrow keys move to the option.

@@ -8,6 +8,7 @@ import { startHost } from './harness.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { sizeMainWindow } from './support/main-window-size.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
+import { exists } from './support/page-expressions.mjs'
 
 const LANGUAGES = ['en', 'zh-CN', 'zh-TW', 'ko', 'ja']
 let service
@@ -17,7 +18,6 @@ before(async () => {
 })
 after(() => service?.stop())
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 const gone = (selector) => `!document.querySelector(${JSON.stringify(selector)})`
 
 // Inside the viewport, and the element itself is what a click at its centre meets.

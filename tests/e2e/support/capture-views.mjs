@@ -15,6 +15,7 @@ import { sizeMainWindow } from './main-window-size.mjs'
 import { startNewPhrase, startPhraseWithoutGroup } from './phrase-editor.mjs'
 import { startFakeService } from '../../fixtures/fake-service/server.mjs'
 import { startFakeGifService } from '../../fixtures/fake-gif/server.mjs'
+import { exists } from './page-expressions.mjs'
 
 const argument = (name, fallback) => {
   const index = process.argv.indexOf(`--${name}`)
@@ -33,7 +34,6 @@ const themes = argument('themes', ['light', 'dark'])
 const only = argument('only', null)
 mkdirSync(outDir, { recursive: true })
 
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 const gone = (selector) => `!document.querySelector(${JSON.stringify(selector)})`
 const frames = 'new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 350))))'
 

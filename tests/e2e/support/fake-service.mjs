@@ -5,8 +5,7 @@
 import { rmSync } from 'node:fs'
 import { makeHome, startHost } from '../harness.mjs'
 import { startFakeService } from '../../fixtures/fake-service/server.mjs'
-
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
+import { exists } from './page-expressions.mjs'
 
 // Within a test, `useFakeService(t)` ends everything with the test; a group
 // that starts it in a `before` hook calls `end()` in its `after` hook.

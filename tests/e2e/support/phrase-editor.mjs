@@ -1,7 +1,7 @@
+import { exists } from './page-expressions.mjs'
 // The phrase editor driven as a user does: the add button, a group chosen in
 // the group field's list, text typed into the text box. `host` is a host of
 // the harness.
-const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 
 // Opens the editor for a new phrase in the group named `group` and types `text`.
 export async function startNewPhrase(host, group, text) {

@@ -11,6 +11,7 @@ import { makeHome, startHost } from '../harness.mjs'
 import { windowsOf } from './chat.mjs'
 import { signInByEmail, useFakeService } from './fake-service.mjs'
 import { mainWindow, until } from './shell.mjs'
+import { textOf } from './page-expressions.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
@@ -18,8 +19,6 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 export const QUIT_WAIT_MS = 2500
 export const AUTO_ATTACH = '[data-testid=auto-attach-button]'
 export const autoAttachPressed = `document.querySelector('${AUTO_ATTACH}')?.getAttribute('aria-pressed')`
-export const textOf = (selector) => `(document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null)`
-export const exists = (selector) => `!!document.querySelector(${JSON.stringify(selector)})`
 export const STATE_FILE = ['.config', 'tw.kestrune.velbrook', '.window-state.json']
 export const FAULTS = [
   /AddressSanitizer/,
