@@ -1,29 +1,20 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { ok, refuse, type FakeHost } from './fakeHost.testkit'
+import { describe, expect, it, vi } from 'vitest'
+import { ok, refuse } from './fakeHost.testkit'
 import { POLL_INTERVAL_MS, useChatWindowStore, WATCHED_POLL_INTERVAL_MS } from './chatWindow'
 import {
   changed,
   docked,
-  endChatWindowTest,
-  installChatWindowHost,
+  host,
+  loggedTexts,
   NO_CHAT_WINDOW,
+  setUpChatWindowTests,
   RECT,
   TRACKING,
   W1,
   W2,
 } from './chatWindow.testkit'
 
-let host: FakeHost
-let errors: ReturnType<typeof vi.spyOn>
-
-beforeEach(() => {
-  host = installChatWindowHost()
-  errors = vi.spyOn(console, 'error').mockImplementation(() => {})
-})
-
-afterEach(endChatWindowTest)
-
-const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
+setUpChatWindowTests()
 
 // Drives the poll on a fake clock: each poll is taken alone; then both
 // chat windows "move", which shows whether tracking runs (and for which).

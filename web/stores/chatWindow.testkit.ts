@@ -2,7 +2,7 @@
 // that answers the following loop's commands, the host's news of what the
 // window manager did, and a started loop with a window docked. Never
 // imported by the program.
-import { expect, vi } from 'vitest'
+import { afterEach, beforeEach, expect, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { installFakeHost, ok, refuse, type FakeHost } from './fakeHost.testkit'
 import { POLL_INTERVAL_MS, useChatWindowStore, WINDOWS_CHANGED_EVENT, type WindowsChanged } from './chatWindow'
@@ -18,7 +18,7 @@ export const CLOSED_TEXT = 'The chat window was closed. Bring the chat window to
 
 // A fake host that docks, reads and places windows, with no chat window in
 // front yet; fake timers and fresh stores.
-export function installChatWindowHost(): FakeHost {
+function installChatWindowHost(): FakeHost {
   vi.useFakeTimers()
   localStorage.clear()
   const host = installFakeHost()
@@ -33,11 +33,28 @@ export function installChatWindowHost(): FakeHost {
 }
 
 // The page's event listeners outlive a test's fake host: end them with the store.
-export function endChatWindowTest(): void {
+function endChatWindowTest(): void {
   useChatWindowStore().stopAutoAttach()
   vi.useRealTimers()
   vi.restoreAllMocks()
 }
+
+// The current test's fake host (a live binding, set before each test).
+export let host: FakeHost
+let errors: ReturnType<typeof vi.spyOn>
+
+// Registers the hooks that give each test of the calling file a fresh fake
+// host and stores, with the console's errors recorded and kept off the output.
+export function setUpChatWindowTests(): void {
+  beforeEach(() => {
+    host = installChatWindowHost()
+    errors = vi.spyOn(console, 'error').mockImplementation(() => {})
+  })
+  afterEach(endChatWindowTest)
+}
+
+// The first argument of each console error the current test logged.
+export const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
 
 // What the host says when the window manager did something.
 export const changed = (host: FakeHost, change: Partial<WindowsChanged>) =>

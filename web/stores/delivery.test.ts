@@ -1,22 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { ok, refuse, type FakeHost } from './fakeHost.testkit'
+import { describe, expect, it, vi } from 'vitest'
+import { ok, refuse } from './fakeHost.testkit'
 import { POLL_INTERVAL_MS, useChatWindowStore } from './chatWindow'
-import { changed, CLOSED_TEXT, docked, endChatWindowTest, installChatWindowHost, W1, W2 } from './chatWindow.testkit'
+import { changed, CLOSED_TEXT, docked, host, loggedTexts, setUpChatWindowTests, W1, W2 } from './chatWindow.testkit'
 import { useDeliveryStore } from './delivery'
 
 type DeliveryStore = ReturnType<typeof useDeliveryStore>
 
-let host: FakeHost
-let errors: ReturnType<typeof vi.spyOn>
-
-beforeEach(() => {
-  host = installChatWindowHost()
-  errors = vi.spyOn(console, 'error').mockImplementation(() => {})
-})
-
-afterEach(endChatWindowTest)
-
-const loggedTexts = () => errors.mock.calls.map((c: unknown[]) => c[0])
+setUpChatWindowTests()
 
 // Docked beside W1, then W2 comes to the front and its attachment step is
 // held: answers the step's held host call.
