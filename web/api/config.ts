@@ -20,7 +20,6 @@ const settings: typeof builtIn = { ...builtIn, ...(await userSettings()) }
 export const SERVICE_ORIGIN: string = settings.service_origin.replace(/\/+$/, '')
 
 export const API_BASE_URL = `${SERVICE_ORIGIN}/api`
-export const AUTH_CALLBACK_BASE = `${SERVICE_ORIGIN}/auth`
 
 export const OAUTH_CALLBACKS = {
   google: `${SERVICE_ORIGIN}/auth/google/callback`,

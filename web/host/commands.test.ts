@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { hostCommandNames } from './commands'
+import { commandsNoPageCalls, hostCommandNames } from './commands'
 
 const HOST_SOURCES = join(__dirname, '../../src/main')
 
@@ -18,10 +18,11 @@ function hostTableNames(): string[] {
 }
 
 describe('host commands', () => {
-  it('has one function for each command of the host table, and none besides', () => {
+  it('has one function or a no-page-call entry for each command of the host table, and none besides', () => {
     const host = hostTableNames()
     expect(host.length).toBeGreaterThan(0)
-    expect([...hostCommandNames].sort()).toEqual([...host].sort())
-    expect(new Set(hostCommandNames).size).toBe(hostCommandNames.length)
+    const declared = [...hostCommandNames, ...commandsNoPageCalls]
+    expect(declared.sort()).toEqual([...host].sort())
+    expect(new Set(declared).size).toBe(declared.length)
   })
 })

@@ -26,15 +26,24 @@ function command<Args extends Record<string, unknown> | void, Answer = null>(nam
 // The names of the commands declared below, in their order here.
 export const hostCommandNames: readonly string[] = names
 
+// The host's commands that no page calls: the host answers them for any
+// caller of its bridge, and the pages leave them alone. Named here so that
+// this module still answers for the host's whole table.
+export const commandsNoPageCalls: readonly string[] = [
+  'get_social_apps',
+  'detach_from_window',
+  'copy_image_base64_to_clipboard',
+  'copy_image_file_to_clipboard',
+  'copy_file_to_clipboard',
+]
+
 // Recognition of chat windows.
-export const getSocialApps = command<void, WindowInfo[]>('get_social_apps')
 export const getActiveImWindow = command<void, WindowInfo | null>('get_active_im_window')
 export const getWindowRect = command<{ hwnd: number }, WindowRect>('get_window_rect')
 export const isWindowActive = command<{ hwnd: number }, boolean>('is_window_active')
 
 // Docking the main window to a chat window.
 export const attachToWindow = command<{ hwnd: number }>('attach_to_window')
-export const detachFromWindow = command<void>('detach_from_window')
 export const setAttachToBrowser = command<{ include_browsers: boolean }>('set_attach_to_browser')
 export const getAttachToBrowser = command<void, boolean>('get_attach_to_browser')
 // With `hwnd`, the host docks beside that chat window's own rectangle (either side, or over it).
@@ -57,9 +66,6 @@ export const pasteImageToWindow = command<ImageArgs>('paste_image_to_window')
 export const sendFileToWindow = command<FileArgs>('send_file_to_window')
 export const pasteFileToWindow = command<FileArgs>('paste_file_to_window')
 export const copyToClipboard = command<{ text: string }>('copy_to_clipboard')
-export const copyImageBase64ToClipboard = command<{ base64_image: string }>('copy_image_base64_to_clipboard')
-export const copyImageFileToClipboard = command<{ file_path: string }>('copy_image_file_to_clipboard')
-export const copyFileToClipboard = command<{ file_path: string }>('copy_file_to_clipboard')
 export const downloadAndCopyGif = command<{ gif_url: string; gif_title: string; target_hwnd: number | null }>(
   'download_and_copy_gif',
 )

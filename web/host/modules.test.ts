@@ -6,8 +6,6 @@ import { installFakeIpc, refusal, type FakeIpc } from './fakeIpc.testkit'
 import * as fs from './fs'
 import * as log from './log'
 import * as opener from './opener'
-import * as os from './os'
-import * as path from './path'
 import * as processApi from './process'
 import * as shell from './shell'
 
@@ -22,7 +20,6 @@ const payloads: [string, () => Promise<unknown>, string, Record<string, unknown>
   ['app version', () => app.getVersion(), 'plugin:app|version', {}],
   ['autostart enable', () => autostart.enable(), 'plugin:autostart|enable', {}],
   ['autostart is enabled', () => autostart.isEnabled(), 'plugin:autostart|is_enabled', {}],
-  ['os type', () => os.type(), 'plugin:os|os_type', {}],
   ['opener url', () => opener.openUrl('https://a.example/'), 'plugin:opener|open_url', { url: 'https://a.example/' }],
   ['opener path', () => opener.openPath('/tmp/a.xlsx'), 'plugin:opener|open_path', { path: '/tmp/a.xlsx' }],
   ['reveal', () => opener.revealItemInDir('/tmp/a'), 'plugin:opener|reveal_item_in_dir', { path: '/tmp/a' }],
@@ -34,12 +31,6 @@ const payloads: [string, () => Promise<unknown>, string, Record<string, unknown>
     () => log.error('Boom:', 'main.ts:3'),
     'plugin:log|log',
     { level: 5, message: 'Boom:', location: 'main.ts:3' },
-  ],
-  [
-    'path in app data',
-    () => path.resolveDirectory('app_data', 'x'),
-    'plugin:path|resolve_directory',
-    { directory: 'app_data', path: 'x' },
   ],
   [
     'fs text write',

@@ -10,7 +10,3 @@ export function causeText(error: unknown): string {
     return String(error)
   }
 }
-
-export function logError(fixedText: string, error?: unknown): void {
-  console.error(error === undefined ? fixedText : `${fixedText} ${causeText(error)}`)
-}
