@@ -1,18 +1,24 @@
 // Writes the host's command table as JSON, for the check of the pages'
 // command functions against it: each command's name and the arguments a page
 // sends, key and type, in reading order (the application handle, which the
-// host supplies itself, is left out); and the codes a refusal carries, which
-// the pages decide by.
+// host supplies itself, is left out); the codes a refusal carries, which
+// the pages decide by; and the plug-in operations the services define, each
+// with whether the built-in capability lets the pages call it.
 //   command_table_json <output.json>
-//   {"commands": [{"name", "args": [{"key", "type"}]}], "refusals": ["failed", ...]}
+//   {"commands": [{"name", "args": [{"key", "type"}]}], "refusals": ["failed", ...],
+//    "plugin_operations": [{"name": "plugin:app|version", "granted": true}, ...]}
 #include "command_table.hpp"
+#include "setup/services.hpp"
 
 #include "core/refusal.hpp"
+#include "framework/context.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iostream>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -53,7 +59,19 @@ int main(int argc, char** argv) {
   }
   nlohmann::ordered_json refusals = nlohmann::ordered_json::array();
   for (const std::string_view code : velbrook::kRefusalCodes) refusals.push_back(code);
-  const nlohmann::ordered_json table{{"commands", std::move(commands)}, {"refusals", std::move(refusals)}};
+  // Each operation a service defines, and whether the capability grants it.
+  const auto sets = velbrook::host::built_in_permission_sets();
+  const auto granted = velbrook::framework::build_app_context(sets).capability.operations;
+  std::set<std::string> defined;
+  for (const auto& [identifier, names] : sets)
+    for (const std::string& name : names)
+      if (name.starts_with("plugin:")) defined.insert(name);
+  nlohmann::ordered_json operations = nlohmann::ordered_json::array();
+  for (const std::string& operation : defined)
+    operations.push_back({{"name", operation}, {"granted", granted.count(operation) > 0}});
+  const nlohmann::ordered_json table{{"commands", std::move(commands)},
+                                     {"refusals", std::move(refusals)},
+                                     {"plugin_operations", std::move(operations)}};
   std::ofstream out(argv[1]);
   out << table.dump(2) << '\n';
   if (!out) {

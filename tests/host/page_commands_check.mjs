@@ -2,12 +2,16 @@
 // as the build wrote it (tools/command_table_json): every command of the table
 // has one function, no function calls a command the table lacks, and each
 // function's argument object has the table's keys with the types the host
-// reads. The selection producer's commands are declared apart, with
-// producerCommand(): the host must have none of them. And the refusal codes
-// the pages decide by (REFUSAL_CODES in refusal.ts) are the host's.
-//   node page_commands_check.mjs <host-commands.json> <commands.ts> <refusal.ts>
+// reads. The host's commands that no page calls are named in
+// commandsNoPageCalls; the selection producer's commands are declared apart,
+// with producerCommand(): the host must have none of them. The refusal codes
+// the pages decide by (REFUSAL_CODES in refusal.ts) are the host's. And every
+// plug-in operation that a module of the pages' host folder sends
+// ('plugin:<service>|<operation>', written whole or through a helper that
+// puts the operation into that form) is one a host service defines.
+//   node page_commands_check.mjs <host-commands.json> <commands.ts> <refusal.ts> <host folder>
 // Exits 1 with one line for each difference.
-import { readFileSync } from 'node:fs'
+import { readdirSync, readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -67,6 +71,96 @@ function refusalDifferences(hostCodes, pageCodes, refusalFile) {
   return lines
 }
 
+// The string literals of `export const commandsNoPageCalls = [...]`.
+function commandsNoPageCalls(file) {
+  const ts = typescript()
+  for (const statement of parsed(file).statements) {
+    if (!ts.isVariableStatement(statement)) continue
+    for (const declaration of statement.declarationList.declarations) {
+      if (declaration.name.getText() !== 'commandsNoPageCalls' || !declaration.initializer) continue
+      let list = declaration.initializer
+      if (ts.isAsExpression(list)) list = list.expression
+      if (ts.isArrayLiteralExpression(list))
+        return list.elements.filter(ts.isStringLiteral).map((element) => element.text)
+    }
+  }
+  return []
+}
+
+const OPERATION = /^plugin:[a-z-]+\|[a-z_]+$/
+const SERVICE_PREFIX = /^plugin:[a-z-]+\|$/
+
+// The name a function is known by in its file: `function f` or `const f = () => ...`.
+function functionName(ts, fn) {
+  if (ts.isFunctionDeclaration(fn)) return fn.name?.text
+  if (ts.isVariableDeclaration(fn.parent) && ts.isIdentifier(fn.parent.name)) return fn.parent.name.text
+  return undefined
+}
+
+// The plug-in operations a page module sends: each 'plugin:<service>|<op>'
+// literal, and for a helper that sends `plugin:<service>|${operation}` with
+// `operation` its first parameter, the literal first argument of each of its
+// calls. What the check cannot read (another computed form, a helper called
+// with a computed operation) is reported as such.
+function sentOperations(file) {
+  const ts = typescript()
+  const source = parsed(file)
+  const operations = []
+  const unreadable = []
+  const helpers = new Map()
+  const where = (node) => `${path.basename(file)}:${source.getLineAndCharacterOfPosition(node.getStart()).line + 1}`
+  const visit = (node) => {
+    if ((ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) && node.text.startsWith('plugin:')) {
+      if (OPERATION.test(node.text)) operations.push({ operation: node.text, at: where(node) })
+      else unreadable.push(`${where(node)} sends \`${node.text}\`, which is no plug-in operation`)
+    } else if (ts.isTemplateExpression(node) && node.head.text.startsWith('plugin:')) {
+      let fn = node.parent
+      while (fn && !ts.isFunctionLike(fn)) fn = fn.parent
+      const [first] = fn?.parameters ?? []
+      const [span] = node.templateSpans
+      const name = fn && functionName(ts, fn)
+      const readable =
+        SERVICE_PREFIX.test(node.head.text) &&
+        node.templateSpans.length === 1 &&
+        span.literal.text === '' &&
+        ts.isIdentifier(span.expression) &&
+        first &&
+        ts.isIdentifier(first.name) &&
+        span.expression.text === first.name.text &&
+        name
+      if (readable) helpers.set(name, node.head.text)
+      else unreadable.push(`${where(node)} computes a plug-in operation the check cannot read`)
+    }
+    ts.forEachChild(node, visit)
+  }
+  visit(source)
+  const visitCalls = (node) => {
+    if (ts.isCallExpression(node) && ts.isIdentifier(node.expression) && helpers.has(node.expression.text)) {
+      const [operation] = node.arguments
+      if (operation && ts.isStringLiteral(operation))
+        operations.push({ operation: helpers.get(node.expression.text) + operation.text, at: where(node) })
+      else unreadable.push(`${where(node)} calls ${node.expression.text} with an operation the check cannot read`)
+    }
+    ts.forEachChild(node, visitCalls)
+  }
+  visitCalls(source)
+  return { operations, unreadable }
+}
+
+function operationDifferences(defined, folder) {
+  const lines = []
+  const sent = new Set()
+  for (const name of readdirSync(folder).sort()) {
+    if (!/\.m?ts$/.test(name) || /\.(test|testkit)\.m?ts$/.test(name)) continue
+    const { operations, unreadable } = sentOperations(path.join(folder, name))
+    for (const { operation } of operations) sent.add(operation)
+    lines.push(...unreadable)
+    for (const { operation, at } of operations)
+      if (!defined.includes(operation)) lines.push(`${at} sends \`${operation}\`, which no host service defines`)
+  }
+  return { lines, count: sent.size }
+}
+
 // The commands a TypeScript file declares: `export const f = command<Args, Answer>('name')`
 // and `export const f = producerCommand('name')`, each with its function name
 // and its argument keys and their types (none for `void`).
@@ -115,13 +209,19 @@ function pageCommands(file) {
 }
 
 // Every difference between the host's table and the page's declarations, one line each.
-function differences(table, page, pageFile) {
+function differences(table, page, notCalled, pageFile) {
   const lines = []
   const host = new Map(table.map((command) => [command.name, command]))
   const declared = new Map()
   for (const command of page) {
     if (declared.has(command.name)) lines.push(`${pageFile} declares \`${command.name}\` twice`)
     declared.set(command.name, command)
+  }
+  for (const name of notCalled) {
+    if (declared.has(name)) lines.push(`${pageFile} declares \`${name}\` and lists it in commandsNoPageCalls`)
+    else if (!host.has(name))
+      lines.push(`${pageFile} lists \`${name}\` in commandsNoPageCalls, which the host's command table does not have`)
+    declared.set(name, { name, fn: 'commandsNoPageCalls', args: new Map(), producer: false })
   }
   for (const command of table) {
     if (!declared.has(command.name))
@@ -163,16 +263,21 @@ function differences(table, page, pageFile) {
   return lines
 }
 
-const [tableFile, pageFile, refusalFile] = process.argv.slice(2)
-if (!tableFile || !pageFile || !refusalFile) {
-  console.error('usage: node page_commands_check.mjs <host-commands.json> <commands.ts> <refusal.ts>')
+const [tableFile, pageFile, refusalFile, hostFolder] = process.argv.slice(2)
+if (!tableFile || !pageFile || !refusalFile || !hostFolder) {
+  console.error('usage: node page_commands_check.mjs <host-commands.json> <commands.ts> <refusal.ts> <host folder>')
   process.exit(2)
 }
 const shown = (file) => path.basename(path.dirname(file)) + '/' + path.basename(file)
 const table = JSON.parse(readFileSync(tableFile, 'utf8'))
+const plugins = operationDifferences(
+  (table.plugin_operations ?? []).map((operation) => operation.name),
+  hostFolder,
+)
 const lines = [
-  ...differences(table.commands, pageCommands(pageFile), shown(pageFile)),
+  ...differences(table.commands, pageCommands(pageFile), commandsNoPageCalls(pageFile), shown(pageFile)),
   ...refusalDifferences(table.refusals, pageRefusalCodes(refusalFile), shown(refusalFile)),
+  ...plugins.lines,
 ]
 if (lines.length) {
   console.error(`The pages and the host's command table (${tableFile}) differ:\n  ${lines.join('\n  ')}`)
@@ -180,5 +285,6 @@ if (lines.length) {
 }
 console.log(
   `${shown(pageFile)} matches the host's ${table.commands.length} commands (names, argument keys and types); ` +
-    `${shown(refusalFile)} its ${table.refusals.length} refusal codes`,
+    `${shown(refusalFile)} its ${table.refusals.length} refusal codes; ` +
+    `the ${plugins.count} plug-in operations sent from ${path.basename(hostFolder)}/ are all the host services' own`,
 )

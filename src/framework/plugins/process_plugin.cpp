@@ -36,4 +36,8 @@ bool ProcessPlugin::invoke(App& app, const std::string& op, Invocation& inv) {
   return false;
 }
 
+PermissionSets ProcessPlugin::permissions() const {
+  return {{"process:allow-exit", {"plugin:process|exit"}}, {"process:allow-restart", {"plugin:process|restart"}}};
+}
+
 }  // namespace velbrook::framework

@@ -13,6 +13,7 @@ namespace velbrook::framework {
 class ProcessPlugin : public Plugin {
  public:
   std::string_view name() const override { return "process"; }
+  PermissionSets permissions() const override;
   void stop(App& app) override;
   bool invoke(App& app, const std::string& operation, Invocation& inv) override;
 
