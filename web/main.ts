@@ -1,11 +1,12 @@
 // The main page's bootstrap, in this order: interface texts, console error
-// forwarding, the application with its state library, the stored theme, then
-// the mount; the global hotkey service starts right after the load event.
+// forwarding, the application with its state library, the stored theme, the
+// stored language's catalog, then the mount; the global hotkey service starts
+// right after the load event.
 import { createApp } from 'vue'
 import { createPinia } from 'pinia'
 import App from './shell/App.vue'
 import { initLogger } from './shell/logger'
-import { i18n } from './i18n'
+import { applyStoredLocale, i18n } from './i18n'
 import { afterLoad } from './shell/afterLoad'
 import { startedShortcutService } from './hotkeys/startedShortcutService'
 import { useThemeStore } from './stores/theme'
@@ -20,7 +21,11 @@ app.use(i18n)
 
 useThemeStore().initTheme()
 
-app.mount('#app')
+// The first frame is drawn in the stored language; a catalog that cannot be
+// fetched leaves English.
+void applyStoredLocale()
+  .catch((error) => console.error('Failed to apply the interface language:', error))
+  .finally(() => app.mount('#app'))
 
 afterLoad(() => {
   startedShortcutService().catch((error) => {

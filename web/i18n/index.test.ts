@@ -13,7 +13,7 @@ describe('main window instance', () => {
   })
   afterEach(() => localStorage.clear())
 
-  it('starts in English whatever language is stored, until the shell applies it', async () => {
+  it('starts in English whatever language is stored, until the bootstrap applies it', async () => {
     localStorage.setItem('locale', 'ko')
     const texts = await import('./index')
     expect(texts.getInterfaceLocale()).toBe('en')
@@ -26,6 +26,25 @@ describe('main window instance', () => {
     expect(texts.t('settings.attachToBrowser.disabled')).toBe('브라우저 부착이 비활성화되었습니다')
     expect(texts.t('settings.attachToBrowser.error')).toBe('브라우저 부착 설정에 실패했습니다')
   })
+
+  it.each([
+    // stored locale, language shown, text of settings.title
+    ['ja', 'ja', '設定'],
+    ['zh-TW', 'zh-TW', '設定'],
+    ['xx', 'xx', 'Settings'],
+    [null, 'en', 'Settings'],
+  ])(
+    'the bootstrap with %j stored shows %s texts once its catalog is in, the stored value untouched',
+    async (stored, shown, title) => {
+      if (stored !== null) localStorage.setItem('locale', stored)
+      const texts = await import('./index')
+      await texts.applyStoredLocale()
+      expect(texts.getInterfaceLocale()).toBe(shown)
+      expect(texts.t('settings.title')).toBe(title)
+      expect(document.documentElement.lang).toBe(shown)
+      expect(localStorage.getItem('locale')).toBe(stored)
+    },
+  )
 
   it('shows English for a code without a catalog, and the key itself for an unknown key', async () => {
     const texts = await import('./index')

@@ -1,13 +1,13 @@
 // Interface texts of the main window: one shared vue-i18n instance, which
-// starts in English and is switched to the stored language by the shell once
-// the application state has started, and by the settings page afterwards. It
+// starts in English and is switched to the stored language before the page is
+// first drawn (`applyStoredLocale`), and by the settings page afterwards. It
 // holds English from the start and each other catalog once it is first used
 // (catalogs.ts). The selection pages' instances are in textI18n.ts.
 import { createI18n } from 'vue-i18n'
 import { compiledTextOptions } from './compiledTexts'
 import { englishCatalog, loadCatalog, loadLaterEnglish, type MessageSchema } from './catalogs'
 import type { Locale } from './locales'
-import { MAIN_WINDOW_LOCALE } from './storedLocale'
+import { MAIN_WINDOW_LOCALE, readStoredLocale } from './storedLocale'
 
 export { SUPPORTED_LOCALES, isLocale, type Locale } from './locales'
 export { LOCALE_STORAGE_KEY, MAIN_WINDOW_LOCALE, readStoredLocale } from './storedLocale'
@@ -59,6 +59,16 @@ export function setInterfaceLocale(locale: string): Promise<void> {
     if (catalog) i18n.global.setLocaleMessage(locale, catalog)
     if (thisSwitch === latestSwitch) showLocale(locale)
   })
+}
+
+/**
+ * Switches to the stored language, its catalog fetched first; the bootstrap
+ * awaits it before the first frame, so that nothing at start shows English to
+ * a user who chose another language. A stored code without a catalog shows
+ * English at once; the stored value is left as it is.
+ */
+export function applyStoredLocale(): Promise<void> {
+  return setInterfaceLocale(readStoredLocale() ?? MAIN_WINDOW_LOCALE)
 }
 
 export function getInterfaceLocale(): string {

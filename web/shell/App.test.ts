@@ -16,7 +16,9 @@ import { useChatWindowStore } from '../stores/chatWindow'
 import { useThemeStore } from '../stores/theme'
 import { useSettingsPageStore } from '../settings/settingsPage'
 import { ok, refuse, type FakeHost } from '../stores/fakeHost.testkit'
-import { guestLists, setUpStoreTest } from '../stores/storeFakes.testkit'
+import { guestLists, refreshModule, setUpStoreTest, tokensState } from '../stores/storeFakes.testkit'
+import { RefreshRefused } from '../account/refreshRefused'
+import ja from '../i18n/ja'
 import { removeWindowHooks } from '../host/windowHooks'
 import App from './App.vue'
 import { loadLazyParts } from '../stores/scriptedStore.testkit'
@@ -54,8 +56,9 @@ const toast = (wrapper: ReturnType<typeof mountApp>['wrapper']) => {
 }
 
 describe('mount', () => {
-  it('switches the language and installs the hooks only after the store has started', async () => {
-    localStorage.setItem('locale', 'ja')
+  it('installs the hooks only after the store has started, and leaves the language as the bootstrap set it', async () => {
+    localStorage.setItem('locale', 'ko')
+    await setInterfaceLocale('ja')
     const pinia = createPinia()
     setActivePinia(pinia)
     const store = useStartupStore()
@@ -68,13 +71,22 @@ describe('mount', () => {
     })
     mounted.push(mount(App, { global: { plugins: [pinia, i18n] }, attachTo: document.body }))
     await flushPromises()
-    expect(getInterfaceLocale()).toBe('en')
     expect(window.sendPhraseText).toBeUndefined()
     finishInit()
     await flushPromises()
     expect(getInterfaceLocale()).toBe('ja')
     expect(typeof window.sendPhraseText).toBe('function')
     expect(typeof window.showUpdateProgress).toBe('function')
+  })
+
+  it('tells a start-up refusal of the sign-in in the language applied before the mount', async () => {
+    localStorage.setItem('user', JSON.stringify({ id: 'u1' }))
+    tokensState.refresh = 'r'
+    refreshModule.refreshToken.mockRejectedValueOnce(new RefreshRefused('Failed to refresh token'))
+    await setInterfaceLocale('ja')
+    const { wrapper } = mountApp()
+    await flushPromises()
+    expect(toast(wrapper)).toEqual(['error', ja.user.signInExpired])
   })
 
   it('runs the later mount steps when the store start-up fails', async () => {
