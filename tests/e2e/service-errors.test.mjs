@@ -11,11 +11,16 @@ import { makeHome, startHost } from './harness.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { openEmailDialog, signInByEmail, useFakeService } from './support/fake-service.mjs'
 import { SHOTS, shot, withLook } from './support/look.mjs'
-import { exists, textOf } from './support/page-expressions.mjs'
+import { exists, rowOf, textOf } from './support/page-expressions.mjs'
+import { signInWithTokens } from './support/sign-in.mjs'
+import { sizeMainWindow } from './support/main-window-size.mjs'
+import { startNewPhrase } from './support/phrase-editor.mjs'
 
 const NETWORK = {
   en: 'Cannot reach the service. Check your connection and try again.',
   ja: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
+  ko: '서비스에 연결할 수 없습니다. 연결을 확인한 후 다시 시도하세요.',
+  'zh-TW': '無法連線到服務。請檢查網路連線後再試一次。',
 }
 const HAN = /[\u3400-\u9fff]/
 
@@ -117,6 +122,58 @@ test("with the service port closed, the translation window says so in the main w
     { timeoutMs: 15000 },
   )
   if (SHOTS) await page.screenshot(path.join(SHOTS, 'ai-reply-unavailable-dark-ja.png'))
+})
+
+// Whether one of the shown toasts reads `text`, faded in.
+const toastSays = (text) =>
+  `[...document.querySelectorAll('[data-testid=message-stack] [data-testid=toast]')].some((toast) => toast.querySelector('[data-testid=toast-message]')?.textContent.trim() === ${JSON.stringify(text)} && getComputedStyle(toast).opacity === '1')`
+
+test('signed in, with the service stopped, Translate and Save say it cannot be reached; the editor keeps its input', async (t) => {
+  const fake = await useFakeService(t)
+  const service = fake.service
+  const user = fake.account({ email: 'offline@example.test', password: 'secret12', display_name: 'Offline User' })
+  const groupId = `${user.user.id}-greetings`
+  const phraseId = `${user.user.id}-hello`
+  service.library.seed(user.user.id, {
+    groups: [{ id: groupId, name: 'Greetings', sort_order: 1 }],
+    phrases: [{ id: phraseId, group_id: groupId, sort_order: 1, text: 'Hello there' }],
+  })
+  const host = await fake.start()
+  await signInWithTokens(host, user)
+  await host.waitFor(exists(rowOf(phraseId)), { timeoutMs: 20000 })
+  await service.stop()
+
+  const looks = SHOTS
+    ? ['350x600', '350x800'].flatMap((size) =>
+        ['en', 'ja', 'ko', 'zh-TW'].flatMap((language) => ['light', 'dark'].map((theme) => [size, language, theme])),
+      )
+    : [
+        ['350x600', 'en', 'light'],
+        ['350x600', 'ja', 'dark'],
+      ]
+  for (const [size, language, theme] of looks) {
+    const [width, height] = size.split('x').map(Number)
+    await sizeMainWindow(host, width, height)
+    // The page starts again without the service: the library comes from this computer.
+    await withLook(host, theme, language, exists(rowOf(phraseId)))
+    const network = NETWORK[language]
+
+    await host.click(`${rowOf(phraseId)} [data-testid=translate]`)
+    await host.waitFor(toastSays(network), { timeoutMs: 10000 })
+    await shot(host, `offline-translate-${size}-${language}-${theme}`)
+
+    await startNewPhrase(host, 'Greetings', 'Typed while offline')
+    await host.click('[data-testid=phrase-modal] [data-testid=submit]')
+    await host.waitFor(toastSays(network), { timeoutMs: 10000 })
+    await shot(host, `offline-save-${size}-${language}-${theme}`)
+    assert.equal(
+      await host.evaluate(`document.querySelector('[data-testid=phrase-modal] [data-testid=text]')?.value`),
+      'Typed while offline',
+      'the editor keeps what was typed',
+    )
+    await host.click('[data-testid=phrase-modal] [data-testid=cancel]')
+    await host.waitFor(`!${exists('[data-testid=phrase-modal]')}`)
+  }
 })
 
 test('with the interface in English, the refused changes, links and counts show no Chinese', async (t) => {

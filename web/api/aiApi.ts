@@ -4,7 +4,7 @@
 import { API_BASE_URL } from './config'
 import { ErrorMessages } from './errorMessages'
 import { RequestTimeoutError, sendServiceRequest, type RequestInit, type ServiceResponse } from './request'
-import { isServiceUnreachable, KeyedError, UNREACHABLE_KEY } from './serviceFailure'
+import { isServiceUnreachable, KeyedError } from './serviceFailure'
 import { removeTokens } from './tokens'
 
 export const AI_TIMEOUT = 60_000
@@ -63,7 +63,8 @@ async function postToAi(path: string, body: Record<string, unknown>, failureLabe
   } catch (error) {
     console.error(failureLabel, error)
     if (error instanceof RequestTimeoutError) throw new KeyedError(ErrorMessages.apiTimeout(), 'errors.api.timeout')
-    if (isServiceUnreachable(error)) throw new KeyedError(ErrorMessages.apiUnreachable(), UNREACHABLE_KEY)
+    // A ServiceUnreachableError already: passed on as it is.
+    if (isServiceUnreachable(error)) throw error
     throw new KeyedError(ErrorMessages.apiServiceUnavailable(), 'errors.api.serviceUnavailable')
   }
 }

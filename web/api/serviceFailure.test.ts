@@ -62,16 +62,26 @@ describe('what the user is shown for a failed service call', () => {
     expect(shownFailure(failure, translator(locale), 'teamSharing.loadMembersFailed')).toBe(shown)
   })
 
+  const UNREACHABLE = 'Cannot reach the service. Check your connection and try again.'
+  const TIMEOUT = new RequestTimeoutError('Translation request timeout')
   it.each([
-    [HOST_NO_ANSWER, 'Cannot reach the service. Check your connection and try again.'],
-    [new Error('Invalid email or password'), 'Login failed, please check your email and password'],
+    [HOST_NO_ANSWER, undefined, UNREACHABLE],
+    [new Error('Invalid email or password'), undefined, 'Translation failed'],
     [
       new HostRefusal('failed', 'Failed to check for updates: https://r/latest.json answered with status 404'),
-      'Login failed, please check your email and password',
+      undefined,
+      'Translation failed',
     ],
-  ])('a dialog with texts of its own shows them unless the service was not reached: %s', (failure, shown) => {
-    expect(ownFailureText(failure, translator('en'), 'emailAuth.loginError')).toBe(shown)
-  })
+    // A time-out is no answer, unless the caller has a text of its own for it.
+    [TIMEOUT, undefined, UNREACHABLE],
+    [TIMEOUT, 'errors.translate.timeout', 'Translation request timeout, please try again later'],
+    [HOST_NO_ANSWER, 'errors.translate.timeout', UNREACHABLE],
+  ])(
+    'a caller with texts of its own shows them unless the service was not reached: %s (%s)',
+    (failure, timeoutKey, shown) => {
+      expect(ownFailureText(failure, translator('en'), 'errors.translate.failed', timeoutKey)).toBe(shown)
+    },
+  )
 })
 
 describe('whether a failed change may have reached the service', () => {

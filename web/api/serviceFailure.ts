@@ -38,10 +38,15 @@ function failureDetail(error: unknown): string {
   return typeof error === 'string' ? error : ''
 }
 
+// A request stopped by its helper's time-out. By name: request.ts, which
+// defines it, imports this module.
+export function isRequestTimeout(error: unknown): boolean {
+  return error instanceof Error && error.name === 'RequestTimeoutError'
+}
+
+// No answer came: none at all, or none before the time-out.
 export function isServiceUnreachable(error: unknown): boolean {
-  if (error instanceof ServiceUnreachableError) return true
-  // By name: request.ts, which defines it, imports this module.
-  if (error instanceof Error && error.name === 'RequestTimeoutError') return true
+  if (error instanceof ServiceUnreachableError || isRequestTimeout(error)) return true
   return isRefusal(error, 'no_answer')
 }
 
@@ -97,8 +102,11 @@ export function shownFailure(error: unknown, t: Translate, fallbackKey: string):
   return key ? t(key) : message
 }
 
-// For dialogs that show only texts of their own: the unreachable text, or
-// the dialog's own text for everything else.
-export function ownFailureText(error: unknown, t: Translate, ownKey: string): string {
+// The one rule for a failed service call whose caller has a text of its own
+// (ownKey): a time-out gives the caller's time-out text where it has one
+// (timeoutKey), a call that got no answer the unreachable text, and every
+// other failure, a refusal of the service included, the caller's own text.
+export function ownFailureText(error: unknown, t: Translate, ownKey: string, timeoutKey?: string): string {
+  if (timeoutKey && isRequestTimeout(error)) return t(timeoutKey)
   return t(isServiceUnreachable(error) ? UNREACHABLE_KEY : ownKey)
 }

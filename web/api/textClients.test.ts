@@ -8,6 +8,7 @@ import { startFakeService, type FakeService } from '../../tests/fixtures/fake-se
 import { AI_EDIT_ACTIONS, aiEditRequest, generateAiReply } from './aiApi'
 import { HostRefusal } from '../host/refusal'
 import { hostHttp, routeToFakeService, secrets, stalledHead } from './fakeHostServices.testkit'
+import { ServiceUnreachableError } from './serviceFailure'
 import { translateApi } from './translateApi'
 import { forgetAccessToken } from './tokens'
 
@@ -181,10 +182,9 @@ describe('AI editing and replies', () => {
           'Failed to fetch https://svc/api/ai: the server cannot be reached (Connection refused)',
         ),
       )
-    await expect(call()).rejects.toMatchObject({
-      message: 'Cannot reach the service. Check your connection and try again.',
-      messageKey: 'errors.api.unreachable',
-    })
+    const failure = await call().catch((error: unknown) => error)
+    expect(failure).toBeInstanceOf(ServiceUnreachableError)
+    expect(failure).toMatchObject({ message: 'Cannot reach the service. Check your connection and try again.' })
   })
 
   it('fails with the time-out text after 60,000 ms', async () => {

@@ -214,6 +214,7 @@ const enStart = {
       failed: 'Translation failed',
       invalidLanguage: 'Invalid language code',
       emptyText: 'Please enter text to translate',
+      emptyResult: 'The translation came back empty, please try again',
     },
     globalShortcut: {
       registerFailed: 'Failed to register global shortcut',

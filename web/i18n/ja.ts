@@ -514,6 +514,7 @@ const ja: MessageSchema = {
       failed: '翻訳に失敗しました',
       invalidLanguage: '無効な言語コードです',
       emptyText: '翻訳するテキストを入力してください',
+      emptyResult: '翻訳結果が空でした。もう一度お試しください',
     },
     globalShortcut: {
       registerFailed: 'グローバルショートカットの登録に失敗しました',

@@ -503,6 +503,7 @@ const ko: MessageSchema = {
       failed: '번역에 실패했습니다',
       invalidLanguage: '잘못된 언어 코드입니다',
       emptyText: '번역할 텍스트를 입력하세요',
+      emptyResult: '번역 결과가 비어 있습니다. 다시 시도해 주세요',
     },
     globalShortcut: {
       registerFailed: '전역 단축키 등록에 실패했습니다',

@@ -500,6 +500,7 @@ const zhCN: MessageSchema = {
       failed: '翻译失败',
       invalidLanguage: '无效的语言代码',
       emptyText: '请输入要翻译的文本',
+      emptyResult: '翻译结果为空，请重试',
     },
     globalShortcut: {
       registerFailed: '注册全局快捷键失败',

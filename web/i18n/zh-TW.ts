@@ -499,6 +499,7 @@ const zhTW: MessageSchema = {
       failed: '翻譯失敗',
       invalidLanguage: '無效的語言代碼',
       emptyText: '請輸入要翻譯的文字',
+      emptyResult: '翻譯結果為空，請再試一次',
     },
     globalShortcut: {
       registerFailed: '註冊全域快捷鍵失敗',

@@ -2,6 +2,7 @@
 // message, and the comparison and highlighted views that follow an answer.
 import { onBeforeUnmount, ref, type Ref } from 'vue'
 import { AI_EDIT_ACTIONS } from '../api/aiApi'
+import { ownFailureText } from '../api/serviceFailure'
 import { actionInput, editedText, insertedText, usableOutput, type TextSelection } from '../library/aiEditing'
 
 export const AI_ACTIONS = ['correct', 'polish', 'shorten', 'expand', 'rewrite'] as const
@@ -85,7 +86,7 @@ export function useAiEdit({ text, isLoggedIn, t }: AiEditOptions) {
       // The log is English in every interface language: the English text of aiEdit.errors.failed.
       console.error('AI edit failed', error)
       priorText.value = ''
-      showMessage(t('aiEdit.errors.unavailable'), true)
+      showMessage(ownFailureText(error, t, 'aiEdit.errors.unavailable'), true)
     } finally {
       running.value = false
       selection = null

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { group, phrase, scriptedStore, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import { HostRefusal } from '../host/refusal'
+import { RequestTimeoutError } from '../api/request'
+import { ServiceUnreachableError } from '../api/serviceFailure'
 import { mountBrowser, type Browser } from './browser.testkit'
 
 // The user's text for a closed chat window, shown for the host's refusal by its code.
@@ -338,17 +340,28 @@ describe('translate and send', () => {
     },
   )
 
+  const EMPTY = 'The translation came back empty, please try again'
   it.each([
-    { name: 'no answer text', answer: () => Promise.resolve({}), log: true },
-    { name: 'empty answer text', answer: () => Promise.resolve({ translated_text: '' }), log: true },
-    { name: 'service failure', answer: () => Promise.reject(new Error('503')), log: true },
-  ])('$name: translation failed', async ({ answer }) => {
+    { name: 'no answer text', answer: () => Promise.resolve({}), shown: EMPTY },
+    { name: 'empty answer text', answer: () => Promise.resolve({ translated_text: '' }), shown: EMPTY },
+    { name: 'a refusal', answer: () => Promise.reject(new Error('503')), shown: 'Translation failed' },
+    {
+      name: 'no answer from the service',
+      answer: () => Promise.reject(new ServiceUnreachableError('Connection refused')),
+      shown: 'Cannot reach the service. Check your connection and try again.',
+    },
+    {
+      name: 'the time-out',
+      answer: () => Promise.reject(new RequestTimeoutError('timeout')),
+      shown: 'Translation request timeout, please try again later',
+    },
+  ])('$name: "$shown"', async ({ answer, shown }) => {
     store.isLoggedIn = true
     scripted.translate.mockImplementation(answer)
     await open()
     await translateButton().trigger('click')
     await flushPromises()
-    expect(browser.errors()).toEqual(['Translation failed'])
+    expect(browser.errors()).toEqual([shown])
     expect(browser.logLines()).toContain('Translation failed:')
     expect(store.sendTextToApp).not.toHaveBeenCalled()
   })

@@ -2,7 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 import { category, group, phrase, scriptedStore, type ScriptedStore } from '../stores/scriptedStore.testkit'
 import { mountBrowser, type Browser } from './browser.testkit'
-import { HttpStatusError } from '../api/serviceFailure'
+import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
+
+const UNREACHABLE = 'Cannot reach the service. Check your connection and try again.'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
@@ -309,6 +311,21 @@ describe('failures and successes of the editing actions', () => {
     if (dialog === null) expect(document.querySelector('[role=dialog]')).toBeNull()
     else expect(field?.value).toBe(dialog)
   })
+
+  it.each(rows)(
+    '$name with the service out of reach says so and keeps the dialog',
+    async ({ action, run, log, dialog }) => {
+      store[action].mockRejectedValue(new ServiceUnreachableError('Connection refused'))
+      browser = await mountBrowser(store)
+      await run()
+      await flushPromises()
+      expect(browser.errors()).toEqual([UNREACHABLE])
+      expect(browser.logLines()).toEqual([log])
+      const field = document.querySelector<HTMLInputElement>('form input[data-testid=name], form textarea')
+      if (dialog === null) expect(document.querySelector('[role=dialog]')).toBeNull()
+      else expect(field?.value).toBe(dialog)
+    },
+  )
 
   it.each(rows)('$name accepted', async (row) => {
     browser = await mountBrowser(store)

@@ -8,6 +8,7 @@ import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
 import { isChatWindowClosed, useDeliveryStore } from '../stores/delivery'
 import { messageText, type Attachment } from '../library/attachments'
+import { ownFailureText } from '../api/serviceFailure'
 import { useTimerSlot } from '../composables/useTimerSlot'
 import { nextStackOrder } from '../shell/messageStack'
 
@@ -136,11 +137,15 @@ export function useDelivery(reports: DeliveryReports) {
       const { translateApi } = await import('../api/translateApi')
       const answer = await translateApi.translateText(message, appStore.translateSettings.targetLanguage)
       const translated = answer?.translated_text
-      if (typeof translated !== 'string' || translated === '') throw new Error('No translated text')
+      if (typeof translated !== 'string' || translated === '') {
+        console.error('Translation failed:', 'the answer has no translated text')
+        reports.error(t('errors.translate.emptyResult'))
+        return
+      }
       await deliverTranslation(phrase, translated)
     } catch (error) {
       console.error('Translation failed:', error)
-      reports.error(t('phrases.translateFailed'))
+      reports.error(ownFailureText(error, t, 'phrases.translateFailed', 'errors.translate.timeout'))
     }
   }
 

@@ -9,6 +9,7 @@ import { useLibraryStore } from '../stores/library'
 import { bySortOrder } from '../library/sortOrder'
 import { DEFAULT_GROUP_KEY, isInSharedCategory, type GroupEntry } from '../library/groupList'
 import { numbered, renumberSiblings } from '../library/reorder'
+import { ownFailureText } from '../api/serviceFailure'
 
 export interface DropIndexes {
   oldIndex?: number
@@ -42,7 +43,7 @@ export function useDragSort(reports: Reports) {
       await reorder(pairs)
     } catch (error) {
       console.error(logText, error)
-      reports.error(t(messageKey))
+      reports.error(ownFailureText(error, t, messageKey))
       await reload()
     }
   }

@@ -8,6 +8,7 @@ import type { Category, Group, Phrase, PhraseInput } from '../api/types'
 import { useLibraryStore } from '../stores/library'
 import { textField, type CategoryForm, type GroupForm, type MoveAnswer, type NewGroup } from '../dialogs/forms'
 import { canWriteToCategory } from '../library/roles'
+import { ownFailureText } from '../api/serviceFailure'
 
 interface Reports {
   success: (message: string) => void
@@ -17,6 +18,9 @@ interface Reports {
 export function useLibraryEditing(reports: Reports) {
   const library = useLibraryStore()
   const { t } = useI18n()
+  // A failed change: the unreachable text when the service was not reached,
+  // else the change's own text.
+  const failed = (error: unknown, key: string) => reports.error(ownFailureText(error, t, key))
 
   const phraseEditor = ref<{ phrase: Phrase | null; defaultGroupId: string | null } | null>(null)
   const phraseToDelete = ref<Phrase | null>(null)
@@ -71,7 +75,7 @@ export function useLibraryEditing(reports: Reports) {
       const byRole = await roleRefusal(error, targetCategory)
       if (byRole) reports.error(byRole)
       else if (created) reports.error(t('phrases.groupCreatedPhraseFailed', { name: textField(created.name) }))
-      else reports.error(t(newGroup ? 'groups.createFailed' : 'phrases.saveFailed'))
+      else failed(error, newGroup ? 'groups.createFailed' : 'phrases.saveFailed')
     }
   }
 
@@ -83,7 +87,7 @@ export function useLibraryEditing(reports: Reports) {
       await library.deletePhrase(phrase.id)
     } catch (error) {
       console.error('Failed to delete phrase:', error)
-      reports.error(t('phrases.deleteFailed'))
+      failed(error, 'phrases.deleteFailed')
     }
   }
 
@@ -93,7 +97,7 @@ export function useLibraryEditing(reports: Reports) {
       reports.success(t('phrases.pinToTopSuccess'))
     } catch (error) {
       console.error('Failed to pin phrase to top:', error)
-      reports.error(t('phrases.pinToTopFailed'))
+      failed(error, 'phrases.pinToTopFailed')
     }
   }
 
@@ -106,7 +110,7 @@ export function useLibraryEditing(reports: Reports) {
       groupDialog.value = null
     } catch (error) {
       console.error('Failed to save group:', error)
-      reports.error(t('groups.renameFailed'))
+      failed(error, 'groups.renameFailed')
     }
   }
 
@@ -118,7 +122,7 @@ export function useLibraryEditing(reports: Reports) {
       await library.deleteGroup(group.id)
     } catch (error) {
       console.error('Failed to delete group:', error)
-      reports.error(t('groups.deleteFailed'))
+      failed(error, 'groups.deleteFailed')
     }
   }
 
@@ -133,7 +137,7 @@ export function useLibraryEditing(reports: Reports) {
       reports.success(t(`categories.${verb}Success`))
     } catch (error) {
       console.error('Failed to save category:', error)
-      reports.error(t(`categories.${verb}Failed`))
+      failed(error, `categories.${verb}Failed`)
     }
   }
 
@@ -146,7 +150,7 @@ export function useLibraryEditing(reports: Reports) {
       reports.success(t('categories.deleteSuccess'))
     } catch (error) {
       console.error('Failed to delete category:', error)
-      reports.error(t('categories.deleteFailed'))
+      failed(error, 'categories.deleteFailed')
     }
   }
 
@@ -182,7 +186,7 @@ export function useLibraryEditing(reports: Reports) {
       spec.subject.value = null
     } catch (error) {
       console.error(spec.log, error)
-      reports.error(t(spec.failure))
+      failed(error, spec.failure)
     }
   }
 
@@ -199,7 +203,7 @@ export function useLibraryEditing(reports: Reports) {
       spec.subject.value = null
     } catch (error) {
       console.error(spec.newGroupLog, error)
-      reports.error(t('groups.createFailed'))
+      failed(error, 'groups.createFailed')
     }
   }
 

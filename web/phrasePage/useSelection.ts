@@ -4,6 +4,7 @@ import { computed, reactive, ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import type { Phrase } from '../api/types'
 import { useLibraryStore } from '../stores/library'
+import { ownFailureText } from '../api/serviceFailure'
 
 export interface Reports {
   success: (message: string) => void
@@ -62,7 +63,7 @@ export function useSelection(reports: Reports) {
       reports.success(t('groups.deleteSelectedSuccess'))
     } catch (error) {
       console.error('Failed to delete selected phrases:', error)
-      reports.error(t('groups.deleteSelectedFailed'))
+      reports.error(ownFailureText(error, t, 'groups.deleteSelectedFailed'))
     }
     end()
   }

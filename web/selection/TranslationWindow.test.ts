@@ -227,9 +227,24 @@ describe('translation runs', () => {
   })
 
   it.each([
-    { name: 'no data', mode: 'translate', answer: undefined, text: 'Translation failed' },
-    { name: 'no translated_text', mode: 'translate', answer: { other: 'x' }, text: 'Translation failed' },
-    { name: 'an empty translated_text', mode: 'translate', answer: translated(''), text: 'Translation failed' },
+    {
+      name: 'no data',
+      mode: 'translate',
+      answer: undefined,
+      text: 'The translation came back empty, please try again',
+    },
+    {
+      name: 'no translated_text',
+      mode: 'translate',
+      answer: { other: 'x' },
+      text: 'The translation came back empty, please try again',
+    },
+    {
+      name: 'an empty translated_text',
+      mode: 'translate',
+      answer: translated(''),
+      text: 'The translation came back empty, please try again',
+    },
     {
       name: 'success false',
       mode: 'ai-reply',

@@ -7,8 +7,7 @@ import { computed, ref, watch } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { AuthApi } from '../account/authApi'
 import { generateAiReply } from '../api/aiApi'
-import { RequestTimeoutError } from '../api/request'
-import { isServiceUnreachable, KeyedError, UNREACHABLE_KEY } from '../api/serviceFailure'
+import { KeyedError, ownFailureText } from '../api/serviceFailure'
 import { translateApi } from '../api/translateApi'
 import { DEFAULT_TRANSLATE_SETTINGS, readStoredTranslateSettings } from '../preferences/translateSettings'
 import { TRANSLATE_MODE, type TranslationData } from './selectionData'
@@ -32,7 +31,8 @@ export function startingTargetLanguage(): string {
 async function translate(text: string, targetLanguage: string): Promise<string> {
   const data = await translateApi.translateText(text, targetLanguage, 'auto')
   const translated = data?.translated_text
-  if (typeof translated !== 'string' || !translated) throw new Error(EMPTY_TRANSLATION)
+  if (typeof translated !== 'string' || !translated)
+    throw new KeyedError(EMPTY_TRANSLATION, 'errors.translate.emptyResult')
   return translated
 }
 
@@ -46,14 +46,13 @@ async function reply(text: string): Promise<string> {
 export function useTranslationRun() {
   const { t } = useI18n()
 
-  // A failure as the user reads it, in the interface language: the time-out,
-  // the service out of reach, a client's keyed refusal, else the mode's own text.
+  // A failure as the user reads it, in the interface language: a keyed
+  // failure (a refusal, an empty answer) by its key, else by its cause.
   function failureText(failure: unknown, translating: boolean): string {
-    if (failure instanceof RequestTimeoutError)
-      return t(translating ? 'errors.translate.timeout' : 'errors.api.timeout')
-    if (isServiceUnreachable(failure)) return t(UNREACHABLE_KEY)
     if (failure instanceof KeyedError) return t(failure.messageKey)
-    return t(translating ? 'errors.translate.failed' : 'translationWindow.aiReplyFailed')
+    return translating
+      ? ownFailureText(failure, t, 'errors.translate.failed', 'errors.translate.timeout')
+      : ownFailureText(failure, t, 'translationWindow.aiReplyFailed', 'errors.api.timeout')
   }
 
   const text = ref('')

@@ -1,5 +1,6 @@
 // The data card: export, import, clear data and the import template.
 import { reactive, toRaw, toRefs } from 'vue'
+import { ownFailureText } from '../api/serviceFailure'
 import { opener } from '../host'
 import { getImportTemplatePath } from '../host/commands'
 import { t } from '../i18n'
@@ -61,7 +62,7 @@ export async function clearData(page: SettingsPageStore): Promise<void> {
     // A fixed log text, kept as written.
     console.error('清空数据失败:', error)
     page.confirmOpen = false
-    page.showToast(t('toast.dataClearFailed'), 'error')
+    page.showToast(ownFailureText(error, t, 'toast.dataClearFailed'), 'error')
   }
 }
 
