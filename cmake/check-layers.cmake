@@ -6,9 +6,14 @@
 #   interfaces, each platform backend, the framework, net/, the plug-ins, the
 #   sign-in server, the host); a file in a folder that no part names fails;
 # - a part includes files of the parts its kMayUse_<part> lists, nothing else;
-# - a header named without a folder (<windows.h>, <shellapi.h>, <unistd.h>) is
-#   a system or C library header: src/platform may include any; the other
-#   parts only those of kLibraryHeaders; <X11/…> and <xcb/…> only src/platform;
+# - every file below src/ is read, whatever its name ends with (an .inl or
+#   .ipp carries includes as well as a .cpp);
+# - a header of no file of src/ is a system or library header: src/platform
+#   may include any; the other parts a folder-qualified one (<sys/inotify.h>)
+#   only from a library folder of kLibraryFolders or when kLibraryHeaders
+#   lists it, and one named without a folder that ends in .h (<windows.h>,
+#   <unistd.h>) only when kLibraryHeaders lists it; <X11/…> and <xcb/…> only
+#   src/platform;
 # - in src/main only setup/, which registers the plug-ins, includes one;
 # - src/main is ranked: its root files first (the command table, arguments,
 #   dispatcher and what every feature shares), then the feature folders in
@@ -37,8 +42,11 @@ set(kMayUse_auth_server core platform framework framework/net auth_server)
 set(kMayUse_main core platform framework framework/net framework/plugins auth_server main)
 
 # The C and library headers outside src/platform (the rest of a system's
-# headers, <windows.h>, <shellapi.h> and the like, belong to its backends).
-set(kLibraryHeaders dlfcn.h fcntl.h malloc.h poll.h signal.h sodium.h unistd.h xlsxwriter.h)
+# headers, <windows.h>, <shellapi.h>, <sys/inotify.h> and the like, belong to
+# its backends).
+set(kLibraryHeaders dlfcn.h fcntl.h malloc.h poll.h signal.h sodium.h sys/socket.h unistd.h xlsxwriter.h)
+# The folders of the libraries the host builds on (<nlohmann/json.hpp>).
+set(kLibraryFolders boost brotli curl nlohmann qt6keychain spdlog)
 
 # Each folder may use those before it.
 set(kFeatureOrder files recognition delivery docking gif selection setup)
@@ -128,7 +136,7 @@ function(main_rank relative out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE all_files "${src}/*.cpp" "${src}/*.hpp" "${src}/*.h" "${src}/*.c")
+file(GLOB_RECURSE all_files "${src}/*")
 foreach(file IN LISTS all_files)
   file(RELATIVE_PATH relative "${src}" "${file}")
   file(RELATIVE_PATH shown "${VELBROOK_SOURCE_DIR}" "${file}")
@@ -163,9 +171,14 @@ foreach(file IN LISTS all_files)
         continue()
       endif()
       string(TOLOWER "${include}" lowered)
+      string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" named "${include}")
       if(lowered MATCHES "^[<\"](x11|xcb)/")
         report("${file}" "${include}" "system window headers belong to src/platform's backends")
-      elseif(include MATCHES "^<([^/]+\\.h)>$" AND NOT CMAKE_MATCH_1 IN_LIST kLibraryHeaders)
+      elseif(named MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 IN_LIST kLibraryFolders
+             AND NOT named IN_LIST kLibraryHeaders)
+        report("${file}" "${include}"
+               "a system header of a folder outside kLibraryFolders and kLibraryHeaders (cmake/check-layers.cmake) belongs to src/platform's backends")
+      elseif(named MATCHES "^[^/]+\\.h$" AND NOT named IN_LIST kLibraryHeaders)
         report("${file}" "${include}"
                "a system header outside kLibraryHeaders (cmake/check-layers.cmake) belongs to src/platform's backends")
       endif()

@@ -9,10 +9,12 @@ import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { layerRule } from './build/layerRule.js'
 
-const TESTS = ['**/*.test.ts', '**/*.testkit.ts']
+// Every kind of module the tree may hold: the layer rules read them all.
+const MODULES = ['**/*.vue', '**/*.{ts,mts,cts,tsx}', '**/*.{js,mjs,cjs,jsx}']
+const TESTS = ['**/*.test.{ts,mts,cts,tsx}', '**/*.testkit.{ts,mts,cts,tsx}']
 
 // A test kit serves the unit tests only; the program never imports one.
-const noTestKit = { group: ['**/*.testkit', '**/*.testkit.ts'], message: 'Test kits are for tests only.' }
+const noTestKit = { group: ['**/*.testkit', '**/*.testkit.*'], message: 'Test kits are for tests only.' }
 // Host commands are called through host/commands.ts, by their typed functions.
 const noBridge = [
   { group: ['**/host/core'], message: 'Call host commands through host/commands.' },
@@ -148,7 +150,7 @@ export default tseslint.config(
     rules: restrict(...noBridge),
   },
   {
-    files: ['host/**/*.ts'],
+    files: ['host/**/*.{ts,mts,cts,tsx}'],
     ignores: TESTS,
     rules: restrict(),
   },
@@ -158,7 +160,7 @@ export default tseslint.config(
     rules: restrictedImports(...noBridge),
   },
   {
-    files: ['**/*.vue', '**/*.ts', '**/*.js'],
+    files: MODULES,
     plugins: { layers: { rules: { 'may-use': layerRule } } },
     rules: { 'layers/may-use': ['error', layerOptions] },
   },

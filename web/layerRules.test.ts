@@ -19,7 +19,7 @@ async function importFindings(path: string, source: string): Promise<string[]> {
 const FIXTURE = join(__dirname, '../tests/fixtures/layers/web')
 const fixtureFiles = readdirSync(FIXTURE, { recursive: true })
   .map(String)
-  .filter((path) => /\.(ts|vue)$/.test(path))
+  .filter((path) => /\.([cm]?tsx?|vue)$/.test(path))
   .map((path) => {
     const source = readFileSync(join(FIXTURE, path), 'utf8')
     return { path, source, planted: /^(\/\/|<!--) planted:/.test(source) }
@@ -58,6 +58,32 @@ describe('layer rules', () => {
     ['dialogs/x.ts', "export { getLocalDatabase } from '../db/localDatabase'", 'dialogs reaches the local database'],
     ['dialogs/x.ts', "export * from '../db/localDatabase'", 'dialogs reaches the local database'],
     ['phrasePage/useX.ts', 'const load = (name: string) => import(name)', 'import() of a computed path'],
+    ['phrasePage/useX.ts', "const rows = import.meta.glob('../db/**')", 'phrasePage reaches the local database'],
+    [
+      'phrasePage/useX.ts',
+      "const rows = import.meta.glob(['./a/*.ts', '/stores/../db/*.ts'])",
+      'phrasePage reaches the local database',
+    ],
+    ['phrasePage/useX.ts', 'const rows = (p: string) => import.meta.glob(p)', 'import.meta.glob of a computed pattern'],
+    ['phrasePage/useX.ts', "const all = import.meta.glob('/*/*.ts')", 'spans the top folders of web/'],
+    [
+      'phrasePage/useX.ts',
+      "const w = new Worker(new URL('../db/sync.worker.ts', import.meta.url))",
+      'phrasePage reaches the local database',
+    ],
+    [
+      'phrasePage/useX.ts',
+      'const w = (name: string) => new Worker(new URL(name, import.meta.url))',
+      'new URL(…, import.meta.url) of a computed path',
+    ],
+    ['stores/x.ts', "const views = import.meta.glob('../phrasePage/*.vue')", 'stores is below the views'],
+    [
+      'phrasePage/x.mts',
+      "import { getLocalDatabase } from '../db/localDatabase'",
+      'phrasePage reaches the local database',
+    ],
+    ['stores/x.tsx', "import Toast from '../components/Toast.vue'", 'stores is below the views'],
+    ['stores/x.cts', "import { installFakeHost } from './fakeHost.testkit.ts'", 'Test kits are for tests only'],
     [
       'components/X.vue',
       '<script setup lang="ts">\nimport { getImageBase64 } from \'../host/commands\'\n</script>',
@@ -161,6 +187,11 @@ describe('layer rules', () => {
     ['stores/x.ts', "const sync = () => import('../db/syncService')"],
     ['shell/x.ts', "const settings = () => import('../settings/SettingsTab.vue')"],
     ['main.ts', "import App from './shell/App.vue'"],
+    [
+      'import/x.ts',
+      "const u = new URL('./importParser.worker.ts', import.meta.url)\nconst p = new URL('/a', 'https://b.example/')",
+    ],
+    ['phrasePage/x.ts', "const styles = import.meta.glob('../styles/*.css', { eager: true })"],
   ])('%s may: %s', async (path, source) => {
     expect(await importFindings(path, `${source}\n`)).toEqual([])
   })

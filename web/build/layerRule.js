@@ -1,8 +1,10 @@
 // The front end's layer rule: each top folder of web/ lists the folders it
 // may import from, and everything else is refused, a folder the list does not
 // name included. It reads every way a module names another: import and
-// export ... from, and import() with a literal path (a computed one is
-// refused, since it cannot be checked).
+// export ... from, import() with a literal path, import.meta.glob with its
+// literal patterns, and new URL('…', import.meta.url) (a worker's or an
+// asset's address); a computed path or pattern is refused, since it cannot
+// be checked, and so is a pattern whose top folder is a wildcard.
 //
 // Options: { root, mayUse, hostCommandFiles, belowViews }
 //   root              the folder the paths are relative to (web/)
@@ -20,7 +22,8 @@ import { dirname, relative, resolve, sep } from 'node:path'
 
 const HOST_COMMANDS = /^host\/(commands|core)(\.ts)?$/
 const HOST_INDEX = /^host(\/index(\.ts)?)?$/
-const TEST_FILE = /\.(test|testkit)\.ts$/
+const TEST_FILE = /\.(test|testkit)\.[cm]?tsx?$/
+const GLOB_CHARACTER = /[*?[\]{}]/
 
 const isDirectory = (path) => statSync(path, { throwIfNoEntry: false })?.isDirectory() ?? false
 
@@ -73,13 +76,48 @@ export const layerRule = {
       return `${from} may use ${allowed}, not ${target.folder} (mayUse in web/eslint.config.js).`
     }
 
-    function check(node, source, names) {
+    function check(node, source, names, form = 'import()') {
       if (source?.type !== 'Literal' || typeof source.value !== 'string') {
-        context.report({ node, message: 'import() of a computed path: the layer rule cannot check it.' })
+        context.report({ node, message: `${form} of a computed path: the layer rule cannot check it.` })
         return
       }
       const target = used(source.value, names)
       const message = target && refusal(target)
+      if (message) context.report({ node, message })
+    }
+
+    const isLiteral = (node) => node?.type === 'Literal' && typeof node.value === 'string'
+    const isImportMeta = (node, property) =>
+      node?.type === 'MemberExpression' &&
+      node.object.type === 'MetaProperty' &&
+      node.object.meta.name === 'import' &&
+      node.property.name === property
+
+    // A glob pattern names the files below its part before the first
+    // wildcard, which must lie in one top folder; a pattern that starts with
+    // "/" is read from web/, one that starts with neither "." nor "/" is a
+    // package's.
+    function checkGlob(node, pattern) {
+      if (!isLiteral(pattern)) {
+        context.report({ node, message: 'import.meta.glob of a computed pattern: the layer rule cannot check it.' })
+        return
+      }
+      const text = pattern.value.replace(/^!/, '')
+      if (!text.startsWith('.') && !text.startsWith('/')) return
+      const base = text.startsWith('/') ? root : dirname(context.filename)
+      const local = text.startsWith('/') ? `.${text}` : text
+      const parts = local.split('/')
+      const fixed = parts.slice(0, parts.findIndex((part) => GLOB_CHARACTER.test(part))).join('/')
+      const top = posix(relative(root, resolve(base, fixed)))
+      if (top === '') {
+        context.report({
+          node,
+          message: `import.meta.glob('${pattern.value}') spans the top folders of web/: the layer rule cannot check it.`,
+        })
+        return
+      }
+      const path = posix(relative(root, resolve(base, local)))
+      const message = refusal({ folder: folderOf(root, `${top}/`), path })
       if (message) context.report({ node, message })
     }
 
@@ -99,6 +137,18 @@ export const layerRule = {
       ExportNamedDeclaration: (node) => node.source && check(node, node.source, importedNames(node)),
       ExportAllDeclaration: (node) => check(node, node.source, []),
       ImportExpression: (node) => check(node, node.source, []),
+      CallExpression(node) {
+        if (!isImportMeta(node.callee, 'glob')) return
+        const [patterns] = node.arguments
+        for (const pattern of patterns?.type === 'ArrayExpression' ? patterns.elements : [patterns])
+          checkGlob(node, pattern)
+      },
+      NewExpression(node) {
+        const [address, base] = node.arguments
+        if (node.callee.type === 'Identifier' && node.callee.name === 'URL' && isImportMeta(base, 'url')) {
+          check(node, address, [], 'new URL(…, import.meta.url)')
+        }
+      },
     }
   },
 }
