@@ -58,26 +58,35 @@ describe('searching', () => {
     group('g1', { category_id: 'c2', sort_order: 1 }),
     group('empty', { sort_order: 0 }),
   ]
+  // The store's phrases in the store's order; the search answers some of them in its own order.
+  const stored = [
+    phrase('e', { group_id: 'g2' }),
+    phrase('a', { group_id: 'g2' }),
+    phrase('c', { group_id: 'g1' }),
+    phrase('b', { group_id: 'unknown' }),
+    phrase('d', { group_id: null }),
+    phrase('unfound', { group_id: 'g1' }),
+  ]
+  const found = (...ids: string[]) => ids.map((id) => phrase(id, { title: 'an older copy' }))
   it.each([
     {
-      name: 'groups of every category by order, results in search order, ungrouped first, unknown left out',
-      results: [
-        phrase('a', { group_id: 'g2' }),
-        phrase('b', { group_id: 'unknown' }),
-        phrase('c', { group_id: 'g1' }),
-        phrase('d', { group_id: null }),
-        phrase('e', { group_id: 'g2' }),
-      ],
+      name: 'groups of every category by order, hits in the store order, ungrouped first, unknown left out',
+      results: found('a', 'b', 'c', 'd', 'e'),
       expected: [
         ['default', ['d']],
         ['g1', ['c']],
-        ['g2', ['a', 'e']],
+        ['g2', ['e', 'a']],
       ],
     },
-    { name: 'only ungrouped hits', results: [phrase('x')], expected: [['default', ['x']]] },
+    { name: 'only ungrouped hits', results: found('d'), expected: [['default', ['d']]] },
+    { name: 'a hit the store no longer holds', results: found('gone', 'c'), expected: [['g1', ['c']]] },
     { name: 'no results', results: [], expected: [] },
   ])('$name', ({ results, expected }) => {
-    expect(shape(searchEntries(groups, results))).toEqual(expected)
+    expect(shape(searchEntries(groups, stored, results))).toEqual(expected)
+  })
+  it("draws the store's records, not the search's copies", () => {
+    const [entry] = searchEntries(groups, stored, found('c'))
+    expect(entry.phrases[0]).toBe(stored[2])
   })
 })
 

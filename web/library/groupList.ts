@@ -40,18 +40,28 @@ export function browsingEntries(
 }
 
 /**
- * Searching: the results by group over every category, only groups with hits,
- * results in the order the search gave them. Results without a group form the
- * pseudo-group, shown first; results of unknown groups are left out.
+ * Searching: the store's phrases that the search found, by group over every
+ * category, only groups with hits. The rows are the store's records in the
+ * store's order, as browsing draws them, so that a reorder or an edit shows
+ * in the search view too and a drag there starts from the order shown
+ * everywhere else. Hits without a group form the pseudo-group, shown first;
+ * hits of unknown groups, and found ids the store no longer holds, are left
+ * out.
  */
-export function searchEntries(groups: readonly Group[], results: readonly Phrase[]): GroupEntry[] {
-  const byGroup = phrasesByGroup(results)
+export function searchEntries(
+  groups: readonly Group[],
+  phrases: readonly Phrase[],
+  results: readonly Phrase[],
+): GroupEntry[] {
+  const found = new Set(results.map((p) => p.id))
+  const hits = phrases.filter((p) => found.has(p.id))
+  const byGroup = phrasesByGroup(hits)
   const entries: GroupEntry[] = []
-  const ungrouped = results.filter((p) => !p.group_id)
+  const ungrouped = hits.filter((p) => !p.group_id)
   if (ungrouped.length > 0) entries.push({ groupId: DEFAULT_GROUP_KEY, group: undefined, phrases: ungrouped })
   for (const group of bySortOrder(groups)) {
-    const hits = byGroup.get(group.id)
-    if (hits) entries.push({ groupId: group.id, group, phrases: hits })
+    const inGroup = byGroup.get(group.id)
+    if (inGroup) entries.push({ groupId: group.id, group, phrases: inGroup })
   }
   return entries
 }

@@ -193,9 +193,11 @@ describe('searching', () => {
     ['outside sort mode', false],
     ['in sort mode', true],
   ])('a new answer %s updates the drawn rows in place', async (_name, sortMode) => {
+    const p5 = phrase('p5', { group_id: 'g1', title: 'New', text: 'alpine' })
+    store.phrases = [...store.phrases, p5]
     store.searchPhrases
       .mockResolvedValueOnce([phrase('p1', { group_id: 'g1', text: 'alpha' })])
-      .mockResolvedValueOnce([phrase('p5', { group_id: 'g1', title: 'New', text: 'alpine' })])
+      .mockResolvedValueOnce([p5])
     browser = await mountBrowser(store)
     if (sortMode) await browser.wrapper.get('[data-testid=toggle-sort]').trigger('click')
     await search('a')
@@ -208,6 +210,24 @@ describe('searching', () => {
       row.get('[data-testid=title]').text(),
       row.get('[data-testid=text]').text(),
     ]).toEqual(['p5', 'New', 'alpine'])
+  })
+
+  it("draws the store's records in the store's order: a reorder or an edit shows while searching", async () => {
+    store.phrases = [...store.phrases, phrase('p5', { group_id: 'g1', text: 'alpine', sort_order: 2 })]
+    store.searchPhrases.mockResolvedValue([phrase('p1', { group_id: 'g1' }), phrase('p5', { group_id: 'g1' })])
+    browser = await mountBrowser(store)
+    await search('al')
+    const rows = () =>
+      browser
+        .section('g1')
+        .findAll('[data-phrase-id]')
+        .map((r) => r.attributes('data-phrase-id'))
+    expect(rows()).toEqual(['p1', 'p5'])
+    const [p1, , , , p5] = store.phrases
+    store.phrases = [{ ...p5, text: 'alpine, edited', sort_order: 1 }, p1, ...store.phrases.slice(1, 4)]
+    await flushPromises()
+    expect(rows()).toEqual(['p5', 'p1'])
+    expect(browser.row('p5').get('[data-testid=text]').text()).toBe('alpine, edited')
   })
 
   it('the clear button empties the field and brings browsing back', async () => {

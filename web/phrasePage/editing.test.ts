@@ -129,6 +129,7 @@ describe('menus', () => {
   )
 
   it('the pseudo-group header opens no menu and no web view menu', async () => {
+    store.phrases = [...store.phrases, phrase('p9', { group_id: null })]
     store.searchPhrases.mockResolvedValue([phrase('p9', { group_id: null })])
     browser = await mountBrowser(store)
     await get('[data-testid=search]').setValue('x')
