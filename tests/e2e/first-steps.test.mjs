@@ -100,6 +100,40 @@ describe('a guest', () => {
     )
   })
 
+  test("the category bar's Add opens a read-only dialog whose Login opens the sign-in dialog", async (t) => {
+    const host = await guest(t)
+    await sizeMainWindow(host, 350, 600)
+    const line = '[data-testid=editor-sign-in]'
+    for (const [language, text, login] of [
+      ['en', 'Log in to add categories.', 'Login'],
+      ['ja', 'カ⁠テ⁠ゴ⁠リを追加するにはロ⁠グ⁠イ⁠ンしてください。', 'ログイン'],
+    ]) {
+      await withLook(host, 'light', language)
+      await host.click('[data-testid=category-header]')
+      await host.waitFor(exists('[data-testid=chip-add]'))
+      await host.click('[data-testid=chip-add]')
+      await host.waitFor(exists(line))
+      assert.equal(await host.evaluate(textOf(`${line} [data-testid=sign-in-text]`)), text)
+      assert.equal(await host.evaluate(textOf(`${line} [data-testid=sign-in-login]`)), login)
+      // Read-only: the name field and Save are off, the Login button in view.
+      assert.deepEqual(
+        await host.evaluate(`(() => {
+          const button = document.querySelector('${line} [data-testid=sign-in-login]').getBoundingClientRect()
+          return [document.querySelector('[role=dialog] [data-testid=name]').matches(':disabled'),
+            document.querySelector('[role=dialog] [data-testid=submit]').disabled,
+            button.top >= 0 && button.bottom <= innerHeight && button.left >= 0 && button.right <= innerWidth]
+        })()`),
+        [true, true, true],
+      )
+      await shot(host, `first-steps-guest-category-${language}`)
+      await host.click(`${line} [data-testid=sign-in-login]`)
+      await host.waitFor(exists('[data-testid=login-dialog]'))
+      await host.click('[data-testid=login-dialog] [data-testid=dialog-close]')
+      await host.waitFor(`!${exists('[data-testid=login-dialog]')}`)
+    }
+    assert.deepEqual(service.requestsTo('POST', /categor/), [], 'nothing sent to create a category')
+  })
+
   test('Translate and Import ask to log in with a Login button that opens the sign-in dialog', async (t) => {
     const host = await guest(t)
     await sizeMainWindow(host, 350, 600)

@@ -43,7 +43,11 @@ const FIRST_DRAW_RECORDER = `(() => {
 async function startSignedIn(t, refreshFault) {
   const fake = await useFakeService(t)
   const account = fake.account({ email: 'ja-start@example.test' })
-  const seeded = fake.service.library.generate(account.user.id, { categories: 1, groupsPerCategory: 1, phrasesPerGroup: 3 })
+  const seeded = fake.service.library.generate(account.user.id, {
+    categories: 1,
+    groupsPerCategory: 1,
+    phrasesPerGroup: 3,
+  })
   const host = await fake.start()
   await host.send('Page.enable')
   await host.send('Page.addScriptToEvaluateOnNewDocument', { source: FIRST_DRAW_RECORDER })

@@ -5,6 +5,7 @@ import GroupModal from './GroupModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 
 let store: ScriptedStore
 let wrapper: VueWrapper
@@ -23,6 +24,7 @@ const lastSave = () => wrapper.emitted('save')?.at(-1)?.[0]
 beforeEach(() => {
   vi.useFakeTimers()
   store = scriptedStore({
+    isLoggedIn: true,
     categories: [
       category('c1', { name: 'Work' }),
       category('c2', { name: 'Home' }),

@@ -9,10 +9,12 @@ import GroupModal from './GroupModal.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 
 let wrapper: VueWrapper
 beforeEach(() => {
   scripted.store = scriptedStore({
+    isLoggedIn: true,
     categories: [category('c1', { name: 'Work' }), category('c2', { name: 'Home' })],
     groups: [group('g1', { name: 'Work', category_id: 'c1' }), group('g2', { name: 'Other', category_id: 'c2' })],
   })

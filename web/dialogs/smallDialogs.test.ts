@@ -3,13 +3,15 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import { category, scriptedStore, withTexts } from '../stores/scriptedStore.testkit'
 import CategoryModal from './CategoryModal.vue'
 import ConfirmModal from './ConfirmModal.vue'
+import GroupModal from './GroupModal.vue'
 import TwitterColorPicker from '../phraseEditor/TwitterColorPicker.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
+vi.mock('../stores/session', () => ({ useSessionStore: () => scripted.store }))
 
 let wrapper: VueWrapper
-beforeEach(() => (scripted.store = scriptedStore()))
+beforeEach(() => (scripted.store = scriptedStore({ isLoggedIn: true })))
 afterEach(() => wrapper?.unmount())
 
 describe('ConfirmModal', () => {
@@ -38,6 +40,31 @@ describe('ConfirmModal', () => {
     wrapper = mount(ConfirmModal, { props: { title: '<b>t</b>', message: '<img src=x onerror=1>' }, ...withTexts() })
     expect(wrapper.get('[data-testid=title]').text()).toBe('<b>t</b>')
     expect(wrapper.find('img').exists()).toBe(false)
+  })
+})
+
+// The library takes no change from a guest: both dialogs say so and offer the sign-in.
+describe.each([
+  { dialog: CategoryModal, line: 'Log in to add categories.' },
+  { dialog: GroupModal, line: 'Log in to add groups.' },
+])('$dialog.__name opened by a guest', ({ dialog, line }) => {
+  it('is read-only under the sign-in line, sends nothing and asks for the sign-in', async () => {
+    ;(scripted.store as { isLoggedIn: boolean }).isLoggedIn = false
+    wrapper = mount(dialog, { attachTo: document.body, ...withTexts() })
+    expect(wrapper.get('[data-testid=sign-in-text]').text()).toBe(line)
+    expect(wrapper.get('fieldset').attributes()).toHaveProperty('disabled')
+    expect((wrapper.get('[data-testid=submit]').element as HTMLButtonElement).disabled).toBe(true)
+    await wrapper.get('[data-testid=name]').setValue('Team')
+    await wrapper.get('form').trigger('submit')
+    expect(wrapper.emitted('save')).toBeUndefined()
+    await wrapper.get('[data-testid=sign-in-login]').trigger('click')
+    expect(wrapper.emitted('login')).toHaveLength(1)
+  })
+
+  it('shows a signed-in user no sign-in line', () => {
+    wrapper = mount(dialog, { attachTo: document.body, ...withTexts() })
+    expect(wrapper.find('[data-testid=editor-sign-in]').exists()).toBe(false)
+    expect(wrapper.get('fieldset').attributes()).not.toHaveProperty('disabled')
   })
 })
 

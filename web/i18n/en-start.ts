@@ -97,6 +97,7 @@ const enStart = {
     },
   },
   groups: {
+    addNeedsSignIn: 'Log in to add groups.',
     addGroup: 'Add Group',
     addPhrase: 'Add Phrase',
     name: 'Group Name',
@@ -156,6 +157,7 @@ const enStart = {
     },
   },
   categories: {
+    addNeedsSignIn: 'Log in to add categories.',
     default: 'Default Category',
     title: 'Categories',
     name: 'Category Name',

@@ -195,6 +195,7 @@ const ja: MessageSchema = {
     insertEmoji: '絵文字を挿入',
   },
   groups: {
+    addNeedsSignIn: `${whole('グループ')}を追加するには${LOGIN}してください。`,
     addGroup: 'グループを追加',
     addPhrase: 'フレーズを追加',
     name: 'グループ名',
@@ -422,6 +423,7 @@ const ja: MessageSchema = {
     },
   },
   categories: {
+    addNeedsSignIn: `${whole('カテゴリ')}を追加するには${LOGIN}してください。`,
     default: 'デフォルトカテゴリ',
     title: 'カテゴリ',
     name: 'カテゴリ名',

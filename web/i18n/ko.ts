@@ -186,6 +186,7 @@ const ko: MessageSchema = {
     insertEmoji: '이모지 삽입',
   },
   groups: {
+    addNeedsSignIn: '그룹을 추가하려면 로그인하세요.',
     addGroup: '그룹 추가',
     addPhrase: '문구 추가',
     name: '그룹 이름',
@@ -412,6 +413,7 @@ const ko: MessageSchema = {
     },
   },
   categories: {
+    addNeedsSignIn: '카테고리를 추가하려면 로그인하세요.',
     default: '기본 카테고리',
     title: '카테고리',
     name: '카테고리 이름',

@@ -186,6 +186,7 @@ const zhCN: MessageSchema = {
     insertEmoji: '插入表情',
   },
   groups: {
+    addNeedsSignIn: '登录后即可添加分组。',
     addGroup: '添加分组',
     addPhrase: '添加话术',
     name: '分组名称',
@@ -409,6 +410,7 @@ const zhCN: MessageSchema = {
     },
   },
   categories: {
+    addNeedsSignIn: '登录后即可添加类别。',
     default: '默认类别',
     title: '类别',
     name: '类别名称',

@@ -185,6 +185,7 @@ const zhTW: MessageSchema = {
     insertEmoji: '插入表情符號',
   },
   groups: {
+    addNeedsSignIn: '登入後即可新增分組。',
     addGroup: '新增分組',
     addPhrase: '新增話術',
     name: '分組名稱',
@@ -408,6 +409,7 @@ const zhTW: MessageSchema = {
     },
   },
   categories: {
+    addNeedsSignIn: '登入後即可新增類別。',
     default: '預設類別',
     title: '類別',
     name: '類別名稱',
