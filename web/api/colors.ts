@@ -1,8 +1,5 @@
 // The colours of categories, groups and phrase titles.
 
-/** The colour of a record that has none of its own. */
-export const DEFAULT_COLOR = '#3b82f6'
-
 // The ten colours of the colour picker, by name.
 export const PALETTE_COLOR = {
   orange: '#FF6900',
@@ -19,3 +16,6 @@ export const PALETTE_COLOR = {
 
 // The palette in the picker's order.
 export const PALETTE: readonly string[] = Object.values(PALETTE_COLOR)
+
+/** The colour of a record that has none of its own: the palette's blue, in lower case. */
+export const DEFAULT_COLOR = PALETTE_COLOR.blue.toLowerCase()

@@ -4,7 +4,7 @@ import { category, scriptedStore, withTexts } from '../stores/scriptedStore.test
 import CategoryModal from './CategoryModal.vue'
 import ConfirmModal from './ConfirmModal.vue'
 import GroupModal from './GroupModal.vue'
-import TwitterColorPicker from '../phraseEditor/TwitterColorPicker.vue'
+import PaletteColorPicker from '../phraseEditor/PaletteColorPicker.vue'
 
 const scripted = vi.hoisted(() => ({ store: null as unknown }))
 vi.mock('../stores/library', () => ({ useLibraryStore: () => scripted.store }))
@@ -102,9 +102,9 @@ describe('CategoryModal', () => {
   })
 })
 
-describe('TwitterColorPicker', () => {
+describe('PaletteColorPicker', () => {
   const mountPicker = (props: Record<string, unknown>) =>
-    (wrapper = mount(TwitterColorPicker, { props, attachTo: document.body }))
+    (wrapper = mount(PaletteColorPicker, { props, attachTo: document.body }))
   const marked = () =>
     wrapper
       .findAll('[data-testid=square]')
