@@ -2,6 +2,7 @@
 // always on top) and the update check.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
+import { isServiceUnreachable } from '../api/serviceFailure'
 import { getCurrentWindow } from '../host'
 import { selectionStart, selectionStop } from '../host/commands'
 import { LOCALE_STORAGE_KEY } from '../i18n'
@@ -116,8 +117,11 @@ export const useAppStore = defineStore('app', () => {
         await installUpdate(update)
       }
     } catch (error) {
-      // A fixed log text, kept as written.
-      console.error('检测更新失败:', error)
+      // A fixed log text, kept as written. Without a network (the release
+      // site gave no answer) the check cannot run, which an offline start
+      // expects: a warning, the lowest level the page's log forwarding keeps.
+      if (isServiceUnreachable(error)) console.warn('检测更新失败:', error)
+      else console.error('检测更新失败:', error)
       report.failed?.(error)
     } finally {
       isCheckingUpdate.value = false

@@ -1,11 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../db/syncService', async () => (await import('./storeFakes.testkit')).syncServiceModule)
-vi.mock('../db/localDatabase', async () => (await import('./storeFakes.testkit')).localDatabaseModule)
-vi.mock('../api/dataApi', async () => (await import('./storeFakes.testkit')).dataApiModule)
-vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit')).guideModule)
-vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
-vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
+import './storeModules.testkit'
 
 import { isProxy, toRaw } from 'vue'
 import { globalShortcutService } from '../hotkeys/globalShortcutService'
@@ -233,6 +228,20 @@ describe('phrase hotkeys follow the list', () => {
     await store.clearAllData()
     expect([...host.shortcuts.keys()]).toEqual([])
     expect(store.phrases).toEqual([])
+  })
+})
+
+describe('reading the service', () => {
+  // The periodic sync logs its own failure; the import's read leaves the one
+  // line to the import, which handles it.
+  it.each([
+    ['syncData', (s: ReturnType<typeof useLibraryStore>) => s.syncData(true), ['同步失败:']],
+    ['readLibraryFromService', (s: ReturnType<typeof useLibraryStore>) => s.readLibraryFromService(), []],
+  ])('%s passes a failed read on and logs %j', async (_name, act, logged) => {
+    const store = signedIn()
+    syncFor('u1').syncAll.mockRejectedValueOnce(new Error('Failed to fetch'))
+    await expect(act(store)).rejects.toThrow('Failed to fetch')
+    expect(loggedTexts()).toEqual(logged)
   })
 })
 

@@ -253,18 +253,23 @@ export const useLibraryStore = defineStore('library', () => {
     }
     // A fixed log text, kept as written.
     return logged('同步失败:', async () => {
-      await (await sync()).syncAll(force)
-      await loadAll(true)
+      await readService(force)
       return { success: true as const }
     })
   }
 
+  async function readService(force: boolean): Promise<void> {
+    await (await sync()).syncAll(force)
+    await loadAll(true)
+  }
+
   // The service's lists, read now, replace the local copy and the lists in
-  // memory; a failure to reach the service is passed on. An import matches
-  // against these before it creates anything and after it has finished.
+  // memory; a failure to reach the service is passed on, for the import
+  // that asked to log it once. An import matches against these before it
+  // creates anything and after it has finished.
   async function readLibraryFromService(): Promise<void> {
     if (!session.isLoggedIn) throw loginRequired()
-    await syncData(true)
+    await readService(true)
   }
 
   // The phrases added inside `work` answer once the service has taken them;

@@ -115,6 +115,15 @@ describe('checkForUpdates', () => {
     expect(host.sent('plugin:process')).toEqual([])
   })
 
+  // An offline start cannot reach the release site: a warning, not an error.
+  it('logs a check that got no answer as a warning', async () => {
+    const warnings = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    host.commands.set('plugin:updater|check', refuse('Failed to fetch the manifest: no answer', 'no_answer'))
+    await useAppStore().checkForUpdates()
+    expect(warnings.mock.calls.map((c: unknown[]) => c[0])).toEqual(['检测更新失败:'])
+    expect(errors).not.toHaveBeenCalled()
+  })
+
   it('does nothing while a check runs', async () => {
     let answer!: () => void
     host.commands.set('plugin:updater|check', () => new Promise((r) => (answer = () => r(ok(null)))))
