@@ -2,8 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 const store = vi.hoisted(() => ({ signIn: vi.fn(async (_user: unknown) => {}) }))
 vi.mock('../stores/signIn', () => ({ useSignInStore: () => store }))
-vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
+import '../api/hostServiceModules.testkit'
 
 import type { VueWrapper } from '@vue/test-utils'
 import { answer, hostHttp, memoryCredentials, secrets } from '../api/fakeHostServices.testkit'

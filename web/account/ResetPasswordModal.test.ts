@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
+import '../api/hostServiceModules.testkit'
 
 import type { VueWrapper } from '@vue/test-utils'
 import { hostHttp } from '../api/fakeHostServices.testkit'

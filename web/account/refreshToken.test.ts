@@ -1,8 +1,7 @@
 // Token renewal against the account paths of the fake service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
+import '../api/hostServiceModules.testkit'
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { credentialWrites, hostHttp, routeToFakeService, secrets } from '../api/fakeHostServices.testkit'

@@ -1,7 +1,6 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
+import './hostServiceModules.testkit'
 
 import { startFakeService, type FakeService, type SignedIn } from '../../tests/fixtures/fake-service/server.mjs'
 import { categoryApi, groupApi, phraseApi, searchApi, shareApi, userApi } from './dataApi'

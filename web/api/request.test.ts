@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
+import './hostServiceModules.testkit'
 
 import { aiRequest } from './aiApi'
 import { authRequest } from './authRequest'

@@ -1,8 +1,7 @@
 // The translation and AI clients against the fake service.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('./fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('./fakeHostServices.testkit')).fakeHostHttpModule)
+import './hostServiceModules.testkit'
 
 import { startFakeService, type FakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { AI_EDIT_ACTIONS, aiEditRequest, generateAiReply } from './aiApi'

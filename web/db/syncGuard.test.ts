@@ -3,8 +3,7 @@
 import 'fake-indexeddb/auto'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
+import '../api/hostServiceModules.testkit'
 
 import * as credentials from '../host/credentials'
 import { answer, hostHttp, secrets } from '../api/fakeHostServices.testkit'

@@ -1,11 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../db/syncService', async () => (await import('../stores/storeFakes.testkit')).syncServiceModule)
-vi.mock('../db/localDatabase', async () => (await import('../stores/storeFakes.testkit')).localDatabaseModule)
-vi.mock('../api/dataApi', async () => (await import('../stores/storeFakes.testkit')).dataApiModule)
-vi.mock('../db/guidePhrases', async () => (await import('../stores/storeFakes.testkit')).guideModule)
-vi.mock('../api/tokens', async () => (await import('../stores/storeFakes.testkit')).tokensModule)
-vi.mock('../account/refreshToken', async () => (await import('../stores/storeFakes.testkit')).refreshModule)
+import '../stores/storeModules.testkit'
 
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'

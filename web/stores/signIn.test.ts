@@ -1,11 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../db/syncService', async () => (await import('./storeFakes.testkit')).syncServiceModule)
-vi.mock('../db/localDatabase', async () => (await import('./storeFakes.testkit')).localDatabaseModule)
-vi.mock('../api/dataApi', async () => (await import('./storeFakes.testkit')).dataApiModule)
-vi.mock('../db/guidePhrases', async () => (await import('./storeFakes.testkit')).guideModule)
-vi.mock('../api/tokens', async () => (await import('./storeFakes.testkit')).tokensModule)
-vi.mock('../account/refreshToken', async () => (await import('./storeFakes.testkit')).refreshModule)
+import './storeModules.testkit'
 
 import type { FakeHost } from './fakeHost.testkit'
 import { useLibraryStore } from './library'

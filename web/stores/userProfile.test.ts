@@ -2,8 +2,7 @@
 // what lands in local storage when the record does not fit there.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
-vi.mock('../host/credentials', async () => (await import('../api/fakeHostServices.testkit')).memoryCredentials)
-vi.mock('../host/http', async () => (await import('../api/fakeHostServices.testkit')).fakeHostHttpModule)
+import '../api/hostServiceModules.testkit'
 
 import { createPinia, setActivePinia } from 'pinia'
 import { answer, hostHttp, secrets } from '../api/fakeHostServices.testkit'
