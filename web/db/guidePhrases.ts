@@ -1,7 +1,7 @@
 // Writes the built-in guide into the guest database and removes it again when
 // a user signs in. The guide exists only locally and only for guests.
 import type { Group, Phrase } from '../api/types'
-import { getLocalDatabase, STORES, type LocalDatabase } from './localDatabase'
+import { charactersOf, getLocalDatabase, STORES, type LocalDatabase } from './localDatabase'
 import { GUIDE_USER_ID } from './guideOrder'
 import { GUIDE_LOCALES } from './guideFirstRows'
 
@@ -79,7 +79,7 @@ export async function createGuidePhrases(locale: string = 'zh-CN'): Promise<void
     const { groups, phrases } = await guideRecords(new Date().toISOString())
     // Groups, phrases and marker in one transaction: a start that is killed
     // midway leaves no half guide that the marker would then keep.
-    await db.writeStores([STORES.GROUPS, STORES.PHRASES, STORES.SYNC_STATUS], (tx) => {
+    await db.writeStores([STORES.GROUPS, STORES.PHRASES, STORES.SYNC_STATUS], charactersOf([groups, phrases]), (tx) => {
       for (const group of groups) tx.objectStore(STORES.GROUPS).put(group)
       for (const phrase of phrases) tx.objectStore(STORES.PHRASES).put(phrase)
       tx.objectStore(STORES.SYNC_STATUS).put({ key: GUIDE_MARKER_KEY, value: true })
@@ -94,7 +94,9 @@ export async function createGuidePhrases(locale: string = 'zh-CN'): Promise<void
 export async function clearGuidePhrases(): Promise<void> {
   try {
     const db = await getLocalDatabase()
-    await db.writeStores([STORES.PHRASES, STORES.GROUPS, STORES.SYNC_STATUS], (tx) => {
+    // Removals store little more than the keys, which the margin of every
+    // write covers.
+    await db.writeStores([STORES.PHRASES, STORES.GROUPS, STORES.SYNC_STATUS], 0, (tx) => {
       for (const store of [STORES.PHRASES, STORES.GROUPS]) {
         const objectStore = tx.objectStore(store)
         const keys = objectStore.index('user_id').getAllKeys(GUIDE_USER_ID)

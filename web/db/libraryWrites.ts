@@ -1,7 +1,7 @@
 // Local changes that reach past one record: a removal takes the records
 // filed under it along, and a new order rewrites the numbers of several.
 import type { ReorderPair } from '../api/types'
-import { STORES, type LocalDatabase, type StoreName } from './localDatabase'
+import { charactersOf, STORES, type LocalDatabase, type StoreName } from './localDatabase'
 
 // Deletes the group and, found by their group_id index, its phrases, inside
 // the given transaction; `removed` collects the deleted phrases' keys.
@@ -28,14 +28,17 @@ export function removeCategory(tx: IDBTransaction, categoryId: IDBValidKey, remo
 }
 
 // Sets the new numbers of the stored records in one transaction; a pair
-// whose record is not stored is skipped. Answers the changed records.
+// whose record is not stored is skipped. Answers the changed records. Each
+// record is written whole, so the room the write needs is that of the
+// records as they are stored now.
 export async function reorderStored<T extends { sort_order: number }>(
   db: LocalDatabase,
   store: StoreName,
   pairs: ReorderPair[],
 ): Promise<T[]> {
   const changed: T[] = []
-  await db.writeStores([store], (tx) => {
+  const stored = await Promise.all(pairs.map((pair) => db.get<T>(store, pair.id)))
+  await db.writeStores([store], charactersOf(stored), (tx) => {
     const objectStore = tx.objectStore(store)
     for (const pair of pairs) {
       const read = objectStore.get(pair.id)

@@ -201,6 +201,56 @@ describe('a connection the engine closed', () => {
   })
 })
 
+describe('room for each write', () => {
+  const MiB = 1024 * 1024
+
+  it('refuses a write the free space cannot take before it reaches the engine, and lets a smaller one through', async () => {
+    installFakeIpc((name) => ({ ok: name === 'get_storage_folder_state', value: { free_bytes: MiB, writable: true } }))
+    const db = await freshDatabase()
+    const transaction = vi.spyOn(db.db as IDBDatabase, 'transaction')
+    const big = { id: 'big', text: 'x'.repeat(300_000) }
+    await expect(db.put(STORES.PHRASES, big)).rejects.toThrow('the disk is full')
+    await expect(db.putBatch(STORES.PHRASES, [big, { id: 'small' }])).rejects.toThrow('the disk is full')
+    expect(transaction).not.toHaveBeenCalled()
+    await db.put(STORES.PHRASES, { id: 'small', text: 'fits' })
+    expect(await db.getAll(STORES.PHRASES)).toEqual([{ id: 'small', text: 'fits' }])
+  })
+
+  it('counts the disk full after a commit failed under the engine, until room has come back', async () => {
+    vi.resetModules()
+    const { getLocalDatabase: freshGet, STORES: stores } = await import('./localDatabase')
+    const { ROOM_AFTER_FAILURE_BYTES } = await import('../host/storageFolder')
+    const state = { free_bytes: 3 * MiB, writable: true }
+    installFakeIpc((name) => ({ ok: name === 'get_storage_folder_state', value: state }))
+    const db = await freshGet(`u-${crypto.randomUUID()}`)
+    // The engine aborts the commit as it does on a full disk.
+    const failing = vi.spyOn(db.db as IDBDatabase, 'transaction').mockImplementationOnce(function (
+      this: IDBDatabase,
+      ...args
+    ) {
+      const tx = IDBDatabase.prototype.transaction.apply(this, args)
+      const objectStore = tx.objectStore.bind(tx)
+      tx.objectStore = (name: string) => {
+        const store = objectStore(name)
+        store.put = (record: unknown) => {
+          const request = IDBObjectStore.prototype.put.call(store, record)
+          Object.defineProperty(tx, 'error', { value: new DOMException('Connection is closing.', 'UnknownError') })
+          tx.abort()
+          return request
+        }
+        return store
+      }
+      return tx
+    })
+    await expect(db.put(stores.PHRASES, { id: 'torn' })).rejects.toThrow('Connection is closing.')
+    failing.mockRestore()
+    await expect(db.put(stores.PHRASES, { id: 'after' })).rejects.toThrow('the disk is full')
+    state.free_bytes += ROOM_AFTER_FAILURE_BYTES
+    await db.put(stores.PHRASES, { id: 'with-room' })
+    expect((await db.getAll(stores.PHRASES)).map((p: { id: string }) => p.id)).toEqual(['with-room'])
+  })
+})
+
 describe('waits for the engine', () => {
   afterEach(() => vi.useRealTimers())
 

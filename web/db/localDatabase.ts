@@ -1,7 +1,7 @@
 // The per-user library cache in the web view's IndexedDB. Each user has a
 // database of their own ("VelbrookDB_<id>"); a guest has "VelbrookDB_guest".
 // LocalDatabase wraps one connection and turns requests into promises.
-import { recentStorageFolderFault, storageFolderFault } from '../host/storageFolder'
+import { noteWriteFailedForSpace, storageFolderFault, storageRoomFor } from '../host/storageFolder'
 
 export const DB_NAME_PREFIX = 'VelbrookDB_'
 export const DB_VERSION = 1
@@ -48,6 +48,12 @@ export function localDatabaseName(userId?: string | null): string {
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type StoredRecord = any
 
+// The length of the records as stored text: what a write of them needs room
+// for (host/storageFolder).
+export function charactersOf(records: unknown): number {
+  return JSON.stringify(records)?.length ?? 0
+}
+
 function requestResult<T>(request: IDBRequest<T>): Promise<T> {
   return new Promise<T>((resolve, reject) => {
     request.onsuccess = () => resolve(request.result)
@@ -80,6 +86,14 @@ function withinBound<T>(waiting: Promise<T>, what: string): Promise<T> {
     )
   })
   return Promise.race([waiting, bound]).finally(() => clearTimeout(timer))
+}
+
+// A commit that failed in the storage below the engine rather than on the
+// records given: the engine says so as a quota error, or only closes the
+// connection (measured on a full disk), or never answers.
+function failedUnderTheEngine(error: unknown): boolean {
+  const name = error instanceof DOMException || error instanceof Error ? error.name : ''
+  return ['QuotaExceededError', 'UnknownError', 'InvalidStateError', 'TimeoutError'].includes(name)
 }
 
 export class LocalDatabase {
@@ -203,37 +217,49 @@ export class LocalDatabase {
   }
 
   // Runs writes in one readwrite transaction and settles when it commits.
-  // An exception while issuing stops the issuing; whether what was issued
-  // before it stays is the caller's choice (abortOnThrow).
-  private write(store: StoreName, issue: (objectStore: IDBObjectStore) => void, abortOnThrow = false): Promise<void> {
-    return this.transact([store], (tx) => issue(tx.objectStore(store)), abortOnThrow)
+  // `characters`: the length of what it stores (charactersOf). An exception
+  // while issuing stops the issuing; whether what was issued before it stays
+  // is the caller's choice (abortOnThrow).
+  private write(
+    store: StoreName,
+    characters: number,
+    issue: (objectStore: IDBObjectStore) => void,
+    abortOnThrow = false,
+  ): Promise<void> {
+    return this.transact([store], characters, (tx) => issue(tx.objectStore(store)), abortOnThrow)
   }
 
   // Runs writes over several stores in one readwrite transaction: either all
   // of them are committed or none is, so a kill midway leaves the database as
-  // it was. `issue` may start further requests from the callbacks of earlier
-  // ones; an exception while issuing aborts the whole transaction.
-  writeStores(stores: StoreName[], issue: (tx: IDBTransaction) => void): Promise<void> {
-    return this.transact(stores, issue, true)
+  // it was. `characters`: the length of what it stores. `issue` may start
+  // further requests from the callbacks of earlier ones; an exception while
+  // issuing aborts the whole transaction.
+  writeStores(stores: StoreName[], characters: number, issue: (tx: IDBTransaction) => void): Promise<void> {
+    return this.transact(stores, characters, issue, true)
   }
 
   // A write the engine tries on a full disk leaves a torn record in its log,
   // behind which it writes on once there is room; at the next start it finds
-  // the database damaged and deletes it (measured). So while the storage
-  // folder has no room, a write fails here without reaching the engine.
-  private async refuseWhileDiskFull(): Promise<void> {
-    if ((await recentStorageFolderFault()) === 'diskFull')
+  // the database damaged and deletes it (measured). So each write first asks
+  // whether the storage folder has the room it needs, and one that does not
+  // fit fails here without reaching the engine.
+  private async refuseWithoutRoom(characters: number): Promise<void> {
+    if ((await storageRoomFor(characters)) === 'diskFull')
       throw new DOMException('The local database is not written: the disk is full', 'QuotaExceededError')
   }
 
   private async transact(
     stores: StoreName[],
+    characters: number,
     issue: (tx: IDBTransaction) => void,
     abortOnThrow: boolean,
   ): Promise<void> {
-    await this.refuseWhileDiskFull()
+    await this.refuseWithoutRoom(characters)
     const tx = await this.transaction(stores, 'readwrite')
     const done = withinBound(committed(tx), 'commit a write')
+    done.catch((error) => {
+      if (failedUnderTheEngine(error)) noteWriteFailedForSpace()
+    })
     try {
       issue(tx)
     } catch (error) {
@@ -253,7 +279,7 @@ export class LocalDatabase {
   async put(store: StoreName, record: StoredRecord): Promise<IDBValidKey> {
     console.log('put', store, record)
     let key: IDBValidKey | undefined
-    await this.write(store, (objectStore) => {
+    await this.write(store, charactersOf(record), (objectStore) => {
       const request = objectStore.put(record)
       request.onsuccess = () => {
         key = request.result
@@ -264,7 +290,7 @@ export class LocalDatabase {
 
   async putBatch<T extends StoredRecord>(store: StoreName, records: T[]): Promise<T[]> {
     if (records.length === 0) return records
-    await this.write(store, (objectStore) => {
+    await this.write(store, charactersOf(records), (objectStore) => {
       for (const record of records) objectStore.put(record)
     })
     return records
@@ -285,20 +311,20 @@ export class LocalDatabase {
   }
 
   delete(store: StoreName, key: IDBValidKey): Promise<void> {
-    return this.write(store, (objectStore) => {
+    return this.write(store, charactersOf(key), (objectStore) => {
       objectStore.delete(key)
     })
   }
 
   deleteBatch(store: StoreName, keys: IDBValidKey[]): Promise<void> {
     if (keys.length === 0) return Promise.resolve()
-    return this.write(store, (objectStore) => {
+    return this.write(store, charactersOf(keys), (objectStore) => {
       for (const key of keys) objectStore.delete(key)
     })
   }
 
   clear(store: StoreName): Promise<void> {
-    return this.write(store, (objectStore) => {
+    return this.write(store, 0, (objectStore) => {
       objectStore.clear()
     })
   }
@@ -308,6 +334,7 @@ export class LocalDatabase {
   replaceAll(store: StoreName, records: StoredRecord[]): Promise<void> {
     return this.write(
       store,
+      charactersOf(records),
       (objectStore) => {
         objectStore.clear()
         for (const record of records) objectStore.put(record)
@@ -319,7 +346,7 @@ export class LocalDatabase {
   // Empties the five stores in one transaction.
   clearAll(): Promise<void> {
     const stores = Object.values(STORES)
-    return this.writeStores(stores, (tx) => {
+    return this.writeStores(stores, 0, (tx) => {
       for (const store of stores) tx.objectStore(store).clear()
     })
   }

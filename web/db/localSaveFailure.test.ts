@@ -26,16 +26,18 @@ describe('naming the cause of a failed local write', () => {
     [
       'a closed connection with a few pages left',
       closed,
-      { free_bytes: 64 * 1024, writable: false },
+      { free_bytes: 16 * 1024, writable: false },
       'diskFull',
       'the disk is full.',
     ],
+    // Room for a small write: the closed connection alone does not say why
+    // (a commit that failed under the engine says so, see localDatabase).
     [
-      'a closed connection with a few megabytes left, after the engine removed what it could not finish',
+      'a closed connection with a few megabytes left',
       closed,
       { free_bytes: 3 * 1024 * 1024, writable: true },
-      'diskFull',
-      'the disk is full.',
+      'unavailable',
+      'the disk may be full, or the storage folder cannot be written.',
     ],
     [
       'a closed connection in a read-only folder',

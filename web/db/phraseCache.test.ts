@@ -16,7 +16,7 @@ describe('PhraseCache', () => {
     // The replacement says the store ends up empty, but a second transaction
     // stored a phrase meanwhile: the index must not take the replacement.
     await cache.replace(async () => {
-      await db.writeStores([STORES.PHRASES], (tx) => tx.objectStore(STORES.PHRASES).clear())
+      await db.writeStores([STORES.PHRASES], 0, (tx) => tx.objectStore(STORES.PHRASES).clear())
       await db.put(STORES.PHRASES, { id: 'beside', text: 'kiwi' })
     }, [])
     expect(await found(cache, 'kiwi')).toEqual(['beside'])

@@ -80,7 +80,10 @@ export class PhraseCache {
   remove(issue: (tx: IDBTransaction, removed: IDBValidKey[]) => void): Promise<void> {
     const removed: IDBValidKey[] = []
     return this.write(
-      () => this.database().writeStores([STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES], (tx) => issue(tx, removed)),
+      // Removals store little more than the keys, which the margin of every
+      // write covers.
+      () =>
+        this.database().writeStores([STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES], 0, (tx) => issue(tx, removed)),
       (index) => index.delete(removed),
     )
   }

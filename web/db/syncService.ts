@@ -10,7 +10,14 @@ import type { Category, Group, Phrase } from '../api/types'
 import { bySortOrder } from '../library/sortOrder'
 import { readLocal, removeLocal, writeLocal } from '../host/localStorageWrites'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
-import { getLocalDatabase, localDatabaseName, STORES, type LocalDatabase, type StoreName } from './localDatabase'
+import {
+  charactersOf,
+  getLocalDatabase,
+  localDatabaseName,
+  STORES,
+  type LocalDatabase,
+  type StoreName,
+} from './localDatabase'
 import { engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
 import { PhraseCache } from './phraseCache'
 import { writeThrough } from './writeThrough'
@@ -311,7 +318,7 @@ export class SyncService {
         const phrases = lists.phrases
         await this.cache.replace(
           () =>
-            db.writeStores([...given.map(([store]) => store), STORES.SYNC_STATUS], (tx) => {
+            db.writeStores([...given.map(([store]) => store), STORES.SYNC_STATUS], charactersOf(given), (tx) => {
               for (const [store, records] of given) {
                 const objectStore = tx.objectStore(store)
                 objectStore.clear()

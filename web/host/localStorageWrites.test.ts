@@ -3,11 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 vi.mock('./commands', () => ({ getStorageFolderState: vi.fn() }))
 
 import { getStorageFolderState } from './commands'
-import { FULL_DISK_BELOW_BYTES } from './storageFolder'
+import { roomNeededFor } from './storageFolder'
 
 const folderState = vi.mocked(getStorageFolderState)
-const FULL = { free_bytes: FULL_DISK_BELOW_BYTES - 1, writable: true }
-const ROOM = { free_bytes: FULL_DISK_BELOW_BYTES, writable: true }
+// Room for a small write, or a byte less.
+const FULL = { free_bytes: roomNeededFor(0) - 1, writable: true }
+const ROOM = { free_bytes: roomNeededFor(0), writable: true }
 
 // The module keeps what the host said last: each case starts from a fresh one.
 async function freshModules() {
@@ -41,7 +42,10 @@ describe('local-storage writes', () => {
   })
 
   it('wait while the disk is full, are read back, and are written once a look finds room', async () => {
-    const { writeLocal, removeLocal, readLocal, storageFolderFault, ROOM_LOOK_INTERVAL_MS } = await freshModules()
+    const { writeLocal, removeLocal, readLocal, storageFolderFault, onLocalWriteWaiting, ROOM_LOOK_INTERVAL_MS } =
+      await freshModules()
+    const told = vi.fn()
+    onLocalWriteWaiting(told)
     localStorage.setItem('theme', 'light')
     localStorage.setItem('stale', 'true')
     folderState.mockResolvedValue(FULL)
@@ -55,6 +59,8 @@ describe('local-storage writes', () => {
     expect(localStorage.getItem('locale')).toBeNull()
     expect(localStorage.getItem('stale')).toBe('true')
     expect([readLocal('theme'), readLocal('locale'), readLocal('stale')]).toEqual(['dark', 'ko', null])
+    // Told once, however many writes wait.
+    expect(told).toHaveBeenCalledTimes(1)
 
     // Still full at the next look: nothing written, looked at again.
     await vi.advanceTimersByTimeAsync(ROOM_LOOK_INTERVAL_MS)
@@ -96,7 +102,7 @@ describe('local-storage writes', () => {
 
   it('an unwritable folder with room holds nothing: only a full disk makes writes wait', async () => {
     const { writeLocal, storageFolderFault } = await freshModules()
-    folderState.mockResolvedValue({ free_bytes: FULL_DISK_BELOW_BYTES * 4, writable: false })
+    folderState.mockResolvedValue({ free_bytes: ROOM.free_bytes * 4, writable: false })
     expect(await storageFolderFault()).toBe('folderUnwritable')
     writeLocal('theme', 'dark')
     expect(localStorage.getItem('theme')).toBe('dark')

@@ -5,14 +5,46 @@
 // later write of the same 32 KiB block at each start; after nine failed
 // commits in a row it deletes the store and creates an empty one that the
 // page is no longer bound to, so nothing the page writes afterwards is kept.
-// So while the host says the disk is full, writes wait here (reads see
-// them), and they are made once it has room again (host/storageFolder looks
-// again every second).
-import { onStorageFolderAnswer, type StorageFolderFault } from './storageFolder'
+// So while the host's last look said the disk has no room even for a small
+// write, writes wait here (reads see them), the folder is looked at again
+// every second, and they are made once it has room; the listeners hear once
+// per session that a write had to wait.
+import { onStorageFolderAnswer, storageFolderFault, type StorageFolderFault } from './storageFolder'
+
+export const ROOM_LOOK_INTERVAL_MS = 1000
 
 // Each waiting write by key, the last value written; null for a removal.
 const waiting = new Map<string, string | null>()
 let diskFull = false
+let look: ReturnType<typeof setTimeout> | null = null
+let waitTold = false
+
+type Listener = () => void
+const waitListeners = new Set<Listener>()
+
+export function onLocalWriteWaiting(listener: Listener): () => void {
+  waitListeners.add(listener)
+  return () => waitListeners.delete(listener)
+}
+
+function lookAgainLater(): void {
+  if (look !== null) return
+  look = setTimeout(() => {
+    look = null
+    // A look that the host does not answer is made again.
+    void storageFolderFault().finally(() => {
+      if (diskFull && waiting.size > 0) lookAgainLater()
+    })
+  }, ROOM_LOOK_INTERVAL_MS)
+}
+
+function wait(key: string, value: string | null): void {
+  waiting.set(key, value)
+  lookAgainLater()
+  if (waitTold) return
+  waitTold = true
+  for (const listener of waitListeners) listener()
+}
 
 function writeWaiting(): void {
   const writes = [...waiting]
@@ -29,7 +61,12 @@ function writeWaiting(): void {
 
 onStorageFolderAnswer((fault: StorageFolderFault | null) => {
   diskFull = fault === 'diskFull'
-  if (!diskFull) writeWaiting()
+  if (diskFull) return
+  writeWaiting()
+  if (look !== null) {
+    clearTimeout(look)
+    look = null
+  }
 })
 
 export function readLocal(key: string): string | null {
@@ -42,11 +79,11 @@ export function readLocal(key: string): string | null {
 }
 
 export function writeLocal(key: string, value: string): void {
-  if (diskFull) waiting.set(key, value)
+  if (diskFull) wait(key, value)
   else localStorage.setItem(key, value)
 }
 
 export function removeLocal(key: string): void {
-  if (diskFull) waiting.set(key, null)
+  if (diskFull) wait(key, null)
   else localStorage.removeItem(key)
 }

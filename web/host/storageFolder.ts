@@ -1,70 +1,91 @@
-// Whether the web engine's storage folder can take writes, as the host sees
-// it. Every answer goes to the listeners, so that each writer of the page
-// learns of a full disk from whichever of them asked; while the last answer
-// says the disk is full, the folder is looked at again every second.
+// Whether the web engine's storage folder can take a write, as the host sees
+// it. A write the engine tries on a disk without room tears its log (see
+// db/localDatabase and host/localStorageWrites), so every write asks here
+// just before it is made: the free space is looked at for that write, against
+// the room that write needs, never taken from an earlier look.
 import { getStorageFolderState } from './commands'
 
 export type StorageFolderFault = 'diskFull' | 'folderUnwritable'
 
-// Below this much free space the engine's databases cannot write their logs
-// and tables, so a failed write there is the full disk's. The engine writes
-// them in pieces of a few megabytes and removes a piece that failed, so the
-// space the host sees just after a failure can be well above nothing.
-export const FULL_DISK_BELOW_BYTES = 8 * 1024 * 1024
+// The engine keeps a record with its index entries in its log, as two-byte
+// text where the text needs it, and takes the file system's space in whole
+// pages: a write needs about four bytes per character of what it stores,
+// and a margin for the pages it begins and the log's own framing.
+export const WRITE_MARGIN_BYTES = 64 * 1024
 
-export const ROOM_LOOK_INTERVAL_MS = 1000
+export function roomNeededFor(characters: number): number {
+  return 4 * characters + WRITE_MARGIN_BYTES
+}
+
+// After a write failed for space the engine removes what it could not
+// finish, so the free space seen just after can look ample: the disk counts
+// as full until the free space has grown by this much over what it was then.
+export const ROOM_AFTER_FAILURE_BYTES = 4 * 1024 * 1024
+
+// The free space seen just after a write failed for space, until there is
+// room again.
+let failedWithFree: number | null = null
+
+// Whether the last look went unanswered: a run of them is logged once.
+let lookFailed = false
+
+async function folderState(): Promise<{ free_bytes: number; writable: boolean } | null> {
+  try {
+    const state = await getStorageFolderState()
+    lookFailed = false
+    return state
+  } catch (hostError) {
+    if (!lookFailed) console.warn('The storage folder could not be looked at:', hostError)
+    lookFailed = true
+    return null
+  }
+}
 
 type Listener = (fault: StorageFolderFault | null) => void
 const listeners = new Set<Listener>()
-let last: { fault: StorageFolderFault | null; at: number } | null = null
-let look: ReturnType<typeof setTimeout> | null = null
 
+// Every answer goes to the listeners, so that each writer of the page learns
+// of a full disk from whichever of them asked.
 export function onStorageFolderAnswer(listener: Listener): () => void {
   listeners.add(listener)
   return () => listeners.delete(listener)
 }
 
-function lookAgainLater(): void {
-  if (look !== null) return
-  look = setTimeout(() => {
-    look = null
-    // A look that the host does not answer is made again.
-    void storageFolderFault().finally(() => {
-      if (last?.fault === 'diskFull') lookAgainLater()
-    })
-  }, ROOM_LOOK_INTERVAL_MS)
-}
-
-// What keeps the storage folder from taking writes: null when nothing does,
-// or when the host cannot tell (the listeners then hear nothing, and a full
-// disk that the host said last is still taken as full).
-export async function storageFolderFault(): Promise<StorageFolderFault | null> {
-  let fault: StorageFolderFault | null = null
-  try {
-    const folder = await getStorageFolderState()
-    if (folder.free_bytes < FULL_DISK_BELOW_BYTES) fault = 'diskFull'
-    else if (!folder.writable) fault = 'folderUnwritable'
-  } catch (hostError) {
-    // Counts as no fault until the next look.
-    console.warn('The storage folder could not be looked at:', hostError)
-    if (last?.fault !== 'diskFull') last = { fault: null, at: Date.now() }
-    return null
-  }
-  last = { fault, at: Date.now() }
-  if (fault === 'diskFull') lookAgainLater()
-  else if (look !== null) {
-    clearTimeout(look)
-    look = null
-  }
+function answered(fault: StorageFolderFault | null): StorageFolderFault | null {
   for (const listener of listeners) listener(fault)
   return fault
 }
 
-// The host's last answer while it found room and is at most a look's
-// interval old, else a new look: a writer that asks before each write costs
-// at most one look a second while there is room, and learns of room at once
-// when it returns.
-export async function recentStorageFolderFault(): Promise<StorageFolderFault | null> {
-  if (last && last.fault !== 'diskFull' && Date.now() - last.at < ROOM_LOOK_INTERVAL_MS) return last.fault
-  return storageFolderFault()
+// What keeps the storage folder from taking a write of `characters`
+// characters now: null when nothing does. The listeners hear what keeps it
+// from taking the smallest write. A host that cannot be asked leaves the
+// write to the engine (and the listeners hear nothing), unless a write
+// failed for space before.
+export async function storageRoomFor(characters: number): Promise<StorageFolderFault | null> {
+  const folder = await folderState()
+  if (!folder) return failedWithFree === null ? null : 'diskFull'
+  if (failedWithFree !== null) {
+    if (folder.free_bytes < failedWithFree + ROOM_AFTER_FAILURE_BYTES) return answered('diskFull')
+    failedWithFree = null
+  }
+  const unwritable = folder.writable ? null : 'folderUnwritable'
+  answered(folder.free_bytes < roomNeededFor(0) ? 'diskFull' : unwritable)
+  return folder.free_bytes < roomNeededFor(characters) ? 'diskFull' : unwritable
+}
+
+// What keeps the storage folder from taking the smallest write: the cause of
+// a failure whose error does not name it.
+export function storageFolderFault(): Promise<StorageFolderFault | null> {
+  return storageRoomFor(0)
+}
+
+// A write failed in the storage below the engine, as it does for want of
+// space: the disk counts as full at once, and until room has come back over
+// what was free just after the failure (see ROOM_AFTER_FAILURE_BYTES).
+export function noteWriteFailedForSpace(): void {
+  failedWithFree = Number.MAX_SAFE_INTEGER
+  answered('diskFull')
+  void folderState().then((folder) => {
+    if (failedWithFree === Number.MAX_SAFE_INTEGER) failedWithFree = folder?.free_bytes ?? 0
+  })
 }

@@ -144,6 +144,8 @@ const enStart = {
   },
   storage: {
     saveFailed: 'Could not save on this computer: {cause}',
+    settingWaits:
+      'A setting could not be saved yet: the disk is full. It is saved as soon as there is room; quitting before then loses it.',
     startupUnwritable: 'Your library cannot be saved on this computer: {cause} Changes are kept on the service only.',
     copyDamaged: {
       readAgain: 'The copy of your library on this computer was damaged and has been read again from the service.',

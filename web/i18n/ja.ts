@@ -410,6 +410,8 @@ const ja: MessageSchema = {
   },
   storage: {
     saveFailed: 'このコンピューターに保存できませんでした: {cause}',
+    settingWaits:
+      '設定をまだ保存できません：ディスクがいっぱいです。空きができ次第保存されます。それまでに終了すると設定は失われます。',
     startupUnwritable: 'ライブラリをこのコンピューターに保存できません: {cause}変更はサービスにのみ保存されます。',
     copyDamaged: {
       readAgain: 'このコンピューター上のライブラリのコピーが破損していたため、サービスから読み込み直しました。',

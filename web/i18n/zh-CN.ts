@@ -398,6 +398,7 @@ const zhCN: MessageSchema = {
   },
   storage: {
     saveFailed: '无法保存到本机：{cause}',
+    settingWaits: '设置暂时无法保存：磁盘已满。有空间后会立即保存；在此之前退出将丢失该设置。',
     startupUnwritable: '您的资料库无法保存到本机：{cause}更改只保存在服务器上。',
     copyDamaged: {
       readAgain: '本机上的资料库副本已损坏，已从服务器重新读取。',

@@ -397,6 +397,7 @@ const zhTW: MessageSchema = {
   },
   storage: {
     saveFailed: '無法儲存到本機：{cause}',
+    settingWaits: '設定暫時無法儲存：磁碟已滿。有空間後會立即儲存；在此之前結束將遺失該設定。',
     startupUnwritable: '您的資料庫無法儲存到本機：{cause}變更只保存在伺服器上。',
     copyDamaged: {
       readAgain: '本機上的資料庫副本已損壞，已從伺服器重新讀取。',

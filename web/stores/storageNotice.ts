@@ -1,12 +1,14 @@
 // What the user is told when the library cannot be kept on this computer:
 // once at start-up when the local database cannot be opened, and at each
 // change whose local write failed after the service took it; and once at
-// start-up when the local copy was found emptied and is read again. The
+// start-up when the local copy was found emptied and is read again; once
+// when a setting has to wait for room on a full disk. The
 // store holds the last such notice for the shell's toast.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
 import { getSyncService } from '../db/lazySyncService'
+import { onLocalWriteWaiting } from '../host/localStorageWrites'
 import { useSessionStore } from './session'
 
 // The views name a failed local write by this type, through the store.
@@ -16,6 +18,8 @@ export type StorageNotice = (
   | { kind: 'saveFailed' | 'startupUnwritable'; failure: LocalSaveFailure }
   // `readAgain`: whether the service's library has been read into it.
   | { kind: 'copyDamaged'; readAgain: boolean }
+  // A setting waits for room on a full disk.
+  | { kind: 'settingWaits' }
 ) & {
   // Tells two notices of the same text apart, so that each is shown.
   seq: number
@@ -32,6 +36,9 @@ export const useStorageNoticeStore = defineStore('storageNotice', () => {
     notice.value = { kind, failure, seq: ++noticeCount }
   }
   onLocalSaveFailure((failure) => notifyStorage('saveFailed', failure))
+  onLocalWriteWaiting(() => {
+    notice.value = { kind: 'settingWaits', seq: ++noticeCount }
+  })
 
   // A signed-in user whose local database cannot be opened keeps the
   // library from the service; the user is told once per session.
@@ -79,6 +86,7 @@ export function localSaveCauseText(failure: LocalSaveFailure, t: Translate, atSt
 }
 
 export function storageNoticeText(notice: StorageNotice, t: Translate): string {
+  if (notice.kind === 'settingWaits') return t('storage.settingWaits')
   if (notice.kind === 'copyDamaged')
     return t(notice.readAgain ? 'storage.copyDamaged.readAgain' : 'storage.copyDamaged.toBeReadAgain')
   if (notice.kind === 'startupUnwritable')
