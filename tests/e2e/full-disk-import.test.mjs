@@ -18,7 +18,7 @@ import { storedRecords } from './support/stored-records.mjs'
 import { answerFileDialog } from './support/file-dialog.mjs'
 import { windowsOf } from './support/chat.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
-import { fill, freeBytes, freeSpace, tryMount } from './support/small-disk.mjs'
+import { fillLeaving, freeBytes, freeSpace, tryMount } from './support/small-disk.mjs'
 import { exists, rowOf } from './support/page-expressions.mjs'
 
 const ROUNDS = Number(process.env.VELBROOK_FILL_ROUNDS ?? 3)
@@ -87,8 +87,10 @@ async function oneRound(round, t) {
   await host.waitFor(exists(rowOf(`${userId}-p${SEEDED}`)), { timeoutMs: 30000 })
 
   // The import, and the disk filled once the service has taken a number of
-  // its phrases picked at random.
+  // its phrases picked at random, leaving a random few pages up to 1 MiB:
+  // the engine's writes then run out of room part of the way.
   const fillAfter = 20 + Math.floor(Math.random() * (IMPORTED - 100))
+  const slack = Math.floor(Math.random() * 256) * 4096
   const posts = () => service.requestsTo('POST', '/phrases').length
   const postsBefore = posts()
   const mainWindow = windowsOf(host.pid, 'Velbrook')[0]
@@ -98,7 +100,8 @@ async function oneRound(round, t) {
   await answerFileDialog(host, mainWindow, backupFile)
   const deadline = Date.now() + 120000
   while (posts() - postsBefore < fillAfter && Date.now() < deadline) await sleep(5)
-  assert.equal(fill(home), 0, `round ${round}: the file system is full after ${posts() - postsBefore} phrases`)
+  const left = fillLeaving(home, slack)
+  assert.ok(left <= slack, `round ${round}: ${left} bytes left free after ${posts() - postsBefore} phrases`)
   await host.waitFor(`!document.querySelector('[data-testid=import]').disabled`, { timeoutMs: 180000 })
   freeSpace(home)
 
@@ -135,7 +138,7 @@ async function oneRound(round, t) {
     assert.deepEqual(
       kept?.length,
       library.length,
-      `round ${round} (filled after ${fillAfter} phrases, ${freeBytes(home)} bytes free now): the local copy holds ` +
+      `round ${round} (filled after ${fillAfter} phrases leaving ${slack} bytes, ${freeBytes(home)} free now): the local copy holds ` +
         `${brief(kept?.slice(0, 5))} (${kept?.length} phrases), before the quit ${copy?.length}, the service ${library.length}`,
     )
     assert.deepEqual(kept, library, `round ${round}: the local copy holds the service's phrases`)
