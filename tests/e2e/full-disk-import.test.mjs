@@ -33,7 +33,10 @@ writeFileSync(
   JSON.stringify({
     groups: [{ id: 'g', name: 'Imported' }],
     // A few hundred characters each, so the import's writes are of some size.
-    phrases: Array.from({ length: IMPORTED }, (_, n) => ({ text: `imported ${n + 1} ${'y'.repeat(300)}`, group_id: 'g' })),
+    phrases: Array.from({ length: IMPORTED }, (_, n) => ({
+      text: `imported ${n + 1} ${'y'.repeat(300)}`,
+      group_id: 'g',
+    })),
   }),
 )
 
@@ -80,7 +83,9 @@ async function oneRound(round, t) {
       .map((p) => p.text)
       .sort()
   const stored = () =>
-    host.evaluate(`${storedRecords(`VelbrookDB_${userId}`, ['phrases'])}.then((s) => s && s.phrases.map((p) => p.text).sort())`)
+    host.evaluate(
+      `${storedRecords(`VelbrookDB_${userId}`, ['phrases'])}.then((s) => s && s.phrases.map((p) => p.text).sort())`,
+    )
 
   host = await startHost({ home, fakeService: service })
   await signInWithTokens(host, account)
