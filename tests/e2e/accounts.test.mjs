@@ -20,6 +20,7 @@ import {
   waitForCallbackPort,
 } from './support/sign-in.mjs'
 import { exists, textOf } from './support/page-expressions.mjs'
+import { applyLook, looks, shot } from './support/look.mjs'
 
 const PASSWORD = 'Pw-e2e-5ecret'
 const NEW_PASSWORD = 'Pw-e2e-n3w-one'
@@ -224,6 +225,60 @@ describe('e-mail accounts', () => {
       CODE,
       ...service.accounts.issued,
     ])
+  })
+})
+
+// The element that has the focus: its id, else its test id.
+const FOCUSED = `(document.activeElement?.id || document.activeElement?.dataset.testid || null)`
+
+describe('the sign-in dialogs by keys', () => {
+  test('each dialog, and each step, starts with its first field in focus: typing goes there', async (t) => {
+    const { service } = await useFakeService(t)
+    service.accounts.nextCode = CODE
+    service.signIn({ email: 'keys@example.test', password: PASSWORD, display_name: 'Keys' })
+    const { host } = await start(t, service, freshHome(t))
+    const focusIs = (name) => host.waitFor(`${FOCUSED} === ${JSON.stringify(name)}`, { timeoutMs: 5000 })
+    const typedInto = async (selector, text) => {
+      await host.type(text)
+      assert.equal(await host.evaluate(valueOf(selector)), text, `typed into ${selector}`)
+    }
+
+    for (const look of looks([['350x600', 'en', 'light']])) {
+      await applyLook(host, look, exists('[data-testid=login]'))
+      const named = look.join('-')
+
+      await host.click('[data-testid=login]')
+      await focusIs('email-login')
+      await shot(host, `keys-login-${named}`)
+      await host.press('Enter')
+      await focusIs('auth-email')
+      await typedInto('#auth-email', 'keys@example.test')
+
+      await host.click('[data-testid=forgot-password]')
+      await focusIs('reset-email')
+      assert.equal(await host.evaluate(valueOf('#reset-email')), 'keys@example.test')
+      await shot(host, `keys-reset-${named}`)
+      await host.press('Enter')
+      await focusIs('reset-code')
+      await typedInto('#reset-code', CODE)
+      await shot(host, `keys-reset-code-${named}`)
+
+      await host.click('[data-testid=reset-back]')
+      await focusIs('auth-email')
+      await host.click('[data-testid=switch-mode]')
+      await host.click('#auth-email')
+      await host.press('Ctrl+A')
+      await host.type('newcomer@example.test')
+      await host.click('[data-testid=send-code]')
+      await focusIs('auth-code')
+      await typedInto('#auth-code', CODE)
+      await shot(host, `keys-register-code-${named}`)
+
+      await host.click('[data-testid=email-dialog] [data-testid=dialog-close]')
+      await focusIs('email-login')
+      await host.click('[data-testid=login-dialog] [data-testid=dialog-close]')
+      await host.waitFor(`!${exists('[data-testid=login-dialog]')}`)
+    }
   })
 })
 

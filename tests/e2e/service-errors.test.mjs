@@ -10,10 +10,9 @@ import path from 'node:path'
 import { makeHome, startHost } from './harness.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { openEmailDialog, signInByEmail, useFakeService } from './support/fake-service.mjs'
-import { SHOTS, shot, withLook } from './support/look.mjs'
+import { applyLook, looks, SHOTS, shot, withLook } from './support/look.mjs'
 import { exists, rowOf, textOf } from './support/page-expressions.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
-import { sizeMainWindow } from './support/main-window-size.mjs'
 import { startNewPhrase } from './support/phrase-editor.mjs'
 
 const NETWORK = {
@@ -56,16 +55,9 @@ const watchAvailable = (host) =>
 
 test('with the service port closed, login, the registration check and Send Code say so within seconds, never "available"', async (t) => {
   const host = await startWithClosedPort(t)
-  const looks = SHOTS
-    ? [
-        ['light', 'en'],
-        ['dark', 'en'],
-        ['light', 'ja'],
-        ['dark', 'ja'],
-      ]
-    : [['light', 'en']]
-  for (const [theme, language] of looks) {
-    await loginShown(host, theme, language)
+  for (const look of looks([['350x600', 'en', 'light']])) {
+    const [, language] = look
+    await applyLook(host, look, exists('[data-testid=login]'))
     const network = NETWORK[language]
 
     await openEmailDialog(host, 'email-login')
@@ -73,7 +65,7 @@ test('with the service port closed, login, the registration check and Send Code 
     await host.fill('#auth-password', 'secret12')
     await host.click('[data-testid=email-submit]')
     await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 })
-    await shot(host, `login-unreachable-${theme}-${language}`)
+    await shot(host, `login-unreachable-${look.join('-')}`)
     await closeDialogs(host)
 
     await openEmailDialog(host, 'email-register')
@@ -85,12 +77,21 @@ test('with the service port closed, login, the registration check and Send Code 
     })
     await host.click('[data-testid=send-code]')
     await host.waitFor(`${textOf('[data-testid=email-error-box]')} === ${JSON.stringify(network)}`, { timeoutMs: 4000 })
+    // Said once, at the foot; the button that was pressed has the focus again.
+    assert.equal(await host.evaluate(exists('[data-testid=email-check-failed]')), false)
+    assert.equal(
+      await host.evaluate(
+        `document.querySelector('[data-testid=email-dialog]').textContent.split(${JSON.stringify(network)}).length - 1`,
+      ),
+      1,
+    )
+    assert.equal(await host.evaluate(`document.activeElement?.dataset.testid`), 'send-code')
     assert.doesNotMatch(
       await host.evaluate(textOf('[data-testid=send-code]')),
       /^\d+s$/,
       'no countdown after a failed send',
     )
-    await shot(host, `register-unreachable-${theme}-${language}`)
+    await shot(host, `register-unreachable-${look.join('-')}`)
     assert.equal(await host.evaluate('window.__availableSeen'), false, '"Email is available" never shows')
     await closeDialogs(host)
   }
@@ -143,29 +144,24 @@ test('signed in, with the service stopped, Translate and Save say it cannot be r
   await host.waitFor(exists(rowOf(phraseId)), { timeoutMs: 20000 })
   await service.stop()
 
-  const looks = SHOTS
-    ? ['350x600', '350x800'].flatMap((size) =>
-        ['en', 'ja', 'ko', 'zh-TW'].flatMap((language) => ['light', 'dark'].map((theme) => [size, language, theme])),
-      )
-    : [
-        ['350x600', 'en', 'light'],
-        ['350x600', 'ja', 'dark'],
-      ]
-  for (const [size, language, theme] of looks) {
-    const [width, height] = size.split('x').map(Number)
-    await sizeMainWindow(host, width, height)
+  const few = [
+    ['350x600', 'en', 'light'],
+    ['350x600', 'ja', 'dark'],
+  ]
+  for (const look of looks(few)) {
+    const [, language] = look
     // The page starts again without the service: the library comes from this computer.
-    await withLook(host, theme, language, exists(rowOf(phraseId)))
+    await applyLook(host, look, exists(rowOf(phraseId)))
     const network = NETWORK[language]
 
     await host.click(`${rowOf(phraseId)} [data-testid=translate]`)
     await host.waitFor(toastSays(network), { timeoutMs: 10000 })
-    await shot(host, `offline-translate-${size}-${language}-${theme}`)
+    await shot(host, `offline-translate-${look.join('-')}`)
 
     await startNewPhrase(host, 'Greetings', 'Typed while offline')
     await host.click('[data-testid=phrase-modal] [data-testid=submit]')
     await host.waitFor(toastSays(network), { timeoutMs: 10000 })
-    await shot(host, `offline-save-${size}-${language}-${theme}`)
+    await shot(host, `offline-save-${look.join('-')}`)
     assert.equal(
       await host.evaluate(`document.querySelector('[data-testid=phrase-modal] [data-testid=text]')?.value`),
       'Typed while offline',

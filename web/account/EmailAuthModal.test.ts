@@ -213,6 +213,23 @@ describe('the inline e-mail state', () => {
     expect(text('email-check-failed')).toBeNull()
   })
 
+  it("an unreachable service is said once: Send Code and the address check take each other's place", async () => {
+    service.on('/auth/check-email', unreachable)
+    service.on('/auth/send-verification', unreachable)
+    await open('register')
+    await fill({ email: 'new@example.test' })
+    await wrapper.find('#auth-email').trigger('blur')
+    await settle()
+    const shown = () => [text('email-check-failed'), text('email-error-box')]
+    expect(shown()).toEqual([NETWORK_TEXT, null])
+    await find('send-code').trigger('click')
+    await settle()
+    expect(shown()).toEqual([null, NETWORK_TEXT])
+    await wrapper.find('#auth-email').trigger('blur')
+    await settle()
+    expect(shown()).toEqual([NETWORK_TEXT, null])
+  })
+
   it('an answer about an address changed meanwhile marks nothing', async () => {
     const held = heldReply(ok(undefined, { exists: true }))
     service.on('/auth/check-email', held.route)
@@ -576,6 +593,32 @@ describe('switching modes', () => {
     ])
     expect(find('send-code').text()).toBe('Send Code')
     expect(find('email-available').exists()).toBe(false)
+  })
+})
+
+describe('the focus', () => {
+  const focused = () => (document.activeElement as HTMLElement | null)?.id
+  it.each(['login', 'register'])('is on the address field when the %s dialog opens', async (mode) => {
+    await open(mode)
+    expect(focused()).toBe('auth-email')
+  })
+
+  it('moves to the code field once a code was sent', async () => {
+    await open('register')
+    await fill({ email: 'new@example.test' })
+    await find('send-code').trigger('click')
+    await settle()
+    expect(focused()).toBe('auth-code')
+  })
+
+  it('comes back to the address field when the reset dialog closes', async () => {
+    await open('login')
+    await find('forgot-password').trigger('click')
+    await settle()
+    expect(focused()).toBe('reset-email')
+    wrapper.findComponent({ name: 'ResetPasswordModal' }).vm.$emit('back-to-login')
+    await settle()
+    expect(focused()).toBe('auth-email')
   })
 })
 

@@ -54,6 +54,20 @@ function googleAnswers() {
   return () => settle
 }
 
+describe('the focus', () => {
+  it('is on the first button at the start and again when the e-mail dialog closes', async () => {
+    await flush()
+    const focused = () => document.activeElement?.getAttribute('data-testid')
+    expect(focused()).toBe('email-login')
+    await find('email-login').trigger('click')
+    await flush()
+    expect(document.activeElement?.id).toBe('auth-email')
+    wrapper.findComponent({ name: 'EmailAuthModal' }).vm.$emit('close')
+    await flush()
+    expect(focused()).toBe('email-login')
+  })
+})
+
 describe('Google', () => {
   it('a user: the button waits disabled, then login-success and the store get the user', async () => {
     const pending = googleAnswers()

@@ -62,6 +62,15 @@ async function submitNewPassword(code: string, password: string, confirmation: s
   await settle()
 }
 
+describe('the focus', () => {
+  it('is on the address at the start and on the code in step 2', async () => {
+    await settle()
+    expect(document.activeElement?.id).toBe('reset-email')
+    await reachStepTwo()
+    expect(document.activeElement?.id).toBe('reset-code')
+  })
+})
+
 describe('step 1: asking for a code', () => {
   it('is disabled while the field is empty or a request runs, then moves to step 2', async () => {
     expect(find('reset-send-code').attributes('disabled')).toBeDefined()

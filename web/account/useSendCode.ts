@@ -4,6 +4,7 @@
 import { ref } from 'vue'
 import { useI18n } from 'vue-i18n'
 import { ownFailureText } from '../api/serviceFailure'
+import { keepingFocus } from '../composables/dialogFocus'
 import { AuthApi } from './authApi'
 import { useCountdown } from './useCountdown'
 
@@ -20,19 +21,21 @@ export function useSendCode(options: SendCodeOptions) {
   const sending = ref(false)
   const countdown = useCountdown()
 
-  async function send(email: string): Promise<void> {
-    sending.value = true
-    try {
-      await AuthApi.sendVerificationCode(email, options.purpose)
-      options.sent(t('emailAuth.codeSent'))
-      countdown.start()
-    } catch (error) {
-      console.error(options.logText, error)
-      options.failed(ownFailureText(error, t, 'emailAuth.sendCodeError'))
-    } finally {
-      sending.value = false
-    }
-  }
+  // The button is disabled while sending: a failure gives the focus back to it.
+  const send = (email: string): Promise<void> =>
+    keepingFocus(async () => {
+      sending.value = true
+      try {
+        await AuthApi.sendVerificationCode(email, options.purpose)
+        options.sent(t('emailAuth.codeSent'))
+        countdown.start()
+      } catch (error) {
+        console.error(options.logText, error)
+        options.failed(ownFailureText(error, t, 'emailAuth.sendCodeError'))
+      } finally {
+        sending.value = false
+      }
+    })
 
   return { sending, countdown, send }
 }
