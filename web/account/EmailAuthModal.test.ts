@@ -327,6 +327,11 @@ describe('the message timers', () => {
       at: 'display-name',
     },
     {
+      fields: { email: 'new@example.test', password: 'secret12', displayName: '\u0301\u200b\u200d', code: '1' },
+      shown: 'Please enter your display name',
+      at: 'display-name',
+    },
+    {
       fields: { email: 'new@example.test', password: 'secret12', displayName: 'N', code: '' },
       shown: 'Please enter the verification code',
       at: 'code',

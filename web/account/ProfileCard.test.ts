@@ -193,7 +193,18 @@ describe('editing the name', () => {
     const input = find('profile-name-input').element as HTMLInputElement
     expect(document.activeElement).toBe(input)
     expect([input.selectionStart, input.selectionEnd]).toEqual([0, 2])
-    expect(input.maxLength).toBe(100)
+  })
+
+  it.each([
+    { what: 'ASCII', one: 'a' },
+    { what: 'e with a combining accent', one: 'e\u0301' },
+    { what: 'thumbs up with a skin tone', one: '👍🏽' },
+    { what: 'a family of three', one: '👨‍👩‍👧' },
+    { what: 'CJK', one: '語' },
+  ])('takes at most 100 characters of $what, each whole', async ({ one }) => {
+    mountCard()
+    await edit(one.repeat(101))
+    expect((find('profile-name-input').element as HTMLInputElement).value).toBe(one.repeat(100))
   })
 
   const ENDINGS: Record<string, () => Promise<void>> = {
@@ -210,6 +221,9 @@ describe('editing the name', () => {
     { typed: 'New Name', ending: 'Escape', body: null, shown: 'Me' },
     { typed: '  Me  ', ending: 'Enter', body: null, shown: 'Me' },
     { typed: '   ', ending: 'Enter', body: {}, shown: 'Me' },
+    // A name that would show nothing is not sent.
+    { typed: '\u0301\u0308', ending: 'Enter', body: null, shown: 'Me' },
+    { typed: ' \u200b\u200d ', ending: 'blur', body: null, shown: 'Me' },
   ])('"$typed" then $ending sends $body', async ({ typed, ending, body, shown }) => {
     mountCard()
     await edit(typed)

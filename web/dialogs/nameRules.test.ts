@@ -26,6 +26,10 @@ const cases = [
   { typed: '   ', message: REQUIRED },
   { typed: '\t\t', message: REQUIRED },
   { typed: ' \n ', message: REQUIRED },
+  // Lone combining marks and zero-width characters show nothing either.
+  { typed: '\u0301\u0308', message: REQUIRED },
+  { typed: '\u200b\u200d\u2060\ufeff', message: REQUIRED },
+  { typed: ' \u200b ', message: REQUIRED },
   { typed: ' Work ', message: 'taken' },
   { typed: 'WORK', message: 'taken' },
   { typed: 'work\t', message: 'taken' },
@@ -35,11 +39,13 @@ const cases = [
 const dialogs = [
   {
     what: 'a new group in the category "Work"',
+    max: 30,
     open: () => mount(GroupModal, { props: { defaultCategoryId: 'c1' }, attachTo: document.body, ...withTexts() }),
     taken: 'A group of this name is already in this category.',
   },
   {
     what: 'a new category',
+    max: 20,
     open: () => mount(CategoryModal, { attachTo: document.body, ...withTexts() }),
     taken: 'A category of this name already exists.',
   },
@@ -64,6 +70,29 @@ describe.each(dialogs)('the name of $what', ({ open, taken }) => {
     // The message goes with the next change of the name.
     await name.setValue('Fresh')
     expect(wrapper.find('[data-testid=name-error]').exists()).toBe(false)
+  })
+})
+
+// The counter and the limit count characters as the user sees them.
+const COUNTED = [
+  { what: 'e with a combining accent', one: 'e\u0301', count: 1 },
+  { what: 'thumbs up with a skin tone', one: '👍🏽', count: 1 },
+  { what: 'a family of three', one: '👨‍👩‍👧', count: 1 },
+  { what: 'CJK', one: '語', count: 1 },
+  { what: 'ASCII', one: 'a', count: 1 },
+  { what: 'all of them', one: 'e\u0301👍🏽👨‍👩‍👧語a', count: 5 },
+]
+
+describe.each(dialogs)('the counter of $what', ({ open, max }) => {
+  it.each(COUNTED)('counts $what as $count, and takes no more than the limit', async ({ one, count }) => {
+    wrapper = open()
+    const name = wrapper.get('[data-testid=name]')
+    await name.setValue(one)
+    expect(wrapper.get('[data-testid=counter]').text()).toBe(`${count}/${max}`)
+    // Over the limit the field keeps its first characters, each whole.
+    await name.setValue(one.repeat(max + 1))
+    expect(wrapper.get('[data-testid=counter]').text()).toBe(`${max}/${max}`)
+    expect((name.element as HTMLInputElement).value).toBe(one.repeat(max / count))
   })
 })
 

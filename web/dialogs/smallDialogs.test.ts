@@ -78,7 +78,6 @@ describe('CategoryModal', () => {
     wrapper = mount(CategoryModal, { ...withTexts() })
     expect(wrapper.text()).toContain('Create Category')
     const name = wrapper.get('[data-testid=name]')
-    expect(name.attributes('maxlength')).toBe('20')
     await wrapper.get('form').trigger('submit')
     expect(wrapper.emitted('save')).toBeUndefined()
     await name.setValue('Team')

@@ -7,6 +7,7 @@
 // of it. Writing back puts the display text first and every attachment line
 // after it, so that reading the result gives the same display text and list.
 import { fileNameOf } from './attachments'
+import { characterCount } from './characters'
 
 const RUN = /file:\/\/(?:[^\r\n]|\r(?!\n))+/g
 const RUN_WITH_BREAK = /(?:\r?\n)?file:\/\/(?:[^\r\n]|\r(?!\n))+/g
@@ -17,15 +18,6 @@ const PREFIX = 'file://'
 // alike. A longer phrase that the service already holds stays as it is and
 // can be edited.
 export const PHRASE_TEXT_MAX = 5000
-
-const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' })
-
-/** Characters as the user sees them (grapheme clusters): an emoji, a flag or a letter with its accents is one. */
-export function characterCount(text: string): number {
-  let count = 0
-  for (const _ of graphemes.segment(text)) count++
-  return count
-}
 
 /** The length of a phrase's message, its attachment lines left out. */
 export function messageLength(text: string): number {

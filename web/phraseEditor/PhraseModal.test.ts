@@ -81,6 +81,18 @@ describe('opening and saving', () => {
     expect(saved()).toMatchObject({ id: 'p1', text: stored, group_id: 'g1', hotkey: '' })
   })
 
+  it.each(['a', 'e\u0301', '👍🏽', '👨‍👩‍👧', '語'])(
+    'takes a title of at most 30 characters of %j, each whole',
+    async (one) => {
+      open({ defaultGroupId: 'g1' })
+      await get('title').setValue(one.repeat(31))
+      expect((get('title').element as HTMLInputElement).value).toBe(one.repeat(30))
+      await get('text').setValue('Hi')
+      await wrapper.get('form').trigger('submit')
+      expect(saved()?.title).toBe(one.repeat(30))
+    },
+  )
+
   it('keeps attachment lines behind typed text', async () => {
     open({ phrase: phrase('p1', { text: 'file:///tmp/a.png\nHello', group_id: 'g2' }) })
     await get('text').setValue('Hello there')
@@ -111,6 +123,7 @@ describe('opening and saving', () => {
     ],
     // Characters as the user sees them: an emoji, a flag, a skin tone or a family is one each.
     ['5,000 emoji and flags', '', '😀🇯🇵'.repeat(2500), true, '5,000 / 5,000'],
+    ['5,000 accented letters and CJK', '', `${'e\u0301'.repeat(2500)}${'語'.repeat(2500)}`, true, '5,000 / 5,000'],
     [
       '5,001 emoji with skin tones and families',
       '',
