@@ -287,6 +287,10 @@ TEST(HttpClient, MarksOnlyTransfersWithoutAnAnswerAsUnreachable) {
   TestServer cut([](const TestServer::Seen&, unsigned short) {
     return std::string("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100\r\n\r\nshort");
   });
+  // A head cut before its end: libcurl ends the transfer without an error,
+  // though the answer never came whole.
+  TestServer unfinished(
+      [](const TestServer::Seen&, unsigned short) { return std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n"); });
   struct Case {
     const char* name;
     unsigned short port;
@@ -298,6 +302,7 @@ TEST(HttpClient, MarksOnlyTransfersWithoutAnAnswerAsUnreachable) {
       {"closed without an answer", silent.port(), false, true},
       {"503 answer", failing.port(), true, false},
       {"body cut after the head", cut.port(), false, false},
+      {"head never finished", unfinished.port(), false, true},
   };
   http::HttpClient client;
   for (const auto& c : cases) {

@@ -380,7 +380,12 @@ void HttpClient::finish(TransferId id, int curl_code) {
   }
   std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_->easy_strerror(code));
   Refusal refusal = Refusal::Failed;
-  if (code == CURLE_OK) detail = "the server sent no answer";
+  // libcurl ends a transfer whose head was cut off before its end without
+  // an error: no answer came, and the request may still have been carried out.
+  if (code == CURLE_OK) {
+    detail = std::string(kUnreachable) + " (the server sent no answer)";
+    refusal = Refusal::NoAnswer;
+  }
   if (code == CURLE_ABORTED_BY_CALLBACK && t.attempts > 1) {
     detail = std::string(kUnreachable) + " (the connection closed before an answer; the request is not sent again)";
     refusal = Refusal::NoAnswer;

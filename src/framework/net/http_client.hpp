@@ -66,7 +66,7 @@ struct TransferHandlers {
 inline constexpr std::string_view kCancelled = "Request cancelled";
 // Part of the error text of a transfer that got no answer at all: the name
 // did not resolve, nothing accepted the connection, or it broke or timed out
-// before the status line. Such an error is Refusal::NoAnswer, which the
+// before the status line (or before the end of the head). Such an error is Refusal::NoAnswer, which the
 // pages tell apart; the words are for the log.
 inline constexpr std::string_view kUnreachable = "the server cannot be reached";
 
