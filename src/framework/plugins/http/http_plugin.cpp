@@ -180,7 +180,10 @@ void HttpPlugin::send(Invocation& inv, Rid rid, std::optional<std::uint64_t> bod
       fetches_.erase(rid);
       return;
     }
-    const Error error = f->error.value_or(fail("Failed to fetch " + f->request.url + ": the server sent no answer"));
+    // A transfer that ended without a head got no answer, as the client says.
+    const Error error = f->error.value_or(fail(Refusal::NoAnswer, "Failed to fetch " + f->request.url + ": " +
+                                                                      std::string(http::kUnreachable) +
+                                                                      " (the server sent no answer)"));
     if (f->send_reply) {
       f->send_reply->error(error);
       f->send_reply.reset();
