@@ -288,6 +288,14 @@ const enLater = {
     importNewAndPresent: 'Imported {imported} new phrases; {present} were already there.',
     importNothingNew: 'The file holds no phrase to import.',
     importStopped: '{reason} The import stopped; {imported} of {total} phrases are saved on the service.',
+    importGroupNotCreated: 'The group "{name}" could not be created ({cause}): its {count} phrases were not imported.',
+    importCategoryNotCreated:
+      'The category "{name}" could not be created ({cause}): its {count} phrases were not imported.',
+    importMoreNotCreated:
+      '{records} more categories or groups could not be created: their {count} phrases were not imported.',
+    importCauseRefused: 'the service refused it',
+    importCauseRefusedStatus: 'the service refused it, status {status}',
+    importCauseFailed: 'the service failed, status {status}',
     importTooLong: 'Not imported, longer than {limit} characters: {names}',
     importNeedsSignIn: 'Log in to import.',
     importFileTooLarge: 'The file is larger than {limit} MB and cannot be imported',

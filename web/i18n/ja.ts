@@ -393,6 +393,15 @@ const ja: MessageSchema = {
     importNothingNew: 'ファイルにインポートするフレーズがありません。',
     importStopped:
       '{reason}インポートを中止しました。{total} 件中 {imported} 件のフレーズがサービスに保存されています。',
+    importGroupNotCreated:
+      'グループ「{name}」を作成できなかったため（{cause}）、その {count} 件のフレーズはインポートされませんでした。',
+    importCategoryNotCreated:
+      'カテゴリ「{name}」を作成できなかったため（{cause}）、その {count} 件のフレーズはインポートされませんでした。',
+    importMoreNotCreated:
+      'ほかに {records} 件のカテゴリまたはグループを作成できず、その {count} 件のフレーズはインポートされませんでした。',
+    importCauseRefused: 'サービスが拒否しました',
+    importCauseRefusedStatus: 'サービスが拒否しました、ステータス {status}',
+    importCauseFailed: 'サービスのエラー、ステータス {status}',
     importTooLong: '{limit} 文字を超えるためインポートしませんでした: {names}',
     importNeedsSignIn: `${whole('インポート')}するには${LOGIN}してください。`,
     importFileTooLarge: 'ファイルが {limit} MB を超えているため、インポートできません',

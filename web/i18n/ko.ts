@@ -383,6 +383,13 @@ const ko: MessageSchema = {
     importNewAndPresent: '새 문구 {imported}개를 가져왔습니다. {present}개는 이미 있었습니다.',
     importNothingNew: '파일에 가져올 문구가 없습니다.',
     importStopped: '{reason} 가져오기가 중단되었습니다. {total}개 중 {imported}개 문구가 서비스에 저장되어 있습니다.',
+    importGroupNotCreated: "그룹 '{name}'을(를) 만들 수 없어({cause}) 그 안의 문구 {count}개를 가져오지 않았습니다.",
+    importCategoryNotCreated:
+      "카테고리 '{name}'을(를) 만들 수 없어({cause}) 그 안의 문구 {count}개를 가져오지 않았습니다.",
+    importMoreNotCreated: '그 밖에 카테고리 또는 그룹 {records}개를 만들 수 없어 문구 {count}개를 가져오지 않았습니다.',
+    importCauseRefused: '서비스가 거부함',
+    importCauseRefusedStatus: '서비스가 거부함, 상태 {status}',
+    importCauseFailed: '서비스 오류, 상태 {status}',
     importTooLong: '{limit}자를 넘어 가져오지 않았습니다: {names}',
     importNeedsSignIn: '데이터를 가져오려면 로그인하세요.',
     importFileTooLarge: '파일이 {limit} MB보다 커서 가져올 수 없습니다',

@@ -2,12 +2,20 @@
 // categories, groups and phrases to the library. It only adds; records that
 // exist already under the same name (and, for groups, the same category) are
 // reused, and a phrase whose text already stands in its group is skipped.
-import type { Category, Group, PhraseInput } from '../api/types'
+import type { Group, PhraseInput } from '../api/types'
 import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
 import { t } from '../i18n'
-import type { ImportContext, ImportCounts } from './importTarget'
+import type { CreationFailure, ImportContext, ImportCounts } from './importTarget'
 import { createPhrases, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
-import { createCount, createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
+import {
+  createCount,
+  createStep,
+  CreationNotConfirmed,
+  notConfirmedCounts,
+  notCreatedTally,
+  type StepItem,
+  type StepResult,
+} from './importService'
 import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
 
 export interface BackupValidation {
@@ -57,39 +65,51 @@ function entriesOf(backup: Entry, key: string): Entry[] {
 const sameGroup = (name: string, categoryId: string | null) => (g: Group) =>
   g.name === name && (g.category_id ?? null) === categoryId
 
+// A step's outcome: the file's ids mapped to the library's, and the file's
+// ids whose record could not be created, with its name and why.
+interface StepOutcome {
+  map: Map<string, string>
+  failed: Map<string, { key: string; name: string; failure: CreationFailure }>
+}
+
 // Runs a step of categories or groups: its "Creating" toast only when it
-// creates something, then the file order for what it created. Answers the
-// file's ids mapped to the library's.
+// creates something, then the file order for what it created.
 async function importStep<T extends { id: string; sort_order?: number }>(
   entries: Entry[],
-  items: StepItem<T>[],
+  items: (StepItem<T> & { name: string })[],
   toast: (count: number) => string,
   reorder: (created: T[]) => Promise<void>,
   context: ImportContext,
   localSaves: LocalSaveWatch,
-): Promise<Map<string, string>> {
+): Promise<StepOutcome> {
   const count = createCount(items)
   if (count > 0) context.showToast(toast(count), 'info')
   const before = new Set(items.map((item) => item.existing()?.id))
-  const records = await createStep(items, context.library, localSaves)
-  const map = new Map<string, string>()
+  const results = await createStep(items, context.library, localSaves)
+  const outcome: StepOutcome = { map: new Map(), failed: new Map() }
   const created: T[] = []
-  records.forEach((record, index) => {
-    if (!record) return
-    if (!before.has(record.id) && !created.some((c) => c.id === record.id)) created.push(record)
+  results.forEach((result, index) => {
     const fileId = textOf(entries[index], 'id')
-    if (fileId !== undefined) map.set(fileId, record.id)
+    if ('failure' in result) {
+      const { key, name } = items[index]
+      if (fileId !== undefined) outcome.failed.set(fileId, { key, name, failure: result.failure })
+      return
+    }
+    const { record } = result
+    if (!before.has(record.id) && !created.some((c) => c.id === record.id)) created.push(record)
+    if (fileId !== undefined) outcome.map.set(fileId, record.id)
   })
   localSaves.check()
   await reorder(created)
-  return map
+  return outcome
 }
 
 function importCategories(entries: Entry[], context: ImportContext, localSaves: LocalSaveWatch) {
   const { library } = context
-  const items = entries.map((entry): StepItem<Category> => {
+  const items = entries.map((entry) => {
     const name = textOf(entry, 'name') || t('settings.validation.unnamedCategory')
     return {
+      name,
       key: name,
       existing: () => library.categories.find((c) => c.name === name),
       create: () => library.addCategory({ name, color: textOf(entry, 'color') ?? '' }),
@@ -118,11 +138,12 @@ function importGroups(
   localSaves: LocalSaveWatch,
 ) {
   const { library } = context
-  const items = entries.map((entry): StepItem<Group> => {
+  const items = entries.map((entry) => {
     const name = textOf(entry, 'name') || t('settings.validation.unnamedGroup')
     const fileCategory = textOf(entry, 'category_id')
     const categoryId = (fileCategory !== undefined && categoryMap.get(fileCategory)) || null
     return {
+      name,
       key: JSON.stringify([name, categoryId]),
       existing: () => library.groups.find(sameGroup(name, categoryId)),
       create: () => library.addGroup({ name, color: textOf(entry, 'color') ?? '', category_id: categoryId }),
@@ -145,8 +166,12 @@ function importGroups(
 }
 
 // The group of a backup without groups, in the default category. Its refusal
-// is not caught: failing to make it ends the import.
-async function importedPhrasesGroup(context: ImportContext, localSaves: LocalSaveWatch): Promise<string> {
+// is not caught: failing to make it ends the import. A failure of the
+// service that left no group answers why, and the phrases stay out.
+async function importedPhrasesGroup(
+  context: ImportContext,
+  localSaves: LocalSaveWatch,
+): Promise<StepResult<Group> & { name: string }> {
   const { library } = context
   const name = t('settings.validation.importedPhrases')
   const item: StepItem<Group> = {
@@ -154,8 +179,8 @@ async function importedPhrasesGroup(context: ImportContext, localSaves: LocalSav
     existing: () => library.groups.find(sameGroup(name, null)),
     create: () => library.addGroup({ name, color: '#3B82F6', category_id: null }),
   }
-  const [group] = await createStep([item], library, localSaves)
-  return group!.id
+  const [result] = await createStep([item], library, localSaves)
+  return { ...result, name }
 }
 
 function importedHotkey(entry: Entry): string | null {
@@ -168,21 +193,42 @@ function importedHotkey(entry: Entry): string | null {
   return hotkey
 }
 
+// Where the phrases of a backup go: the library group of each file group,
+// the file groups that could not be made, and the group of a backup
+// without groups (or why it could not be made).
+interface PhraseTargets {
+  groups: StepOutcome
+  imported?: StepResult<Group> & { name: string }
+}
+
 // A phrase whose text already stands in its target group, in the library or
 // earlier in this file, is skipped; the others are created, several at once.
+// A phrase of a group that could not be made is left out and counted for it.
 async function importPhrases(
   entries: Entry[],
-  groupMap: Map<string, string>,
-  defaultGroupId: string | undefined,
+  targets: PhraseTargets,
   context: ImportContext,
   localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
+  const { map, failed } = targets.groups
+  const imported = targets.imported
+  const defaultGroupId = imported && 'record' in imported ? imported.record.id : undefined
+  const notCreated = notCreatedTally()
+  if (imported && 'failure' in imported) {
+    for (const _entry of entries) notCreated.leaveOut('imported', 'group', imported.name, imported.failure)
+    return notCreated.addTo({ successCount: 0, failCount: 0 })
+  }
   let unplaced = 0
   const candidates: PhraseInput[] = []
   for (const entry of entries) {
     const fileGroup = textOf(entry, 'group_id')
-    const groupId = (fileGroup !== undefined && groupMap.get(fileGroup)) || defaultGroupId || library.groups[0]?.id
+    const lost = fileGroup !== undefined ? failed.get(fileGroup) : undefined
+    if (lost) {
+      notCreated.leaveOut(lost.key, 'group', lost.name, lost.failure)
+      continue
+    }
+    const groupId = (fileGroup !== undefined && map.get(fileGroup)) || defaultGroupId || library.groups[0]?.id
     if (!groupId) {
       unplaced++
       continue
@@ -198,7 +244,7 @@ async function importPhrases(
   if (unplaced > 0) console.error(`Failed to import ${unplaced} phrases: the library has no group to put them in`)
   const fresh = newPhrases(candidates, library)
   const counts = await createPhrases(fresh.inputs, context, 'Failed to import a phrase:', localSaves)
-  return withSkipped({ ...counts, failCount: counts.failCount + unplaced }, fresh)
+  return notCreated.addTo(withSkipped({ ...counts, failCount: counts.failCount + unplaced }, fresh))
 }
 
 // Expects a backup that passed validateBackupFile. Matches against the
@@ -214,15 +260,14 @@ export async function applyBackupFile(data: unknown, context: ImportContext): Pr
   try {
     await library.readLibraryFromService()
     localSaves.check()
-    const categoryMap = await importCategories(entriesOf(backup, 'categories'), context, localSaves)
+    const categories = await importCategories(entriesOf(backup, 'categories'), context, localSaves)
     const groups = entriesOf(backup, 'groups')
-    const groupMap = await importGroups(groups, categoryMap, context, localSaves)
-    const defaultGroupId =
-      !groups.length && phrases.length ? await importedPhrasesGroup(context, localSaves) : undefined
+    const targets: PhraseTargets = { groups: await importGroups(groups, categories.map, context, localSaves) }
+    if (!groups.length && phrases.length) targets.imported = await importedPhrasesGroup(context, localSaves)
     localSaves.check()
-    return await importPhrases(phrases, groupMap, defaultGroupId, context, localSaves)
+    return await importPhrases(phrases, targets, context, localSaves)
   } catch (error) {
-    if (error instanceof CreationNotConfirmed) return notConfirmedCounts(error.outcome, phrases.length)
+    if (error instanceof CreationNotConfirmed) return notConfirmedCounts(phrases.length)
     if (error instanceof StoppedByLocalSave)
       return { successCount: 0, failCount: 0, unconfirmedCount: phrases.length, stoppedBy: error.failure }
     throw error

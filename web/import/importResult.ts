@@ -6,7 +6,7 @@
 import { t } from '../i18n'
 import { PHRASE_TEXT_MAX } from '../library/phraseText'
 import { localSaveCauseText } from '../stores/storageNotice'
-import type { ImportCounts, ShowToast, ToastType } from './importTarget'
+import type { ImportCounts, NotCreated, ShowToast, ToastType } from './importTarget'
 
 export type ImportPath = 'backup' | 'sheet'
 
@@ -31,11 +31,44 @@ function unconfirmedText(counts: ImportCounts, path: ImportPath, imported: numbe
     : head
 }
 
+// Records named one by one; any more are summed up in one sentence.
+const NAMED_NOT_CREATED = 3
+
+function causeText({ failure }: NotCreated): string {
+  if (failure.cause === 'serviceFailed') return t('toast.importCauseFailed', { status: failure.status })
+  return failure.status === undefined
+    ? t('toast.importCauseRefused')
+    : t('toast.importCauseRefusedStatus', { status: failure.status })
+}
+
+// Which categories and groups could not be made, and how many of the file's
+// phrases each kept out of the library.
+function notCreatedText(records: NotCreated[]): string {
+  const named = records.slice(0, NAMED_NOT_CREATED).map((record) =>
+    t(record.kind === 'group' ? 'toast.importGroupNotCreated' : 'toast.importCategoryNotCreated', {
+      name: record.name,
+      cause: causeText(record),
+      count: record.phrases.toLocaleString(),
+    }),
+  )
+  const rest = records.slice(NAMED_NOT_CREATED)
+  if (rest.length)
+    named.push(
+      t('toast.importMoreNotCreated', {
+        records: rest.length,
+        count: rest.reduce((sum, record) => sum + record.phrases, 0).toLocaleString(),
+      }),
+    )
+  return named.join(' ')
+}
+
 export function importResultText(counts: ImportCounts, path: ImportPath = 'backup'): { text: string; kind: ToastType } {
   const { successCount, failCount } = counts
   const unconfirmed = (counts.unconfirmedCount ?? 0) + (counts.serviceFailed?.count ?? 0)
   const present = counts.presentCount ?? 0
-  const total = successCount + failCount + unconfirmed
+  const notCreated = counts.notCreated ?? []
+  const lost = notCreated.reduce((sum, record) => sum + record.phrases, 0)
+  const total = successCount + failCount + unconfirmed + lost
   let text: string
   let kind: ToastType
   if (counts.stoppedBy) {
@@ -45,8 +78,11 @@ export function importResultText(counts: ImportCounts, path: ImportPath = 'backu
   } else if (unconfirmed > 0) {
     text = unconfirmedText(counts, path, successCount, total)
     kind = 'error'
-  } else if (failCount > 0) {
-    text = t('toast.importComplete', { successCount, failMessage: t('toast.importFailMessage', { failCount }) })
+  } else if (failCount + lost > 0) {
+    text = t('toast.importComplete', {
+      successCount,
+      failMessage: t('toast.importFailMessage', { failCount: failCount + lost }),
+    })
     kind = 'error'
   } else if (successCount === 0) {
     text = present > 0 ? t('toast.importAllPresent', { count: present }) : t('toast.importNothingNew')
@@ -57,6 +93,11 @@ export function importResultText(counts: ImportCounts, path: ImportPath = 'backu
   } else {
     text = t('toast.importComplete', { successCount, failMessage: '' })
     kind = 'success'
+  }
+  // What kept phrases out goes first, before the counts.
+  if (lost > 0) {
+    text = `${notCreatedText(notCreated)} ${text}`
+    kind = 'error'
   }
   if (counts.tooLong?.length) {
     text += ` ${t('toast.importTooLong', { limit: PHRASE_TEXT_MAX.toLocaleString(), names: counts.tooLong.join(', ') })}`

@@ -63,6 +63,22 @@ export interface ImportCounts {
   tooLong?: string[]
   // A local write failed: the import stopped there.
   stoppedBy?: LocalSaveFailure
+  // Categories and groups that could not be created, each with the number
+  // of the file's phrases filed under it, which were therefore not imported.
+  notCreated?: NotCreated[]
+}
+
+// Why a category or group of an import could not be created: the service
+// refused it (with its status, when it answered one), or failed inside and
+// does not hold it afterwards.
+export type CreationFailure = { cause: 'refused'; status?: number } | { cause: 'serviceFailed'; status: number }
+
+export interface NotCreated {
+  kind: 'category' | 'group'
+  name: string
+  failure: CreationFailure
+  // The phrases of the file that were to go into it.
+  phrases: number
 }
 
 export interface ImportContext {

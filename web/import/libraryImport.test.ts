@@ -583,7 +583,9 @@ describe('a second run after answers were lost', () => {
       'a 500 without the record, not stored',
       () => new HttpStatusError('HTTP Error: 500', 500),
       false,
-      'Imported 0 of 2; the service failed on 2 (status 500) — run the import again to finish; nothing will be created twice.',
+      'The group "A" could not be created (the service failed, status 500): its 1 phrases were not imported. ' +
+        'The group "B" could not be created (the service failed, status 500): its 1 phrases were not imported. ' +
+        'Import completed! Successfully imported 0 phrases, failed 2',
     ],
   ])(
     'groups created without an answer (%s): one read of the service for all of them',
@@ -619,6 +621,53 @@ describe('a second run after answers were lost', () => {
       expect(toasts.at(-1)).toEqual([shown, stored ? 'success' : 'error'])
     },
   )
+})
+
+describe('a group the service does not make', () => {
+  // Group A fails as given and is not on the service afterwards; B is made.
+  it.each([
+    ['failed inside (500)', () => new HttpStatusError('HTTP Error: 500', 500), 'the service failed, status 500'],
+    ['refused (403)', () => new HttpStatusError('Permission denied', 403), 'the service refused it, status 403'],
+  ])('%s: it is named with its phrases, the other groups are imported', async (_, error, cause) => {
+    backup({
+      groups: [
+        { id: 'g1', name: 'A' },
+        { id: 'g2', name: 'B' },
+      ],
+      phrases: [
+        { text: 'a1', group_id: 'g1' },
+        { text: 'b1', group_id: 'g2' },
+        { text: 'a2', group_id: 'g1' },
+        { text: 'a3', group_id: 'g1' },
+      ],
+    })
+    const add = library.addGroup
+    library.addGroup = async (input) => {
+      if (input.name === 'A') throw error()
+      return add(input)
+    }
+    await run()
+    expect(contentOf(library)).toEqual([['(default)', 'B', '', 'b1']])
+    expect(toasts.at(-1)).toEqual([
+      `The group "A" could not be created (${cause}): its 3 phrases were not imported. ` +
+        'Import completed! Successfully imported 1 phrases, failed 3',
+      'error',
+    ])
+  })
+
+  it('the group of a backup without groups, failed inside: all its phrases are named with it', async () => {
+    backup({ phrases: [{ text: 'a' }, { text: 'b' }] })
+    library.addGroup = async () => {
+      throw new HttpStatusError('HTTP Error: 502', 502)
+    }
+    await run()
+    expect(library.phrases).toEqual([])
+    expect(toasts.at(-1)).toEqual([
+      'The group "Imported Phrases" could not be created (the service failed, status 502): its 2 phrases were not imported. ' +
+        'Import completed! Successfully imported 0 phrases, failed 2',
+      'error',
+    ])
+  })
 })
 
 describe('a local write that fails during an import', () => {

@@ -133,17 +133,23 @@ describe('matching and creating', () => {
     expect(library.phrases.map((p) => p.title)).toEqual(['English', '中文', 'English'])
   })
 
-  it('rows whose category or group cannot be made are counted as failed', async () => {
+  it('rows whose category or group cannot be made are counted as failed, for that record by name', async () => {
     library.refuse = { category: (n) => n === 'Bad', group: (n) => n === 'Nope', phrase: (t) => t === 'refused' }
     await apply([
       HEAD,
       ['Bad', 'G', '', 'a'],
       ['Good', 'Nope', '', 'b'],
       ['Good', 'G', 'Titled', 'refused'],
+      ['Good', 'Nope', '', 'c'],
       ['Good', 'G', '', 'ok'],
     ])
     expect(contentOf(library)).toEqual([['Good', 'G', '', 'ok']])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 1 phrases, failed 3', 'error'])
+    expect(toasts.at(-1)).toEqual([
+      'The category "Bad" could not be created (the service refused it): its 1 phrases were not imported. ' +
+        'The group "Nope" could not be created (the service refused it): its 2 phrases were not imported. ' +
+        'Import completed! Successfully imported 1 phrases, failed 4',
+      'error',
+    ])
     expect(errorLines()).toEqual([
       'Failed to import a category: refused category Bad',
       'Failed to import a group: refused group Nope',
@@ -155,7 +161,12 @@ describe('matching and creating', () => {
     library.refuse = { category: () => true }
     await apply([HEAD, ['A', '', '', 'x'], ['B', '', '', 'y']])
     expect(library.phrases).toEqual([])
-    expect(toasts.at(-1)).toEqual(['Import completed! Successfully imported 0 phrases, failed 2', 'error'])
+    expect(toasts.at(-1)).toEqual([
+      'The category "A" could not be created (the service refused it): its 1 phrases were not imported. ' +
+        'The category "B" could not be created (the service refused it): its 1 phrases were not imported. ' +
+        'Import completed! Successfully imported 0 phrases, failed 2',
+      'error',
+    ])
   })
 
   it('a refused phrase is logged once, without its title or text', async () => {

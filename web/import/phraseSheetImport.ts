@@ -4,10 +4,18 @@
 // default category, so a sheet written by the export comes back whole.
 import type { Category, Group, PhraseInput } from '../api/types'
 import { t } from '../i18n'
-import type { ImportContext, ImportCounts } from './importTarget'
+import type { CreationFailure, ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
 import { createPhrases, newPhrases, withSkipped } from './phraseCreation'
-import { createCount, createStep, CreationNotConfirmed, notConfirmedCounts, type StepItem } from './importService'
+import {
+  createCount,
+  createStep,
+  CreationNotConfirmed,
+  notConfirmedCounts,
+  notCreatedTally,
+  type StepItem,
+  type StepResult,
+} from './importService'
 import { StoppedByLocalSave, watchLocalSaves, type LocalSaveWatch } from './localSaveWatch'
 
 import type { SheetRow } from './importParsing'
@@ -54,14 +62,28 @@ function prepareRow(row: SheetRow): PreparedRow | null {
 
 const pairKey = (categoryId: string | null, groupName: string) => JSON.stringify([categoryId, groupName])
 
-// The row's library category: null for the default one, undefined when its
-// category could not be made.
-const categoryIdOf = (row: PreparedRow, categoryMap: Map<string, string>) =>
-  row.categoryName === null ? null : (categoryMap.get(row.categoryName) ?? undefined)
+type Made<Id> = { id: Id } | { failure: CreationFailure }
+
+// What a step made of each name (or pair): the library record's id, or why
+// it could not be made.
+type Resolved = Map<string, Made<string>>
+
+// The row's library category (null for the default one), or why it could
+// not be made.
+const categoryOf = (row: PreparedRow, categories: Resolved): Made<string | null> =>
+  row.categoryName === null ? { id: null } : categories.get(row.categoryName)!
 
 interface GroupPair {
   categoryId: string | null
   groupName: string
+}
+
+function resolvedOf<T extends { id: string }>(keys: string[], results: StepResult<T>[]): Resolved {
+  const resolved: Resolved = new Map()
+  results.forEach((result, index) =>
+    resolved.set(keys[index], 'record' in result ? { id: result.record.id } : { failure: result.failure }),
+  )
+  return resolved
 }
 
 // The library category of each category name of the rows.
@@ -69,7 +91,7 @@ async function resolveCategories(
   rows: PreparedRow[],
   context: ImportContext,
   localSaves: LocalSaveWatch,
-): Promise<Map<string, string>> {
+): Promise<Resolved> {
   const { library, showToast } = context
   const names = [...new Set(rows.flatMap((r) => (r.categoryName === null ? [] : [r.categoryName])))]
   const items = names.map((name): StepItem<Category> => ({
@@ -80,10 +102,7 @@ async function resolveCategories(
   }))
   const count = createCount(items)
   if (count > 0) showToast(t('toast.creatingCategories', { count }), 'info')
-  const records = await createStep(items, library, localSaves)
-  const map = new Map<string, string>()
-  records.forEach((record, index) => record && map.set(names[index], record.id))
-  return map
+  return resolvedOf(names, await createStep(items, library, localSaves))
 }
 
 // The library group of each pair of category and group name.
@@ -91,9 +110,8 @@ async function resolveGroups(
   pairs: Map<string, GroupPair>,
   context: ImportContext,
   localSaves: LocalSaveWatch,
-): Promise<Map<string, string>> {
+): Promise<Resolved> {
   const { library, showToast } = context
-  const keys = [...pairs.keys()]
   const items = [...pairs.entries()].map(([key, { categoryId, groupName }]): StepItem<Group> => ({
     key,
     existing: () => library.groups.find((g) => g.name === groupName && (g.category_id ?? null) === categoryId),
@@ -102,10 +120,7 @@ async function resolveGroups(
   }))
   const count = createCount(items)
   if (count > 0) showToast(t('toast.creatingGroups', { count }), 'info')
-  const records = await createStep(items, library, localSaves)
-  const map = new Map<string, string>()
-  records.forEach((record, index) => record && map.set(keys[index], record.id))
-  return map
+  return resolvedOf([...pairs.keys()], await createStep(items, library, localSaves))
 }
 
 // Matches categories and groups against the service's lists as read now;
@@ -137,38 +152,44 @@ async function importRows(
   localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
-  let groupMap: Map<string, string>
-  let categoryMap: Map<string, string>
+  let groups: Resolved
+  let categories: Resolved
   context.showToast(t('toast.importChecking'), 'info')
   try {
     await library.readLibraryFromService()
     localSaves.check()
-    categoryMap = await resolveCategories(kept, context, localSaves)
+    categories = await resolveCategories(kept, context, localSaves)
     const pairs = new Map<string, GroupPair>()
     for (const row of kept) {
-      const categoryId = categoryIdOf(row, categoryMap)
-      if (categoryId !== undefined)
-        pairs.set(pairKey(categoryId, row.groupName), { categoryId, groupName: row.groupName })
+      const category = categoryOf(row, categories)
+      if ('id' in category)
+        pairs.set(pairKey(category.id, row.groupName), { categoryId: category.id, groupName: row.groupName })
     }
-    groupMap = await resolveGroups(pairs, context, localSaves)
+    groups = await resolveGroups(pairs, context, localSaves)
     localSaves.check()
   } catch (error) {
-    if (error instanceof CreationNotConfirmed) return notConfirmedCounts(error.outcome, kept.length)
+    if (error instanceof CreationNotConfirmed) return notConfirmedCounts(kept.length)
     if (error instanceof StoppedByLocalSave)
       return { successCount: 0, failCount: 0, unconfirmedCount: kept.length, stoppedBy: error.failure }
     throw error
   }
 
-  let unplaced = 0
+  // A row whose category or group could not be made is left out, counted
+  // for that record.
+  const notCreated = notCreatedTally()
   const prepared: PhraseInput[] = []
   for (const row of kept) {
-    const categoryId = categoryIdOf(row, categoryMap)
-    const groupId = categoryId === undefined ? undefined : groupMap.get(pairKey(categoryId, row.groupName))
-    // Left out because its category or group could not be made.
-    if (groupId === undefined) unplaced++
-    else prepared.push({ title: row.title, text: row.text, group_id: groupId, title_color: null, hotkey: null })
+    const category = categoryOf(row, categories)
+    if ('failure' in category) {
+      notCreated.leaveOut(`category:${row.categoryName}`, 'category', row.categoryName!, category.failure)
+      continue
+    }
+    const key = pairKey(category.id, row.groupName)
+    const group = groups.get(key)!
+    if ('failure' in group) notCreated.leaveOut(key, 'group', row.groupName, group.failure)
+    else prepared.push({ title: row.title, text: row.text, group_id: group.id, title_color: null, hotkey: null })
   }
   const fresh = newPhrases(prepared, library, 'never')
   const created = await createPhrases(fresh.inputs, context, 'Failed to import a phrase:', localSaves)
-  return withSkipped({ ...created, failCount: unplaced + created.failCount }, fresh)
+  return notCreated.addTo(withSkipped(created, fresh))
 }
