@@ -1,7 +1,9 @@
 import 'fake-indexeddb/auto'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { installFakeIpc } from '../host/fakeIpc.testkit'
+import { roomNeededFor } from '../host/storageFolder'
 import {
+  charactersOf,
   getLocalDatabase,
   LOCAL_WAIT_BOUND_MS,
   LocalDatabase,
@@ -214,6 +216,28 @@ describe('room for each write', () => {
     expect(transaction).not.toHaveBeenCalled()
     await db.put(STORES.PHRASES, { id: 'small', text: 'fits' })
     expect(await db.getAll(STORES.PHRASES)).toEqual([{ id: 'small', text: 'fits' }])
+  })
+
+  it('with the free space bouncing around what the writes need, stores each write or reports it, never half', async () => {
+    const need = roomNeededFor(charactersOf({ id: 'p-00', text: 'x'.repeat(5000) }))
+    // Each look finds a little more or a little less than a write needs.
+    installFakeIpc((name) => ({
+      ok: name === 'get_storage_folder_state',
+      value: { free_bytes: need + (Math.random() < 0.5 ? -4096 : 4096), writable: true },
+    }))
+    const db = await freshDatabase()
+    const writes = Array.from({ length: 40 }, (_, n) => {
+      const record = { id: `p-${String(n).padStart(2, '0')}`, text: 'x'.repeat(5000) }
+      return db.put(STORES.PHRASES, record).then(
+        () => ({ id: record.id, stored: true }),
+        (error: Error) => ({ id: record.id, stored: false, error: error.message }),
+      )
+    })
+    const outcomes = await Promise.all(writes)
+    const stored = (await db.getAll<{ id: string; text: string }>(STORES.PHRASES)).map((p) => p.id)
+    expect(stored).toEqual(outcomes.filter((o) => o.stored).map((o) => o.id))
+    for (const refused of outcomes.filter((o) => !o.stored)) expect(refused.error).toContain('the disk is full')
+    expect(outcomes.some((o) => o.stored) && outcomes.some((o) => !o.stored)).toBe(true)
   })
 
   it('counts the disk full after a commit failed under the engine, until room has come back', async () => {
