@@ -229,7 +229,7 @@ describe('room for each write', () => {
     const writes = Array.from({ length: 40 }, (_, n) => {
       const record = { id: `p-${String(n).padStart(2, '0')}`, text: 'x'.repeat(5000) }
       return db.put(STORES.PHRASES, record).then(
-        () => ({ id: record.id, stored: true }),
+        () => ({ id: record.id, stored: true, error: '' }),
         (error: Error) => ({ id: record.id, stored: false, error: error.message }),
       )
     })
