@@ -1,8 +1,9 @@
 #!/bin/sh
 # Bounded /health load on the sign-in callback server over loopback.
 # Usage: bench/auth_server/run.sh [duration, default 10s] [connections, default 32]
-# Builds an optimised standalone server from src/auth_server (no Qt needed),
-# starts it on a free port, runs wrk against /health and stops it.
+# Builds an optimised standalone server from src/auth_server (with the text
+# helpers of src/core, which need Qt Core only), starts it on a free port,
+# runs wrk against /health and stops it.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -11,11 +12,13 @@ duration=${1:-10s}
 connections=${2:-32}
 mkdir -p "$out"
 
-# The server's own files and the platform helper they call (sockets kept from
-# child processes).
+# The server's own files, the platform helper they call (sockets kept from
+# child processes) and the text helpers every layer uses.
 sources="$(ls "$root"/src/auth_server/*.cpp | grep -v '/auth_server_thread\.cpp$') $root/src/platform/system_files.cpp"
-c++ -std=c++20 -O2 -DNDEBUG -DBOOST_ASIO_NO_DEPRECATED -I"$root/src" \
-  "$here/health_server.cpp" $sources -o "$out/health_server" -pthread
+sources="$sources $root/src/core/text.cpp"
+# shellcheck disable=SC2046 # the flags are words of their own
+c++ -std=c++20 -O2 -DNDEBUG -DBOOST_ASIO_NO_DEPRECATED -fPIC -I"$root/src" $(pkg-config --cflags Qt6Core) \
+  "$here/health_server.cpp" $sources -o "$out/health_server" -pthread $(pkg-config --libs Qt6Core)
 
 "$out/health_server" 0 >"$out/server.log" 2>&1 &
 server=$!
