@@ -67,24 +67,30 @@ describe('GroupModal category list keys', () => {
     expect(highlighted()).toBe(-1)
   })
 
-  it('Return chooses the highlighted category, or the default entry at -1', async () => {
+  it("opens with the field's category highlighted; Return chooses the highlighted one, or the default entry at -1", async () => {
     open({ defaultCategoryId: 'c2' })
     expect((field().element as HTMLInputElement).value).toBe('Home')
     await field().trigger('focus')
     // The shown category's name filters nothing until the user types.
     expect(options()).toEqual(['Default Category', 'Work', 'Home', 'Workshop'])
-    await press('ArrowDown')
+    expect(highlighted()).toBe(1)
     await press('ArrowDown')
     await press('Enter')
+    expect((field().element as HTMLInputElement).value).toBe('Workshop')
     await wrapper.get('[data-testid=name]').setValue('Team')
     await wrapper.get('form').trigger('submit')
-    expect(lastSave()).toEqual({ name: 'Team', color: '', category_id: 'c2' })
+    expect(lastSave()).toEqual({ name: 'Team', color: '', category_id: 'c3' })
 
-    await field().trigger('focus')
+    // Opened by the chevron as well; past the last category comes the default entry.
+    await wrapper.get('[data-testid=category-toggle]').trigger('click')
+    expect(highlighted()).toBe(2)
+    await press('ArrowDown')
     await press('Enter')
     expect((field().element as HTMLInputElement).value).toBe('Default Category')
     await wrapper.get('form').trigger('submit')
     expect(lastSave()).toEqual({ name: 'Team', color: '', category_id: null })
+    await field().trigger('focus')
+    expect(highlighted()).toBe(-1)
   })
 
   it('filters on input by lower-cased containment and keeps the default entry first', async () => {

@@ -62,6 +62,23 @@ describe('GroupSelectModal candidates and filter', () => {
     expect(labels()).toEqual(shown)
   })
 
+  it("tells that a typed name is a view-only group's, and offers no new group of that name", async () => {
+    scripted.store = scriptedStore({
+      isLoggedIn: true,
+      categories: [category('c2', { name: 'Team', source: 'shared', role: 'viewer' })],
+      groups: [group('g1'), group('g5', { name: 'Shared', category_id: 'c2' }), group('g3', { name: 'Loose' })],
+    })
+    await open()
+    await field().setValue('SHARED')
+    expect(wrapper.get('[data-testid=view-only-group]').text()).toBe(
+      'You can only view “Shared”: choose a group you can edit.',
+    )
+    expect(wrapper.find('[data-testid=create-group]').exists()).toBe(false)
+    await field().setValue('Shared copy')
+    expect(wrapper.find('[data-testid=view-only-group]').exists()).toBe(false)
+    expect(wrapper.find('[data-testid=create-group]').exists()).toBe(true)
+  })
+
   it.each([
     { typed: 'work', shown: ['Work - Replies'] },
     { typed: 'DEFAULT', shown: ['Default Category - Loose', 'Default Category - Orphan'] },

@@ -26,12 +26,23 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     const all = options.categories()
     return needle ? all.filter((c) => nameKey(c.name).includes(needle)) : [...all]
   })
-  const { open, highlight, close, onKeydown, onBlur, onFocus } = useCombobox({
+  const { open, highlight, close, onKeydown, onBlur } = useCombobox({
     count: () => filtered.value.length,
     choose: (index) => choose(index),
-    defaultEntry: { opened: () => {} },
+    defaultEntry: { opened: () => highlightChosen() },
     afterBlur: () => validate(),
   })
+
+  // A list opened on the field's category highlights that category (the
+  // default entry, -1, for none or when the filter leaves it out).
+  function highlightChosen() {
+    highlight.value = filtered.value.findIndex((c) => c.id === options.categoryId.value)
+  }
+
+  function openList() {
+    open.value = true
+    highlightChosen()
+  }
 
   const listShown = computed(() => open.value && filtered.value.length > 0)
 
@@ -90,8 +101,8 @@ export function useCategoryCombobox(options: CategoryComboboxOptions) {
     onInput,
     onKeydown,
     onBlur,
-    onFocus,
-    toggle: () => (open.value ? close() : (open.value = true)),
+    onFocus: openList,
+    toggle: () => (open.value ? close() : openList()),
     onDocumentClick,
   }
 }

@@ -21,6 +21,7 @@ const enStart = {
     signInExpired: 'Your login has expired. Log out and log in again to reach your library on the service.',
   },
   phrases: {
+    groupViewOnly: 'You can only view “{name}”: choose a group you can edit.',
     search: 'Search phrases...',
     clearSearch: 'Clear search',
     noResults: 'No phrases found',

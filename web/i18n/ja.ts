@@ -89,6 +89,7 @@ const ja: MessageSchema = {
     signInExpired: `${LOGIN}の有効期限が切れました。サービス上の${whole('ライブラリ')}を使うには、${whole('ログアウト')}してから再度${LOGIN}してください。`,
   },
   phrases: {
+    groupViewOnly: '「{name}」は閲覧のみです。編集できるグループを選んでください。',
     search: 'フレーズを検索...',
     clearSearch: '検索をクリア',
     noResults: 'フレーズが見つかりません',

@@ -83,6 +83,7 @@ const ko: MessageSchema = {
     signInExpired: '로그인이 만료되었습니다. 서비스의 라이브러리를 사용하려면 로그아웃한 후 다시 로그인하세요.',
   },
   phrases: {
+    groupViewOnly: '“{name}” 그룹은 보기만 가능합니다. 편집할 수 있는 그룹을 선택하세요.',
     search: '문구 검색...',
     clearSearch: '검색 지우기',
     noResults: '문구를 찾을 수 없습니다',

@@ -83,6 +83,7 @@ const zhCN: MessageSchema = {
     signInExpired: '您的登录已过期。请退出登录后重新登录，以访问服务器上的资料库。',
   },
   phrases: {
+    groupViewOnly: '“{name}”仅可查看，请选择可编辑的分组。',
     search: '搜索话术...',
     clearSearch: '清除搜索',
     noResults: '未找到话术',

@@ -82,6 +82,7 @@ const zhTW: MessageSchema = {
     signInExpired: '您的登入已過期。請登出後重新登入，以存取伺服器上的資料庫。',
   },
   phrases: {
+    groupViewOnly: '「{name}」僅可檢視，請選擇可編輯的分組。',
     search: '搜尋話術...',
     clearSearch: '清除搜尋',
     noResults: '找不到話術',

@@ -1,6 +1,7 @@
 // Which groups the browser shows, in which order, with which phrases.
 import type { Category, Group, Phrase } from '../api/types'
 import { canWriteToCategory, canWriteToGroup } from './roles'
+import { sameName } from './recordNames'
 import { bySortOrder } from './sortOrder'
 
 /** Key of the pseudo-group that holds search results without a group. */
@@ -99,4 +100,20 @@ export function writableGroups(groups: readonly Group[], categories: readonly Ca
   const rank = new Map(categoriesInLibraryOrder(categories).map((c, index) => [c.id, index + 1]))
   const rankOf = (group: Group) => (group.category_id ? (rank.get(group.category_id) ?? rank.size + 1) : 0)
   return bySortOrder(groups.filter((g) => canWriteToGroup(g, categories))).sort((a, b) => rankOf(a) - rankOf(b))
+}
+
+/**
+ * A group that `typed` names (trimmed, in any case) and that the user may
+ * only view, when no group the user may write to has that name: the pickers
+ * say it is view-only rather than offering to create it anew.
+ */
+export function viewOnlyGroupNamed(
+  typed: string,
+  groups: readonly Group[],
+  categories: readonly Category[],
+): Group | undefined {
+  if (!typed.trim()) return undefined
+  const named = groups.filter((g) => sameName(g.name, typed))
+  if (named.some((g) => canWriteToGroup(g, categories))) return undefined
+  return named[0]
 }

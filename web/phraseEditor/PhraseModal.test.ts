@@ -219,6 +219,15 @@ describe('group combobox', () => {
     open()
     await get('group').trigger('focus')
     expect(wrapper.findAll('[data-testid=group-option]').map((o) => o.text())).toEqual(['Default Category - Mine'])
+    // Its exact name, in any case, is told view-only, not offered for creation, and nothing is saved.
+    await get('group').setValue(' shared ')
+    expect(has('create-group-option')).toBe(false)
+    const told = 'You can only view “Shared”: choose a group you can edit.'
+    expect(get('view-only-group').text()).toBe(told)
+    await get('text').setValue('x')
+    await wrapper.get('form').trigger('submit')
+    expect(get('group-error').text()).toBe(told)
+    expect(wrapper.emitted('save')).toBeUndefined()
   })
 
   it('an empty group and an empty text get their own messages, and nothing is saved', async () => {

@@ -14,6 +14,8 @@ export interface GroupComboboxOptions {
   requiredMessage: () => string
   /** Whether a typed name that matches no group may become a new group. */
   canCreate: () => boolean
+  /** What the field says of a typed name that only a view-only group has; null when none has it. */
+  viewOnlyMessage: (typed: string) => string | null
   /** The category a new group goes into; a typed name prefers its groups. */
   categoryId: () => string | null
   groupId: Ref<string | null>
@@ -36,11 +38,16 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
     return matches.find((g) => (g.category_id ?? null) === options.categoryId()) ?? matches[0]
   }
 
-  // The name the list offers to create: the typed text when it names no group.
-  const createOffer = computed(() => {
+  const unmatched = computed(() => {
     const typed = text.value.trim()
-    return typed && options.canCreate() && !options.groupId.value && !named(typed) ? typed : ''
+    return typed && !options.groupId.value && !named(typed) ? typed : ''
   })
+  // A typed name of a view-only group is told so, never offered for creation.
+  const viewOnlyNote = computed(() => (unmatched.value ? (options.viewOnlyMessage(unmatched.value) ?? '') : ''))
+  // The name the list offers to create: the typed text when it names no group.
+  const createOffer = computed(() =>
+    unmatched.value && options.canCreate() && !viewOnlyNote.value ? unmatched.value : '',
+  )
   const entryCount = () => filtered.value.length + (createOffer.value ? 1 : 0)
 
   const { open, highlight, close, onKeydown, onBlur, onFocus } = useCombobox({
@@ -49,7 +56,7 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
     afterBlur: () => validate(),
   })
 
-  const listShown = computed(() => open.value && entryCount() > 0)
+  const listShown = computed(() => open.value && (entryCount() > 0 || viewOnlyNote.value !== ''))
 
   function applyFilter() {
     // Blanks before or after the typed name filter nothing away.
@@ -96,6 +103,11 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
       options.groupId.value = match.id
       return true
     }
+    const viewOnly = options.viewOnlyMessage(typed)
+    if (viewOnly) {
+      error.value = viewOnly
+      return false
+    }
     if (options.canCreate()) {
       newGroupName.value = typed
       return true
@@ -112,6 +124,7 @@ export function useGroupCombobox(options: GroupComboboxOptions) {
     filtered,
     listShown,
     createOffer,
+    viewOnlyNote,
     newGroupName,
     applyFilter,
     select,
