@@ -5,6 +5,9 @@
 # - every file of src/ belongs to a part of kParts (core, the platform
 #   interfaces, each platform backend, the framework, net/, the plug-ins, the
 #   sign-in server, the host); a file in a folder that no part names fails;
+# - a file of src/ is included by its path from src/, quoted
+#   ("platform/platform.hpp"), never beside the including file or from another
+#   include root;
 # - a part includes files of the parts its kMayUse_<part> lists, nothing else;
 # - every file below src/ is read, whatever its name ends with (an .inl or
 #   .ipp carries includes as well as a .cpp);
@@ -185,6 +188,11 @@ foreach(file IN LISTS all_files)
       continue()
     endif()
 
+    # One style for the host's own headers: quoted, by their path from src/.
+    if(NOT include STREQUAL "\"${target}\"")
+      report("${file}" "${include}" "write the host's own headers by their path from src/: \"${target}\"")
+      continue()
+    endif()
     part_of("${target}" used)
     if(NOT used IN_LIST kMayUse_${part})
       string(REPLACE ";" ", " allowed "${kMayUse_${part}}")

@@ -1,8 +1,8 @@
-#include "app.hpp"
+#include "framework/app.hpp"
 
-#include "bridge.hpp"
-#include "display_gone.hpp"
-#include "web_window.hpp"
+#include "framework/bridge.hpp"
+#include "framework/display_gone.hpp"
+#include "framework/web_window.hpp"
 #include "platform/folders.hpp"
 
 #include <QApplication>

@@ -24,13 +24,13 @@
 // thereby their pages, and ends the event loop; the builder then destroys
 // the web profile and the application, which is when the web engine writes
 // local storage and IndexedDB to disk.
-#include "asio_prelude.hpp"
-#include "context.hpp"
-#include "plugin.hpp"
-#include "quit_watchdog.hpp"
-#include "net/http_client.hpp"
+#include "framework/asio_prelude.hpp"
+#include "framework/context.hpp"
+#include "framework/plugin.hpp"
+#include "framework/quit_watchdog.hpp"
+#include "framework/net/http_client.hpp"
 #include "core/result.hpp"
-#include "runtime.hpp"
+#include "framework/runtime.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,12 +1,12 @@
-#include "app_builder.hpp"
+#include "framework/app_builder.hpp"
 
-#include "asset_scheme.hpp"
-#include "core_plugins.hpp"
-#include "display_gone.hpp"
-#include "paint_guard.hpp"
-#include "quit_signals.hpp"
-#include "start_up_memory.hpp"
-#include "web_window.hpp"
+#include "framework/asset_scheme.hpp"
+#include "framework/core_plugins.hpp"
+#include "framework/display_gone.hpp"
+#include "framework/paint_guard.hpp"
+#include "framework/quit_signals.hpp"
+#include "framework/start_up_memory.hpp"
+#include "framework/web_window.hpp"
 #include "platform/display_loss.hpp"
 
 #include <QApplication>

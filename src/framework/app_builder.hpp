@@ -2,7 +2,7 @@
 // Assembles the application: plug-in services in registration order, the
 // set-up step, the tray and window listeners and the command handler; then
 // runs it with the built-in context.
-#include "app.hpp"
+#include "framework/app.hpp"
 #include "core/result.hpp"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app_folders.hpp"
+#include "framework/app_folders.hpp"
 
 #include "platform/folders.hpp"
 

@@ -1,4 +1,4 @@
-#include "app_plugin.hpp"
+#include "framework/app_plugin.hpp"
 
 #include "framework/app.hpp"
 

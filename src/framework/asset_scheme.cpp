@@ -1,6 +1,6 @@
-#include "asset_scheme.hpp"
+#include "framework/asset_scheme.hpp"
 
-#include "assets.hpp"
+#include "framework/assets.hpp"
 
 #include <QBuffer>
 #include <QWebEngineProfile>

@@ -1,4 +1,4 @@
-#include "assets.hpp"
+#include "framework/assets.hpp"
 
 #include <brotli/decode.h>
 

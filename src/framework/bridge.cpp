@@ -1,8 +1,8 @@
-#include "bridge.hpp"
+#include "framework/bridge.hpp"
 
-#include "app.hpp"
-#include "base64.hpp"
-#include "web_window.hpp"
+#include "framework/app.hpp"
+#include "framework/base64.hpp"
+#include "framework/web_window.hpp"
 
 #include <QFile>
 #include <QPointer>

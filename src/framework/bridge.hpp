@@ -3,7 +3,7 @@
 // as the object "bridge". A page sends request(id, name, argsJson); the host
 // answers reply(id, ok, payloadJson) exactly once and pushes host events as
 // event(name, payloadJson).
-#include "invocation.hpp"
+#include "framework/invocation.hpp"
 
 #include "core/result.hpp"
 

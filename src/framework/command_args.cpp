@@ -1,4 +1,4 @@
-#include "command_args.hpp"
+#include "framework/command_args.hpp"
 
 #include "framework/op_args.hpp"
 

@@ -1,7 +1,7 @@
-#include "context.hpp"
+#include "framework/context.hpp"
 
 #include "platform/folders.hpp"
-#include "user_settings.hpp"
+#include "framework/user_settings.hpp"
 
 #include <functional>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // The built-in application context: identity, windows, capability, plug-in
 // settings and the default icon, all read from the configuration embedded at
 // build time.
-#include "permission_sets.hpp"
+#include "framework/permission_sets.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
-#include "core_plugins.hpp"
+#include "framework/core_plugins.hpp"
 
-#include "app_plugin.hpp"
-#include "event_plugin.hpp"
-#include "path_plugin.hpp"
-#include "window_plugin.hpp"
+#include "framework/app_plugin.hpp"
+#include "framework/event_plugin.hpp"
+#include "framework/path_plugin.hpp"
+#include "framework/window_plugin.hpp"
 
 namespace velbrook::framework {
 

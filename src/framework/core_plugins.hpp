@@ -1,7 +1,7 @@
 #pragma once
 // The framework's own services (events, windows, application, paths), which
 // the pages reach like any plug-in and which the capability's core entries allow.
-#include "plugin.hpp"
+#include "framework/plugin.hpp"
 
 namespace velbrook::framework {
 

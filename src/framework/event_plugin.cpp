@@ -1,8 +1,8 @@
-#include "event_plugin.hpp"
+#include "framework/event_plugin.hpp"
 
-#include "command_args.hpp"
+#include "framework/command_args.hpp"
 
-#include "app.hpp"
+#include "framework/app.hpp"
 
 #include <cctype>
 

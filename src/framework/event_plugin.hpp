@@ -1,7 +1,7 @@
 #pragma once
 // Events between pages and host: listen, unlisten, emit, emit_to.
 // Host events go to every window's bridge; each page keeps its own listeners.
-#include "plugin.hpp"
+#include "framework/plugin.hpp"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "invocation.hpp"
+#include "framework/invocation.hpp"
 
 namespace velbrook::framework {
 

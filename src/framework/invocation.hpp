@@ -1,7 +1,7 @@
 #pragma once
 // One call from a page: a host command or a plug-in operation, with the
 // responder that answers it exactly once.
-#include "permission.hpp"
+#include "framework/permission.hpp"
 
 #include "core/result.hpp"
 

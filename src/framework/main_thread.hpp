@@ -7,7 +7,7 @@
 //
 // GCC 12 destroys temporaries of a co_await expression twice when they own
 // memory, so every operand below is a named local, never a temporary.
-#include "app.hpp"
+#include "framework/app.hpp"
 #include "core/result.hpp"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "op_args.hpp"
+#include "framework/op_args.hpp"
 
 #include <limits>
 

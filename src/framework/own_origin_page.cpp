@@ -1,7 +1,7 @@
-#include "own_origin_page.hpp"
+#include "framework/own_origin_page.hpp"
 
-#include "permission.hpp"
-#include "net/external_url.hpp"
+#include "framework/permission.hpp"
+#include "framework/net/external_url.hpp"
 
 #include <QDesktopServices>
 #include <QWebEngineNewWindowRequest>

@@ -1,6 +1,6 @@
-#include "paint_guard.hpp"
+#include "framework/paint_guard.hpp"
 
-#include "display_gone.hpp"
+#include "framework/display_gone.hpp"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "path_plugin.hpp"
+#include "framework/path_plugin.hpp"
 
-#include "command_args.hpp"
-#include "op_args.hpp"
+#include "framework/command_args.hpp"
+#include "framework/op_args.hpp"
 
 #include "framework/app.hpp"
 

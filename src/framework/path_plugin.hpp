@@ -2,7 +2,7 @@
 // The path service "path": the program's folders and the user's known
 // folders by name, and lexical path helpers (join, normalize, dirname,
 // basename, extname, is_absolute, resolve). Nothing here touches the disk.
-#include "app_folders.hpp"
+#include "framework/app_folders.hpp"
 
 #include "framework/plugin.hpp"
 

@@ -1,4 +1,4 @@
-#include "permission.hpp"
+#include "framework/permission.hpp"
 
 #include <algorithm>
 #include <cctype>

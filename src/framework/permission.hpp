@@ -1,6 +1,6 @@
 #pragma once
 // The permission check that every page call of a plug-in operation passes.
-#include "context.hpp"
+#include "framework/context.hpp"
 #include "core/result.hpp"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "permission_sets.hpp"
+#include "framework/permission_sets.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "plugin.hpp"
+#include "framework/plugin.hpp"
 
 namespace velbrook::framework {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A named plug-in service that pages reach as "plugin:<name>|<operation>".
-#include "invocation.hpp"
-#include "permission_sets.hpp"
+#include "framework/invocation.hpp"
+#include "framework/permission_sets.hpp"
 
 #include <memory>
 #include <string>

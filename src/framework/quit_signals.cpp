@@ -1,6 +1,6 @@
-#include "quit_signals.hpp"
+#include "framework/quit_signals.hpp"
 
-#include "app.hpp"
+#include "framework/app.hpp"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "quit_watchdog.hpp"
+#include "framework/quit_watchdog.hpp"
 
 #include <spdlog/spdlog.h>
 

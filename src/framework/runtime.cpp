@@ -1,4 +1,4 @@
-#include "runtime.hpp"
+#include "framework/runtime.hpp"
 
 namespace velbrook::framework {
 

@@ -6,7 +6,7 @@
 // thread's answer to a window or clipboard operation. The workers start with
 // the first use of the runtime, not with the program: a start that runs no
 // command yet keeps no idle pool.
-#include "asio_prelude.hpp"
+#include "framework/asio_prelude.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "save_file.hpp"
+#include "framework/save_file.hpp"
 
 #include "core/write_refusal.hpp"
 #include "platform/system_files.hpp"

@@ -1,6 +1,6 @@
-#include "start_up_memory.hpp"
+#include "framework/start_up_memory.hpp"
 
-#include "web_window.hpp"
+#include "framework/web_window.hpp"
 
 #include <QTimer>
 

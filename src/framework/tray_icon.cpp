@@ -1,4 +1,4 @@
-#include "tray_icon.hpp"
+#include "framework/tray_icon.hpp"
 
 #include <QCursor>
 #include <QIcon>

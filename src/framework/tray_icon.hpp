@@ -1,7 +1,7 @@
 #pragma once
 // The system tray icon with its menu, on Qt's QSystemTrayIcon. Its clicks and
 // menu choices go to the tray handlers registered on the application builder.
-#include "app_builder.hpp"
+#include "framework/app_builder.hpp"
 #include "core/result.hpp"
 
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "user_settings.hpp"
+#include "framework/user_settings.hpp"
 
 #include "core/text.hpp"
-#include "net/curl_library.hpp"
+#include "framework/net/curl_library.hpp"
 #include "platform/system_files.hpp"
 
 #include <algorithm>

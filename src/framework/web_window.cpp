@@ -1,9 +1,9 @@
-#include "web_window.hpp"
+#include "framework/web_window.hpp"
 
-#include "app.hpp"
-#include "asset_scheme.hpp"
-#include "bridge.hpp"
-#include "own_origin_page.hpp"
+#include "framework/app.hpp"
+#include "framework/asset_scheme.hpp"
+#include "framework/bridge.hpp"
+#include "framework/own_origin_page.hpp"
 #include "platform/taskbar.hpp"
 
 #include <QCloseEvent>

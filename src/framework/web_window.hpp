@@ -1,7 +1,7 @@
 #pragma once
 // A top-level window holding one web view with its bridge.
-#include "context.hpp"
-#include "permission.hpp"
+#include "framework/context.hpp"
+#include "framework/permission.hpp"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "window_plugin.hpp"
+#include "framework/window_plugin.hpp"
 
-#include "command_args.hpp"
-#include "op_args.hpp"
+#include "framework/command_args.hpp"
+#include "framework/op_args.hpp"
 
 #include "framework/app.hpp"
 #include "framework/web_window.hpp"

@@ -1,6 +1,6 @@
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
-#include "commands.hpp"
+#include "main/commands.hpp"
 
 namespace velbrook::host {
 

@@ -1,13 +1,13 @@
-#include "commands.hpp"
+#include "main/commands.hpp"
 
-#include "delivery/delivery_commands.hpp"
-#include "docking/docking_commands.hpp"
-#include "files/file_commands.hpp"
-#include "gif/gif_commands.hpp"
-#include "files/storage_commands.hpp"
-#include "files/template_commands.hpp"
-#include "recognition/recognition_commands.hpp"
-#include "selection/selection_commands.hpp"
+#include "main/delivery/delivery_commands.hpp"
+#include "main/docking/docking_commands.hpp"
+#include "main/files/file_commands.hpp"
+#include "main/gif/gif_commands.hpp"
+#include "main/files/storage_commands.hpp"
+#include "main/files/template_commands.hpp"
+#include "main/recognition/recognition_commands.hpp"
+#include "main/selection/selection_commands.hpp"
 
 namespace velbrook::host {
 

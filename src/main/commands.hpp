@@ -1,6 +1,6 @@
 #pragma once
 // Each group of commands adds its entries to the table here.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

@@ -1,4 +1,4 @@
-#include "dispatcher.hpp"
+#include "main/dispatcher.hpp"
 
 #include <spdlog/spdlog.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The single command handler of the host: matches the name, reads the
 // arguments and runs the command, answering each request exactly once.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

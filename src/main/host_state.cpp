@@ -1,4 +1,4 @@
-#include "host_state.hpp"
+#include "main/host_state.hpp"
 
 #include <iostream>
 #include <mutex>

@@ -1,11 +1,11 @@
 // The program's entry: assembles the application from its services and
 // handlers, builds the built-in context on a start-up thread with an 8 MiB
 // stack, and runs the event loop.
-#include "dispatcher.hpp"
-#include "setup/services.hpp"
-#include "setup/setup.hpp"
-#include "setup/tray.hpp"
-#include "setup/window_events.hpp"
+#include "main/dispatcher.hpp"
+#include "main/setup/services.hpp"
+#include "main/setup/setup.hpp"
+#include "main/setup/tray.hpp"
+#include "main/setup/window_events.hpp"
 
 #include "framework/app_builder.hpp"
 #include "framework/context.hpp"

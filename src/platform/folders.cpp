@@ -1,4 +1,4 @@
-#include "folders.hpp"
+#include "platform/folders.hpp"
 
 namespace velbrook::platform {
 

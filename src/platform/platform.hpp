@@ -6,10 +6,10 @@
 // connection to the window system, one call at a time, from whichever thread
 // makes them; clipboard writes are carried out on the main thread, which
 // owns the clipboard.
-#include "clipboard.hpp"
-#include "keyboard.hpp"
-#include "window_system.hpp"
-#include "window_watch.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/window_system.hpp"
+#include "platform/window_watch.hpp"
 
 #include "core/result.hpp"
 

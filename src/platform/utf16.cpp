@@ -1,4 +1,4 @@
-#include "utf16.hpp"
+#include "platform/utf16.hpp"
 
 namespace velbrook::platform {
 

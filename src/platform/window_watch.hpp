@@ -3,7 +3,7 @@
 // changes, a watched window moves, resizes or is unmapped, a watched window
 // is destroyed. A backend without such news has no watch; its users then
 // look for themselves from time to time.
-#include "window_system.hpp"
+#include "platform/window_system.hpp"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "external_url.hpp"
+#include "framework/net/external_url.hpp"
 
 namespace velbrook::framework {
 

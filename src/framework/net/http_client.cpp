@@ -1,7 +1,7 @@
-#include "http_client.hpp"
+#include "framework/net/http_client.hpp"
 
-#include "curl_library.hpp"
-#include "redirects.hpp"
+#include "framework/net/curl_library.hpp"
+#include "framework/net/redirects.hpp"
 
 #include "core/text.hpp"
 

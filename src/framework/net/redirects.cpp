@@ -1,8 +1,8 @@
-#include "redirects.hpp"
+#include "framework/net/redirects.hpp"
 
 #include "core/text.hpp"
 
-#include "curl_library.hpp"
+#include "framework/net/curl_library.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The rules of a followed redirect, as a fetch has them: which answers are
 // redirects, where they lead, and what the next request keeps.
-#include "http_client.hpp"
+#include "framework/net/http_client.hpp"
 
 #include <optional>
 #include <string>

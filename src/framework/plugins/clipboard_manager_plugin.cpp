@@ -1,4 +1,4 @@
-#include "clipboard_manager_plugin.hpp"
+#include "framework/plugins/clipboard_manager_plugin.hpp"
 
 #include "framework/command_args.hpp"
 

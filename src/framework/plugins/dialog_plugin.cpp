@@ -1,6 +1,6 @@
-#include "dialog_plugin.hpp"
+#include "framework/plugins/dialog_plugin.hpp"
 
-#include "fs/fs_scope.hpp"
+#include "framework/plugins/fs/fs_scope.hpp"
 #include "framework/command_args.hpp"
 #include "framework/op_args.hpp"
 

@@ -1,4 +1,4 @@
-#include "log_plugin.hpp"
+#include "framework/plugins/log_plugin.hpp"
 
 #include "framework/command_args.hpp"
 

@@ -1,4 +1,4 @@
-#include "machine_uid_plugin.hpp"
+#include "framework/plugins/machine_uid_plugin.hpp"
 
 #include <QByteArray>
 #include <QSysInfo>

@@ -1,4 +1,4 @@
-#include "os_plugin.hpp"
+#include "framework/plugins/os_plugin.hpp"
 
 #include "platform/os_info.hpp"
 

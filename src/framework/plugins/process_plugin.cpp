@@ -1,4 +1,4 @@
-#include "process_plugin.hpp"
+#include "framework/plugins/process_plugin.hpp"
 
 #include "framework/command_args.hpp"
 

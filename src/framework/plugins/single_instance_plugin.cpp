@@ -1,4 +1,4 @@
-#include "single_instance_plugin.hpp"
+#include "framework/plugins/single_instance_plugin.hpp"
 
 #include "framework/app.hpp"
 #include "platform/folders.hpp"

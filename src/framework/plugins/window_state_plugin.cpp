@@ -1,4 +1,4 @@
-#include "window_state_plugin.hpp"
+#include "framework/plugins/window_state_plugin.hpp"
 
 #include "framework/command_args.hpp"
 

@@ -1,4 +1,4 @@
-#include "delivery/attachment_text.hpp"
+#include "main/delivery/attachment_text.hpp"
 
 #include <array>
 

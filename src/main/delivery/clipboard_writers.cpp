@@ -1,7 +1,7 @@
-#include "delivery/clipboard_writers.hpp"
+#include "main/delivery/clipboard_writers.hpp"
 
-#include "files/image_file.hpp"
-#include "files/local_files.hpp"
+#include "main/files/image_file.hpp"
+#include "main/files/local_files.hpp"
 
 #include <sodium.h>
 

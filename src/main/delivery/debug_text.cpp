@@ -1,4 +1,4 @@
-#include "delivery/debug_text.hpp"
+#include "main/delivery/debug_text.hpp"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "delivery/delivery.hpp"
+#include "main/delivery/delivery.hpp"
 
-#include "delivery/attachment_text.hpp"
-#include "delivery/clipboard_writers.hpp"
-#include "delivery/debug_text.hpp"
+#include "main/delivery/attachment_text.hpp"
+#include "main/delivery/clipboard_writers.hpp"
+#include "main/delivery/debug_text.hpp"
 
 namespace velbrook::host {
 

@@ -4,10 +4,10 @@
 // failure ends a sequence with its text; what was delivered stays delivered.
 // Each sequence holds the delivery lock from its first clipboard write to its
 // end, so two deliveries never interleave their items and keys.
-#include "delivery/async_lock.hpp"
+#include "main/delivery/async_lock.hpp"
 #include "framework/asio_prelude.hpp"
 #include "core/result.hpp"
-#include "delivery/keystrokes.hpp"
+#include "main/delivery/keystrokes.hpp"
 #include "platform/platform.hpp"
 
 #include <chrono>

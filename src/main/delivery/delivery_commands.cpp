@@ -1,7 +1,7 @@
-#include "delivery/delivery_commands.hpp"
+#include "main/delivery/delivery_commands.hpp"
 
-#include "delivery/delivery.hpp"
-#include "delivery/delivery_environment.hpp"
+#include "main/delivery/delivery.hpp"
+#include "main/delivery/delivery_environment.hpp"
 
 namespace velbrook::host {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Commands 9-18: sending, pasting and copying texts, images and files.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

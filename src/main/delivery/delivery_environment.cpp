@@ -1,7 +1,7 @@
-#include "delivery/delivery_environment.hpp"
+#include "main/delivery/delivery_environment.hpp"
 
-#include "host_state.hpp"
-#include "recognition/remembered_windows.hpp"
+#include "main/host_state.hpp"
+#include "main/recognition/remembered_windows.hpp"
 
 #include <QtGlobal>
 

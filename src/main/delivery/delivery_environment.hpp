@@ -3,7 +3,7 @@
 // real pauses, standard output, the one delivery lock and record of
 // unfetched pastes of the process, and the identities of the windows handed
 // to the pages.
-#include "delivery/delivery.hpp"
+#include "main/delivery/delivery.hpp"
 #include "framework/app.hpp"
 
 namespace velbrook::host {

@@ -1,6 +1,6 @@
-#include "delivery/keystrokes.hpp"
+#include "main/delivery/keystrokes.hpp"
 
-#include "delivery/debug_text.hpp"
+#include "main/delivery/debug_text.hpp"
 
 #include <algorithm>
 #include <vector>

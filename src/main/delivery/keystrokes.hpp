@@ -5,7 +5,7 @@
 // thread.
 #include "core/result.hpp"
 #include "platform/platform.hpp"
-#include "recognition/window_identity.hpp"
+#include "main/recognition/window_identity.hpp"
 
 #include <chrono>
 #include <cstdint>

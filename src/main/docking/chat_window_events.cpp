@@ -1,11 +1,11 @@
-#include "docking/chat_window_events.hpp"
+#include "main/docking/chat_window_events.hpp"
 
-#include "docking/told_rects.hpp"
+#include "main/docking/told_rects.hpp"
 
-#include "host_state.hpp"
-#include "main_window_label.hpp"
-#include "recognition/browser_attach_settings.hpp"
-#include "recognition/window_recognition.hpp"
+#include "main/host_state.hpp"
+#include "main/main_window_label.hpp"
+#include "main/recognition/browser_attach_settings.hpp"
+#include "main/recognition/window_recognition.hpp"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -8,8 +8,8 @@
 // window's rectangle as it is when they go, which spares the page a
 // question per frame while the user drags it. A destroyed window is marked gone in
 // KnownWindows at once, before the page hears of it.
-#include "docking/window_change_batch.hpp"
-#include "recognition/remembered_windows.hpp"
+#include "main/docking/window_change_batch.hpp"
+#include "main/recognition/remembered_windows.hpp"
 
 #include "framework/app.hpp"
 #include "platform/platform.hpp"

@@ -1,4 +1,4 @@
-#include "docking/docking.hpp"
+#include "main/docking/docking.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The arithmetic of docking the main window beside a chat window and of
 // centring it again. Physical screen pixels; a position is the outer
 // top-left corner.
-#include "recognition/window_recognition.hpp"
+#include "main/recognition/window_recognition.hpp"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Commands 5-8 and 20: docking the main window beside a chat window,
 // detaching it, and the shared browser setting.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

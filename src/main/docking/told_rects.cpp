@@ -1,4 +1,4 @@
-#include "docking/told_rects.hpp"
+#include "main/docking/told_rects.hpp"
 
 namespace velbrook::host {
 

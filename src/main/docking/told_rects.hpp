@@ -3,7 +3,7 @@
 // the page. The position step that follows such a news asks to dock beside
 // that very rectangle, read from the X server a moment before: it is taken
 // from here instead of being read again. Event-loop thread.
-#include "recognition/window_recognition.hpp"
+#include "main/recognition/window_recognition.hpp"
 
 #include <cstdint>
 #include <map>

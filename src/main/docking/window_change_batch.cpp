@@ -1,4 +1,4 @@
-#include "docking/window_change_batch.hpp"
+#include "main/docking/window_change_batch.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The window manager's news gathered between two deliveries to the page:
 // however many events arrive while the user drags a window, the page hears
 // of them once, as one payload.
-#include "recognition/window_recognition.hpp"
+#include "main/recognition/window_recognition.hpp"
 
 #include "platform/window_watch.hpp"
 

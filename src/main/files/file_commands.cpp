@@ -1,6 +1,6 @@
-#include "files/file_commands.hpp"
+#include "main/files/file_commands.hpp"
 
-#include "files/image_data_url.hpp"
+#include "main/files/image_data_url.hpp"
 
 #include "framework/main_thread.hpp"
 #include "platform/file_manager.hpp"

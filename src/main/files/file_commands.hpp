@@ -1,7 +1,7 @@
 #pragma once
 // Commands 21-22: showing a file in the file manager and reading an image
 // file as a data URL.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

@@ -1,8 +1,8 @@
-#include "files/image_data_url.hpp"
+#include "main/files/image_data_url.hpp"
 
-#include "files/image_file.hpp"
-#include "files/image_preview.hpp"
-#include "files/local_files.hpp"
+#include "main/files/image_file.hpp"
+#include "main/files/image_preview.hpp"
+#include "main/files/local_files.hpp"
 
 #include "core/text.hpp"
 #include "framework/base64.hpp"

@@ -1,6 +1,6 @@
-#include "files/image_file.hpp"
+#include "main/files/image_file.hpp"
 
-#include "files/local_files.hpp"
+#include "main/files/local_files.hpp"
 
 namespace velbrook::host {
 

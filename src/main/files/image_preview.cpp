@@ -1,4 +1,4 @@
-#include "files/image_preview.hpp"
+#include "main/files/image_preview.hpp"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "files/import_template.hpp"
+#include "main/files/import_template.hpp"
 
 #include "core/write_refusal.hpp"
 #include "platform/system_files.hpp"

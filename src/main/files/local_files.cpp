@@ -1,4 +1,4 @@
-#include "files/local_files.hpp"
+#include "main/files/local_files.hpp"
 
 #include <system_error>
 

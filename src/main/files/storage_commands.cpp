@@ -1,6 +1,6 @@
-#include "files/storage_commands.hpp"
+#include "main/files/storage_commands.hpp"
 
-#include "files/storage_folder.hpp"
+#include "main/files/storage_folder.hpp"
 #include "platform/folders.hpp"
 
 namespace velbrook::host {

@@ -1,7 +1,7 @@
 #pragma once
 // get_storage_folder_state: the free bytes and writability of the
 // folder that holds the pages' storage.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

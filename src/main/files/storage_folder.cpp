@@ -1,4 +1,4 @@
-#include "files/storage_folder.hpp"
+#include "main/files/storage_folder.hpp"
 
 #include <QStorageInfo>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "files/template_commands.hpp"
+#include "main/files/template_commands.hpp"
 
-#include "files/import_template.hpp"
+#include "main/files/import_template.hpp"
 #include "platform/folders.hpp"
 
 #include <QString>

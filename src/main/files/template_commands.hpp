@@ -1,7 +1,7 @@
 #pragma once
 // Command 23, get_import_template_path: the import template's path, written
 // first when it is missing.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

@@ -1,8 +1,8 @@
-#include "gif/gif_commands.hpp"
+#include "main/gif/gif_commands.hpp"
 
-#include "delivery/delivery_environment.hpp"
-#include "gif/gif_delivery.hpp"
-#include "recognition/browser_attach_settings.hpp"
+#include "main/delivery/delivery_environment.hpp"
+#include "main/gif/gif_delivery.hpp"
+#include "main/recognition/browser_attach_settings.hpp"
 
 #include "platform/folders.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Command 19, download_and_copy_gif.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

@@ -1,8 +1,8 @@
-#include "gif/gif_delivery.hpp"
+#include "main/gif/gif_delivery.hpp"
 
-#include "delivery/clipboard_writers.hpp"
-#include "files/local_files.hpp"
-#include "recognition/window_recognition.hpp"
+#include "main/delivery/clipboard_writers.hpp"
+#include "main/files/local_files.hpp"
+#include "main/recognition/window_recognition.hpp"
 
 namespace velbrook::host {
 

@@ -2,8 +2,8 @@
 // download_and_copy_gif: fetch the GIF into the cache once, put the cached
 // file on the clipboard, and send it into the given window or, without one,
 // into the chat window in front.
-#include "delivery/delivery.hpp"
-#include "gif/gif_download.hpp"
+#include "main/delivery/delivery.hpp"
+#include "main/gif/gif_download.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "gif/gif_download.hpp"
+#include "main/gif/gif_download.hpp"
 
-#include "files/local_files.hpp"
+#include "main/files/local_files.hpp"
 
 #include <boost/beast/http/status.hpp>
 #include <sodium.h>

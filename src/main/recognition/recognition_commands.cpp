@@ -1,9 +1,9 @@
-#include "recognition/recognition_commands.hpp"
+#include "main/recognition/recognition_commands.hpp"
 
-#include "host_state.hpp"
-#include "recognition/remembered_windows.hpp"
-#include "recognition/browser_attach_settings.hpp"
-#include "recognition/window_recognition.hpp"
+#include "main/host_state.hpp"
+#include "main/recognition/remembered_windows.hpp"
+#include "main/recognition/browser_attach_settings.hpp"
+#include "main/recognition/window_recognition.hpp"
 
 namespace velbrook::host {
 

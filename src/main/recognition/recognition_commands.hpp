@@ -1,7 +1,7 @@
 #pragma once
 // Commands 1-4: the chat windows open, the one in front, a window's
 // rectangle and whether it is in front.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

@@ -1,6 +1,6 @@
-#include "recognition/remembered_windows.hpp"
+#include "main/recognition/remembered_windows.hpp"
 
-#include "host_state.hpp"
+#include "main/host_state.hpp"
 
 namespace velbrook::host {
 

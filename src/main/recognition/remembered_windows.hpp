@@ -2,7 +2,7 @@
 // The windows handed to the pages (a recognised or an attached chat window):
 // the process's one record of their identities, and whatever follows them
 // on the window manager's side (docking's watch, when the platform has one).
-#include "recognition/window_identity.hpp"
+#include "main/recognition/window_identity.hpp"
 
 #include "framework/app.hpp"
 

@@ -1,4 +1,4 @@
-#include "recognition/window_identity.hpp"
+#include "main/recognition/window_identity.hpp"
 
 #include <algorithm>
 

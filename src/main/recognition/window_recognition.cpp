@@ -1,4 +1,4 @@
-#include "recognition/window_recognition.hpp"
+#include "main/recognition/window_recognition.hpp"
 
 #include "platform/utf16.hpp"
 

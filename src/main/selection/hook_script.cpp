@@ -1,4 +1,4 @@
-#include "selection/hook_script.hpp"
+#include "main/selection/hook_script.hpp"
 
 #include <nlohmann/json.hpp>
 

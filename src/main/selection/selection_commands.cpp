@@ -1,9 +1,9 @@
-#include "selection/selection_commands.hpp"
+#include "main/selection/selection_commands.hpp"
 
-#include "delivery/async_lock.hpp"
-#include "selection/hook_script.hpp"
-#include "selection/selection_windows.hpp"
-#include "selection/window_steps.hpp"
+#include "main/delivery/async_lock.hpp"
+#include "main/selection/hook_script.hpp"
+#include "main/selection/selection_windows.hpp"
+#include "main/selection/window_steps.hpp"
 
 #include "framework/web_window.hpp"
 

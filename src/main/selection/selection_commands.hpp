@@ -1,7 +1,7 @@
 #pragma once
 // The selection feature's commands: create_toolbar_window and
 // create_translation_window.
-#include "command_table.hpp"
+#include "main/command_table.hpp"
 
 namespace velbrook::host {
 

@@ -1,4 +1,4 @@
-#include "selection/selection_windows.hpp"
+#include "main/selection/selection_windows.hpp"
 
 namespace velbrook::host {
 

@@ -1,4 +1,4 @@
-#include "selection/window_steps.hpp"
+#include "main/selection/window_steps.hpp"
 
 #include "framework/main_thread.hpp"
 #include "framework/web_window.hpp"

@@ -3,7 +3,7 @@
 // event-loop thread: close and wait for the destruction, build, shadow,
 // position, show, bring forward, and evaluate a script once the page has
 // loaded.
-#include "docking/docking.hpp"
+#include "main/docking/docking.hpp"
 
 #include "framework/app.hpp"
 #include "core/result.hpp"

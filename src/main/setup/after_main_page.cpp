@@ -1,4 +1,4 @@
-#include "setup/after_main_page.hpp"
+#include "main/setup/after_main_page.hpp"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "setup/main_window.hpp"
+#include "main/setup/main_window.hpp"
 
 #include "framework/web_window.hpp"
 

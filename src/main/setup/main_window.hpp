@@ -1,6 +1,6 @@
 #pragma once
 // Bringing the main window back from the tray or from a second start.
-#include "main_window_label.hpp"
+#include "main/main_window_label.hpp"
 
 #include "framework/app.hpp"
 

@@ -1,7 +1,7 @@
-#include "setup/services.hpp"
+#include "main/setup/services.hpp"
 
-#include "setup/main_window.hpp"
-#include "selection/selection_windows.hpp"
+#include "main/setup/main_window.hpp"
+#include "main/selection/selection_windows.hpp"
 
 #include "framework/plugins/autostart/autostart_plugin.hpp"
 #include "framework/plugins/clipboard_manager_plugin.hpp"

@@ -1,6 +1,6 @@
-#include "setup/tray.hpp"
+#include "main/setup/tray.hpp"
 
-#include "setup/main_window.hpp"
+#include "main/setup/main_window.hpp"
 
 #include "framework/tray_icon.hpp"
 

@@ -1,6 +1,6 @@
-#include "setup/window_events.hpp"
+#include "main/setup/window_events.hpp"
 
-#include "setup/window_state.hpp"
+#include "main/setup/window_state.hpp"
 
 #include "framework/web_window.hpp"
 

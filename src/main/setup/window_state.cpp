@@ -1,4 +1,4 @@
-#include "setup/window_state.hpp"
+#include "main/setup/window_state.hpp"
 
 #include "framework/plugins/window_state_plugin.hpp"
 

@@ -1,9 +1,9 @@
-#include "clipboard_win32.hpp"
+#include "platform/win32/clipboard_win32.hpp"
 
-#include "../utf16.hpp"
-#include "dropfiles.hpp"
-#include "image_codec_win32.hpp"
-#include "system_error.hpp"
+#include "platform/utf16.hpp"
+#include "platform/win32/dropfiles.hpp"
+#include "platform/win32/image_codec_win32.hpp"
+#include "platform/win32/system_error.hpp"
 
 #include <cstring>
 #include <iostream>

@@ -1,6 +1,6 @@
 #pragma once
 // The Windows clipboard, opened without an owner window, one write at a time.
-#include "../clipboard.hpp"
+#include "platform/clipboard.hpp"
 
 #include <windows.h>
 

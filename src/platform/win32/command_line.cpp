@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "platform/win32/command_line.hpp"
 
 namespace velbrook::platform::win32 {
 

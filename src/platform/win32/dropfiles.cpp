@@ -1,4 +1,4 @@
-#include "dropfiles.hpp"
+#include "platform/win32/dropfiles.hpp"
 
 #include <windows.h>
 #include <shlobj.h>

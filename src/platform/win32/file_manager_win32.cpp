@@ -1,10 +1,10 @@
 // Showing a file in Explorer: explorer.exe from the Windows folder (never a
 // search of the current folder or PATH) with "/select," and the path.
-#include "../file_manager.hpp"
+#include "platform/file_manager.hpp"
 
-#include "../utf16.hpp"
-#include "command_line.hpp"
-#include "system_error.hpp"
+#include "platform/utf16.hpp"
+#include "platform/win32/command_line.hpp"
+#include "platform/win32/system_error.hpp"
 
 #include <windows.h>
 

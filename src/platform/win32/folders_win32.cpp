@@ -1,5 +1,5 @@
 // The Windows known folders: roaming and local application data.
-#include "../folders.hpp"
+#include "platform/folders.hpp"
 
 #include <windows.h>
 #include <knownfolders.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Window handles travel as unsigned 64-bit integers.
-#include "../window_system.hpp"
+#include "platform/window_system.hpp"
 
 #include <windows.h>
 

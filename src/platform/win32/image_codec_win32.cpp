@@ -1,4 +1,4 @@
-#include "image_codec_win32.hpp"
+#include "platform/win32/image_codec_win32.hpp"
 
 #include <windows.h>
 #include <objbase.h>

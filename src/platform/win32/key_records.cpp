@@ -1,4 +1,4 @@
-#include "key_records.hpp"
+#include "platform/win32/key_records.hpp"
 
 namespace velbrook::platform::win32 {
 

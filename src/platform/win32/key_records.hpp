@@ -1,6 +1,6 @@
 #pragma once
 // The INPUT records of one key operation, as SendInput receives them.
-#include "../keyboard.hpp"
+#include "platform/keyboard.hpp"
 
 #include <windows.h>
 

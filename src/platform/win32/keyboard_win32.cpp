@@ -1,6 +1,6 @@
-#include "keyboard_win32.hpp"
+#include "platform/win32/keyboard_win32.hpp"
 
-#include "key_records.hpp"
+#include "platform/win32/key_records.hpp"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The keyboard simulator: one SendInput call per key operation.
-#include "../keyboard.hpp"
+#include "platform/keyboard.hpp"
 
 namespace velbrook::platform::win32 {
 

@@ -1,8 +1,8 @@
 // The Windows backend of the platform layer.
-#include "../platform.hpp"
-#include "clipboard_win32.hpp"
-#include "keyboard_win32.hpp"
-#include "window_system_win32.hpp"
+#include "platform/platform.hpp"
+#include "platform/win32/clipboard_win32.hpp"
+#include "platform/win32/keyboard_win32.hpp"
+#include "platform/win32/window_system_win32.hpp"
 
 namespace velbrook::platform {
 

@@ -1,6 +1,6 @@
-#include "system_error.hpp"
+#include "platform/win32/system_error.hpp"
 
-#include "../utf16.hpp"
+#include "platform/utf16.hpp"
 
 #include <cstdio>
 

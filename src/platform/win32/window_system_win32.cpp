@@ -1,7 +1,7 @@
-#include "window_system_win32.hpp"
+#include "platform/win32/window_system_win32.hpp"
 
-#include "handles.hpp"
-#include "system_error.hpp"
+#include "platform/win32/handles.hpp"
+#include "platform/win32/system_error.hpp"
 
 #include <windows.h>
 

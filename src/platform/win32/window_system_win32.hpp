@@ -1,6 +1,6 @@
 #pragma once
 // Top-level windows through the Win32 window functions.
-#include "../window_system.hpp"
+#include "platform/window_system.hpp"
 
 namespace velbrook::platform::win32 {
 

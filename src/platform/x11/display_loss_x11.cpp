@@ -1,6 +1,6 @@
 #include "platform/display_loss.hpp"
 
-#include "x11_error_trap.hpp"
+#include "platform/x11/x11_error_trap.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>  // the display's request buffer

@@ -1,5 +1,5 @@
 // XDG base directories for the program's folders.
-#include "../folders.hpp"
+#include "platform/folders.hpp"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 // an error trap that syncs and then reads what failed.
 #include "platform/global_hotkeys.hpp"
 
-#include "x11_error_trap.hpp"
+#include "platform/x11/x11_error_trap.hpp"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

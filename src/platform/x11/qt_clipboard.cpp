@@ -3,7 +3,7 @@
 // the paste; a write from another thread is handed to it and waited for.
 // Every answered request for the data (not for the list of formats) is
 // counted, so that a paste can wait until the chat program has its text.
-#include "x11_backend.hpp"
+#include "platform/x11/x11_backend.hpp"
 
 #include <xcb/xcb.h>
 

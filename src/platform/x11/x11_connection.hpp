@@ -1,8 +1,8 @@
 #pragma once
 // The X11 backend's connection (Xlib side only): one Display behind one
 // lock, with X errors of its requests caught instead of ending the process.
-#include "x11_backend.hpp"
-#include "x11_error_trap.hpp"
+#include "platform/x11/x11_backend.hpp"
+#include "platform/x11/x11_error_trap.hpp"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "x11_error_trap.hpp"
+#include "platform/x11/x11_error_trap.hpp"
 
 #include <map>
 #include <mutex>

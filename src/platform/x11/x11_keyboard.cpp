@@ -1,7 +1,7 @@
 // Key events through XTest on the backend's own connection. "v" is typed by
 // its keycode in the current layout; a layout without it gets "v" mapped onto
 // a spare keycode.
-#include "x11_connection.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>

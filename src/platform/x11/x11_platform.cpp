@@ -1,5 +1,5 @@
 // The X11 backend as one platform: EWMH windows, XTest keys, Qt's clipboard.
-#include "x11_backend.hpp"
+#include "platform/x11/x11_backend.hpp"
 
 namespace velbrook::platform {
 

@@ -7,7 +7,7 @@
 // title bar moves and what a raise restacks. The thread sleeps in poll()
 // until the server or a caller wakes it; nothing is asked of the server
 // while nothing happens.
-#include "x11_connection.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 #include <X11/Xatom.h>
 

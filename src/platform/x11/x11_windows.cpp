@@ -3,7 +3,7 @@
 // activation requests, _NET_WM_PID and /proc for the process image. Waiting
 // for a window to take the focus reads X events on a second connection of
 // its own, so that the queries of other threads never wait behind it.
-#include "x11_connection.hpp"
+#include "platform/x11/x11_connection.hpp"
 
 #include "platform/utf16.hpp"
 

@@ -1,4 +1,4 @@
-#include "autostart_entry.hpp"
+#include "framework/plugins/autostart/autostart_entry.hpp"
 
 namespace velbrook::framework {
 

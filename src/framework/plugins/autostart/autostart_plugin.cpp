@@ -1,6 +1,6 @@
-#include "autostart_plugin.hpp"
+#include "framework/plugins/autostart/autostart_plugin.hpp"
 
-#include "autostart_entry.hpp"
+#include "framework/plugins/autostart/autostart_entry.hpp"
 
 #include "framework/app.hpp"
 #include "framework/plugins/fs/fs_ops.hpp"

@@ -1,4 +1,4 @@
-#include "credentials_plugin.hpp"
+#include "framework/plugins/credentials/credentials_plugin.hpp"
 
 #include "framework/command_args.hpp"
 

@@ -1,4 +1,4 @@
-#include "fs_ops.hpp"
+#include "framework/plugins/fs/fs_ops.hpp"
 
 #include "core/write_refusal.hpp"
 #include "framework/save_file.hpp"

@@ -1,7 +1,7 @@
 #include "framework/base64.hpp"
-#include "fs_plugin.hpp"
+#include "framework/plugins/fs/fs_plugin.hpp"
 
-#include "fs_ops.hpp"
+#include "framework/plugins/fs/fs_ops.hpp"
 
 #include "framework/app.hpp"
 #include "framework/command_args.hpp"

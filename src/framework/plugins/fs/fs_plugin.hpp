@@ -5,7 +5,7 @@
 // this run). A path outside it is refused with "forbidden path: <path>"
 // before anything is touched. The file work runs on the runtime's workers.
 #include "framework/app_folders.hpp"
-#include "fs_scope.hpp"
+#include "framework/plugins/fs/fs_scope.hpp"
 
 #include "framework/plugin.hpp"
 

@@ -1,4 +1,4 @@
-#include "fs_scope.hpp"
+#include "framework/plugins/fs/fs_scope.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "global_shortcut_plugin.hpp"
+#include "framework/plugins/global_shortcut/global_shortcut_plugin.hpp"
 
 #include "framework/command_args.hpp"
 
 #include "framework/app.hpp"
 #include "framework/plugins/event_channel.hpp"
-#include "shortcut_text.hpp"
+#include "framework/plugins/global_shortcut/shortcut_text.hpp"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "shortcut_text.hpp"
+#include "framework/plugins/global_shortcut/shortcut_text.hpp"
 
 #include "core/text.hpp"
 

@@ -1,9 +1,9 @@
 #include "framework/base64.hpp"
-#include "fetch_args.hpp"
+#include "framework/plugins/http/fetch_args.hpp"
 
 #include "core/text.hpp"
 #include "framework/permission.hpp"
-#include "net/curl_library.hpp"
+#include "framework/net/curl_library.hpp"
 
 #include <sodium.h>
 

@@ -1,9 +1,9 @@
 #include "framework/base64.hpp"
 
 #include "framework/command_args.hpp"
-#include "http_plugin.hpp"
+#include "framework/plugins/http/http_plugin.hpp"
 
-#include "fetch_args.hpp"
+#include "framework/plugins/http/fetch_args.hpp"
 #include "framework/app.hpp"
 #include "framework/permission.hpp"
 

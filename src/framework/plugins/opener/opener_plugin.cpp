@@ -1,4 +1,4 @@
-#include "opener_plugin.hpp"
+#include "framework/plugins/opener/opener_plugin.hpp"
 
 #include "framework/net/external_url.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell_plugin.hpp"
+#include "framework/plugins/opener/shell_plugin.hpp"
 
 #include "framework/net/external_url.hpp"
 

@@ -1,4 +1,4 @@
-#include "minisign.hpp"
+#include "framework/plugins/updater/minisign.hpp"
 
 #include "core/text.hpp"
 #include "framework/base64.hpp"

@@ -1,4 +1,4 @@
-#include "semver.hpp"
+#include "framework/plugins/updater/semver.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "update_manifest.hpp"
+#include "framework/plugins/updater/update_manifest.hpp"
 
-#include "semver.hpp"
+#include "framework/plugins/updater/semver.hpp"
 
 #include "platform/os_info.hpp"
 

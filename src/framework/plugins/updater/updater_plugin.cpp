@@ -1,10 +1,10 @@
-#include "updater_plugin.hpp"
+#include "framework/plugins/updater/updater_plugin.hpp"
 
 #include "framework/command_args.hpp"
 
 #include "framework/app.hpp"
 #include "framework/plugins/event_channel.hpp"
-#include "minisign.hpp"
+#include "framework/plugins/updater/minisign.hpp"
 
 #include <QProcess>
 #include <QString>

@@ -16,7 +16,7 @@
 // manifest URL) and VELBROOK_UPDATER_PUBKEY (the key as the settings hold it).
 #include "framework/plugin.hpp"
 #include "framework/net/http_client.hpp"
-#include "update_manifest.hpp"
+#include "framework/plugins/updater/update_manifest.hpp"
 
 #include <filesystem>
 #include <memory>
