@@ -14,6 +14,9 @@ vi.mock('../api/dataApi', () => {
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import { STORES, type StoreName } from './localDatabase'
 import { onLocalSaveFailure, type LocalSaveFailure } from './localSaveFailure'
+import { onCopyShownBehind } from './copyShownBehind'
+import { ErrorMessages } from '../api/errorMessages'
+import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import { getSyncService, LIBRARY_READ_KEY, libraryReadMarkKey, staleMarkKey, SyncService } from './syncService'
 
 const api = {
@@ -952,6 +955,65 @@ describe('a local copy that cannot follow the service', () => {
     await vi.waitFor(() => expect(console.warn).toHaveBeenCalledWith('Background sync failed:', expect.any(Error)))
     expect(service.cacheStale).toBe(true)
     expect(localStorage.getItem(staleMarkKey(service.db!.dbName))).toBe('true')
+  })
+
+  describe('a stale copy whose service cannot be read', () => {
+    async function staleCopy() {
+      const service = await freshService()
+      await service.db!.putBatch(STORES.CATEGORIES, [{ id: 'c1' }])
+      await service.db!.putBatch(STORES.GROUPS, [{ id: 'g' }])
+      await service.db!.putBatch(STORES.PHRASES, [
+        { id: 'p2', group_id: 'g', sort_order: 2 },
+        { id: 'p1', group_id: 'g', sort_order: 1 },
+      ])
+      localStorage.setItem(staleMarkKey(service.db!.dbName), 'true')
+      const again = new SyncService(service.userId)
+      await again.init()
+      return again
+    }
+    const listed = async (service: SyncService, useCache = true) => ({
+      categories: (await service.getCategories(useCache)).map((c) => c.id),
+      groups: (await service.getGroups(useCache)).map((g) => g.id),
+      phrases: (await service.getPhrases(useCache)).map((p) => p.id),
+    })
+
+    it.each([
+      ['no answer', () => new ServiceUnreachableError('connection refused')],
+      ['a failure of its own (500)', () => new HttpStatusError('HTTP Error: 500', 500)],
+    ])('%s: shows the copy as it is, told once, asked once per start and again by a fresh read', async (_n, fail) => {
+      const service = await staleCopy()
+      let told = 0
+      const stop = onCopyShownBehind(() => told++)
+      api.categories.getAll.mockRejectedValue(fail())
+      api.groups.getAll.mockRejectedValue(fail())
+      api.phrases.getAll.mockRejectedValue(fail())
+      const copy = { categories: ['c1'], groups: ['g'], phrases: ['p1', 'p2'] }
+      expect(await listed(service)).toEqual(copy)
+      expect(api.categories.getAll).toHaveBeenCalledTimes(1)
+      expect(await listed(service, false)).toEqual(copy)
+      expect(api.categories.getAll).toHaveBeenCalledTimes(4)
+      expect(told).toBe(1)
+      expect(service.cacheStale).toBe(true)
+
+      // The service answers again: the next sync rebuilds the copy.
+      serveLists([{ id: 'c1' }], [{ id: 'g' }], [{ id: 'p3', group_id: 'g', sort_order: 1 }])
+      await service.syncAll()
+      expect(service.cacheStale).toBe(false)
+      expect(await listed(service)).toEqual({ categories: ['c1'], groups: ['g'], phrases: ['p3'] })
+      stop()
+    })
+
+    it('passes on a sign-in the service refused (401), showing none of the copy', async () => {
+      const service = await staleCopy()
+      let told = 0
+      const stop = onCopyShownBehind(() => told++)
+      api.categories.getAll.mockRejectedValue(new Error(ErrorMessages.authExpired()))
+      api.groups.getAll.mockResolvedValue([] as never)
+      api.phrases.getAll.mockResolvedValue([] as never)
+      await expect(service.getCategories()).rejects.toThrow(ErrorMessages.authExpired())
+      stop()
+      expect(told).toBe(0)
+    })
   })
 
   it('a new service on the same database does not trust a copy marked stale before', async () => {

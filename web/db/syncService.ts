@@ -3,8 +3,10 @@
 // any, and the changes of the three kinds, each through the service first.
 // The service holds the library; the local copy only follows it. When a local
 // write fails the copy is marked stale, and until a sync has rebuilt it the
-// lists come from the service. Without a local database at all (a storage
-// folder that cannot be written) everything comes from the service.
+// lists come from the service, or from the copy as it is while the service
+// cannot be read. Without a local database at all (a storage folder that
+// cannot be written) everything comes from the service.
+import { isSignInExpired } from '../api/client'
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import type { Category, Group, Phrase } from '../api/types'
 import { bySortOrder } from '../library/sortOrder'
@@ -21,6 +23,7 @@ import {
 import { engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
 import { PhraseCache } from './phraseCache'
 import { writeThrough } from './writeThrough'
+import { reportCopyShownBehind } from './copyShownBehind'
 
 export interface LibraryLists {
   categories?: Category[]
@@ -81,6 +84,9 @@ export class SyncService {
   cacheStale: boolean
   // Why the local database could not be opened, while it cannot.
   openFailure: unknown = null
+
+  // A stale copy is shown as it is: the service could not rebuild it.
+  private shownBehind = false
 
   // The rebuild of a stale copy under way, shared by the writes that ask for it.
   private rebuilding: Promise<void> | null = null
@@ -276,6 +282,7 @@ export class SyncService {
         phraseApi.getAll(),
       ])
       lists = { categories, groups, phrases }
+      this.shownBehind = false
       console.log('Data received from server:', {
         categories: categories.length,
         groups: groups.length,
@@ -347,11 +354,7 @@ export class SyncService {
     // Writes a list fetched from the service into the store.
     keep: (list: T[]) => Promise<unknown> = (list) => this.database().putBatch(store, list),
   ): Promise<T[]> {
-    // A copy that missed changes is rebuilt (or, failing that, passed over).
-    if (!this.db || this.cacheStale) {
-      const lists = await this.syncFromServer()
-      return bySortOrder(lists[kind] as unknown as T[])
-    }
+    if (!this.db || this.cacheStale) return this.listOfStaleCopy<T>(kind, store, useCache)
     if (useCache) {
       try {
         const cached = await this.database().getAll<T>(store)
@@ -370,6 +373,34 @@ export class SyncService {
       }
     }
     return bySortOrder(list)
+  }
+
+  // A copy that missed changes is rebuilt from the service first. When the
+  // service cannot be read (no answer, a failure of its own), the copy is
+  // shown as it is, and the user told once that it may be behind; the next
+  // sync rebuilds it. Until then the cached reads do not ask the service
+  // again (one failed read per start, not one per list). A sign-in the
+  // service refused is passed on: that user's copy is not shown.
+  private async listOfStaleCopy<T extends { sort_order?: number }>(
+    kind: ListKind,
+    store: StoreName,
+    useCache: boolean,
+  ): Promise<T[]> {
+    const db = this.db
+    if (db && useCache && this.shownBehind) return bySortOrder(await db.getAll<T>(store))
+    try {
+      const lists = await this.syncFromServer()
+      return bySortOrder(lists[kind] as unknown as T[])
+    } catch (error) {
+      if (!db || isSignInExpired(error)) throw error
+      const copy = bySortOrder(await db.getAll<T>(store))
+      if (!this.shownBehind) {
+        this.shownBehind = true
+        console.warn('The service could not be read; the local copy is shown as it is:', error)
+        reportCopyShownBehind()
+      }
+      return copy
+    }
   }
 
   getCategories(useCache = true): Promise<Category[]> {

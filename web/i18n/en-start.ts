@@ -148,6 +148,8 @@ const enStart = {
     settingWaits:
       'A setting could not be saved yet: the disk is full. It is saved as soon as there is room; quitting before then loses it.',
     startupUnwritable: 'Your library cannot be saved on this computer: {cause} Changes are kept on the service only.',
+    copyBehind:
+      'The service could not be read: your library is shown as this computer last kept it and may be behind. It will be refreshed when the service answers again.',
     copyDamaged: {
       readAgain: 'The copy of your library on this computer was damaged and has been read again from the service.',
       toBeReadAgain:

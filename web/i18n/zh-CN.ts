@@ -407,6 +407,7 @@ const zhCN: MessageSchema = {
     saveFailed: '无法保存到本机：{cause}',
     settingWaits: '设置暂时无法保存：磁盘已满。有空间后会立即保存；在此之前退出将丢失该设置。',
     startupUnwritable: '您的资料库无法保存到本机：{cause}更改只保存在服务器上。',
+    copyBehind: '无法读取服务器：资料库按本机上次保存的副本显示，可能不是最新的。服务器恢复响应后将重新刷新。',
     copyDamaged: {
       readAgain: '本机上的资料库副本已损坏，已从服务器重新读取。',
       toBeReadAgain: '本机上的资料库副本已损坏，将在可以连接服务器时重新读取。',

@@ -406,6 +406,7 @@ const zhTW: MessageSchema = {
     saveFailed: '無法儲存到本機：{cause}',
     settingWaits: '設定暫時無法儲存：磁碟已滿。有空間後會立即儲存；在此之前結束將遺失該設定。',
     startupUnwritable: '您的資料庫無法儲存到本機：{cause}變更只保存在伺服器上。',
+    copyBehind: '無法讀取伺服器：資料庫依本機上次保存的副本顯示，可能不是最新的。伺服器恢復回應後將重新整理。',
     copyDamaged: {
       readAgain: '本機上的資料庫副本已損壞，已從伺服器重新讀取。',
       toBeReadAgain: '本機上的資料庫副本已損壞，將在可以連線伺服器時重新讀取。',

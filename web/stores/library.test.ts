@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import './storeModules.testkit'
 
 import { isProxy, toRaw } from 'vue'
+import { ErrorMessages } from '../api/errorMessages'
 import { globalShortcutService } from '../hotkeys/globalShortcutService'
 import type { FakeHost } from './fakeHost.testkit'
 import { GUIDE_FIRST_ROWS } from '../db/guideFirstRows'
@@ -103,13 +104,30 @@ describe('list order', () => {
     expect(store.groups.map((g) => g.name)).toEqual(['renamed', 'new', 'two'])
   })
 
-  it('leaves a list empty after a failed load, whatever it held', async () => {
+  it.each([
+    ['a failed read', new Error('disk'), false],
+    ['a sign-in the service refused', new Error(ErrorMessages.authExpired()), true],
+  ])('keeps the lists it had after %s, and says when the sign-in expired', async (_name, error, expired) => {
     const store = signedIn()
-    store.phrases = [phrase('old')]
-    syncFor('u1').getPhrases.mockRejectedValueOnce(new Error('disk'))
+    syncFor('u1').lists.phrases = [phrase('old')]
+    syncFor('u1').lists.groups = [{ id: 'g1', name: 'G', color: '', category_id: null, sort_order: 0 }]
+    await store.loadAll()
+    syncFor('u1').getPhrases.mockRejectedValueOnce(error)
+    await store.loadPhrases()
+    expect(store.phrases.map((p) => p.id)).toEqual(['old'])
+    syncFor('u1').getGroups.mockRejectedValueOnce(error)
+    syncFor('u1').getPhrases.mockRejectedValueOnce(error)
+    await store.loadAll()
+    expect(store.groups.map((g) => g.id)).toEqual(['g1'])
+    expect(store.phrases.map((p) => p.id)).toEqual(['old'])
+    expect(loggedTexts()).toEqual(['Failed to load phrases:', 'Failed to load groups:', 'Failed to load phrases:'])
+    expect(useSessionStore().signInExpired).toBe(expired)
+
+    // Another user's read that fails shows none of these lists.
+    Object.assign(useSessionStore(), { user: { id: 'u2' } })
+    syncFor('u2').getPhrases.mockRejectedValueOnce(error)
     await store.loadPhrases()
     expect(store.phrases).toEqual([])
-    expect(loggedTexts()).toEqual(['Failed to load phrases:'])
   })
 
   it('removes a category with its groups and their phrases', async () => {

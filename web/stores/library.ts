@@ -6,9 +6,10 @@
 // the phrase hotkeys.
 import { defineStore } from 'pinia'
 import { computed, ref, toRaw, watch, type Ref } from 'vue'
+import { isSignInExpired } from '../api/client'
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { withGuideFirst } from '../db/guideOrder'
-import { getLocalDatabase, STORES, type StoreName } from '../db/localDatabase'
+import { getLocalDatabase, STORES } from '../db/localDatabase'
 import { onLocalSaveFailure } from '../db/localSaveFailure'
 import type { SyncService } from '../db/syncService'
 import { logged } from '../host/log'
@@ -20,6 +21,10 @@ import { usePhraseHotkeysStore } from './phraseHotkeys'
 import { useSessionStore } from './session'
 
 export const PHRASE_NOT_FOUND = '短语不存在'
+
+// The three lists, each named as its store.
+type ListKind = typeof STORES.CATEGORIES | typeof STORES.GROUPS | typeof STORES.PHRASES
+const LIST_KINDS: ListKind[] = [STORES.CATEGORIES, STORES.GROUPS, STORES.PHRASES]
 
 // A list's records as stored. Lists are always rebuilt from these, never from
 // reads through the reactive list, whose records are proxies: a list of
@@ -65,40 +70,67 @@ export const useLibraryStore = defineStore('library', () => {
       return action(await sync())
     })
 
-  async function guestList<T extends { sort_order?: number }>(store: StoreName): Promise<T[]> {
+  async function guestList<T extends { sort_order?: number }>(store: ListKind): Promise<T[]> {
     const db = await getLocalDatabase(null)
     return bySortOrder(await db.getAll<T>(store))
   }
 
+  // Whose library each list holds: a user's id, null for the guest's,
+  // undefined when it was set some other way.
+  const listOwners: Record<ListKind, string | null | undefined> = {
+    categories: undefined,
+    groups: undefined,
+    phrases: undefined,
+  }
+
+  interface Fetched<T> {
+    kind: ListKind
+    owner: string | null
+    // Null when the read failed.
+    list: T[] | null
+  }
+
+  // A list read that fails is logged and answers no list; a sign-in the
+  // service refused is told once, as at start.
   async function fetchList<T extends { sort_order?: number }>(
-    store: StoreName,
+    kind: ListKind,
     fromService: (service: SyncService) => Promise<T[]>,
     logText: string,
-  ): Promise<T[]> {
+  ): Promise<Fetched<T>> {
+    const owner = session.isLoggedIn ? currentUserId() : null
     try {
-      return session.isLoggedIn ? await fromService(await sync()) : await guestList<T>(store)
+      const list = session.isLoggedIn ? await fromService(await sync()) : await guestList<T>(kind)
+      return { kind, owner, list }
     } catch (error) {
       console.error(logText, error)
-      return []
+      if (isSignInExpired(error)) session.signInExpired = true
+      return { kind, owner, list: null }
     }
   }
 
+  // A failed read keeps the list the page has rather than showing an empty
+  // library, but only the same user's: another user's is never shown.
+  function take<T>(list: Ref<T[]>, fetched: Fetched<T>): void {
+    if (fetched.list) list.value = fetched.list
+    else if (listOwners[fetched.kind] !== fetched.owner) list.value = []
+    listOwners[fetched.kind] = fetched.owner
+  }
+
   const fetchCategories = (useCache: boolean) =>
-    fetchList(STORES.CATEGORIES, (s) => s.getCategories(useCache), 'Failed to load categories:')
-  const fetchGroups = (useCache: boolean) =>
-    fetchList(STORES.GROUPS, (s) => s.getGroups(useCache), 'Failed to load groups:')
+    fetchList('categories', (s) => s.getCategories(useCache), 'Failed to load categories:')
+  const fetchGroups = (useCache: boolean) => fetchList('groups', (s) => s.getGroups(useCache), 'Failed to load groups:')
   const fetchPhrases = (useCache: boolean) =>
-    fetchList(STORES.PHRASES, (s) => s.getPhrases(useCache), 'Failed to load phrases:')
+    fetchList('phrases', (s) => s.getPhrases(useCache), 'Failed to load phrases:')
 
   async function loadCategories(useCache = true): Promise<void> {
-    categories.value = await fetchCategories(useCache)
+    take(categories, await fetchCategories(useCache))
   }
   async function loadGroups(useCache = true): Promise<void> {
-    groups.value = await fetchGroups(useCache)
+    take(groups, await fetchGroups(useCache))
     putGuideFirst()
   }
   async function loadPhrases(useCache = true): Promise<void> {
-    phrases.value = await fetchPhrases(useCache)
+    take(phrases, await fetchPhrases(useCache))
     putGuideFirst()
   }
 
@@ -226,6 +258,7 @@ export const useLibraryStore = defineStore('library', () => {
     categories.value = []
     groups.value = []
     phrases.value = []
+    for (const kind of LIST_KINDS) listOwners[kind] = undefined
   }
 
   // Fetched in turn and shown together, so that the list is never drawn
@@ -236,9 +269,9 @@ export const useLibraryStore = defineStore('library', () => {
       groups: await fetchGroups(useCache),
       phrases: await fetchPhrases(useCache),
     }
-    categories.value = loaded.categories
-    groups.value = loaded.groups
-    phrases.value = loaded.phrases
+    take(categories, loaded.categories)
+    take(groups, loaded.groups)
+    take(phrases, loaded.phrases)
     putGuideFirst()
   }
 

@@ -2,13 +2,15 @@
 // once at start-up when the local database cannot be opened, and at each
 // change whose local write failed after the service took it; and once at
 // start-up when the local copy was found emptied and is read again; once
-// when a setting has to wait for room on a full disk. The
-// store holds the last such notice for the shell's toast.
+// when a setting has to wait for room on a full disk; and once when a copy
+// that missed changes is shown as it is because the service could not be
+// read. The store holds the last such notice for the shell's toast.
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
 import { getSyncService } from '../db/lazySyncService'
 import { onLocalWriteWaiting } from '../host/localStorageWrites'
+import { onCopyShownBehind } from '../db/copyShownBehind'
 import { useSessionStore } from './session'
 
 // The views name a failed local write by this type, through the store.
@@ -20,6 +22,8 @@ export type StorageNotice = (
   | { kind: 'copyDamaged'; readAgain: boolean }
   // A setting waits for room on a full disk.
   | { kind: 'settingWaits' }
+  // The copy missed changes and is shown as it is: the service could not be read.
+  | { kind: 'copyBehind' }
 ) & {
   // Tells two notices of the same text apart, so that each is shown.
   seq: number
@@ -39,6 +43,7 @@ export const useStorageNoticeStore = defineStore('storageNotice', () => {
   onLocalWriteWaiting(() => {
     notice.value = { kind: 'settingWaits', seq: ++noticeCount }
   })
+  onCopyShownBehind(() => (notice.value = { kind: 'copyBehind', seq: ++noticeCount }))
 
   // A signed-in user whose local database cannot be opened keeps the
   // library from the service; the user is told once per session.
@@ -87,6 +92,7 @@ export function localSaveCauseText(failure: LocalSaveFailure, t: Translate, atSt
 
 export function storageNoticeText(notice: StorageNotice, t: Translate): string {
   if (notice.kind === 'settingWaits') return t('storage.settingWaits')
+  if (notice.kind === 'copyBehind') return t('storage.copyBehind')
   if (notice.kind === 'copyDamaged')
     return t(notice.readAgain ? 'storage.copyDamaged.readAgain' : 'storage.copyDamaged.toBeReadAgain')
   if (notice.kind === 'startupUnwritable')
