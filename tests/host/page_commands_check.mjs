@@ -43,13 +43,14 @@ function parsed(file) {
   return ts.createSourceFile(file, readFileSync(file, 'utf8'), ts.ScriptTarget.ES2022, true)
 }
 
-// The string literals of `export const REFUSAL_CODES = [...] as const`, or null without one.
-function pageRefusalCodes(file) {
+// The string literals of `export const <name> = [...]` (with or without
+// `as const`), or null without such a list.
+function stringList(file, name) {
   const ts = typescript()
   for (const statement of parsed(file).statements) {
     if (!ts.isVariableStatement(statement)) continue
     for (const declaration of statement.declarationList.declarations) {
-      if (declaration.name.getText() !== 'REFUSAL_CODES' || !declaration.initializer) continue
+      if (declaration.name.getText() !== name || !declaration.initializer) continue
       let list = declaration.initializer
       if (ts.isAsExpression(list)) list = list.expression
       if (!ts.isArrayLiteralExpression(list)) return null
@@ -69,22 +70,6 @@ function refusalDifferences(hostCodes, pageCodes, refusalFile) {
     if (!hostCodes.includes(code))
       lines.push(`${refusalFile} lists refusal code \`${code}\`, which the host does not have`)
   return lines
-}
-
-// The string literals of `export const commandsNoPageCalls = [...]`.
-function commandsNoPageCalls(file) {
-  const ts = typescript()
-  for (const statement of parsed(file).statements) {
-    if (!ts.isVariableStatement(statement)) continue
-    for (const declaration of statement.declarationList.declarations) {
-      if (declaration.name.getText() !== 'commandsNoPageCalls' || !declaration.initializer) continue
-      let list = declaration.initializer
-      if (ts.isAsExpression(list)) list = list.expression
-      if (ts.isArrayLiteralExpression(list))
-        return list.elements.filter(ts.isStringLiteral).map((element) => element.text)
-    }
-  }
-  return []
 }
 
 const OPERATION = /^plugin:[a-z-]+\|[a-z_]+$/
@@ -275,8 +260,13 @@ const plugins = operationDifferences(
   hostFolder,
 )
 const lines = [
-  ...differences(table.commands, pageCommands(pageFile), commandsNoPageCalls(pageFile), shown(pageFile)),
-  ...refusalDifferences(table.refusals, pageRefusalCodes(refusalFile), shown(refusalFile)),
+  ...differences(
+    table.commands,
+    pageCommands(pageFile),
+    stringList(pageFile, 'commandsNoPageCalls') ?? [],
+    shown(pageFile),
+  ),
+  ...refusalDifferences(table.refusals, stringList(refusalFile, 'REFUSAL_CODES'), shown(refusalFile)),
   ...plugins.lines,
 ]
 if (lines.length) {
