@@ -90,8 +90,9 @@ TEST(Docking, KeepsTheWholeWindowInsideTheWorkArea) {
 }
 
 // Beside the chat window where there is room for the whole width: the right
-// side first, then the left; with room on neither, over its right edge.
-TEST(Docking, DocksOnTheSideWithRoomElseOverTheRightEdge) {
+// side first, then the left; with room on neither, over its left side, away
+// from the title bar's buttons.
+TEST(Docking, DocksOnTheSideWithRoomElseOverTheLeftSide) {
   struct Case {
     const char* what;
     WindowRect chat;
@@ -105,8 +106,9 @@ TEST(Docking, DocksOnTheSideWithRoomElseOverTheRightEdge) {
            Case{"just room at the right", {100, 50, 930, 750}, DockSide::Right, {930, 50}},
            Case{"at the right edge, room at the left", {500, 40, 1280, 640}, DockSide::Left, {150, 40}},
            Case{"just room at the left", {350, 40, 1000, 640}, DockSide::Left, {0, 40}},
-           Case{"maximised", {-8, -8, 1288, 908}, DockSide::Over, {930, 0}},
-           Case{"wide, room on neither side", {300, 100, 1100, 700}, DockSide::Over, {930, 100}},
+           Case{"maximised", {-8, -8, 1288, 908}, DockSide::Over, {0, 0}},
+           Case{"wide, room on neither side", {300, 100, 1100, 700}, DockSide::Over, {0, 100}},
+           Case{"in the middle, 8 px short on the left", {342, 60, 942, 700}, DockSide::Over, {0, 60}},
        }) {
     const DockPlace d = dock_beside(screen, c.chat, size);
     EXPECT_EQ(d.side, c.side) << c.what;

@@ -39,7 +39,9 @@ DockPlace dock_beside(const MonitorArea& work_area, const WindowRect& chat, Scre
     const ScreenPoint left{static_cast<std::int32_t>(chat.left - width), chat.top};
     return {keep_inside(work_area, left, size), DockSide::Left};
   }
-  return {keep_inside(work_area, {chat.right, chat.top}, size), DockSide::Over};
+  // The title bars of both desktops hold their window buttons at the right:
+  // over the chat window's left side they stay free.
+  return {keep_inside(work_area, {work_area.x, chat.top}, size), DockSide::Over};
 }
 
 }  // namespace velbrook::host

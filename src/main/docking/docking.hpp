@@ -46,7 +46,7 @@ ScreenPlace keep_inside(const MonitorArea& work_area, ScreenPoint wanted, Screen
 enum class DockSide {
   Right,  // beside the chat window's right edge
   Left,   // beside its left edge: no room on the right
-  Over,   // no room on either side: inside the area, over its right edge
+  Over,   // no room on either side: inside the area, over its left side
 };
 struct DockPlace {
   ScreenPlace place;
@@ -54,8 +54,9 @@ struct DockPlace {
 };
 // Where the docked window of `size` goes beside `chat`, top level with the
 // chat window's top: at its right edge where the work area has room for the
-// whole width, else at its left edge where it has room there, else over the
-// chat window's right edge, kept whole inside the area.
+// whole width, else at its left edge where it has room there, else at the
+// area's left edge, over the chat window's left side (its title-bar buttons
+// are at the right), kept whole inside the area.
 DockPlace dock_beside(const MonitorArea& work_area, const WindowRect& chat, ScreenSize size);
 
 }  // namespace velbrook::host
