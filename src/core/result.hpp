@@ -3,6 +3,7 @@
 // a page tells it apart by.
 #include "core/refusal.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,11 +11,20 @@
 
 namespace velbrook {
 
+// How far a delivery of several items came before it stopped.
+struct ItemsSent {
+  std::size_t sent = 0;
+  std::size_t total = 0;
+};
+
 struct Error {
   std::string message;
   Refusal refusal = Refusal::Failed;
-  // What the log may keep, when the message quotes a value a page sent (none: all of it).
+  // What the log may keep, when the message quotes a value a page sent or
+  // the log needs more than the user (none: all of it).
   std::optional<std::string> logged;
+  // A delivery that stopped after some of its items went (none: nothing went).
+  std::optional<ItemsSent> items;
 };
 
 template <class T>

@@ -11,7 +11,9 @@ std::string reply_text(const nlohmann::ordered_json& value) {
 }
 
 std::string refusal_text(const Error& refusal) {
-  return reply_text(nlohmann::ordered_json{{"code", refusal_code(refusal.refusal)}, {"message", refusal.message}});
+  nlohmann::ordered_json payload{{"code", refusal_code(refusal.refusal)}, {"message", refusal.message}};
+  if (refusal.items) payload.update({{"items_sent", refusal.items->sent}, {"items", refusal.items->total}});
+  return reply_text(payload);
 }
 
 struct Reply::State {

@@ -33,6 +33,10 @@ class Clipboard {
   // fetch has been answered, or until `bound` has gone by; true in the first
   // case. Never true where fetch_count() is none.
   virtual bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) = 0;
+  // True while the content last written here is still the clipboard's: no
+  // other program (a clipboard manager) has taken the clipboard over since.
+  // False where the backend cannot tell (it sees no fetches either).
+  virtual bool still_owned() = 0;
 };
 
 }  // namespace velbrook::platform

@@ -181,11 +181,12 @@ test('a closed window fails with the closed-window text and receives nothing', a
   assert.ok(!host.stdout().includes("Successfully sent text 'must not arrive'"))
 })
 
-// A window that asks for the clipboard only long after Ctrl+V is, for the
-// host, one that never does: the wait ends at its bound, Return follows after
-// the fixed pause, the line is logged once for the window, and each text is
-// pasted once.
-test('a window that does not fetch the paste within the bound gets the fixed pause, logged once', async () => {
+// A window that asks for the clipboard only long after Ctrl+V has, when the
+// bound passes with the host still owning the clipboard, not taken the text:
+// no Return goes to it (it would send an empty line, and the text would run
+// into the next message), and the send is refused as not taken. The text
+// arrives in its field later, unsent.
+test('a window that does not fetch the paste within the bound gets no Return, and the send says so', async () => {
   const late = await startChat('Late chat', { pasteDelayMs: 4000 })
   try {
     // Found in front first, as the page finds a chat window: the X server may
@@ -197,16 +198,14 @@ test('a window that does not fetch the paste within the bound gets the fixed pau
       'late chat found in front',
     )
     const from = late.out.length
-    for (const text of ['late one', 'late two']) {
-      const reply = await host.invoke('send_text_to_window', { hwnd: late.id, text })
-      assert.equal(reply.ok, true, reply.payload)
-      await late.waitFor(new RegExp(`pasted text ${text}\n`), 10000, from)
-    }
-    // Each Return came before its late paste (whose text stays in the field
-    // and goes with the next Return); no text was pasted twice.
-    assert.equal(late.out.slice(from), 'sent \npasted text late one\nsent late one\npasted text late two\n')
-    const logged = host.stdout().match(new RegExp(`window ${late.id} did not fetch the pasted content`, 'g')) || []
-    assert.equal(logged.length, 1)
+    const reply = await host.invoke('send_text_to_window', { hwnd: late.id, text: 'late one' })
+    assert.deepEqual(
+      [reply.ok, reply.code, reply.value],
+      [false, 'not_taken', 'The chat window did not take the text. Press Enter in the chat window to send it.'],
+    )
+    await late.waitFor(/pasted text late one\n/, 10000, from)
+    assert.equal(late.out.slice(from), 'pasted text late one\n')
+    assert.match(host.stdout() + host.stderr(), new RegExp(`window ${late.id} did not fetch the pasted content`))
   } finally {
     await late.stop()
   }

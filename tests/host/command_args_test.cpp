@@ -540,6 +540,11 @@ TEST_F(DispatcherTest, ARefusalCrossesAsItsCodeAndItsMessage) {
   table_.add({"on_main", {}, MainThreadCommand([](App&, const CommandArgs&) -> CommandResult {
                 return fail(Refusal::WindowGone, "gone on the main thread");
               })});
+  table_.add({"part_sent", {}, MainThreadCommand([](App&, const CommandArgs&) -> CommandResult {
+                Error cut = fail(Refusal::WindowGone, "closed part way");
+                cut.items = ItemsSent{1, 3};
+                return cut;
+              })});
   struct Case {
     const char* name;
     json args;
@@ -550,6 +555,7 @@ TEST_F(DispatcherTest, ARefusalCrossesAsItsCodeAndItsMessage) {
       {"not_chat_window", json::object(), R"({"code":"not_chat_window","message":"refused as not_chat_window"})"},
       {"no_answer", json::object(), R"({"code":"no_answer","message":"refused as no_answer"})"},
       {"on_main", json::object(), R"({"code":"window_gone","message":"gone on the main thread"})"},
+      {"part_sent", json::object(), R"({"code":"window_gone","message":"closed part way","items_sent":1,"items":3})"},
       {"plain", json::object(), R"({"code":"failed","message":"plain refusal"})"},
       {"get_window_rect", json::object(),
        R"({"code":"failed","message":"invalid args `hwnd` for command `get_window_rect`: command get_window_rect missing required key hwnd"})"},

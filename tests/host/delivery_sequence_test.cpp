@@ -117,6 +117,10 @@ TEST_F(Delivery, FirstFailureStopsAndKeepsWhatWasDelivered) {
     auto r = send_text("Msg\nfile://" + pdf_ + "\n" + c.second + "\nfile://" + pdf_);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.error);
+    // The message and the first of three attachments went.
+    ASSERT_TRUE(r.failure().items);
+    EXPECT_EQ(r.failure().items->sent, 2u);
+    EXPECT_EQ(r.failure().items->total, 4u);
     const auto lines = log();
     // Message and first attachment went; nothing after the failure.
     EXPECT_EQ(lines.back(), "wait 500");
@@ -176,7 +180,8 @@ TEST_F(Delivery, KeysOnlyIntoTheWindowThatWasAttached) {
     EXPECT_EQ(any_key, c.delivered) << c.name;
     if (c.delivered) continue;
     EXPECT_EQ(r.error(), closed) << c.name;
-    EXPECT_EQ(lines.back(), "log delivery: window 42 is gone or now belongs to another process; no key was sent to it")
+    EXPECT_EQ(r.failure().logged,
+              "window 42 is gone or now belongs to another process before it was asked to the front; no key was sent")
         << c.name;
   }
 }
@@ -251,44 +256,65 @@ TEST_F(Delivery, FocusIsConfirmedAndAskedForOnceMore) {
   }
 }
 
-// Return waits for the chat program to fetch the pasted content; where it
-// never does (or cannot be seen to), the fixed pause alone, and nothing twice.
+// Return waits for the chat program to fetch the pasted content. Where it
+// never does while the host still owns the clipboard, it has not taken the
+// text: no Return, and the send fails with its own refusal. Where another
+// program serves the clipboard, or the fetch cannot be seen, the fixed pause
+// alone; its log line comes once per window.
 TEST_F(Delivery, ReturnFollowsTheFetchOrTheFixedPause) {
   const std::vector<std::string> keys = {"release modifiers", "key Control press", "key V click",
                                          "key Control release"};
   const std::string unfetched =
-      "log delivery: window 7 did not fetch the pasted content within 1000 ms (it ignores the paste, or a "
-      "clipboard manager serves the clipboard); the fixed pause follows";
+      "log delivery: window 7 did not fetch the pasted content within 1000 ms, and another program (a clipboard "
+      "manager) serves the clipboard; the fixed pause follows";
+  const std::string not_taken = "The chat window did not take the text. Press Enter in the chat window to send it.";
   struct Case {
     std::string name;
+    KeyAction action;
     bool fetches_paste;
     bool sees_fetches;  // false: the clipboard cannot see fetches, as on Windows
+    bool taken_over;    // a clipboard manager serves the content
     std::vector<std::string> after_keys;
+    std::string error;  // empty: delivered
   };
+  const auto send = KeyAction::PasteAndSend;
   for (const Case& c : {
-           Case{"fetched", true, true, {"fetch wait 1000 answered", "block 100", "key Return click"}},
-           Case{"never fetched", false, true, {"fetch wait 1000 none", unfetched, "block 100", "key Return click"}},
-           Case{"fetch not seen", true, false, {"block 100", "key Return click"}},
+           Case{"fetched", send, true, true, false, {"fetch wait 1000 answered", "block 100", "key Return click"}, ""},
+           Case{"not taken, still owned", send, false, true, false, {"fetch wait 1000 none"}, not_taken},
+           Case{
+               "pasted only, not taken", KeyAction::Paste, false, true, false, {"fetch wait 1000 none", unfetched}, ""},
+           Case{"served by a clipboard manager",
+                send,
+                false,
+                true,
+                true,
+                {"fetch wait 1000 none", unfetched, "block 100", "key Return click"},
+                ""},
+           Case{"fetch not seen", send, true, false, false, {"block 100", "key Return click"}, ""},
        }) {
     FakeDeliveryEnv f;
     auto window = app_window(7, u"Chat", u"/opt/Telegram.exe");
     window.fetches_paste = c.fetches_paste;
     f.platform.add_window(window);
     f.platform.see_fetches(c.sees_fetches);
-    ASSERT_TRUE(run_task(deliver_file(f.env, KeyAction::PasteAndSend, 7, pdf_))) << c.name;
-    ASSERT_TRUE(run_task(deliver_file(f.env, KeyAction::PasteAndSend, 7, pdf_))) << c.name;
-    const auto lines = f.platform.log();
-    // The second delivery to the same window logs nothing again.
-    auto delivery = [&](bool first) {
+    f.platform.take_clipboard_over(c.taken_over);
+    const std::string done = c.action == send ? "sent" : "pasted";
+    std::vector<std::string> expected;
+    for (int round = 0; round < 2; ++round) {
+      auto r = run_task(deliver_file(f.env, c.action, 7, pdf_));
+      EXPECT_EQ(r ? "" : r.error(), c.error) << c.name;
+      if (!r) EXPECT_EQ(r.failure().refusal, Refusal::NotTaken) << c.name;
       auto after = c.after_keys;
-      if (!first) std::erase(after, unfetched);
-      return concat({{"clipboard files [" + pdf_ + "]", "print Successfully set file to clipboard: " + pdf_, "wait 200",
-                      "front 7", "block 50", "focus wait 7 500 held"},
-                     keys,
-                     after,
-                     {"print Successfully sent file to window: 7"}});
-    };
-    EXPECT_EQ(lines, concat({delivery(true), delivery(false)})) << c.name;
+      // The second delivery to the same window logs nothing again.
+      if (round > 0) std::erase(after, unfetched);
+      expected = concat({expected,
+                         {"clipboard files [" + pdf_ + "]", "print Successfully set file to clipboard: " + pdf_,
+                          "wait 200", "front 7", "block 50", "focus wait 7 500 held"},
+                         keys,
+                         after});
+      if (r) expected.push_back("print Successfully " + done + " file to window: 7");
+    }
+    EXPECT_EQ(f.platform.log(), expected) << c.name;
   }
 }
 
@@ -303,11 +329,43 @@ TEST_F(Delivery, WindowClosedAfterThePasteGetsNoReturn) {
   EXPECT_EQ(r.error(), "The chat window was closed. Bring the chat window to the front and try again.");
   EXPECT_EQ(f_.platform.foreground(), kChat);
   const auto lines = log();
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{"fetch wait 1000 answered", "block 100",
-                                      "log delivery: window 7 is gone or now belongs to another process; no key was "
-                                      "sent to it"}));
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "key Return click"), 0);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"fetch wait 1000 answered", "block 100"}));
+  EXPECT_EQ(r.failure().logged, "window 7 is gone or now belongs to another process after Ctrl+V; no Return was sent");
+}
+
+// A phrase cut part way by its window closing says how many of its items
+// went; one that stops at its first item says none.
+TEST_F(Delivery, ACutPhraseCountsTheItemsThatWent) {
+  struct Case {
+    std::string name;
+    int close_after_waits;  // the window closes in the pause after this many items
+    std::optional<std::pair<std::size_t, std::size_t>> items;
+  };
+  for (const Case& c : {Case{"closed after the message", 1, std::pair<std::size_t, std::size_t>{1, 3}},
+                        Case{"closed after two items", 2, std::pair<std::size_t, std::size_t>{2, 3}},
+                        Case{"closed before anything went", 0, std::nullopt}}) {
+    FakeDeliveryEnv f;
+    f.platform.add_window(app_window(kChat, u"Chat", u"/opt/Telegram.exe"));
+    if (c.close_after_waits == 0) f.platform.close_window(kChat);
+    int waits = 0;
+    DeliveryEnv env = f.env;
+    env.wait = [&](std::chrono::milliseconds) -> asio::awaitable<void> {
+      if (++waits == c.close_after_waits) f.platform.close_window(kChat);
+      co_return;
+    };
+    auto r = run_task(deliver_text(env, KeyAction::PasteAndSend, kChat, "Msg\nfile://" + pdf_ + "\nfile://" + pdf_));
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.failure().refusal, Refusal::WindowGone) << c.name;
+    if (!c.items) {
+      EXPECT_FALSE(r.failure().items) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(r.failure().items) << c.name;
+    EXPECT_EQ(std::pair(r.failure().items->sent, r.failure().items->total), *c.items) << c.name;
+    const auto lines = f.platform.log();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "key Return click"), static_cast<long>(c.items->first)) << c.name;
+  }
 }
 
 TEST_F(Delivery, KeyFailuresNameTheirStepAndReleaseControl) {

@@ -29,7 +29,6 @@ struct FakeDeliveryEnv {
       lock,
       unfetched,
       known,
-      [this](const std::string& line) { platform.note("log " + line); },
       true,  // the debug switch: the lines below show what was delivered
   };
 };

@@ -101,6 +101,18 @@ describe('answers and errors', () => {
     await expect(fs.readTextFile('/a')).rejects.toMatchObject({ name: 'HostRefusal', ...read })
   })
 
+  it.each([
+    ['some of several items went', { items_sent: 1, items: 3 }, { sent: 1, total: 3 }],
+    ['no count', {}, null],
+    ['nothing went', { items_sent: 0, items: 3 }, null],
+    ['all went', { items_sent: 3, items: 3 }, null],
+    ['counts that are no counts', { items_sent: '1', items: 2.5 }, null],
+  ])('reads a refusal where %s', async (_, counts, items) => {
+    const value = { code: 'window_gone', message: 'closed', ...counts }
+    host = installFakeIpc(() => ({ ok: false, value }))
+    await expect(fs.readTextFile('/a')).rejects.toMatchObject({ code: 'window_gone', items })
+  })
+
   it('passes a cancelled dialog on as null', async () => {
     host = installFakeIpc(() => ({ ok: true, value: null }))
     expect(await dialog.save()).toBeNull()

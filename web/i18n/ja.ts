@@ -122,6 +122,10 @@ const ja: MessageSchema = {
     phraseSendFailed: 'フレーズの送信に失敗しました',
     chatWindowClosed:
       'チャットウィンドウが閉じられました。チャットウィンドウを前面に出してからもう一度お試しください。',
+    textNotTaken:
+      'チャットウィンドウがテキストを受け取りませんでした。送信するにはチャットウィンドウで Enter キーを押してください。',
+    partlySentClosed: '{total} 件中 {sent} 件を送信しました。残りを送信する前にチャットウィンドウが閉じられました。',
+    partlySent: '{total} 件中 {sent} 件を送信しました。残りは送信できませんでした。',
     deleteConfirm: 'フレーズを削除',
     deleteMessage: 'この操作は元に戻せません。このフレーズを削除しますか？',
     deleteFailed: 'フレーズの削除に失敗しました。もう一度お試しください。',
@@ -142,6 +146,7 @@ const ja: MessageSchema = {
     groupCreatedPhraseFailed:
       'グループ「{name}」は作成されましたが、フレーズは保存されていません。もう一度お試しください。',
     sent: '送信済み',
+    partlySentMark: '一部送信済み',
     translateCopiedNoWindow: '翻訳してコピーしました — チャットウィンドウが接続されていません',
     moveFailed: 'フレーズの移動に失敗しました。もう一度お試しください。',
     moveSuccess: 'フレーズを {groupName} グループに移動しました',

@@ -4,6 +4,7 @@ import { inject, type InjectionKey } from 'vue'
 import type { Phrase } from '../api/types'
 import type { Attachment } from '../library/attachments'
 import type { DropIndexes } from './useDragSort'
+import type { SentMark } from './useDelivery'
 
 export interface BrowserContext {
   phraseClick(phrase: Phrase): void
@@ -13,8 +14,8 @@ export interface BrowserContext {
   translate(phrase: Phrase): void
   toggleSelected(id: string): void
   isSelected(id: string): boolean
-  /** The phrase was delivered a moment ago: its row shows the "Sent" mark. */
-  isSent(id: string): boolean
+  /** The phrase was delivered a moment ago ("Sent"), or its last send went only in part ("Partly sent"). */
+  sentMark(id: string): SentMark | null
   fileClick(attachment: Attachment): void
   fileDoubleClick(attachment: Attachment): void
   enterText(phrase: Phrase, element: Element): void

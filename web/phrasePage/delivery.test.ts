@@ -146,6 +146,43 @@ describe('phrase clicks', () => {
   })
 
   it.each([
+    {
+      name: 'a text the chat window did not take',
+      refusal: new HostRefusal('not_taken', 'not taken'),
+      error: 'The chat window did not take the text. Press Enter in the chat window to send it.',
+      partly: false,
+    },
+    {
+      name: 'a phrase cut by its window closing',
+      refusal: new HostRefusal('window_gone', 'closed', { sent: 1, total: 3 }),
+      error: '1 of 3 items were sent; the chat window was closed before the rest.',
+      partly: true,
+    },
+    {
+      name: 'a phrase cut by another failure',
+      refusal: new HostRefusal('failed', 'File does not exist: /docs/report.pdf', { sent: 2, total: 3 }),
+      error: '2 of 3 items were sent; the rest could not be sent.',
+      partly: true,
+    },
+  ])('$name says so, and the row shows no "Sent"', async ({ refusal, error, partly }) => {
+    const marks = () =>
+      ['sent-mark', 'partly-sent-mark'].map((m) => browser.row('p1').find(`[data-testid=${m}]`).exists())
+    store.sendTextToApp.mockRejectedValue(refusal)
+    await open()
+    await browser.row('p1').trigger('dblclick')
+    await flushPromises()
+    expect(browser.errors()).toEqual([error])
+    expect(marks()).toEqual([false, partly])
+    // It stays until the next send that goes through.
+    await vi.advanceTimersByTimeAsync(5000)
+    expect(marks()).toEqual([false, partly])
+    store.sendTextToApp.mockResolvedValue(undefined)
+    await browser.row('p2').trigger('dblclick')
+    await flushPromises()
+    expect(marks()).toEqual([false, false])
+  })
+
+  it.each([
     { name: 'a double click', send: () => browser.row('p2').trigger('dblclick') },
     { name: 'the send button', send: () => browser.row('p2').get('[data-testid=send]').trigger('click') },
   ])('$name without a chat window asks for one and sends nothing', async ({ send }) => {

@@ -6,7 +6,7 @@ import type { Phrase } from '../api/types'
 import { useSessionStore } from '../stores/session'
 import { useAppStore } from '../stores/app'
 import { useChatWindowStore } from '../stores/chatWindow'
-import { isChatWindowClosed, useDeliveryStore } from '../stores/delivery'
+import { isChatWindowClosed, isPartlySent, sendFailureText, useDeliveryStore } from '../stores/delivery'
 import { messageText, type Attachment } from '../library/attachments'
 import { ownFailureText } from '../api/serviceFailure'
 import { useTimerSlot } from '../composables/useTimerSlot'
@@ -16,8 +16,12 @@ export const PHRASE_CLICK_DELAY_MS = 300
 export const FILE_CLICK_DELAY_MS = 250
 export const COPIED_PILL_MS = 2000
 // The row's "Sent" mark: how long it shows, and the least time between two.
+// A phrase that went only in part keeps its "Partly sent" mark until the
+// next send, so that it is not sent again by mistake.
 export const SENT_MARK_MS = 1500
 export const SENT_MARK_GAP_MS = 1000
+
+export type SentMark = 'sent' | 'partly'
 
 export interface DeliveryReports {
   success: (message: string) => void
@@ -37,17 +41,25 @@ export function useDelivery(reports: DeliveryReports) {
   const copiedVisible = ref(false)
   const copiedOrder = ref(0)
   const sentPhraseId = ref<string | null>(null)
+  const partlySentPhraseId = ref<string | null>(null)
   const sentMarkEnd = useTimerSlot()
   let lastSentMark = -Infinity
 
   // A delivered phrase marks its row, at most once a second; timestamps,
   // not timers, keep the gap, as a hidden page's timers run late.
   function markSent(phrase: Phrase) {
+    partlySentPhraseId.value = null
     const now = performance.now()
     if (now - lastSentMark < SENT_MARK_GAP_MS) return
     lastSentMark = now
     sentPhraseId.value = phrase.id
     sentMarkEnd.start(SENT_MARK_MS, () => (sentPhraseId.value = null))
+  }
+
+  function markPartlySent(phrase: Phrase) {
+    sentMarkEnd.cancel()
+    sentPhraseId.value = null
+    partlySentPhraseId.value = phrase.id
   }
 
   function copyOnClick(phrase: Phrase) {
@@ -83,15 +95,17 @@ export function useDelivery(reports: DeliveryReports) {
     try {
       await delivery.sendTextToApp(phrase.text ?? '')
     } catch (error) {
-      reports.error(sendFailure(error))
+      failedSend(phrase, error)
       return
     }
     markSent(phrase)
   }
 
-  // A closed chat window says how to go on; other failures are logged by the store.
-  function sendFailure(error: unknown): string {
-    return t(isChatWindowClosed(error) ? 'phrases.chatWindowClosed' : 'phrases.phraseSendFailed')
+  // The user is told what went and why the rest did not; the store logs the cause.
+  function failedSend(phrase: Phrase, error: unknown) {
+    const failure = sendFailureText(error)
+    reports.error(t(failure.key, failure.values ?? {}))
+    if (isPartlySent(error)) markPartlySent(phrase)
   }
 
   function hwnd(): number | null {
@@ -161,7 +175,7 @@ export function useDelivery(reports: DeliveryReports) {
       try {
         await delivery.sendTextToApp(translated)
       } catch (error) {
-        reports.error(sendFailure(error))
+        failedSend(phrase, error)
         return
       }
       markSent(phrase)
@@ -183,7 +197,8 @@ export function useDelivery(reports: DeliveryReports) {
   return {
     copiedVisible,
     copiedOrder,
-    isSent: (id: string) => sentPhraseId.value === id,
+    sentMark: (id: string): SentMark | null =>
+      sentPhraseId.value === id ? 'sent' : partlySentPhraseId.value === id ? 'partly' : null,
     copyOnClick,
     sendOnDoubleClick,
     send,

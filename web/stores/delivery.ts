@@ -15,6 +15,25 @@ export type GifOutcome = { kind: 'sent'; appName: string } | { kind: 'copied' } 
 // when the attached window closed before the delivery began.
 export const isChatWindowClosed = (error: unknown) => isRefusal(error, 'window_gone')
 
+// What the user is told of a failed send of a phrase, as a message key and
+// its values: how many items went when some did, else the cause the host
+// named (the chat window closed, or it did not take the text).
+export interface SendFailureText {
+  key: string
+  values?: { sent: number; total: number }
+}
+export function sendFailureText(error: unknown): SendFailureText {
+  const items = error instanceof HostRefusal ? error.items : null
+  if (items)
+    return { key: isChatWindowClosed(error) ? 'phrases.partlySentClosed' : 'phrases.partlySent', values: items }
+  if (isChatWindowClosed(error)) return { key: 'phrases.chatWindowClosed' }
+  if (isRefusal(error, 'not_taken')) return { key: 'phrases.textNotTaken' }
+  return { key: 'phrases.phraseSendFailed' }
+}
+
+// Some of a phrase's items went before its send failed.
+export const isPartlySent = (error: unknown) => error instanceof HostRefusal && error.items !== null
+
 export const useDeliveryStore = defineStore('delivery', () => {
   const chatWindow = useChatWindowStore()
 

@@ -25,7 +25,7 @@ std::string shown(const DeliveryEnv& env, const std::string& text, bool quoted =
 }  // namespace
 
 Result<void> run_keys(DeliveryEnv& env, KeyAction action, std::uint64_t hwnd) {
-  const KeyEnv keys{env.platform, env.block, env.unfetched, env.known, env.log};
+  const KeyEnv keys{env.platform, env.block, env.unfetched, env.known};
   return sends(action) ? paste_and_send(keys, hwnd) : paste_into_window(keys, hwnd);
 }
 
@@ -42,21 +42,32 @@ asio::awaitable<Result<void>> deliver_text(DeliveryEnv& env, KeyAction action, s
 
   auto guard = co_await env.lock.acquire();
   platform::Clipboard& clipboard = env.platform.clipboard();
+  // A failure after some items went says how many: the user must not send
+  // them again.
+  const std::size_t total = (split.text_content.empty() ? 0 : 1) + split.file_paths.size();
+  std::size_t sent = 0;
+  auto stopped = [&](const Result<void>& r) -> Result<void> {
+    Error error = r.failure();
+    if (sent > 0) error.items = ItemsSent{sent, total};
+    return error;
+  };
   if (!split.text_content.empty()) {
     if (auto r = set_clipboard_text(clipboard, split.text_content); !r) co_return r;
     if (auto r = run_keys(env, action, hwnd); !r) co_return r;
+    ++sent;
     env.print("Successfully " + done + " text " + shown(env, split.text_content) + " to window: " + handle);
     if (!split.file_paths.empty()) co_await env.wait(kAfterItem);
   }
   for (const std::string& path : split.file_paths) {
     if (is_image_file(path)) {
-      if (auto r = set_clipboard_image_file(clipboard, path); !r) co_return r;
+      if (auto r = set_clipboard_image_file(clipboard, path); !r) co_return stopped(r);
       env.print("Successfully set image file to clipboard: " + path);
     } else {
-      if (auto r = set_clipboard_file(clipboard, path); !r) co_return r;
+      if (auto r = set_clipboard_file(clipboard, path); !r) co_return stopped(r);
       env.print("Successfully set file to clipboard: " + path);
     }
-    if (auto r = run_keys(env, action, hwnd); !r) co_return r;
+    if (auto r = run_keys(env, action, hwnd); !r) co_return stopped(r);
+    ++sent;
     env.print("Successfully " + done + " file '" + path + "' to window: " + handle);
     co_await env.wait(kAfterItem);
   }

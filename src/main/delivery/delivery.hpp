@@ -1,7 +1,8 @@
 #pragma once
 // The delivery and copy sequences: put one item on the clipboard, wait, press
 // the keys; a text goes as its message and then each attachment. The first
-// failure ends a sequence with its text; what was delivered stays delivered.
+// failure ends a sequence with its text; what was delivered stays delivered,
+// and a text's failure after some of its items went counts them (Error::items).
 // Each sequence holds the delivery lock from its first clipboard write to its
 // end, so two deliveries never interleave their items and keys.
 #include "main/delivery/async_lock.hpp"
@@ -27,8 +28,7 @@ struct DeliveryEnv {
   std::function<void(const std::string&)> print;                         // one line to standard output
   AsyncLock& lock;
   UnfetchedPastes& unfetched;
-  const KnownWindows& known;                    // the identities of the attached windows
-  std::function<void(const std::string&)> log;  // one line to the log service (a warning)
+  const KnownWindows& known;  // the identities of the attached windows
   // The printed lines show a phrase's text and its files' paths only when
   // asked for (a debug switch); else their lengths. Phrases may hold
   // addresses, account numbers or passwords.

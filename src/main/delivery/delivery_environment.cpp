@@ -41,7 +41,6 @@ DeliveryEnv host_delivery_env(framework::App& app) {
       delivery_lock(),
       unfetched_pastes(),
       known_windows(),
-      [](const std::string& line) { spdlog::warn("{}", line); },
       // The debug switch, off unless the variable is set to 1.
       qEnvironmentVariable("VELBROOK_PRINT_PHRASE_TEXTS") == "1",
   };

@@ -7,6 +7,8 @@
 
 namespace velbrook::host {
 
+const char* const kTextNotTaken = "The chat window did not take the text. Press Enter in the chat window to send it.";
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -61,26 +63,39 @@ Result<void> bring_to_front(platform::WindowSystem& windows, std::uint64_t hwnd,
 }
 
 // The window the keys are meant for is still there and still the one that
-// was attached; else nothing more goes to its handle.
-Result<void> same_window(const KeyEnv& env, std::uint64_t hwnd) {
+// was attached; else nothing more goes to its handle. The refusal's log line
+// names the step it stopped at; it is logged once, where the command's
+// refusal is.
+Result<void> same_window(const KeyEnv& env, std::uint64_t hwnd, const char* step) {
   auto same = env.known.check(env.platform.windows(), hwnd);
-  if (!same)
-    env.log("delivery: window " + std::to_string(hwnd) +
-            " is gone or now belongs to another process; no key was sent to it");
-  return same;
+  if (same) return same;
+  Error gone = same.failure();
+  gone.logged = "window " + std::to_string(hwnd) + " is gone or now belongs to another process " + step;
+  return gone;
+}
+
+// The chat program has neither asked for the content nor has anyone else
+// taken the clipboard over: it is stalled, or it ignores the paste. Its keys
+// are queued: a Return now would send an empty line and the text would
+// follow into the next message.
+Error not_taken(std::uint64_t hwnd) {
+  Error error = fail(Refusal::NotTaken, kTextNotTaken);
+  error.logged = "window " + std::to_string(hwnd) + " did not fetch the pasted content within " +
+                 std::to_string(kFetchBound.count()) + " ms and no other program serves the clipboard; no Return";
+  return error;
 }
 
 Result<void> paste(const KeyEnv& env, std::uint64_t hwnd, bool send) {
   platform::WindowSystem& windows = env.platform.windows();
   platform::Clipboard& clipboard = env.platform.clipboard();
-  if (auto same = same_window(env, hwnd); !same) return same;
+  if (auto same = same_window(env, hwnd, "before it was asked to the front; no key was sent"); !same) return same;
   if (auto front = bring_to_front(windows, hwnd, env.pause); !front) return front;
 
   auto injector = env.platform.create_key_injector();
   if (!injector) return fail("Failed to create the keyboard simulator: " + injector.error());
   Keyboard keyboard(std::move(injector.value()));
   // The window may have closed while it was asked to the front.
-  if (auto same = same_window(env, hwnd); !same) return same;
+  if (auto same = same_window(env, hwnd, "before Ctrl+V; no key was sent"); !same) return same;
 
   // A hotkey's own Shift or Ctrl, still held by the user, would turn the
   // paste or the Return into another combination.
@@ -94,12 +109,16 @@ Result<void> paste(const KeyEnv& env, std::uint64_t hwnd, bool send) {
     return fail("Failed to release Control: " + describe(*e));
   // The chat program reads the content only after the keys: a Return before
   // it has would send an empty line, and the next item would replace what it
-  // has not read yet. Where the fetch cannot be seen, the fixed pause alone.
-  if (seen && !clipboard.wait_for_fetch(*seen, kFetchBound)) env.unfetched.report(hwnd);
+  // has not read yet. Where the fetch cannot be seen, or another program
+  // serves the clipboard, the fixed pause alone.
+  if (seen && !clipboard.wait_for_fetch(*seen, kFetchBound)) {
+    if (send && clipboard.still_owned()) return not_taken(hwnd);
+    env.unfetched.report(hwnd);
+  }
   if (!send) return {};
   env.pause(kReturnPause);
   // The window may have closed, or lost the focus, while it took the paste.
-  if (auto same = same_window(env, hwnd); !same) return same;
+  if (auto same = same_window(env, hwnd, "after Ctrl+V; no Return was sent"); !same) return same;
   if (!windows.has_input_focus(hwnd)) {
     if (auto front = bring_to_front(windows, hwnd, env.pause); !front) return front;
   }
@@ -118,7 +137,7 @@ void UnfetchedPastes::report(std::uint64_t hwnd) {
   }
   log_("delivery: window " + std::to_string(hwnd) + " did not fetch the pasted content within " +
        std::to_string(kFetchBound.count()) +
-       " ms (it ignores the paste, or a clipboard manager serves the clipboard); the fixed pause follows");
+       " ms, and another program (a clipboard manager) serves the clipboard; the fixed pause follows");
 }
 
 Result<void> paste_and_send(const KeyEnv& env, std::uint64_t hwnd) { return paste(env, hwnd, true); }

@@ -38,14 +38,19 @@ struct KeyEnv {
   const BlockingPause& pause;
   UnfetchedPastes& unfetched;
   const KnownWindows& known;
-  const std::function<void(const std::string&)>& log;  // one line to the log service
 };
+
+// The error of a send whose paste the chat window did not take within the
+// bound while the host still owned the clipboard (Refusal::NotTaken): no
+// Return was pressed.
+extern const char* const kTextNotTaken;
 
 // Each key operation checks the target's identity (KnownWindows) before it
 // asks for the focus, before the first key and before Return: a window that
 // is gone, or whose handle now names another process's window, gets nothing,
 // and the operation fails with kChatWindowClosed.
-// Focus, Ctrl+V, the fetch, 100 ms, Return.
+// Focus, Ctrl+V, the fetch, 100 ms, Return; no Return after a paste that was
+// not taken (kTextNotTaken).
 Result<void> paste_and_send(const KeyEnv& env, std::uint64_t hwnd);
 // Focus, Ctrl+V, the fetch.
 Result<void> paste_into_window(const KeyEnv& env, std::uint64_t hwnd);

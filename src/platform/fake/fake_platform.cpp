@@ -159,6 +159,10 @@ class FakePlatform::Board : public Clipboard {
     p_.append("fetch wait " + std::to_string(bound.count()) + (fetched ? " answered" : " none"));
     return fetched;
   }
+  bool still_owned() override {
+    std::lock_guard lock(p_.mutex_);
+    return p_.sees_fetches_ && !p_.clipboard_taken_over_;
+  }
 
  private:
   Result<void> write(const std::string& line) {
@@ -284,6 +288,11 @@ void FakePlatform::fail_clipboard(std::optional<std::string> cause) {
   std::lock_guard lock(mutex_);
   clipboard_failure_ = std::move(cause);
 }
+void FakePlatform::take_clipboard_over(bool take) {
+  std::lock_guard lock(mutex_);
+  clipboard_taken_over_ = take;
+}
+
 void FakePlatform::see_fetches(bool see) {
   std::lock_guard lock(mutex_);
   sees_fetches_ = see;

@@ -29,8 +29,9 @@ struct FakeWindow {
   // The first this many activation requests are accepted and have no effect
   // (a busy window manager that drops them).
   int ignored_activations = 0;
-  // False: Ctrl+V in this window fetches nothing from the clipboard (it
-  // ignores the paste, or a clipboard manager serves the content).
+  // False: Ctrl+V in this window fetches nothing from the host's clipboard
+  // (it ignores the paste or is stalled, or a clipboard manager serves the
+  // content).
   bool fetches_paste = true;
   // True: the window closes right after it took a paste, and the topmost
   // window left gets the focus.
@@ -79,6 +80,9 @@ class FakePlatform : public Platform {
   std::string clipboard_content() const;
   // False: the clipboard cannot see fetches (as on Windows), fetch_count() is none.
   void see_fetches(bool see);
+  // True: another program (a clipboard manager) takes the clipboard over
+  // after each write and serves the content itself; still_owned() is false.
+  void take_clipboard_over(bool take);
 
  private:
   class Windows;
@@ -102,6 +106,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> clipboard_failure_;
   std::string clipboard_content_ = "empty";
   bool sees_fetches_ = true;
+  bool clipboard_taken_over_ = false;
   std::uint64_t fetches_ = 0;
   std::unique_ptr<Windows> window_system_;
   std::unique_ptr<Board> board_;

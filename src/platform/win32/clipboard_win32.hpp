@@ -18,6 +18,7 @@ class Win32Clipboard : public Clipboard {
   // paste keeps its fixed pause before Return.
   std::optional<std::uint64_t> fetch_count() override { return std::nullopt; }
   bool wait_for_fetch(std::uint64_t, std::chrono::milliseconds) override { return false; }
+  bool still_owned() override { return false; }
 
  private:
   std::mutex lock_;

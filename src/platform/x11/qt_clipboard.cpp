@@ -103,6 +103,17 @@ class QtClipboard : public Clipboard {
   bool wait_for_fetch(std::uint64_t seen, std::chrono::milliseconds bound) override {
     return fetches_->wait_past(seen, bound);
   }
+  // Asked of Qt's clipboard on the main thread, which is never held during
+  // a delivery (it serves the chat program's requests).
+  bool still_owned() override {
+    auto* app = QCoreApplication::instance();
+    if (!qobject_cast<QGuiApplication*>(app)) return false;
+    auto owns = [] { return QGuiApplication::clipboard()->ownsClipboard(); };
+    if (QThread::currentThread() == app->thread()) return owns();
+    bool owned = false;
+    QMetaObject::invokeMethod(app, owns, Qt::BlockingQueuedConnection, &owned);
+    return owned;
+  }
 
   Result<void> write_text(const std::string& text) override {
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -13,14 +13,16 @@ const script = fileURLToPath(new URL('../../fixtures/gtk-chat/gtk_chat.py', impo
 // Debian's interpreter, which finds python3-gi (not one of a version manager's).
 const interpreter = () => realpathSync('/usr/bin/python3')
 
-// Starts the GTK chat window titled `title` from a copy in `folder`.
-// The returned chat: id, out (all it printed), lines(prefix), waitFor(pattern, ms, from), stop().
-export async function startGtkChat(folder, title, { imageName = 'Telegram.exe' } = {}) {
+// Starts the GTK chat window titled `title` from a copy in `folder`; `args`
+// are the fixture's options (--stop-at-paste, --close-after-send, --at X,
+// --width W). The returned chat: id, out (all it printed), lines(prefix),
+// waitFor(pattern, ms, from), stop().
+export async function startGtkChat(folder, title, { imageName = 'Telegram.exe', args = [] } = {}) {
   const dir = path.join(folder, `gtk-${title.replace(/\W/g, '')}`)
   mkdirSync(dir, { recursive: true })
   const image = path.join(dir, imageName)
   copyFileSync(interpreter(), image)
-  const child = spawn(image, [script, title], { stdio: ['ignore', 'pipe', 'pipe'] })
+  const child = spawn(image, [script, title, ...args.map(String)], { stdio: ['ignore', 'pipe', 'pipe'] })
   const chat = { child, out: '', err: '', exited: false }
   child.stdout.on('data', (d) => (chat.out += d))
   child.stderr.on('data', (d) => (chat.err += d))
