@@ -85,7 +85,8 @@ test('a chat stopped for 1.5 s right after Ctrl+V gets no Return; the page says 
   await chat.waitFor(/^stopping$/m, 10000)
   const stoppedAt = Date.now()
   await until(
-    async () => (await toastText()) === 'The chat window did not take the text. Press Enter in the chat window to send it.',
+    async () =>
+      (await toastText()) === 'The chat window did not take the text. Press Enter in the chat window to send it.',
     10000,
     'the not-taken text shown',
   )
@@ -126,7 +127,10 @@ test('a three-item phrase whose chat window closes after the first item says how
 // The decorations openbox drew around a window: {left, right, top, bottom}.
 function frameExtents(id) {
   const out = execFileSync('xprop', ['-id', String(id), '_NET_FRAME_EXTENTS']).toString()
-  const [left, right, top, bottom] = out.match(/=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)/).slice(1).map(Number)
+  const [left, right, top, bottom] = out
+    .match(/=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)/)
+    .slice(1)
+    .map(Number)
   return { left, right, top, bottom }
 }
 
@@ -151,7 +155,8 @@ test('a chat window in the middle of the screen keeps its title-bar buttons unco
     5000,
     'main window docked',
   )
-  const overlaps = m.x < buttons.right && m.x + m.width > buttons.left && m.y < buttons.bottom && m.y + m.height > buttons.top
+  const overlaps =
+    m.x < buttons.right && m.x + m.width > buttons.left && m.y < buttons.bottom && m.y + m.height > buttons.top
   assert.ok(!overlaps, `main ${JSON.stringify(m)} covers the title-bar buttons of ${JSON.stringify(c)}`)
   // It covers no more of the chat than its width needs beyond the room the screen has.
   const covered = Math.max(0, Math.min(m.x + m.width, c.x + c.width) - Math.max(m.x, c.x))
