@@ -640,7 +640,7 @@ describe('the update check of the about card', () => {
       const [bytes, percent] = await host.evaluate(
         `['update-bytes', 'update-percent'].map((id) => document.querySelector('[data-testid="' + id + '"]')?.textContent)`,
       )
-      return /^Downloaded: [1-9][\d.]* (B|KB)$/.test(bytes ?? '') && [bytes, percent]
+      return /^Downloaded: [1-9][\d.]* (B|KiB)$/.test(bytes ?? '') && [bytes, percent]
     })
     assert.equal(shown[1] ?? null, null, 'no share without a total')
     assert.equal(await host.waitForExit(30000), 0)

@@ -95,7 +95,7 @@ test('a newer signed release: dialog with progress, then the installer, then exi
     percents,
     'progress never goes back',
   )
-  assert.match(seen.at(-1).bytes, /^Downloaded: [\d.]+ KB \/ [\d.]+ KB$/)
+  assert.match(seen.at(-1).bytes, /^Downloaded: [\d.]+ KiB \/ [\d.]+ KiB$/)
   // The installer ends the program only after a frame showed the finished download.
   // The share is drawn once the size is known, which may come with the first frame or after it.
   const drawn = consoleLines.filter((line) => line.startsWith('update drawn:'))

@@ -55,6 +55,12 @@ describe('catalog contents', () => {
     expect(differing).toEqual([])
   })
 
+  // One form of the ellipsis in every language, the one the quoted texts use.
+  it.each(SUPPORTED_LOCALES)('%s writes an ellipsis as three full stops', (locale) => {
+    const offending = [...flat[locale]].filter(([, text]) => String(text).includes('\u2026')).map(([key]) => key)
+    expect(offending).toEqual([])
+  })
+
   it.each(SUPPORTED_LOCALES)('%s texts carry no message syntax besides {name} placeholders', (locale) => {
     const offending = [...flat[locale]]
       .filter(([key, text]) =>

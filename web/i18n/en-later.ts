@@ -221,6 +221,14 @@ const enLater = {
     openTemplateFailed: 'Failed to open the import template file',
     templateDiskFull: 'The import template cannot be written: the disk is full.',
     templateCannotWrite: 'The import template cannot be written: {reason}.',
+    writeCause: {
+      notADirectory: 'a part of its folder path is a file, not a folder',
+      permissionDenied: 'permission denied',
+      readOnly: 'the disk is read-only',
+      isADirectory: 'a folder has that name',
+      noFolder: 'its folder does not exist',
+      nameTooLong: 'the name is too long',
+    },
     profile: {
       title: 'Profile',
       displayNamePlaceholder: 'Enter your display name',
@@ -273,10 +281,10 @@ const enLater = {
     importingPhrases: 'Importing {count} phrases...',
     importComplete: 'Import completed! Successfully imported {successCount} phrases{failMessage}',
     importFailMessage: ', failed {failCount}',
-    importProgress: 'Importing {done} of {total}…',
+    importProgress: 'Importing {done} of {total}...',
     importUnconfirmed:
       'Imported {imported} of {total}; {unconfirmed} could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
-    importChecking: 'Checking…',
+    importChecking: 'Checking...',
     importServiceFailed:
       'Imported {imported} of {total}; the service failed on {failed} (status {status}) — run the import again to finish; nothing will be created twice.',
     importAlsoServiceFailed: 'The service failed on {failed} more (status {status}).',

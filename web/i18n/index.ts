@@ -75,6 +75,18 @@ export function getInterfaceLocale(): string {
   return i18n.global.locale.value
 }
 
+/** A count with the digit grouping of the interface language ("10,000"). */
+export function formatCount(value: number): string {
+  return value.toLocaleString(getInterfaceLocale())
+}
+
+/** The parameters of a text with every number in them written as formatCount does. */
+export function countsGrouped(params: TextParams): TextParams {
+  return Object.fromEntries(
+    Object.entries(params).map(([name, value]) => [name, typeof value === 'number' ? formatCount(value) : value]),
+  )
+}
+
 /** Looks a key up in the main window's current language, for code outside components. */
 export function t(key: string, params: TextParams = {}): string {
   return i18n.global.t(key, params)

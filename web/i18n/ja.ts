@@ -290,6 +290,14 @@ const ja: MessageSchema = {
     openTemplateFailed: 'インポートテンプレートファイルを開けませんでした',
     templateDiskFull: 'インポートテンプレートを書き込めません：ディスクがいっぱいです。',
     templateCannotWrite: 'インポートテンプレートを書き込めません：{reason}。',
+    writeCause: {
+      notADirectory: 'フォルダのパスの途中にファイルがあります',
+      permissionDenied: 'アクセスが拒否されました',
+      readOnly: 'ディスクが読み取り専用です',
+      isADirectory: '同じ名前のフォルダがあります',
+      noFolder: 'フォルダが存在しません',
+      nameTooLong: '名前が長すぎます',
+    },
     profile: {
       title: 'プロフィール',
       displayNamePlaceholder: '表示名を入力してください',
@@ -383,10 +391,10 @@ const ja: MessageSchema = {
     importingPhrases: '{count} 件のフレーズをインポート中...',
     importComplete: 'インポート完了！{successCount} 件のフレーズをインポートしました{failMessage}',
     importFailMessage: '、失敗 {failCount} 件',
-    importProgress: '{total} 件中 {done} 件をインポート中…',
+    importProgress: '{total} 件中 {done} 件をインポート中...',
     importUnconfirmed:
       '{total} 件中 {imported} 件をインポートしました。{unconfirmed} 件は接続が切れたため確認できませんでした — もう一度インポートして完了してください。重複して作成されることはありません。',
-    importChecking: '確認中…',
+    importChecking: '確認中...',
     importServiceFailed:
       '{total} 件中 {imported} 件をインポートしました。{failed} 件はサービスのエラー（ステータス {status}）で失敗しました — もう一度インポートして完了してください。重複して作成されることはありません。',
     importAlsoServiceFailed: 'さらに {failed} 件はサービスのエラー（ステータス {status}）で失敗しました。',

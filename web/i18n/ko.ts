@@ -150,8 +150,8 @@ const ko: MessageSchema = {
     actions: {
       edit: '편집',
       delete: '삭제',
-      moveTo: '이동',
-      copyTo: '복사',
+      moveTo: '그룹으로 이동',
+      copyTo: '그룹에 복사',
       pinToTop: '맨 위에 고정',
       translate: '번역',
       send: '전송',
@@ -280,6 +280,14 @@ const ko: MessageSchema = {
     openTemplateFailed: '가져오기 템플릿 파일을 열지 못했습니다',
     templateDiskFull: '가져오기 템플릿을 쓸 수 없습니다: 디스크가 가득 찼습니다.',
     templateCannotWrite: '가져오기 템플릿을 쓸 수 없습니다: {reason}.',
+    writeCause: {
+      notADirectory: '폴더 경로 중간에 파일이 있습니다',
+      permissionDenied: '접근 권한이 없습니다',
+      readOnly: '디스크가 읽기 전용입니다',
+      isADirectory: '같은 이름의 폴더가 있습니다',
+      noFolder: '폴더가 없습니다',
+      nameTooLong: '이름이 너무 깁니다',
+    },
     profile: {
       title: '프로필',
       displayNamePlaceholder: '표시 이름을 입력하세요',
@@ -373,10 +381,10 @@ const ko: MessageSchema = {
     importingPhrases: '문구 {count}개 가져오는 중...',
     importComplete: '가져오기 완료! 문구 {successCount}개를 가져왔습니다{failMessage}',
     importFailMessage: ', 실패 {failCount}개',
-    importProgress: '{total}개 중 {done}개 가져오는 중…',
+    importProgress: '{total}개 중 {done}개 가져오는 중...',
     importUnconfirmed:
       '{total}개 중 {imported}개를 가져왔습니다. {unconfirmed}개는 연결이 끊겨 확인할 수 없습니다 — 가져오기를 다시 실행하여 마치세요. 중복으로 만들어지는 것은 없습니다.',
-    importChecking: '확인 중…',
+    importChecking: '확인 중...',
     importServiceFailed:
       '{total}개 중 {imported}개를 가져왔습니다. {failed}개는 서비스 오류(상태 {status})로 실패했습니다 — 가져오기를 다시 실행하여 마치세요. 중복으로 만들어지는 것은 없습니다.',
     importAlsoServiceFailed: '그 밖에 {failed}개는 서비스 오류(상태 {status})로 실패했습니다.',
@@ -604,7 +612,7 @@ const ko: MessageSchema = {
     unknownUser: '알 수 없는 사용자',
     roleManager: '관리자',
     roleEditor: '편집자',
-    roleViewer: '사용자',
+    roleViewer: '뷰어',
     removeMember: '멤버 제거',
     loadMembersFailed: '멤버를 불러오지 못했습니다',
     updateRoleFailed: '멤버 역할 변경에 실패했습니다',

@@ -278,6 +278,14 @@ const zhCN: MessageSchema = {
     openTemplateFailed: '打开导入模板文件失败',
     templateDiskFull: '无法写入导入模板：磁盘已满。',
     templateCannotWrite: '无法写入导入模板：{reason}。',
+    writeCause: {
+      notADirectory: '文件夹路径中有一项是文件而不是文件夹',
+      permissionDenied: '没有访问权限',
+      readOnly: '磁盘为只读',
+      isADirectory: '已有同名文件夹',
+      noFolder: '文件夹不存在',
+      nameTooLong: '名称过长',
+    },
     profile: {
       title: '个人资料',
       displayNamePlaceholder: '请输入显示名称',
@@ -371,10 +379,10 @@ const zhCN: MessageSchema = {
     importingPhrases: '正在导入 {count} 条话术...',
     importComplete: '导入完成！成功导入 {successCount} 条话术{failMessage}',
     importFailMessage: '，失败 {failCount} 条',
-    importProgress: '正在导入第 {done} 条，共 {total} 条…',
+    importProgress: '正在导入第 {done} 条，共 {total} 条...',
     importUnconfirmed:
       '已导入 {imported}/{total} 条；{unconfirmed} 条因连接中断无法确认——请再次导入以完成，不会重复创建任何内容。',
-    importChecking: '正在检查…',
+    importChecking: '正在检查...',
     importServiceFailed:
       '已导入 {imported}/{total} 条；{failed} 条因服务出错（状态 {status}）失败——请再次导入以完成，不会重复创建任何内容。',
     importAlsoServiceFailed: '另有 {failed} 条因服务出错（状态 {status}）失败。',

@@ -277,6 +277,14 @@ const zhTW: MessageSchema = {
     openTemplateFailed: '開啟匯入範本檔案失敗',
     templateDiskFull: '無法寫入匯入範本：磁碟已滿。',
     templateCannotWrite: '無法寫入匯入範本：{reason}。',
+    writeCause: {
+      notADirectory: '資料夾路徑中有一項是檔案而不是資料夾',
+      permissionDenied: '沒有存取權限',
+      readOnly: '磁碟為唯讀',
+      isADirectory: '已有同名資料夾',
+      noFolder: '資料夾不存在',
+      nameTooLong: '名稱過長',
+    },
     profile: {
       title: '個人資料',
       displayNamePlaceholder: '請輸入顯示名稱',
@@ -370,10 +378,10 @@ const zhTW: MessageSchema = {
     importingPhrases: '正在匯入 {count} 則話術...',
     importComplete: '匯入完成！成功匯入 {successCount} 則話術{failMessage}',
     importFailMessage: '，失敗 {failCount} 則',
-    importProgress: '正在匯入第 {done} 則，共 {total} 則…',
+    importProgress: '正在匯入第 {done} 則，共 {total} 則...',
     importUnconfirmed:
       '已匯入 {imported}/{total} 則；{unconfirmed} 則因連線中斷無法確認——請再次匯入以完成，不會重複建立任何內容。',
-    importChecking: '正在檢查…',
+    importChecking: '正在檢查...',
     importServiceFailed:
       '已匯入 {imported}/{total} 則；{failed} 則因服務出錯（狀態 {status}）失敗——請再次匯入以完成，不會重複建立任何內容。',
     importAlsoServiceFailed: '另有 {failed} 則因服務出錯（狀態 {status}）失敗。',

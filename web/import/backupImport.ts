@@ -4,7 +4,7 @@
 // reused, and a phrase whose text already stands in its group is skipped.
 import type { Group, PhraseInput } from '../api/types'
 import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
-import { t } from '../i18n'
+import { formatCount, t } from '../i18n'
 import type { CreationFailure, ImportContext, ImportCounts } from './importTarget'
 import { createPhrases, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
 import {
@@ -119,7 +119,7 @@ function importCategories(entries: Entry[], context: ImportContext, localSaves: 
   return importStep(
     entries,
     items,
-    (count) => t('toast.creatingCategories', { count }),
+    (count) => t('toast.creatingCategories', { count: formatCount(count) }),
     (created) =>
       keepFileOrder(
         created,
@@ -153,7 +153,7 @@ function importGroups(
   return importStep(
     entries,
     items,
-    (count) => t('toast.creatingGroups', { count }),
+    (count) => t('toast.creatingGroups', { count: formatCount(count) }),
     (created) =>
       keepFileOrder(
         created,

@@ -1,7 +1,7 @@
 // What one import may bring: a larger file is refused before it is read, and
 // a file with more phrases before anything is created, so that an import can
 // neither hold the page for long nor send an unbounded series of requests.
-import { getInterfaceLocale, t } from '../i18n'
+import { formatCount, t } from '../i18n'
 
 export const MAX_IMPORT_BYTES = 20 * 1024 * 1024
 export const MAX_IMPORT_PHRASES = 10_000
@@ -14,6 +14,7 @@ export function fileTooLarge(): ImportRefusal {
 }
 
 export function tooManyPhrases(count: number): ImportRefusal {
-  const number = (value: number) => value.toLocaleString(getInterfaceLocale())
-  return new ImportRefusal(t('toast.importTooManyPhrases', { count: number(count), limit: number(MAX_IMPORT_PHRASES) }))
+  return new ImportRefusal(
+    t('toast.importTooManyPhrases', { count: formatCount(count), limit: formatCount(MAX_IMPORT_PHRASES) }),
+  )
 }

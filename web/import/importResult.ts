@@ -3,12 +3,15 @@
 // never green, and neither is one that added nothing. What it advises after
 // an interruption is what that path does: a backup run again creates only
 // what is missing, a sheet run again adds every row again.
-import { t } from '../i18n'
+import { countsGrouped, t as lookUp, type TextParams } from '../i18n'
 import { PHRASE_TEXT_MAX } from '../library/phraseText'
 import { localSaveCauseText } from '../stores/storageNotice'
 import type { ImportCounts, NotCreated, ShowToast, ToastType } from './importTarget'
 
 export type ImportPath = 'backup' | 'sheet'
+
+// Every count of these texts is written with the digit grouping of the progress toasts.
+const t = (key: string, params: TextParams = {}) => lookUp(key, countsGrouped(params))
 
 const UNCONFIRMED_KEYS = {
   backup: { dropped: 'toast.importUnconfirmed', serviceFailed: 'toast.importServiceFailed' },
@@ -100,7 +103,7 @@ export function importResultText(counts: ImportCounts, path: ImportPath = 'backu
     kind = 'error'
   }
   if (counts.tooLong?.length) {
-    text += ` ${t('toast.importTooLong', { limit: PHRASE_TEXT_MAX.toLocaleString(), names: counts.tooLong.join(', ') })}`
+    text += ` ${t('toast.importTooLong', { limit: PHRASE_TEXT_MAX, names: counts.tooLong.join(', ') })}`
     if (kind === 'success') kind = 'error'
   }
   return { text, kind }

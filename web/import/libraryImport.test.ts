@@ -147,12 +147,12 @@ describe('applying a backup', () => {
     expect(library.phrases[0]).toMatchObject({ title_color: '#ff0000', hotkey: 'Ctrl+Shift+H' })
     expect(library.groups.map((g) => g.color)).toEqual(['#00ff00', '#0000ff'])
     expect(toasts).toEqual([
-      ['Checking…', 'info'],
+      ['Checking...', 'info'],
       ['Creating 1 categories...', 'info'],
       ['Creating 2 groups...', 'info'],
       ['Importing 2 phrases...', 'info'],
-      ['Importing 1 of 2…', 'info'],
-      ['Importing 2 of 2…', 'info'],
+      ['Importing 1 of 2...', 'info'],
+      ['Importing 2 of 2...', 'info'],
       ['Import completed! Successfully imported 2 phrases', 'success'],
     ])
   })
@@ -167,7 +167,7 @@ describe('applying a backup', () => {
     expect(library.phrases).toHaveLength(2)
     // Nothing is created, and no toast says something is.
     expect(toasts).toEqual([
-      ['Checking…', 'info'],
+      ['Checking...', 'info'],
       ['All 2 phrases are already in your library; nothing was imported.', 'info'],
     ])
   })

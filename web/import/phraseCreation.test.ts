@@ -64,7 +64,7 @@ describe('creating the phrases of an import', () => {
     expect(service.most()).toBe(6)
     expect(toasts).toEqual([
       'Importing 10 phrases...',
-      ...Array.from({ length: 10 }, (_, i) => `Importing ${i + 1} of 10…`),
+      ...Array.from({ length: 10 }, (_, i) => `Importing ${i + 1} of 10...`),
     ])
     expect(vi.mocked(console.error).mock.calls).toEqual([['Failed to import a phrase:', new Error('refused')]])
   })
@@ -307,5 +307,15 @@ describe('the phrases an import leaves out', () => {
       text: 'Import completed! Successfully imported 2 phrases Not imported, longer than 5,000 characters: Long one',
       kind: 'error',
     })
+  })
+})
+
+describe('the counts of the result toast', () => {
+  it.each([
+    [{ successCount: 10_000, failCount: 0 }, 'Import completed! Successfully imported 10,000 phrases'],
+    [{ successCount: 9_000, failCount: 1_000 }, 'Import completed! Successfully imported 9,000 phrases, failed 1,000'],
+    [{ successCount: 0, failCount: 0, presentCount: 12_345 }, expect.stringContaining('12,345')],
+  ])('are grouped as the progress groups them: %o', (counts, text) => {
+    expect(importResultText(counts).text).toEqual(text)
   })
 })

@@ -10,7 +10,7 @@
 // (seen by the import's watch) stops it: the service keeps what it took.
 import type { Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { isMessageTooLong } from '../library/phraseText'
-import { t } from '../i18n'
+import { formatCount, t } from '../i18n'
 import type { LocalSaveFailure } from '../stores/storageNotice'
 import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
 import { unknownOutcomeOf, type UnknownOutcome } from '../api/serviceFailure'
@@ -28,10 +28,7 @@ function importProgress(total: number, context: ImportContext): ImportProgress {
   return {
     step() {
       done++
-      context.showToast(
-        t('toast.importProgress', { done: done.toLocaleString(), total: total.toLocaleString() }),
-        'info',
-      )
+      context.showToast(t('toast.importProgress', { done: formatCount(done), total: formatCount(total) }), 'info')
     },
   }
 }
@@ -170,7 +167,7 @@ export async function createPhrases(
   localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
-  if (inputs.length) context.showToast(t('toast.importingPhrases', { count: inputs.length }), 'info')
+  if (inputs.length) context.showToast(t('toast.importingPhrases', { count: formatCount(inputs.length) }), 'info')
   const progress = importProgress(inputs.length, context)
   const outcomes = new Map<PhraseInput, Outcome>()
   const created = new Map<PhraseInput, Phrase>()

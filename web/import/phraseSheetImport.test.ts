@@ -89,14 +89,14 @@ describe('matching and creating', () => {
     ])
     expect(toasts).toEqual([
       ['Parsing marrowkit data...', 'info'],
-      ['Checking…', 'info'],
+      ['Checking...', 'info'],
       ['Creating 2 categories...', 'info'],
       ['Creating 3 groups...', 'info'],
       ['Importing 4 phrases...', 'info'],
-      ['Importing 1 of 4…', 'info'],
-      ['Importing 2 of 4…', 'info'],
-      ['Importing 3 of 4…', 'info'],
-      ['Importing 4 of 4…', 'info'],
+      ['Importing 1 of 4...', 'info'],
+      ['Importing 2 of 4...', 'info'],
+      ['Importing 3 of 4...', 'info'],
+      ['Importing 4 of 4...', 'info'],
       ['Import completed! Successfully imported 4 phrases', 'success'],
     ])
   })
@@ -114,7 +114,7 @@ describe('matching and creating', () => {
     // Nothing but phrases is created, and no toast says otherwise.
     expect(toasts.slice(0, 3)).toEqual([
       ['Parsing marrowkit data...', 'info'],
-      ['Checking…', 'info'],
+      ['Checking...', 'info'],
       ['Importing 2 phrases...', 'info'],
     ])
     expect(library.phrases.map((p) => p.group_id)).toEqual(['g', 'g-default'])

@@ -3,7 +3,7 @@
 // categories, groups and phrases. A row without a category goes to the
 // default category, so a sheet written by the export comes back whole.
 import type { Category, Group, PhraseInput } from '../api/types'
-import { t } from '../i18n'
+import { formatCount, t } from '../i18n'
 import type { CreationFailure, ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
 import { createPhrases, newPhrases, withSkipped } from './phraseCreation'
@@ -101,7 +101,7 @@ async function resolveCategories(
     failureLine: 'Failed to import a category:',
   }))
   const count = createCount(items)
-  if (count > 0) showToast(t('toast.creatingCategories', { count }), 'info')
+  if (count > 0) showToast(t('toast.creatingCategories', { count: formatCount(count) }), 'info')
   return resolvedOf(names, await createStep(items, library, localSaves))
 }
 
@@ -119,7 +119,7 @@ async function resolveGroups(
     failureLine: 'Failed to import a group:',
   }))
   const count = createCount(items)
-  if (count > 0) showToast(t('toast.creatingGroups', { count }), 'info')
+  if (count > 0) showToast(t('toast.creatingGroups', { count: formatCount(count) }), 'info')
   return resolvedOf([...pairs.keys()], await createStep(items, library, localSaves))
 }
 

@@ -12,6 +12,22 @@ function systemReason(text: string): string {
   return reason.replace(/\.+$/, '') || text
 }
 
+// The system's causes a user meets, in the interface language; any other
+// cause is shown in the system's own words.
+const CAUSE_KEYS: Readonly<Record<string, string>> = {
+  'Not a directory': 'settings.writeCause.notADirectory',
+  'Permission denied': 'settings.writeCause.permissionDenied',
+  'Read-only file system': 'settings.writeCause.readOnly',
+  'Is a directory': 'settings.writeCause.isADirectory',
+  'No such file or directory': 'settings.writeCause.noFolder',
+  'File name too long': 'settings.writeCause.nameTooLong',
+}
+
+function reasonText(reason: string): string {
+  const key = CAUSE_KEYS[reason]
+  return key ? t(key) : reason
+}
+
 export class FileWriteFailure extends Error {
   readonly diskFull: boolean
   readonly reason: string
@@ -44,5 +60,5 @@ export interface FailureTextKeys {
 
 export function failureText(error: unknown, keys: FailureTextKeys): string {
   if (!(error instanceof FileWriteFailure)) return t(keys.other)
-  return error.diskFull ? t(keys.diskFull) : t(keys.cannotWrite, { reason: error.reason })
+  return error.diskFull ? t(keys.diskFull) : t(keys.cannotWrite, { reason: reasonText(error.reason) })
 }

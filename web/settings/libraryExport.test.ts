@@ -224,7 +224,7 @@ describe('failures', () => {
       '/tmp/a: b.xlsx',
       'Failed to write file /tmp/a: b.xlsx: Permission denied',
       'failed',
-      'Export failed: the file cannot be written: Permission denied.',
+      'Export failed: the file cannot be written: permission denied.',
     ],
     [
       'the byte write on a full disk (Windows words)',
@@ -264,7 +264,7 @@ describe('failures', () => {
     failing['plugin:fs|write_text_file'] = refusal('Failed to write file /tmp/a.json: Read-only file system')
     await exportLibrary({ collect: () => backupOf(), showToast })
     expect(toasts).toEqual([
-      [messages.ja.toast.exportCannotWrite.replace('{reason}', 'Read-only file system'), 'error'],
+      [messages.ja.toast.exportCannotWrite.replace('{reason}', messages.ja.settings.writeCause.readOnly), 'error'],
     ])
   })
 

@@ -17,8 +17,8 @@ describe('UpdateProgressModal', () => {
     vi.setSystemTime(1000)
     await dialog.setProps({ downloaded: 1024 * 1024 })
     expect(dialog.get('[data-testid=update-percent]').text()).toBe('33%')
-    expect(dialog.get('[data-testid=update-bytes]').text()).toBe('Downloaded: 1 MB / 3 MB')
-    expect(dialog.get('[data-testid=update-speed]').text()).toBe('Speed: 1 MB/s')
+    expect(dialog.get('[data-testid=update-bytes]').text()).toBe('Downloaded: 1 MiB / 3 MiB')
+    expect(dialog.get('[data-testid=update-speed]').text()).toBe('Speed: 1 MiB/s')
   })
 
   it.each([
@@ -37,9 +37,9 @@ describe('UpdateProgressModal', () => {
 
   it.each([
     // status, downloaded bytes, percentage (null: none shown), size line (null: none shown)
-    ['downloading', 1536, null, 'Downloaded: 1.5 KB'],
-    ['installing', 1536, '100%', 'Downloaded: 1.5 KB / 1.5 KB'],
-    ['completed', 1536, '100%', 'Downloaded: 1.5 KB / 1.5 KB'],
+    ['downloading', 1536, null, 'Downloaded: 1.5 KiB'],
+    ['installing', 1536, '100%', 'Downloaded: 1.5 KiB / 1.5 KiB'],
+    ['completed', 1536, '100%', 'Downloaded: 1.5 KiB / 1.5 KiB'],
     ['installing', 0, '100%', null],
   ])('without an announced size, %s after %i bytes: %s, %s', (status, downloaded, percent, bytes) => {
     const dialog = open({ status, downloaded, total: 0 })
@@ -57,7 +57,7 @@ describe('UpdateProgressModal', () => {
     await dialog.setProps({ isVisible: true, downloaded: 0, total: 10 * 1024 * 1024 })
     vi.setSystemTime(60_500)
     await dialog.setProps({ downloaded: 160 * 1024 })
-    expect(dialog.get('[data-testid=update-speed]').text()).toBe('Speed: 320 KB/s')
+    expect(dialog.get('[data-testid=update-speed]').text()).toBe('Speed: 320 KiB/s')
   })
 
   it('shows release notes as text, and nothing without them', () => {

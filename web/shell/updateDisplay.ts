@@ -11,9 +11,10 @@ export function updateSize(downloaded: number, total: number, downloadDone: bool
   return downloadDone && downloaded > 0 ? downloaded : null
 }
 
-const UNITS = ['B', 'KB', 'MB', 'GB']
+// Powers of 1024, so the units are the binary ones, named as such.
+const UNITS = ['B', 'KiB', 'MiB', 'GiB']
 
-// 0 -> "0 B", 1536 -> "1.5 KB", 10485760 -> "10 MB".
+// 0 -> "0 B", 1536 -> "1.5 KiB", 10485760 -> "10 MiB", 4200000 -> "4.01 MiB".
 export function formatBytes(bytes: number): string {
   if (!bytes) return '0 B'
   const index = Math.min(Math.floor(Math.log(bytes) / Math.log(1024)), UNITS.length - 1)
