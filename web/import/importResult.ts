@@ -51,7 +51,7 @@ function notCreatedText(records: NotCreated[]): string {
     t(record.kind === 'group' ? 'toast.importGroupNotCreated' : 'toast.importCategoryNotCreated', {
       name: record.name,
       cause: causeText(record),
-      count: record.phrases.toLocaleString(),
+      count: record.phrases,
     }),
   )
   const rest = records.slice(NAMED_NOT_CREATED)
@@ -59,7 +59,7 @@ function notCreatedText(records: NotCreated[]): string {
     named.push(
       t('toast.importMoreNotCreated', {
         records: rest.length,
-        count: rest.reduce((sum, record) => sum + record.phrases, 0).toLocaleString(),
+        count: rest.reduce((sum, record) => sum + record.phrases, 0),
       }),
     )
   return named.join(' ')
