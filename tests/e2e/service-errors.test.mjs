@@ -17,7 +17,7 @@ import { startNewPhrase } from './support/phrase-editor.mjs'
 
 const NETWORK = {
   en: 'Cannot reach the service. Check your connection and try again.',
-  ja: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
+  ja: 'サービスに接続できません。接続を確\u2060認してから、もう一度お試しください。',
   ko: '서비스에 연결할 수 없습니다. 연결을 확인한 후 다시 시도하세요.',
   'zh-TW': '無法連線到服務。請檢查網路連線後再試一次。',
 }

@@ -35,7 +35,7 @@ describe('what the user is shown for a failed service call', () => {
       'a request time-out',
       new RequestTimeoutError('Request timeout, please try again later'),
       'ja',
-      'サービスに接続できません。接続を確認してから、もう一度お試しください。',
+      'サービスに接続できません。接続を確\u2060認してから、もう一度お試しください。',
     ],
     [
       'an unreachable error',

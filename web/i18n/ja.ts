@@ -340,7 +340,7 @@ const ja: MessageSchema = {
     clearSearch: '検索をクリア',
     loading: '読み込み中...',
     loadingFailed: '読み込みに失敗しました',
-    unreachable: 'GIF サービスに接続できません。接続を確認してから、もう一度お試しください。',
+    unreachable: 'GIF サービスに接続できません。接続を確⁠認してから、もう一度お試しください。',
     keyRefused: 'GIF サービスがこのアプリを受け付けませんでした。しばらくしてから、もう一度お試しください。',
     serviceFailed: 'GIF サービスは現在利用できません。しばらくしてから、もう一度お試しください。',
     retry: '再試行',
@@ -512,7 +512,7 @@ const ja: MessageSchema = {
     api: {
       timeout: 'リクエストがタイムアウトしました。しばらくしてからもう一度お試しください',
       networkError: 'ネットワークエラーです。接続を確認してください',
-      unreachable: 'サービスに接続できません。接続を確認してから、もう一度お試しください。',
+      unreachable: 'サービスに接続できません。接続を確⁠認してから、もう一度お試しください。',
       serverError: 'サーバーエラーです。しばらくしてからもう一度お試しください',
       requestFailed: 'リクエストに失敗しました（{status}）',
       invalidResponse: '無効な応答形式です',

@@ -475,6 +475,34 @@ describe('the hotkey recorder', () => {
   })
 })
 
+describe("the room kept for the window's messages", () => {
+  it('stands at the foot only while a message shows', async () => {
+    const stack = document.body.appendChild(document.createElement('div'))
+    stack.id = 'message-stack'
+    try {
+      // The real Transition: its stub would stand in the stack as an element.
+      wrapper = mount(SettingsTab, {
+        global: { plugins: [i18n], stubs: { transition: false } },
+        attachTo: document.body,
+      })
+      await flushPromises()
+      const room = () => wrapper.find('[data-testid=message-room]').exists()
+      expect(room()).toBe(false)
+      useSettingsPageStore().showToast('Saved', 'success')
+      await flushPromises()
+      expect(stack.textContent).toContain('Saved')
+      expect(room()).toBe(true)
+      useSettingsPageStore().hideToast()
+      await vi.waitFor(() => expect(stack.childElementCount).toBe(0))
+      await flushPromises()
+      expect(room()).toBe(false)
+    } finally {
+      wrapper.unmount()
+      stack.remove()
+    }
+  })
+})
+
 describe('clear data', () => {
   const dialogButtons = () => wrapper.findAll('[role="dialog"] button').map((b) => b.text())
 

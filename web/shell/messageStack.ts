@@ -1,6 +1,8 @@
 // The one message area at the foot of the main window: toasts and the copied
 // pill share it, the newest on top. Each message takes its place in the
 // stack's order when it is shown.
+import { onBeforeUnmount, onMounted, ref, type Ref } from 'vue'
+
 let lastOrder = 0
 
 /** A flex order above every message shown before. */
@@ -53,4 +55,23 @@ export function keepStackPlaced(stack: HTMLElement, place: (bottomPx: number) =>
     observer.disconnect()
     window.removeEventListener('resize', update)
   }
+}
+
+/**
+ * Whether the window's message stack shows a message, followed while the
+ * calling component is mounted (false where the window has no stack).
+ */
+export function useStackShowing(): Ref<boolean> {
+  const showing = ref(false)
+  let observer: MutationObserver | null = null
+  onMounted(() => {
+    const stack = document.getElementById(MESSAGE_STACK_ID)
+    if (!stack) return
+    const update = () => (showing.value = stack.childElementCount > 0)
+    observer = new MutationObserver(update)
+    observer.observe(stack, { childList: true })
+    update()
+  })
+  onBeforeUnmount(() => observer?.disconnect())
+  return showing
 }
