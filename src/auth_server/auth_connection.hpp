@@ -11,10 +11,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 namespace velbrook::auth_server {
 
@@ -25,6 +27,9 @@ constexpr std::uint64_t kBodyLimit = 1024 * 1024;
 // What is read and dropped of a too-long request after its answer, so that
 // closing with unread bytes does not reset the connection under the page.
 constexpr std::size_t kDrainLimit = 1024 * 1024;
+// How much of a request line over the header limit is read to find its
+// route and provider (a browser sends several MiB in one when told to).
+constexpr std::size_t kRequestLineScanLimit = 4 * 1024 * 1024;
 // A connection that sends nothing for this long is closed.
 constexpr std::chrono::seconds kIdleTimeout{30};
 
@@ -48,6 +53,27 @@ asio::awaitable<void> answer_too_long(Stream& stream, HttpResponse response, con
   }
 }
 
+// The request line of a request whose head is over the limit: what `buffer`
+// holds of it, read on to its end (at most kRequestLineScanLimit bytes). The
+// bytes read stay with the caller's drain.
+template <class Stream, class RefreshDeadline>
+asio::awaitable<std::string> read_request_line(Stream& stream, boost::beast::flat_buffer& buffer,
+                                               const RefreshDeadline& refresh_deadline) {
+  std::string line = boost::beast::buffers_to_string(buffer.data());
+  buffer.consume(buffer.size());
+  std::array<char, 16 * 1024> scratch{};
+  boost::system::error_code error;
+  while (line.find("\r\n") == std::string::npos && line.size() < kRequestLineScanLimit) {
+    refresh_deadline();
+    const std::size_t read =
+        co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(asio::use_awaitable, error));
+    if (error) break;
+    line.append(scratch.data(), read);
+  }
+  line.resize(std::min(line.find("\r\n"), line.size()));
+  co_return line;
+}
+
 template <class Stream>
 asio::awaitable<void> serve_requests(Stream& stream, const AuthRouter& router) {
   // Streams with a deadline (TCP) get one before every read and write.
@@ -63,7 +89,8 @@ asio::awaitable<void> serve_requests(Stream& stream, const AuthRouter& router) {
     refresh_deadline();
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, error));
     if (error == http::error::header_limit) {
-      co_await answer_too_long(stream, router.too_long_answer(), refresh_deadline);
+      const std::string request_line = co_await read_request_line(stream, buffer, refresh_deadline);
+      co_await answer_too_long(stream, router.too_long_answer(request_line), refresh_deadline);
       co_return;
     }
     if (error) co_return;

@@ -87,6 +87,17 @@ std::string debug_presence(const std::optional<std::string>& value) { return val
 
 }  // namespace
 
+namespace {
+
+// U+202A..U+202E (embeddings and overrides) and U+2066..U+2069 (isolates), as UTF-8.
+bool is_bidi_control(std::string_view at) {
+  if (at.size() < 3 || static_cast<unsigned char>(at[0]) != 0xE2) return false;
+  const auto second = static_cast<unsigned char>(at[1]), third = static_cast<unsigned char>(at[2]);
+  return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
+}  // namespace
+
 std::string shown_message(std::string_view text) {
   std::string flat;
   flat.reserve(text.size());
@@ -97,6 +108,8 @@ std::string shown_message(std::string_view text) {
     } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       flat += ' ';  // a C1 control character (U+0080..U+009F)
       ++i;
+    } else if (is_bidi_control(text.substr(i))) {
+      i += 2;  // dropped: the message keeps its own order
     } else {
       flat += static_cast<char>(c);
     }

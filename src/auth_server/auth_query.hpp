@@ -30,7 +30,8 @@ inline constexpr std::size_t kShownMessageLimit = 200;
 
 // The service's error message as it is shown to the user, on the browser's
 // page and in the sign-in dialog: valid UTF-8 in, every control character
-// (line breaks and tabs too) a blank, blanks at either end removed, and cut
+// (line breaks and tabs too) a blank, the direction controls that would
+// reorder it (U+202A..U+202E, U+2066..U+2069) removed, blanks at either end removed, and cut
 // to kShownMessageLimit characters, the last of them "…" when cut.
 std::string shown_message(std::string_view text);
 

@@ -77,7 +77,18 @@ HttpResponse AuthRouter::answer(const HttpRequest& request) const {
   return response;
 }
 
-HttpResponse AuthRouter::too_long_answer() const {
+HttpResponse AuthRouter::too_long_answer(std::string_view request_line) const {
+  // "GET /auth/error?… HTTP/1.1", possibly cut before its end.
+  const std::size_t method_end = request_line.find(' ');
+  const std::string_view method = request_line.substr(0, method_end);
+  if (method_end != std::string_view::npos && (method == "GET" || method == "HEAD")) {
+    std::string_view target = request_line.substr(method_end + 1);
+    target = target.substr(0, target.find(' '));
+    const std::size_t question = target.find('?');
+    if (target.substr(0, question) == "/auth/error")
+      relay_unreadable_auth_error(question == std::string_view::npos ? std::string_view{} : target.substr(question + 1),
+                                  state_);
+  }
   HttpResponse response{http::status::request_header_fields_too_large, 11};
   response.set("content-type", "text/html; charset=utf-8");
   response.set("access-control-allow-origin", "*");

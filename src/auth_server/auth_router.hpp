@@ -21,9 +21,11 @@ class AuthRouter {
 
   // Safe to call from several threads at once: the router never changes.
   HttpResponse answer(const HttpRequest& request) const;
-  // A request whose head is over the limit cannot be read, nor relayed: the
-  // browser is shown the failure page (status 431), and the connection ends.
-  HttpResponse too_long_answer() const;
+  // A request whose head is over the limit cannot be read whole: the browser
+  // is shown the failure page (status 431), and the connection ends. When its
+  // request line (as far as it was read) is a GET or HEAD of "/auth/error",
+  // the error is relayed without its message, so that the waiting sign-in ends.
+  HttpResponse too_long_answer(std::string_view request_line) const;
 
  private:
   AuthRouteState state_;

@@ -77,4 +77,19 @@ RouteAnswer handle_auth_error(std::string_view query_text, const AuthRouteState&
   return html_answer(failure_page(state.website, payload.message));
 }
 
+void relay_unreadable_auth_error(std::string_view query_text, const AuthRouteState& state) {
+  std::string provider(kDefaultProvider);
+  for (auto& [key, value] : parse_form_urlencoded(query_text)) {
+    if (key != "provider") continue;
+    provider = std::move(value);
+    break;
+  }
+  state.console.out("Auth error received with a request head over the limit, for provider: " + provider);
+  if (auto emitted = state.emit("auth-error", auth_error_payload_json({std::string(), provider})); !emitted) {
+    state.console.err("Failed to emit auth-error event: " + emitted.error());
+    return;
+  }
+  state.console.out("Auth error event emitted for provider: " + provider);
+}
+
 }  // namespace velbrook::auth_server

@@ -56,5 +56,9 @@ RouteAnswer handle_health();
 // `query` is the text after the target's first "?" (empty without one).
 RouteAnswer handle_auth_callback(std::string_view query, const AuthRouteState& state);
 RouteAnswer handle_auth_error(std::string_view query, const AuthRouteState& state);
+// An error route's request too long to be read whole: "auth-error" with an
+// empty message (the sign-in dialog then says it in the user's language) and
+// the provider, when `query` (as far as it was read) names one.
+void relay_unreadable_auth_error(std::string_view query, const AuthRouteState& state);
 
 }  // namespace velbrook::auth_server

@@ -20,7 +20,7 @@ import {
   waitForCallbackPort,
 } from './support/sign-in.mjs'
 import { exists, textOf } from './support/page-expressions.mjs'
-import { applyLook, looks, shot } from './support/look.mjs'
+import { applyLook, looks, shot, withLook } from './support/look.mjs'
 
 const PASSWORD = 'Pw-e2e-5ecret'
 const NEW_PASSWORD = 'Pw-e2e-n3w-one'
@@ -354,6 +354,62 @@ describe('Google sign-in', () => {
       'stray-access',
       'stray-refresh',
     ])
+  })
+})
+
+describe('Google sign-in refused on the error route', () => {
+  // What the browser brings to the error route, sent as it would: the
+  // service's message (direction overrides and markup in it) percent-encoded
+  // in the query. Over the sign-in server's head limit, the message cannot be
+  // read, and the dialog says the sign-in failed in its own words.
+  const HOSTILE = '\u202Eevil\u202C <b>bold</b> <img src=x onerror=alert(1)> \u2066end\u2069'
+  const sized = (bytes) => HOSTILE.repeat(Math.ceil(bytes / HOSTILE.length)).slice(0, bytes)
+  const CASES = [
+    {
+      what: 'a short message',
+      language: 'en',
+      message: HOSTILE,
+      shown: 'The service refused the Google login: evil <b>bold</b> <img src=x onerror=alert(1)> end',
+    },
+    {
+      what: 'a 100 KB message',
+      language: 'en',
+      message: sized(100 * 1024),
+      shown: 'Google login failed, please try again',
+    },
+    {
+      what: 'a 1 MB message',
+      language: 'ja',
+      message: sized(1024 * 1024),
+      shown: 'Google ログインに失敗しました。もう一度お試しください',
+    },
+  ]
+
+  test('the waiting dialog ends at once with the text in its order, as text', async (t) => {
+    const { service } = await useFakeService(t)
+    // The browser's visit stops at the service: the test brings the error route's visit itself.
+    service.google.hang()
+    const home = freshHome(t)
+    const { host } = await start(t, service, home, { callbackServer: true })
+    for (const { what, language, message, shown } of CASES) {
+      await withLook(host, 'light', language)
+      await openLoginDialog(host)
+      await host.click('[data-testid=google-login]')
+      await host.waitFor(`document.querySelector('[data-testid=google-login]')?.disabled === true`)
+      const query = new URLSearchParams({ message, provider: 'google' })
+      const answer = await fetch(`${CALLBACK_ORIGIN}/auth/error?${query}`)
+      assert.equal(answer.status, message.length > 64 * 1024 ? 431 : 200, what)
+      await host.waitFor(`${textOf('[data-testid=login-error]')} === ${JSON.stringify(shown)}`, { timeoutMs: 5000 })
+      assert.equal(
+        await host.evaluate(`document.querySelector('[data-testid=login-dialog] img, [data-testid=login-dialog] b')`),
+        null,
+        what,
+      )
+      assert.equal(await host.evaluate(`document.querySelector('[data-testid=google-login]').disabled`), false, what)
+      await shot(host, `google-refused-${what.replaceAll(' ', '-')}-${language}`)
+      await host.click('[data-testid=login-dialog] [data-testid=dialog-close]')
+      await host.waitFor(`!${exists('[data-testid=login-dialog]')}`)
+    }
   })
 })
 

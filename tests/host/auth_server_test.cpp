@@ -456,17 +456,42 @@ TEST_F(AuthServerTest, LongErrorMessageIsReadAndCut) {
   EXPECT_EQ(message.find('\n'), std::string::npos);
 }
 
-// A message of 100 KB (markup and control characters) is more than the
-// request line can hold: the browser still gets the failure page, as text,
-// and nothing is relayed; the server goes on answering.
-TEST_F(AuthServerTest, TooLongRequestIsAnsweredWithTheFailurePage) {
-  std::string encoded;
-  while (encoded.size() < 100 * 1024) encoded += "%3Cscript%3E%0A%01x%3C%2Fscript%3E";
-  const auto response = round_trip(port_, simple_request("/auth/error?provider=google&message=" + encoded));
-  EXPECT_EQ(response.result_int(), 431);
-  EXPECT_EQ(header(response, "content-type"), "text/html; charset=utf-8");
-  EXPECT_THAT(response.body(), HasSubstr(kNoMessageParagraph));
-  EXPECT_THAT(response.body(), Not(AnyOf(HasSubstr("&lt;script"), HasSubstr("%3Cscript"))));
+// A message of 100 KB or 1 MB (markup, control and direction characters) is
+// more than the request line can hold: the browser still gets the failure
+// page, without the message, and the error is relayed without it, so that the
+// waiting sign-in ends; the server goes on answering.
+TEST_F(AuthServerTest, TooLongErrorRequestEndsTheSignInWithoutItsMessage) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    std::string provider_part;
+    std::string provider;
+  } cases[] = {
+      {"100 KB, provider first", 100 * 1024, "provider=google&", "google"},
+      {"1 MB, provider last", 1024 * 1024, "&provider=google", "google"},
+      {"100 KB, no provider", 100 * 1024, "", "unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder_.clear();
+    std::string encoded;
+    while (encoded.size() < c.size) encoded += "%E2%80%AE%3Cscript%3E%0A%01x%3C%2Fscript%3E";
+    const bool provider_first = c.provider_part.starts_with("provider");
+    const std::string query =
+        provider_first ? c.provider_part + "message=" + encoded : "message=" + encoded + c.provider_part;
+    const auto response = round_trip(port_, simple_request("/auth/error?" + query));
+    EXPECT_EQ(response.result_int(), 431);
+    EXPECT_EQ(header(response, "content-type"), "text/html; charset=utf-8");
+    EXPECT_THAT(response.body(), HasSubstr(kNoMessageParagraph));
+    EXPECT_THAT(response.body(), Not(AnyOf(HasSubstr("&lt;script"), HasSubstr("%3Cscript"))));
+    ASSERT_EQ(recorder_.events().size(), 1u);
+    EXPECT_EQ(recorder_.events()[0].name, "auth-error");
+    EXPECT_EQ(recorder_.events()[0].payload, R"({"message":"","provider":")" + c.provider + R"("})");
+  }
+  // Another route's head over the limit relays nothing.
+  recorder_.clear();
+  const auto callback = round_trip(port_, simple_request("/auth/callback?token=" + std::string(100 * 1024, 't')));
+  EXPECT_EQ(callback.result_int(), 431);
   EXPECT_TRUE(recorder_.events().empty());
 
   const auto health = round_trip(port_, simple_request("/health"));
@@ -712,6 +737,8 @@ TEST(AuthServer, ShownMessageIsOneLineOfAtMost200Characters) {
       {"cut by characters, not bytes", repeated("\u8ba4", 300), repeated("\u8ba4", 199) + ellipsis},
       {"100 KB of markup", repeated("<b>x</b>", 12800), repeated("<b>x</b>", 24) + "<b>x</b" + ellipsis},
       {"no blank before the ellipsis", "x" + repeated("a ", 150), "x" + repeated("a ", 98) + "a" + ellipsis},
+      {"direction controls removed, their neighbours kept",
+       "\u202Eabc\u202C d\u2066e\u2069 \u202A\u202B\u202D\u2067\u2068f\u200Fg", "abc de f\u200Fg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

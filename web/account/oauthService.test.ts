@@ -136,6 +136,18 @@ const WAITS: WaitCase[] = [
     tokens: { access: null, refresh: null },
   },
   {
+    name: "a google error's message loses its direction controls",
+    steps: [['error', { message: ' \u202E<b>denied</b>\u202C \u2066x\u2069 ', provider: 'google' }]],
+    outcome: { failure: 'Google OAuth authentication failed', kind: 'refused', serviceMessage: '<b>denied</b> x' },
+    tokens: { access: null, refresh: null },
+  },
+  {
+    name: 'a google error without a message (too long for the sign-in server) fails it with none',
+    steps: [['error', { message: '', provider: 'google' }]],
+    outcome: { failure: 'Google OAuth authentication failed', kind: 'refused', serviceMessage: '' },
+    tokens: { access: null, refresh: null },
+  },
+  {
     name: 'no google event within the time-out fails it',
     steps: [
       ['success', { ...GOOGLE_TOKENS, provider: 'github' }],

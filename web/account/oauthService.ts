@@ -4,6 +4,7 @@
 // else is ignored, and 300,000 ms without one fail it. A later sign-in takes
 // the handlers over; the earlier one then ends only by its own timer.
 import { ErrorMessages } from '../api/errorMessages'
+import { withoutDirectionControls } from '../api/plainText'
 import { storeSignInTokens } from '../api/tokens'
 import type { User } from '../api/types'
 import { open } from '../host/shell'
@@ -99,7 +100,10 @@ function waitForGoogle(): Promise<OAuthOutcome> {
     const onError = (payload: AuthErrorPayload) => {
       if (payload?.provider !== 'google') return
       end()
-      reject(new GoogleSignInError(ErrorMessages.oauthGoogleFailed(), 'refused', String(payload.message ?? '')))
+      // The service's message as plain text; none (too long for the
+      // sign-in server to read) leaves the dialog's own text.
+      const message = withoutDirectionControls(String(payload.message ?? '')).trim()
+      reject(new GoogleSignInError(ErrorMessages.oauthGoogleFailed(), 'refused', message))
     }
     const timer = setTimeout(() => {
       end()

@@ -50,6 +50,14 @@ describe('what the user is shown for a failed service call', () => {
       '공유 코드가 잘못되었거나 만료되었습니다',
     ],
     ['a service message they do not have', new Error('Category is full'), 'ko', 'Category is full'],
+    // Shown in its own order: the direction controls are removed, markup stays text.
+    [
+      'a service message with direction controls',
+      new Error('\u202E<b>Category</b> is full\u202C \u2067!\u2069'),
+      'en',
+      '<b>Category</b> is full !',
+    ],
+    ['a service message of direction controls only', new Error('\u202E\u2066'), 'en', 'Failed to load members'],
     ['a keyed failure', new KeyedError('请先登录', 'errors.auth.loginRequired'), 'en', 'Please login first'],
     ['a failure without words', new Error(''), 'en', 'Failed to load members'],
     [

@@ -5,6 +5,7 @@
 // own time-out counts the same. Everything else is an answer of the service.
 import { ErrorMessages } from './errorMessages'
 import { isRefusal } from '../host/refusal'
+import { withoutDirectionControls } from './plainText'
 
 export const UNREACHABLE_KEY = 'errors.api.unreachable'
 
@@ -92,11 +93,11 @@ type Translate = (key: string) => string
 // What a dialog shows for a failed call: the unreachable text when the
 // service was not reached; a keyed failure's catalog text; else the service's
 // own message, in the interface language where the catalogs have it and as
-// sent where not; else the dialog's own text (fallbackKey).
+// sent where not (as plain text, plainText.ts); else the dialog's own text (fallbackKey).
 export function shownFailure(error: unknown, t: Translate, fallbackKey: string): string {
   if (isServiceUnreachable(error)) return t(UNREACHABLE_KEY)
   if (error instanceof KeyedError) return t(error.messageKey)
-  const message = failureDetail(error).trim()
+  const message = withoutDirectionControls(failureDetail(error)).trim()
   if (!message) return t(fallbackKey)
   const key = SERVICE_MESSAGE_KEYS[message]
   return key ? t(key) : message
