@@ -216,6 +216,25 @@ async function signedInViews(prefix, team) {
     },
     escapeMenus,
   )
+  // The group dialog opened from the "Sales" chip: its list highlights Sales.
+  await view(
+    prefix,
+    'group-dialog-list',
+    async () => {
+      await openCategoryBar()
+      const chip = await host.evaluate(`(() => {
+        const r = [...document.querySelectorAll('[data-testid=chip]')].find((c) => c.textContent.includes('Sales')).getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      })()`)
+      await host.rightClick(chip)
+      await host.waitFor(exists('[data-menu-entry=addGroup]'))
+      await host.click('[data-menu-entry=addGroup]')
+      await host.waitFor(exists('#group-modal-category'))
+      await host.click('#group-modal-category')
+      await host.waitFor(exists('[data-testid=category-list]'))
+    },
+    () => closeBy('[role=dialog] [data-testid=cancel]', '#group-modal-category'),
+  )
   await view(prefix, 'editor', async () => {
     await host.click('[data-testid=add-phrase]')
     await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
@@ -459,6 +478,17 @@ async function guestViews(prefix) {
       await host.waitFor(exists('[data-testid=phrase-modal]'), { timeoutMs: 10000 })
     },
     () => closeBy('[data-testid=phrase-modal] [data-testid=cancel]', '[data-testid=phrase-modal]'),
+  )
+  await view(
+    prefix,
+    'guest-category',
+    async () => {
+      if (!(await host.evaluate(exists('[data-testid=chip-add]')))) await host.click('[data-testid=category-header]')
+      await host.waitFor(exists('[data-testid=chip-add]'))
+      await host.click('[data-testid=chip-add]')
+      await host.waitFor(exists('[data-testid=editor-sign-in]'), { timeoutMs: 10000 })
+    },
+    () => closeBy('[role=dialog] [data-testid=cancel]', '[data-testid=editor-sign-in]'),
   )
   await view(
     prefix,
