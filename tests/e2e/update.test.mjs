@@ -10,7 +10,7 @@ import path from 'node:path'
 import { startHost } from './harness.mjs'
 import { startReleaseSite } from './support/releaseSite.mjs'
 import { until } from './support/chat.mjs'
-import { SHOTS, shot } from './support/look.mjs'
+import { applyLook, looks, SHOTS, shot } from './support/look.mjs'
 import { captureConsole } from './support/sign-in.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
@@ -135,20 +135,20 @@ test('a package signed with another key closes the dialog and the program runs o
   )
 })
 
-test('the dialog in light and dark, English and Japanese (screenshots)', { skip: !SHOTS }, async (t) => {
-  for (const [theme, language, heading] of [
-    ['light', 'en', 'Downloading'],
-    ['dark', 'ja', 'ダウンロード中'],
-  ]) {
+test('the dialog in each size, language and theme looked at (screenshots)', { skip: !SHOTS }, async () => {
+  const HEADINGS = { en: 'Downloading', ja: 'ダウンロード中', ko: '다운로드 중', 'zh-TW': '正在下載' }
+  for (const look of looks([])) {
     const site = await startReleaseSite()
     site.signWithOtherKey()
-    t.after(() => site.stop())
     const host = await startHost({ env: site.env() })
-    t.after(() => host.stop())
-    await host.evaluate(`localStorage.setItem('theme', '${theme}'); localStorage.setItem('locale', '${language}')`)
-    await host.send('Page.reload')
-    const open = await until(() => dialog(host), 15000, 'the update dialog opens')
-    await shot(host, `update-${theme}-${language}`)
-    assert.equal(open.heading, heading)
+    try {
+      await applyLook(host, look)
+      const open = await until(() => dialog(host), 15000, 'the update dialog opens')
+      await shot(host, `update-${look.join('-')}`)
+      assert.equal(open.heading, HEADINGS[look[1]])
+    } finally {
+      await host.stop()
+      await site.stop()
+    }
   }
 })
