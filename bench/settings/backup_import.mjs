@@ -1,7 +1,7 @@
 // Benchmark of the JSON backup import in the real host, signed in against the
 // fake service: a backup of 10,000 phrases in 200 groups of 20 categories,
 // imported into an empty account (a fresh one each round, so that every
-// round creates the whole file), from the parsed file to the reloaded lists.
+// round creates the whole file), from the parsed file to the result.
 // Goal: under 45 s on the release build. Prints JSON.
 //
 // Needs a D-Bus session with a Secret Service for the credential store, and an

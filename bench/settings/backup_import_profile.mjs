@@ -12,7 +12,8 @@
 //        [--before N]'
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs'
 import os from 'node:os'
-import { argument, round1, startImportBenchHost } from './importHost.mjs'
+import { processTree } from '../../tests/e2e/support/processes.mjs'
+import { argument, cpuOf, round1, startImportBenchHost } from './importHost.mjs'
 
 const shape = {
   categories: argument('categories', 20),
@@ -21,36 +22,11 @@ const shape = {
 }
 const outIndex = process.argv.indexOf('--out')
 const out = outIndex > 0 ? process.argv[outIndex + 1] : 'backup_import.cpuprofile'
-const ticks = 100 // clock ticks per second of /proc/<pid>/stat on Linux
-
-// Every process below `root`, by pid.
-function descendants(root) {
-  const parents = new Map()
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8')
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]))
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const found = [root]
-  for (let i = 0; i < found.length; i++) for (const [pid, parent] of parents) if (parent === found[i]) found.push(pid)
-  return found
-}
-
-const cpuOf = (statPath) => {
-  const stat = readFileSync(statPath, 'utf8')
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-  return (Number(fields[11]) + Number(fields[12])) / ticks
-}
-
 // CPU seconds by process (the host by thread name, the engine's by --type).
 function cpuSnapshot(hostPid) {
   const snapshot = {}
   const add = (key, seconds) => (snapshot[key] = (snapshot[key] ?? 0) + seconds)
-  for (const pid of descendants(hostPid)) {
+  for (const pid of processTree(hostPid)) {
     try {
       if (pid === hostPid) {
         // The main thread is the one whose id is the process's.

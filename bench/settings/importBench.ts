@@ -5,7 +5,7 @@
 // all of them, as the store's add action does by itself).
 import { storeTokens } from '../../web/api/tokens'
 import type { User } from '../../web/api/types'
-import { applyBackupFile, reloadLibrary, validateBackupFile } from '../../web/import/libraryImport'
+import { applyBackupFile, validateBackupFile } from '../../web/import/libraryImport'
 import { showImportResult } from '../../web/import/importResult'
 import { applyPhraseSheetRows } from '../../web/import/phraseSheetImport'
 import { importTarget } from '../../web/settings/dataSettings'
@@ -100,9 +100,8 @@ function benchBackup(options: BackupBenchOptions) {
 }
 
 // The backup path as the import button runs it once the file is parsed:
-// its check, the creation with one hotkey registration at the end, the
-// result and the reload of the lists. Answers the time and the library's
-// size before and after.
+// its check, the creation with one hotkey registration at the end and the
+// result. Answers the time and the library's size before and after.
 export async function timeBackupImport(options: BackupBenchOptions, activateStore: () => void) {
   activateStore()
   await storeTokens(options.tokens)
@@ -117,7 +116,38 @@ export async function timeBackupImport(options: BackupBenchOptions, activateStor
   if (!validateBackupFile(backup).valid) throw new Error('the bench backup fails its check')
   const counts = await usePhraseHotkeysStore().batchPhraseShortcuts(() => applyBackupFile(backup, context))
   showImportResult(counts, context.showToast)
-  await reloadLibrary(context.library)
   const ms = performance.now() - start
   return { ms, phrasesBefore, phrasesAfter: store.phrases.length, result: shown }
+}
+
+export interface SizedImportOptions {
+  // A fresh account per round, seeded on the service with the library size.
+  user: User
+  tokens: { access_token: string; refresh_token: string }
+}
+
+// Signs in with a fresh store, which reads the seeded library into the local
+// copy and the lists, then searches once, so that the search index the
+// sign-in leaves to an idle moment is built before the import is timed, as
+// in a library in use. Answers the number of phrases held.
+export async function signInSized(options: SizedImportOptions, activateStore: () => void): Promise<number> {
+  activateStore()
+  await storeTokens(options.tokens)
+  await useSignInStore().signIn(options.user)
+  const store = useLibraryStore()
+  await store.searchPhrases('phrase')
+  return store.phrases.length
+}
+
+// Times the import of `rows` sheet rows into a new group of the signed-in
+// library; answers the time, the library's size after and the result shown.
+export async function timeSizedImport(rows: number) {
+  const store = useLibraryStore()
+  const sheet: unknown[][] = [['Category', 'Group', 'Title', 'Text']]
+  for (let i = 0; i < rows; i++) sheet.push(['Bench', 'Imported', `Title ${i}`, `Imported phrase ${i}`])
+  let shown = ''
+  const context = { library: importTarget(), showToast: (message: string) => void (shown = message) }
+  const start = performance.now()
+  await usePhraseHotkeysStore().batchPhraseShortcuts(() => applyPhraseSheetRows(sheet, context))
+  return { ms: performance.now() - start, phrasesAfter: store.phrases.length, result: shown }
 }

@@ -1,9 +1,11 @@
 // What the two import benches share: their arguments, their figures, and the
 // real host signed in nowhere yet, with the import bench's page bundle loaded
 // against a fake service of its own.
+import { readFileSync } from 'node:fs'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { startHost } from '../../tests/e2e/harness.mjs'
+import { processTree } from '../../tests/e2e/support/processes.mjs'
 import { startFakeService } from '../../tests/fixtures/fake-service/server.mjs'
 import { buildPageBundle } from '../../tests/fixtures/fake-service/page-bundle.mjs'
 
@@ -42,4 +44,26 @@ window.__velbrookImportBench = { ...bench, activateStore: () => setActivePinia(c
     throw error
   }
   return { service, host }
+}
+
+const TICKS = 100 // clock ticks per second of /proc/<pid>/stat on Linux
+
+// User and system CPU seconds of a /proc stat file (a process's or a thread's).
+export function cpuOf(statPath) {
+  const stat = readFileSync(statPath, 'utf8')
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+  return (Number(fields[11]) + Number(fields[12])) / TICKS
+}
+
+// The CPU seconds the host and the engine's processes under it have spent.
+export function processTreeCpuSeconds(hostPid) {
+  let seconds = 0
+  for (const pid of processTree(hostPid)) {
+    try {
+      seconds += cpuOf(`/proc/${pid}/stat`)
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return seconds
 }

@@ -269,6 +269,28 @@ describe('updateLocalCache', () => {
   })
 })
 
+describe('keepRead', () => {
+  it('writes the given records and leaves every other record of the copy in place', async () => {
+    const service = await freshService()
+    await service.updateLocalCache({
+      categories: [{ id: 'c1', name: 'old' } as never],
+      groups: [{ id: 'g1' } as never],
+      phrases: [
+        { id: 'p1', text: 'kept', group_id: 'g1' } as never,
+        { id: 'p2', text: 'old', group_id: 'g1' } as never,
+      ],
+    })
+    await service.keepRead({
+      categories: [{ id: 'c2', name: 'new' } as never],
+      phrases: [{ id: 'p2', text: 'new text', group_id: 'g1' } as never],
+    })
+    expect(await ids(service, STORES.CATEGORIES)).toEqual(['c1', 'c2'])
+    expect(await ids(service, STORES.GROUPS)).toEqual(['g1'])
+    expect(await ids(service, STORES.PHRASES)).toEqual(['p1', 'p2'])
+    expect((await service.searchPhrases('new text')).map((p) => p.id)).toEqual(['p2'])
+  })
+})
+
 describe('list getters', () => {
   it('answers from the cache sorted by sort_order, without asking the service', async () => {
     const service = await freshService()
@@ -939,6 +961,35 @@ describe('a local copy that cannot follow the service', () => {
     // A copy that is not stale is not read again after a write.
     await service.phrases.update('p0', { text: 'edited with room' })
     expect(api.phrases.getAll).toHaveBeenCalledTimes(1)
+  })
+
+  it('keeps the phrases created while its rebuild reads the service (an import into a stale copy)', async () => {
+    const service = await freshService()
+    api.phrases.create.mockResolvedValueOnce({ id: 'missed', text: 'missed', group_id: 'g' } as never)
+    const freeSpace = failPutsWith(fullDisk)
+    await service.phrases.create({ text: 'missed', group_id: 'g' })
+    freeSpace()
+    // The first row's write asks for the rebuild, whose listing is read
+    // before the later rows reach the service.
+    const listing = deferred<never>()
+    serveLists([{ id: 'c1' }], [{ id: 'g' }], [])
+    api.phrases.getAll.mockReturnValue(listing.promise)
+    const created = (id: string) => ({ id, text: id, group_id: 'g', sort_order: 1 })
+    for (const id of ['row-1', 'row-2', 'row-3']) {
+      api.phrases.create.mockResolvedValueOnce(created(id) as never)
+      await service.phrases.create({ text: id, group_id: 'g' })
+    }
+    expect(api.phrases.getAll).toHaveBeenCalledTimes(1)
+    listing.resolve([
+      { id: 'older', text: 'older', group_id: 'g', sort_order: 0 },
+      created('missed'),
+      created('row-1'),
+    ] as never)
+    await vi.waitFor(() => expect(service.cacheStale).toBe(false))
+    await vi.waitFor(async () =>
+      expect(await ids(service, STORES.PHRASES)).toEqual(['missed', 'older', 'row-1', 'row-2', 'row-3']),
+    )
+    expect((await service.searchPhrases('row')).map((p) => p.id).sort()).toEqual(['row-1', 'row-2', 'row-3'])
   })
 
   it('a stale copy whose rebuild cannot reach the service stays stale', async () => {

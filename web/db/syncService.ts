@@ -94,7 +94,15 @@ export class SyncService {
   private readonly localOutcome = {
     failed: (error: unknown) => this.localWriteFailed(error),
     written: () => this.rebuildIfStale(),
+    begun: (write: () => Promise<unknown>) => {
+      for (const writes of this.writesDuringSync) writes.push(write)
+    },
   }
+
+  // The local writes begun while a sync reads the service and rebuilds the
+  // copy, one list per sync under way: the rebuild replaces the copy with
+  // what was read, which may predate them, so they are made again after it.
+  private readonly writesDuringSync = new Set<(() => Promise<unknown>)[]>()
 
   // The local writes of the phrases created inside writePhrasesBehind, while
   // one runs.
@@ -273,6 +281,46 @@ export class SyncService {
   // Reads the three lists from the service and rebuilds the local copy from
   // them; answers the lists, also when the local copy could not take them.
   async syncFromServer(): Promise<Required<LibraryLists>> {
+    const begun: (() => Promise<unknown>)[] = []
+    this.writesDuringSync.add(begun)
+    try {
+      return await this.readAndRebuild()
+    } finally {
+      this.writesDuringSync.delete(begun)
+      // Made again without asking for a rebuild: a copy whose rebuild failed
+      // would otherwise ask again after every small write that fits.
+      for (const write of begun) await this.localWrite(write)
+    }
+  }
+
+  // Whether a local write made outside writeThrough succeeded; a failure is
+  // reported as any other.
+  private async localWrite(write: () => Promise<unknown>): Promise<boolean> {
+    try {
+      await write()
+      return true
+    } catch (error) {
+      await this.localWriteFailed(error)
+      return false
+    }
+  }
+
+  // Records read from the service that the local copy lacks or holds
+  // otherwise: they are written into it, the rest of the copy is left as it
+  // is. A failed write is reported as any other.
+  async keepRead(lists: LibraryLists): Promise<void> {
+    if (!this.db) return
+    const writes: (() => Promise<unknown>)[] = []
+    if (lists.categories?.length) writes.push(() => this.database().putBatch(STORES.CATEGORIES, lists.categories!))
+    if (lists.groups?.length) writes.push(() => this.database().putBatch(STORES.GROUPS, lists.groups!))
+    if (lists.phrases?.length) writes.push(() => this.cache.put(lists.phrases!))
+    for (const write of writes) {
+      this.localOutcome.begun(write)
+      if (await this.localWrite(write)) this.rebuildIfStale()
+    }
+  }
+
+  private async readAndRebuild(): Promise<Required<LibraryLists>> {
     console.log('Syncing from server...')
     let lists: Required<LibraryLists>
     try {

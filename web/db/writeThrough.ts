@@ -35,6 +35,8 @@ export interface WriteThrough<T, I> {
 export interface LocalOutcome {
   failed(error: unknown): Promise<void>
   written(): void
+  // Told of each local write as it begins, so that it can be made again.
+  begun?(write: () => Promise<unknown>): void
   // Who awaits the local write of a created record: the creation itself
   // (null), or the collector answered here, to which the write is handed
   // while the creation answers at once (an import gathers its creations'
@@ -48,6 +50,7 @@ export function writeThrough<T, I>(
   outcome: LocalOutcome,
 ): WriteThrough<T, I> {
   const follow = async (write: () => Promise<unknown>): Promise<void> => {
+    outcome.begun?.(write)
     try {
       await write()
     } catch (error) {

@@ -6,7 +6,7 @@ import type { Group, PhraseInput } from '../api/types'
 import { isAcceptedHotkey } from '../hotkeys/hotkeyRule'
 import { formatCount, t } from '../i18n'
 import type { CreationFailure, ImportContext, ImportCounts } from './importTarget'
-import { createPhrases, keepFileOrder, newPhrases, withSkipped } from './phraseCreation'
+import { createPhrases, keepFileOrder, newPhrases, readTargetGroups, withSkipped } from './phraseCreation'
 import {
   createCount,
   createStep,
@@ -197,6 +197,8 @@ function importedHotkey(entry: Entry): string | null {
 // the file groups that could not be made, and the group of a backup
 // without groups (or why it could not be made).
 interface PhraseTargets {
+  // The groups the library held before the import made any.
+  heldGroups: ReadonlySet<string>
   groups: StepOutcome
   imported?: StepResult<Group> & { name: string }
 }
@@ -242,6 +244,7 @@ async function importPhrases(
     })
   }
   if (unplaced > 0) console.error(`Failed to import ${unplaced} phrases: the library has no group to put them in`)
+  await readTargetGroups(candidates, targets.heldGroups, library)
   const fresh = newPhrases(candidates, library)
   const counts = await createPhrases(fresh.inputs, context, 'Failed to import a phrase:', localSaves)
   return notCreated.addTo(withSkipped({ ...counts, failCount: counts.failCount + unplaced }, fresh))
@@ -258,11 +261,15 @@ export async function applyBackupFile(data: unknown, context: ImportContext): Pr
   const localSaves = watchLocalSaves(library)
   showToast(t('toast.importChecking'), 'info')
   try {
-    await library.readLibraryFromService()
+    await library.readCategoriesAndGroups()
     localSaves.check()
+    const heldGroups = new Set(library.groups.map((group) => group.id))
     const categories = await importCategories(entriesOf(backup, 'categories'), context, localSaves)
     const groups = entriesOf(backup, 'groups')
-    const targets: PhraseTargets = { groups: await importGroups(groups, categories.map, context, localSaves) }
+    const targets: PhraseTargets = {
+      heldGroups,
+      groups: await importGroups(groups, categories.map, context, localSaves),
+    }
     if (!groups.length && phrases.length) targets.imported = await importedPhrasesGroup(context, localSaves)
     localSaves.check()
     return await importPhrases(phrases, targets, context, localSaves)

@@ -87,8 +87,11 @@ export function fakeLibrary(
     reorderCategories: reorder(() => library.categories),
     reorderGroups: reorder(() => library.groups),
     reorderPhrases: reorder(() => library.phrases),
-    async readLibraryFromService() {
-      library.calls.push('readLibraryFromService')
+    async readCategoriesAndGroups() {
+      library.calls.push('readCategoriesAndGroups')
+    },
+    async readPhrasesOfGroups(groupIds: string[]) {
+      library.calls.push(`readPhrasesOfGroups ${groupIds.join(' ')}`)
     },
     onLocalSaveFailure(listener) {
       listeners.add(listener)
@@ -101,7 +104,7 @@ export function fakeLibrary(
 }
 
 // The local write that follows `failAt` (a call as the fake records it:
-// "addGroup Welcome", "readLibraryFromService") fails for a full disk, and
+// "addGroup Welcome", "readCategoriesAndGroups") fails for a full disk, and
 // the library tells its listeners so; answers the listeners, so that a test
 // sees that the import let go of them. The service read records its call.
 export function localCopyFailingAt(library: FakeLibrary, failAt: string): Set<(failure: LocalSaveFailure) => void> {
@@ -111,7 +114,7 @@ export function localCopyFailingAt(library: FakeLibrary, failAt: string): Set<(f
     listeners.add(listener)
     return () => listeners.delete(listener)
   }
-  for (const name of ['readLibraryFromService', 'addCategory', 'addGroup', 'addPhrase'] as const) {
+  for (const name of ['readCategoriesAndGroups', 'addCategory', 'addGroup', 'addPhrase'] as const) {
     const original = library[name]!.bind(library) as (input?: { name?: string; text?: string }) => Promise<unknown>
     library[name] = (async (input?: { name?: string; text?: string }) => {
       const answer = await original(input)

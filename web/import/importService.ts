@@ -53,7 +53,7 @@ const refusalOf = (error: unknown): CreationFailure =>
 // creation, as the add action puts the record into its list.
 export async function createStep<T>(
   items: StepItem<T>[],
-  library: Pick<LibraryTarget, 'readLibraryFromService'>,
+  library: Pick<LibraryTarget, 'readCategoriesAndGroups'>,
   localSaves: LocalSaveWatch,
 ): Promise<StepResult<T>[]> {
   const results: StepResult<T>[] = []
@@ -110,12 +110,15 @@ export async function createStep<T>(
 
 // Whether the service could be read; a record it was not read for counts
 // as not held.
-async function readAfterUnknown(library: Pick<LibraryTarget, 'readLibraryFromService'>): Promise<boolean> {
+async function readAfterUnknown(library: Pick<LibraryTarget, 'readCategoriesAndGroups'>): Promise<boolean> {
   try {
-    await library.readLibraryFromService()
+    await library.readCategoriesAndGroups()
     return true
   } catch (error) {
-    console.error('Failed to read the library from the service after a creation without an answer:', error)
+    console.error(
+      'Failed to read the categories and groups from the service after a creation without an answer:',
+      error,
+    )
     return false
   }
 }

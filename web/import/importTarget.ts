@@ -26,11 +26,16 @@ export interface LibraryTarget {
   reorderPhrases(pairs: ReorderPair[]): Promise<void>
   reorderCategories(pairs: ReorderPair[]): Promise<void>
   reorderGroups(pairs: ReorderPair[]): Promise<void>
-  // Reads the service's lists into the local copy and the lists; fails when
-  // the service cannot be read. The import matches against what the service
-  // holds before it creates anything, and confirms what got no answer
-  // against one read made after.
-  readLibraryFromService(): Promise<void>
+  // Reads the service's categories and groups into the lists (and the local
+  // copy what it lacks of them); fails when the service cannot be read. The
+  // import matches against what the service holds before it creates
+  // anything, and confirms what got no answer against a read made after.
+  readCategoriesAndGroups(): Promise<void>
+  // Reads the service's phrases of these groups into the list in place of
+  // those it held (and the local copy what it lacks of them); fails when
+  // the service cannot be read. Only the groups an import writes into are
+  // read: the cost follows the import, not the library.
+  readPhrasesOfGroups(groupIds: string[]): Promise<void>
   // Runs the work with the local writes of the phrases it adds gathered into
   // few transactions, each add answering once the service has taken its
   // phrase; every such write has ended when it settles.

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
-import type { Group } from '../api/types'
+import type { Group, Phrase } from '../api/types'
 import { bytesToBase64 } from '../host/base64'
 import { installFakeIpc, refusal, type FakeIpc, type HostAnswer } from '../host/fakeIpc.testkit'
 import { setInterfaceLocale } from '../i18n'
@@ -128,17 +128,15 @@ describe('applying a backup', () => {
   it('creates in file order, one group per name and category, and shows the steps in turn', async () => {
     backup(file)
     await run()
-    // One read of the service first; no list is reloaded after a creation.
+    // One read of the categories and groups first; no list is read again,
+    // nor the phrases of groups the import made.
     expect(library.calls).toEqual([
-      'readLibraryFromService',
+      'readCategoriesAndGroups',
       'addCategory Sales',
       'addGroup Welcome',
       'addGroup Welcome',
       'addPhrase Hello',
       'addPhrase Bye',
-      'loadCategories',
-      'loadGroups',
-      'loadPhrases',
     ])
     expect(contentOf(library)).toEqual([
       ['Sales', 'Welcome', 'Greet', 'Hello'],
@@ -163,7 +161,8 @@ describe('applying a backup', () => {
     library.calls = []
     toasts = []
     await run()
-    expect(library.calls).toEqual(['readLibraryFromService', 'loadCategories', 'loadGroups', 'loadPhrases'])
+    // Only the phrases of the groups it writes into are read.
+    expect(library.calls).toEqual(['readCategoriesAndGroups', 'readPhrasesOfGroups g-2 g-3'])
     expect(library.phrases).toHaveLength(2)
     // Nothing is created, and no toast says something is.
     expect(toasts).toEqual([
@@ -208,7 +207,7 @@ describe('applying a backup', () => {
       categories: [{ id: 'c1', name: 'Sales' }],
     })
     await run()
-    expect(library.calls.slice(0, 2)).toEqual(['readLibraryFromService', 'addGroup Welcome'])
+    expect(library.calls.slice(0, 2)).toEqual(['readCategoriesAndGroups', 'addGroup Welcome'])
     expect(library.groups.at(-1)).toMatchObject({ name: 'Welcome', category_id: 'lib-c' })
     expect(library.phrases[0].group_id).toBe(library.groups.at(-1)!.id)
   })
@@ -529,11 +528,15 @@ describe('a second run after answers were lost', () => {
         return record
       }) as never
     }
-    library.readLibraryFromService = async () => {
-      library.calls.push('readLibraryFromService')
+    library.readCategoriesAndGroups = async () => {
+      library.calls.push('readCategoriesAndGroups')
       library.categories = [...held.categories]
       library.groups = [...held.groups]
-      library.phrases = [...held.phrases]
+    }
+    library.readPhrasesOfGroups = async (groupIds) => {
+      library.calls.push(`readPhrasesOfGroups ${groupIds.join(' ')}`)
+      const inGroups = (p: Phrase) => groupIds.includes(p.group_id!)
+      library.phrases = [...library.phrases.filter((p) => !inGroups(p)), ...held.phrases.filter(inGroups)]
     }
     return { lostTexts, held }
   }
@@ -543,7 +546,7 @@ describe('a second run after answers were lost', () => {
     backup({ groups: [{ id: 'g', name: 'G' }], phrases: texts.map((text) => ({ text, group_id: 'g' })) })
     const service = serviceLosing(['phrase 4', 'phrase 5', 'phrase 6'], ['phrase 4'])
     await run()
-    expect(library.calls[0]).toBe('readLibraryFromService')
+    expect(library.calls[0]).toBe('readCategoriesAndGroups')
     expect(toasts.at(-1)).toEqual([
       'Imported 8 of 10; 2 could not be confirmed because the connection dropped — run the import again to finish; nothing will be created twice.',
       'error',
@@ -561,7 +564,7 @@ describe('a second run after answers were lost', () => {
 
   it('a service that cannot be read before the import creates nothing and says why', async () => {
     backup({ phrases: [{ text: 'a' }] })
-    library.readLibraryFromService = async () => {
+    library.readCategoriesAndGroups = async () => {
       throw new ServiceUnreachableError("the server cannot be reached (Couldn't connect to server)")
     }
     await run()
@@ -606,16 +609,16 @@ describe('a second run after answers were lost', () => {
         if (stored) onService.push(group(`id-${input.name}`, input.name, null))
         throw error()
       }
-      library.readLibraryFromService = async () => {
-        library.calls.push('readLibraryFromService')
+      library.readCategoriesAndGroups = async () => {
+        library.calls.push('readCategoriesAndGroups')
         library.groups = [...onService]
       }
       await run()
       expect(library.calls.filter((c) => !c.startsWith('load'))).toEqual([
-        'readLibraryFromService',
+        'readCategoriesAndGroups',
         'addGroup A',
         'addGroup B',
-        'readLibraryFromService',
+        'readCategoriesAndGroups',
         ...(stored ? ['addPhrase a', 'addPhrase b'] : []),
       ])
       expect(toasts.at(-1)).toEqual([shown, stored ? 'success' : 'error'])
@@ -684,14 +687,14 @@ describe('a local write that fails during an import', () => {
     phrases: texts.map((text, i) => ({ text, group_id: i % 2 ? 'g2' : 'g1' })),
   }
   const steps = [
-    'readLibraryFromService',
+    'readCategoriesAndGroups',
     'addCategory Sales',
     'addCategory Support',
     'addGroup Welcome',
     'addGroup Later',
   ]
   it.each<[string, string, string[], number]>([
-    ['reading the service first', 'readLibraryFromService', steps.slice(0, 1), 0],
+    ['reading the service first', 'readCategoriesAndGroups', steps.slice(0, 1), 0],
     ['the first category', 'addCategory Sales', steps.slice(0, 2), 0],
     ['the last category', 'addCategory Support', steps.slice(0, 3), 0],
     ['a group', 'addGroup Welcome', steps.slice(0, 4), 0],
@@ -699,7 +702,7 @@ describe('a local write that fails during an import', () => {
     [
       'a phrase',
       'addPhrase p1',
-      [...steps, ...texts.slice(0, 6).map((t) => `addPhrase ${t}`), 'readLibraryFromService'],
+      [...steps, ...texts.slice(0, 6).map((t) => `addPhrase ${t}`), 'readPhrasesOfGroups g-3 g-4'],
       6,
     ],
   ])('stops at once when it fails after %s and says what the service holds', async (_step, failAt, calls, saved) => {

@@ -6,7 +6,7 @@ import { dialog, fs } from '../host'
 import { t } from '../i18n'
 import { applyBackupFile, validateBackupFile } from './backupImport'
 import { showImportResult } from './importResult'
-import type { ImportContext, LibraryTarget } from './importTarget'
+import type { ImportContext } from './importTarget'
 import { fileTooLarge, ImportRefusal, MAX_IMPORT_BYTES, MAX_IMPORT_PHRASES, tooManyPhrases } from './importLimits'
 import { parseBackupText, parseSheetBase64 } from './importParserClient'
 import { applyPhraseSheetRows } from './phraseSheetImport'
@@ -45,10 +45,6 @@ async function readBackup(path: string) {
   }
 }
 
-export async function reloadLibrary(library: LibraryTarget): Promise<void> {
-  await Promise.all([library.loadCategories(), library.loadGroups(), library.loadPhrases()])
-}
-
 // A failure is passed on to the import button, which logs it and says why.
 export async function importBackupFile(path: string, context: ImportContext): Promise<void> {
   try {
@@ -57,8 +53,10 @@ export async function importBackupFile(path: string, context: ImportContext): Pr
     const validation = validateBackupFile(data)
     if (!validation.valid) throw new BackupValidationError(validation.message)
     const counts = await context.library.batchPhraseShortcuts(() => applyBackupFile(data, context))
+    // The lists are not read again: the add actions and the reads of the
+    // service have kept them, and a full read would cost what the library
+    // holds, not what the import added.
     showImportResult(counts, context.showToast, 'backup')
-    await reloadLibrary(context.library)
   } catch (error) {
     context.showToast(t('toast.jsonImportFailed'), 'error')
     throw error

@@ -144,9 +144,9 @@ describe('an import whose requests lose their answers', () => {
       library.phrases.push(record)
       return record
     }
-    library.readLibraryFromService = async () => {
-      library.calls.push('readLibraryFromService')
-      library.phrases = [...onService]
+    library.readPhrasesOfGroups = async (groupIds) => {
+      library.calls.push(`readPhrasesOfGroups ${groupIds.join(' ')}`)
+      library.phrases = onService.filter((p) => groupIds.includes(p.group_id!))
     }
   }
 
@@ -163,9 +163,9 @@ describe('an import whose requests lose their answers', () => {
       ]),
     )
     const counts = await createPhrases(inputs(8), context(), '', watchLocalSaves(library))
-    // One read of the service after all of them.
-    expect(library.calls.filter((c) => c === 'readLibraryFromService')).toHaveLength(1)
-    expect(library.calls.at(-1)).toBe('readLibraryFromService')
+    // One read of the service after all of them, of their group only.
+    expect(library.calls.filter((c) => c.startsWith('read'))).toEqual(['readPhrasesOfGroups g'])
+    expect(library.calls.at(-1)).toBe('readPhrasesOfGroups g')
     expect(counts).toEqual({
       successCount: 5,
       failCount: 1,
@@ -191,7 +191,7 @@ describe('an import whose requests lose their answers', () => {
       successCount: 3,
       failCount: 0,
     })
-    expect(library.calls).not.toContain('readLibraryFromService')
+    expect(library.calls.filter((c) => c.startsWith('read'))).toEqual([])
   })
 
   it('stops at a failed local write and counts what the service holds', async () => {

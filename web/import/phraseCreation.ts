@@ -223,7 +223,19 @@ function countsOf(outcomes: Outcome[], stoppedBy: LocalSaveFailure | undefined):
   return counts
 }
 
-// Reads the service once and counts each phrase whose request got no answer
+// Reads the phrases of the groups an import writes into, as the service
+// holds them now, from the groups the library held before the import made
+// any (`held`): a group made by the import holds only what it adds.
+export async function readTargetGroups(
+  inputs: PhraseInput[],
+  held: ReadonlySet<string>,
+  library: Pick<LibraryTarget, 'readPhrasesOfGroups'>,
+): Promise<void> {
+  const ids = [...new Set(inputs.map((input) => input.group_id))].filter((id): id is string => !!id && held.has(id))
+  if (ids.length) await library.readPhrasesOfGroups(ids)
+}
+
+// Reads the service's groups of the import once and counts each phrase whose request got no answer
 // (or that was never sent) as created when the service holds one more of its
 // group, title and text than before the import, beyond those answered: a
 // sheet may add a text its group already holds.
@@ -234,9 +246,9 @@ async function findOnService(
   heldBefore: Map<string, number>,
 ) {
   try {
-    await library.readLibraryFromService()
+    await library.readPhrasesOfGroups([...new Set(inputs.flatMap((input) => input.group_id ?? []))])
   } catch (error) {
-    console.error('Failed to read the library from the service after the import:', error)
+    console.error("Failed to read the import's groups from the service after the import:", error)
     return
   }
   const added = keyCounts(library.phrases)

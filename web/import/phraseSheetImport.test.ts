@@ -110,7 +110,12 @@ describe('matching and creating', () => {
     ]
     library = fakeLibrary({ categories, groups })
     await apply([HEAD, ['Sales', 'Welcome', '', 'a'], ['', 'Loose', '', 'b']])
-    expect(library.calls).toEqual(['readLibraryFromService', 'addPhrase a', 'addPhrase b'])
+    expect(library.calls).toEqual([
+      'readCategoriesAndGroups',
+      'readPhrasesOfGroups g g-default',
+      'addPhrase a',
+      'addPhrase b',
+    ])
     // Nothing but phrases is created, and no toast says otherwise.
     expect(toasts.slice(0, 3)).toEqual([
       ['Parsing marrowkit data...', 'info'],
@@ -203,9 +208,9 @@ describe('a sheet whose requests lose their answers', () => {
       library.phrases = library.phrases.filter((p) => p !== record)
       throw loss.error
     }
-    library.readLibraryFromService = async () => {
-      library.calls.push('readLibraryFromService')
-      library.phrases = [...held]
+    library.readPhrasesOfGroups = async (groupIds) => {
+      library.calls.push(`readPhrasesOfGroups ${groupIds.join(' ')}`)
+      library.phrases = held.filter((p) => groupIds.includes(p.group_id!))
     }
     const counts = await apply([
       HEAD,
@@ -214,8 +219,12 @@ describe('a sheet whose requests lose their answers', () => {
       ['A', 'G', '', 'answered 500'],
       ['A', 'G', '', 'ok'],
     ])
-    expect(library.calls[0]).toBe('readLibraryFromService')
-    expect(library.calls.at(-1)).toBe('readLibraryFromService')
+    // The group written into is read before and after; nothing else is.
+    expect(library.calls.filter((c) => c.startsWith('read'))).toEqual([
+      'readCategoriesAndGroups',
+      'readPhrasesOfGroups g-old',
+      'readPhrasesOfGroups g-old',
+    ])
     expect(library.calls.filter((c) => c.startsWith('addPhrase'))).toHaveLength(4)
     expect(held.map((p) => p.text)).toEqual(['same', 'closed after the body', 'answered 500', 'ok'])
     expect(counts).toEqual({ successCount: 3, failCount: 0, unconfirmedCount: 1 })
@@ -236,7 +245,7 @@ describe('a local write that fails during a sheet import', () => {
     ['Sales', 'Welcome', '', 'c'],
   ]
   const steps = [
-    'readLibraryFromService',
+    'readCategoriesAndGroups',
     'addCategory Sales',
     'addCategory Support',
     'addGroup Welcome',
@@ -244,7 +253,7 @@ describe('a local write that fails during a sheet import', () => {
   ]
 
   it.each<[string, string, string[], number]>([
-    ['reading the service first', 'readLibraryFromService', steps.slice(0, 1), 0],
+    ['reading the service first', 'readCategoriesAndGroups', steps.slice(0, 1), 0],
     ['a category', 'addCategory Sales', steps.slice(0, 2), 0],
     ['a group', 'addGroup Welcome', steps.slice(0, 4), 0],
     ['the last group', 'addGroup Later', steps, 0],

@@ -6,7 +6,7 @@ import type { Category, Group, PhraseInput } from '../api/types'
 import { formatCount, t } from '../i18n'
 import type { CreationFailure, ImportContext, ImportCounts } from './importTarget'
 import { showImportResult } from './importResult'
-import { createPhrases, newPhrases, withSkipped } from './phraseCreation'
+import { createPhrases, newPhrases, readTargetGroups, withSkipped } from './phraseCreation'
 import {
   createCount,
   createStep,
@@ -154,10 +154,13 @@ async function importRows(
   const { library } = context
   let groups: Resolved
   let categories: Resolved
+  // The groups the library held before the import made any.
+  let heldGroups: ReadonlySet<string>
   context.showToast(t('toast.importChecking'), 'info')
   try {
-    await library.readLibraryFromService()
+    await library.readCategoriesAndGroups()
     localSaves.check()
+    heldGroups = new Set(library.groups.map((group) => group.id))
     categories = await resolveCategories(kept, context, localSaves)
     const pairs = new Map<string, GroupPair>()
     for (const row of kept) {
@@ -189,6 +192,7 @@ async function importRows(
     if ('failure' in group) notCreated.leaveOut(key, 'group', row.groupName, group.failure)
     else prepared.push({ title: row.title, text: row.text, group_id: group.id, title_color: null, hotkey: null })
   }
+  await readTargetGroups(prepared, heldGroups, library)
   const fresh = newPhrases(prepared, library, 'never')
   const created = await createPhrases(fresh.inputs, context, 'Failed to import a phrase:', localSaves)
   return notCreated.addTo(withSkipped(created, fresh))

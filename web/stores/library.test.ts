@@ -13,7 +13,15 @@ import { useAppStore } from './app'
 import { PHRASE_NOT_FOUND, useLibraryStore } from './library'
 import { usePhraseHotkeysStore } from './phraseHotkeys'
 import { useSessionStore } from './session'
-import { calls, guestLists, setUpStoreTest, syncFor, listedPhrase as phrase, loggedLabels } from './storeFakes.testkit'
+import {
+  calls,
+  guestLists,
+  serviceLists,
+  setUpStoreTest,
+  syncFor,
+  listedPhrase as phrase,
+  loggedLabels,
+} from './storeFakes.testkit'
 
 let host: FakeHost
 let errors: ReturnType<typeof vi.spyOn>
@@ -250,16 +258,54 @@ describe('phrase hotkeys follow the list', () => {
 })
 
 describe('reading the service', () => {
-  // The periodic sync logs its own failure; the import's read leaves the one
+  type Store = ReturnType<typeof useLibraryStore>
+  // The periodic sync logs its own failure; the import's reads leave the one
   // line to the import, which handles it.
   it.each([
-    ['syncData', (s: ReturnType<typeof useLibraryStore>) => s.syncData(true), ['同步失败:']],
-    ['readLibraryFromService', (s: ReturnType<typeof useLibraryStore>) => s.readLibraryFromService(), []],
+    ['syncData', (s: Store) => s.syncData(true), ['同步失败:']],
+    ['readCategoriesAndGroups', (s: Store) => s.readCategoriesAndGroups(), []],
+    ['readPhrasesOfGroups', (s: Store) => s.readPhrasesOfGroups(['g1']), []],
   ])('%s passes a failed read on and logs %j', async (_name, act, logged) => {
     const store = signedIn()
     syncFor('u1').syncAll.mockRejectedValueOnce(new Error('Failed to fetch'))
+    serviceLists.down = true
     await expect(act(store)).rejects.toThrow('Failed to fetch')
     expect(loggedTexts()).toEqual(logged)
+  })
+
+  const category = (id: string, name: string) => ({ id, name, color: '', sort_order: 1 })
+  const group = (id: string, name: string) => ({ id, name, color: '', category_id: null, sort_order: 1 })
+
+  it("an import's read of the categories and groups takes the service's lists; the local copy gets what it lacks or holds otherwise", async () => {
+    const store = signedIn()
+    store.categories = [category('c1', 'Kept'), category('c-gone', 'Gone')]
+    store.groups = [group('g1', 'Old name')]
+    serviceLists.categories = [category('c1', 'Kept'), category('c2', 'New')]
+    serviceLists.groups = [group('g1', 'New name')]
+    await store.readCategoriesAndGroups()
+    expect(store.categories.map((c) => c.id)).toEqual(['c1', 'c2'])
+    expect(store.groups.map((g) => g.name)).toEqual(['New name'])
+    expect(syncFor('u1').kept).toEqual([{ categories: [category('c2', 'New')], groups: [group('g1', 'New name')] }])
+    expect(calls).not.toContain('u1:syncAll')
+  })
+
+  it("an import's read of some groups' phrases replaces only theirs, and hands the local copy only the changed ones", async () => {
+    const store = signedIn()
+    const same = phrase('p-same', { group_id: 'g1', text: 'same', sort_order: 1 })
+    store.phrases = [
+      same,
+      phrase('p-changed', { group_id: 'g1', text: 'before', sort_order: 2 }),
+      phrase('p-gone', { group_id: 'g1', sort_order: 3 }),
+      phrase('p-other', { group_id: 'g2', sort_order: 1 }),
+    ]
+    const changed = phrase('p-changed', { group_id: 'g1', text: 'after', sort_order: 2 })
+    const added = phrase('p-new', { group_id: 'g1', sort_order: 4 })
+    serviceLists.phrases = [same, changed, added, phrase('p-elsewhere', { group_id: 'g3' })]
+    await store.readPhrasesOfGroups(['g1'])
+    expect(store.phrases.map((p) => p.id).sort()).toEqual(['p-changed', 'p-new', 'p-other', 'p-same'])
+    expect(store.phrases.find((p) => p.id === 'p-changed')?.text).toBe('after')
+    expect(syncFor('u1').kept).toEqual([{ phrases: [changed, added] }])
+    expect(calls.filter((c) => c.startsWith('phraseApi'))).toEqual(['phraseApi.getByGroup g1'])
   })
 })
 

@@ -17,6 +17,7 @@ import { loginRequired } from '../library/guestRefusal'
 import { bySortOrder, withRecordAdded } from '../library/sortOrder'
 import { useAppStore } from './app'
 import { getSyncService } from '../db/lazySyncService'
+import { loadDataApi } from '../api/lazyDataApi'
 import { usePhraseHotkeysStore } from './phraseHotkeys'
 import { useSessionStore } from './session'
 
@@ -37,6 +38,12 @@ function plain<T>(list: Ref<T[]>): T[] {
 function replaceById<T extends { id: string }>(list: T[], record: T): void {
   const index = list.findIndex((item) => item.id === record.id)
   if (index !== -1) list[index] = record
+}
+
+// The records of `read` that `held` lacks or holds otherwise.
+function unlike<T extends { id: string }>(held: T[], read: T[]): T[] {
+  const byId = new Map(held.map((record) => [record.id, JSON.stringify(record)]))
+  return read.filter((record) => byId.get(record.id) !== JSON.stringify(record))
 }
 
 function applyOrder<T extends { id: string; sort_order: number }>(list: Ref<T[]>, pairs: ReorderPair[]): void {
@@ -296,13 +303,36 @@ export const useLibraryStore = defineStore('library', () => {
     await loadAll(true)
   }
 
-  // The service's lists, read now, replace the local copy and the lists in
-  // memory; a failure to reach the service is passed on, for the import
-  // that asked to log it once. An import matches against these before it
-  // creates anything and after it has finished.
-  async function readLibraryFromService(): Promise<void> {
+  // The service's categories and groups, read now, take the place of the
+  // lists; the local copy takes those it lacks or holds otherwise. A failure
+  // to reach the service is passed on, for the import that asked to log it
+  // once. An import matches against these.
+  async function readCategoriesAndGroups(): Promise<void> {
     if (!session.isLoggedIn) throw loginRequired()
-    await readService(true)
+    const { categoryApi, groupApi } = await loadDataApi()
+    const [readCategories, readGroups] = await Promise.all([categoryApi.getAll(), groupApi.getAll()])
+    const changed = {
+      categories: unlike(plain(categories), readCategories),
+      groups: unlike(plain(groups), readGroups),
+    }
+    categories.value = bySortOrder(readCategories)
+    groups.value = bySortOrder(readGroups)
+    await (await sync()).keepRead(changed)
+  }
+
+  // The service's phrases of the given groups, read now, take the place of
+  // those the list holds; the local copy takes those it lacks or holds
+  // otherwise. The rest of the library is not read.
+  async function readPhrasesOfGroups(groupIds: string[]): Promise<void> {
+    if (!session.isLoggedIn) throw loginRequired()
+    const { phraseApi } = await loadDataApi()
+    const read = (await Promise.all(groupIds.map((id) => phraseApi.getByGroup(id)))).flat()
+    const wanted = new Set(groupIds)
+    const inGroups = (p: Phrase) => p.group_id !== null && wanted.has(p.group_id)
+    const changed = unlike(plain(phrases).filter(inGroups), read)
+    phrases.value = bySortOrder([...plain(phrases).filter((p) => !inGroups(p)), ...read])
+    await (await sync()).keepRead({ phrases: changed })
+    if (changed.length) await registerHotkeys()
   }
 
   // The phrases added inside `work` answer once the service has taken them;
@@ -347,7 +377,8 @@ export const useLibraryStore = defineStore('library', () => {
     deleteCategory,
     reorderCategories,
     syncData,
-    readLibraryFromService,
+    readCategoriesAndGroups,
+    readPhrasesOfGroups,
     gatherPhraseWrites,
     clearAllData,
     // The import watches its local writes through this.

@@ -64,6 +64,12 @@ export class FakeSync {
   syncAll = this.act('syncAll', () => undefined)
   clearAllData = this.act('clearAllData', () => undefined)
   clearLocalData = this.act('clearLocalData', () => undefined)
+  // What the store handed the local copy after a read of the service.
+  kept: Partial<Lists>[] = []
+  keepRead = vi.fn(async (lists: Partial<Lists>) => {
+    this.record('keepRead')
+    this.kept.push(structuredClone(lists))
+  })
   phrases = {
     create: vi.fn(async (data: Partial<Phrase>) => {
       this.record('createPhrase')
@@ -167,6 +173,16 @@ const apiCall = (name: string, answer: () => unknown = () => ({})) =>
     return answer()
   })
 
+// The library the data endpoints answer with; a read fails while
+// `serviceLists.down` is set.
+export const serviceLists: Lists & { down: boolean } = { categories: [], groups: [], phrases: [], down: false }
+
+const serviceRead = <T>(name: string, answer: () => T) =>
+  apiCall(name, () => {
+    if (serviceLists.down) throw new Error('Failed to fetch')
+    return structuredClone(answer())
+  })
+
 export const dataApiModule = {
   shareApi: {
     createShareCode: apiCall('shareApi.createShareCode', () => ({ code: 'ABC', expire_at: '' })),
@@ -175,9 +191,18 @@ export const dataApiModule = {
     joinByShareCode: apiCall('shareApi.joinByShareCode', () => ({ joined: true })),
   },
   categoryApi: {
+    getAll: serviceRead('categoryApi.getAll', () => serviceLists.categories),
     getMembers: apiCall('categoryApi.getMembers', () => []),
     updateMemberRole: apiCall('categoryApi.updateMemberRole'),
     removeMember: apiCall('categoryApi.removeMember'),
+  },
+  groupApi: { getAll: serviceRead('groupApi.getAll', () => serviceLists.groups) },
+  phraseApi: {
+    getByGroup: vi.fn(async (groupId: string) => {
+      calls.push(`phraseApi.getByGroup ${groupId}`)
+      if (serviceLists.down) throw new Error('Failed to fetch')
+      return structuredClone(serviceLists.phrases.filter((p) => p.group_id === groupId))
+    }),
   },
   userApi: {
     updateProfile: apiCall('userApi.updateProfile', () => ({ display_name: 'New name' })),
@@ -211,6 +236,7 @@ export function resetFakes(): void {
   guestLists.categories = []
   guestLists.groups = []
   guestLists.phrases = []
+  Object.assign(serviceLists, { categories: [], groups: [], phrases: [], down: false })
   tokensState.refresh = null
   tokensState.storeNeverAnswers = false
 }
