@@ -110,3 +110,23 @@ describe('PhraseSearchIndex.search folds case', () => {
     expect(index.search(typed).map((p) => p.id)).toEqual(found)
   })
 })
+
+describe('PhraseSearchIndex.put', () => {
+  // Few records go in one by one, many by a merge: both keep store order,
+  // and a record of a key already held replaces it.
+  const library = (count: number): Phrase[] =>
+    Array.from({ length: count }, (_, i) => ({ id: `k${String(i).padStart(4, '0')}`, text: `old ${i}` }) as Phrase)
+  it.each([
+    ['one among many', 200, ['k0100', 'k0199x']],
+    ['many among few', 4, ['k0001', 'k0000a', 'k0002', 'k0003', 'k9', 'k0001b', 'a']],
+  ])('%s: searches as a store holding the result would', (_, held, keys) => {
+    const index = PhraseSearchIndex.fromStore(library(held))
+    const written = keys.map((id) => ({ id, text: `new ${id}` }) as Phrase)
+    index.put(written)
+    const expected = [...library(held).filter((p) => !keys.includes(p.id)), ...written].sort((a, b) =>
+      a.id < b.id ? -1 : 1,
+    )
+    for (const text of ['new', 'old', 'k', ''])
+      expect(index.search(text).map((p) => p.id)).toEqual(everyRecord(expected, text))
+  })
+})

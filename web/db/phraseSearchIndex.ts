@@ -64,7 +64,24 @@ function storeOrder(entries: SearchEntry[]): SearchEntry[] {
   return result
 }
 
-const FEW_RECORDS = 16
+// Two lists in key order, each key once, as one; where both hold a key,
+// the record of `later` wins.
+function merged(earlier: SearchEntry[], later: SearchEntry[]): SearchEntry[] {
+  const result: SearchEntry[] = []
+  let i = 0
+  let j = 0
+  while (i < earlier.length && j < later.length) {
+    const order = compareKeys(earlier[i].key, later[j].key)
+    if (order < 0) result.push(earlier[i++])
+    else {
+      if (order === 0) i++
+      result.push(later[j++])
+    }
+  }
+  for (; i < earlier.length; i++) result.push(earlier[i])
+  for (; j < later.length; j++) result.push(later[j])
+  return result
+}
 
 export class PhraseSearchIndex {
   private entries: SearchEntry[]
@@ -101,19 +118,21 @@ export class PhraseSearchIndex {
     this.entries = storeOrder(records.map(copiedEntryOf))
   }
 
-  // A few records (the creations of an import arrive a handful at a time)
-  // are put in their places one by one; many are merged by one sort.
+  // Records are put in their places one by one (a search of the index
+  // each) while that costs fewer comparisons than one merge pass over the
+  // whole index; never by sorting the index again, which made each batch of
+  // an import's creations cost what the library holds.
   put(records: Phrase[]): void {
     this.last = null
-    if (records.length <= FEW_RECORDS) {
-      for (const record of records) {
-        const entry = copiedEntryOf(record)
+    const entries = records.map(copiedEntryOf)
+    if (entries.length * Math.log2(this.entries.length + 2) < this.entries.length) {
+      for (const entry of entries) {
         const { at, found } = this.find(entry.key)
         this.entries.splice(at, found ? 1 : 0, entry)
       }
       return
     }
-    this.entries = storeOrder([...this.entries, ...records.map(copiedEntryOf)])
+    this.entries = merged(this.entries, storeOrder(entries))
   }
 
   delete(keys: IDBValidKey[]): void {
