@@ -1,19 +1,26 @@
 // Benchmark of the spreadsheet import by the size of the library it goes
 // into: 1,000 rows (--rows) into a new group of an account whose library on
 // the fake service holds 0, 5,000 and 10,000 phrases (--sizes), a fresh
-// account each round, signed in first (which fills the local copy). Per
-// round: the import's time, the CPU time the host's process tree spent on it,
-// and the local writes it made (IndexedDB put, add, delete and clear requests
-// by store); per size the median of --rounds (3). Goal: each ≤ 4 s, the
+// account each round, signed in first (which fills the local copy) and
+// left to settle (--settle-ms). Per round: the import's time, the CPU time
+// the host's process tree spent on it, and the local writes it made
+// (IndexedDB put, add, delete and clear requests by store); per size the
+// median of --rounds (3). Goal: each ≤ 4 s, the
 // largest within 1.25× the smallest. Prints JSON.
 //
 //   DISPLAY=:106 VELBROOK_BINARY=build/release/src/main/velbrook dbus-run-session -- sh -c \
 //     'printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null;
-//      node --experimental-websocket bench/settings/import_sizes.mjs [--rounds 3] [--rows 1000] [--sizes 0,5000,10000]'
+//      node --experimental-websocket bench/settings/import_sizes.mjs [--rounds 3] [--rows 1000] [--sizes 0,5000,10000]
+//        [--settle-ms 5000]'
 import os from 'node:os'
+import { setTimeout as sleep } from 'node:timers/promises'
 import { argument, median, processTreeCpuSeconds, round1, startImportBenchHost } from './importHost.mjs'
 
 const rounds = argument('rounds', 3)
+// After the sign-in has written the library into the local copy, the
+// engine's storage goes on compacting it for a while; the import is timed
+// once that has settled, as in a library written long before.
+const settleMs = argument('settle-ms', 5000)
 const rows = argument('rows', 1000)
 const sizesIndex = process.argv.indexOf('--sizes')
 const sizes = sizesIndex > 0 ? process.argv[sizesIndex + 1].split(',').map(Number) : [0, 5000, 10000]
@@ -52,6 +59,7 @@ try {
         })
       const options = { user, tokens: { access_token, refresh_token } }
       const held = await bench(`signInSized(${JSON.stringify(options)}, window.__velbrookImportBench.activateStore)`)
+      await sleep(settleMs)
       await host.evaluate('window.__velbrookWrites.take()')
       const loadBefore = load()
       const cpuBefore = processTreeCpuSeconds(host.pid)
