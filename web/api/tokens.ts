@@ -108,8 +108,21 @@ export async function storeSignInTokens(tokens: { access_token: string; refresh_
   }
 }
 
-// Removes both tokens; removing an absent one does nothing.
+// The id of the signed-in user, beside the tokens: with it the sign-in
+// survives a local storage that lost the stored user (db/keptUser).
+export const SIGNED_IN_USER_ID = 'signed_in_user_id'
+
+export async function getSignedInUserId(): Promise<string | null> {
+  return (await getSecret(SIGNED_IN_USER_ID)) || null
+}
+
+export function setSignedInUserId(id: string): Promise<void> {
+  return setSecret(SIGNED_IN_USER_ID, id)
+}
+
+// Removes both tokens and the signed-in user's id; removing an absent one
+// does nothing.
 export async function removeTokens(): Promise<void> {
   forgetAccessToken()
-  await Promise.all([deleteSecret(ACCESS_TOKEN), deleteSecret(REFRESH_TOKEN)])
+  await Promise.all([deleteSecret(ACCESS_TOKEN), deleteSecret(REFRESH_TOKEN), deleteSecret(SIGNED_IN_USER_ID)])
 }

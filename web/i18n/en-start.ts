@@ -128,6 +128,27 @@ const enStart = {
   settings: {
     title: 'Settings',
     alwaysOnTop: 'Always on Top',
+    // Also the names of the settings a damaged local storage reset, shown at start.
+    theme: 'Theme',
+    language: 'Language',
+    attachToBrowser: {
+      title: 'Attach to Browser',
+      enabled: 'Browser attachment enabled',
+      disabled: 'Browser attachment disabled',
+      error: 'Failed to set browser attachment',
+    },
+    showHide: 'Show/Hide Main Window',
+    phraseShortcuts: 'Phrase Shortcuts',
+    translation: {
+      title: 'Translation Settings',
+      targetLanguage: 'Translation Result Language',
+      sendAfterTranslate: 'Send After Translate',
+      sendAfterTranslateDesc:
+        'When enabled, the translation will be automatically sent to the chat box; when disabled, the translation will be pasted to the input box',
+      settingsSaved: 'Translation settings saved',
+      sendAfterTranslateEnabled: 'Send after translate enabled',
+      sendAfterTranslateDisabled: 'Send after translate disabled',
+    },
   },
   common: {
     cannotUndo: 'This cannot be undone.',
@@ -149,6 +170,8 @@ const enStart = {
   },
   storage: {
     saveFailed: 'Could not save on this computer: {cause}',
+    settingsReset: 'The settings stored on this computer were damaged; these are back at their defaults: {names}.',
+    listSeparator: ', ',
     settingWaits:
       'A setting could not be saved yet: the disk is full. It is saved as soon as there is room; quitting before then loses it.',
     startupUnwritable: 'Your library cannot be saved on this computer: {cause} Changes are kept on the service only.',

@@ -433,6 +433,8 @@ const ja: MessageSchema = {
   },
   storage: {
     saveFailed: 'このコンピューターに保存できませんでした: {cause}',
+    settingsReset: 'このコンピューターに保存された設定が破損したため、次の設定が既定値に戻りました：{names}。',
+    listSeparator: '、',
     settingWaits:
       '設定をまだ保存できません：ディスクがいっぱいです。空きができ次第保存されます。それまでに終了すると設定は失われます。',
     startupUnwritable: 'ライブラリをこのコンピューターに保存できません: {cause}変更はサービスにのみ保存されます。',

@@ -420,6 +420,8 @@ const ko: MessageSchema = {
   },
   storage: {
     saveFailed: '이 컴퓨터에 저장할 수 없습니다: {cause}',
+    settingsReset: '이 컴퓨터에 저장된 설정이 손상되어 다음 설정이 기본값으로 돌아갔습니다: {names}.',
+    listSeparator: ', ',
     settingWaits:
       '설정을 아직 저장할 수 없습니다: 디스크가 가득 찼습니다. 공간이 생기는 즉시 저장되며, 그 전에 종료하면 설정이 사라집니다.',
     startupUnwritable: '라이브러리를 이 컴퓨터에 저장할 수 없습니다: {cause} 변경 사항은 서비스에만 보관됩니다.',

@@ -417,6 +417,8 @@ const zhCN: MessageSchema = {
   },
   storage: {
     saveFailed: '无法保存到本机：{cause}',
+    settingsReset: '本机保存的设置已损坏，以下设置已恢复为默认值：{names}。',
+    listSeparator: '、',
     settingWaits: '设置暂时无法保存：磁盘已满。有空间后会立即保存；在此之前退出将丢失该设置。',
     startupUnwritable: '您的资料库无法保存到本机：{cause}更改只保存在服务器上。',
     copyBehind: '无法读取服务器：资料库按本机上次保存的副本显示，可能不是最新的。服务器恢复响应后将重新刷新。',

@@ -416,6 +416,8 @@ const zhTW: MessageSchema = {
   },
   storage: {
     saveFailed: '無法儲存到本機：{cause}',
+    settingsReset: '本機儲存的設定已損壞，以下設定已恢復為預設值：{names}。',
+    listSeparator: '、',
     settingWaits: '設定暫時無法儲存：磁碟已滿。有空間後會立即儲存；在此之前結束將遺失該設定。',
     startupUnwritable: '您的資料庫無法儲存到本機：{cause}變更只保存在伺服器上。',
     copyBehind: '無法讀取伺服器：資料庫依本機上次保存的副本顯示，可能不是最新的。伺服器恢復回應後將重新整理。',

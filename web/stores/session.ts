@@ -11,6 +11,7 @@ import { loginRequired } from '../library/guestRefusal'
 import { readStoredText, removeStored, storeText } from '../preferences/storedValues'
 import { fetchSignedInUser, refreshAccessToken } from '../account/lazyAccount'
 import { loadDataApi } from '../api/lazyDataApi'
+import { keepSignedInUser, readKeptUser } from '../db/keptUser'
 
 export const USER_KEY = 'user'
 
@@ -45,6 +46,9 @@ export const useSessionStore = defineStore('session', () => {
   // The service refused the stored sign-in at start: the user stays shown
   // and is told once.
   const signInExpired = ref(false)
+  // This start found local storage without the stored user while the
+  // credential store still held the sign-in: local storage was lost.
+  const localStorageLost = ref(false)
 
   function loadUser(): void {
     const stored = readStoredText(USER_KEY)
@@ -54,6 +58,7 @@ export const useSessionStore = defineStore('session', () => {
       if (!isUserRecord(record)) throw new Error('The stored user has no id')
       user.value = record
       isLoggedIn.value = true
+      void keepSignedInUser(record)
     } catch (error) {
       console.error('Failed to load user data:', error)
       removeStored(USER_KEY)
@@ -64,17 +69,15 @@ export const useSessionStore = defineStore('session', () => {
   // starts it empty at every start; a damaged one is emptied by the engine),
   // while the credential store still holds the sign-in: the user is then read
   // from the service again, with a fresh access token, rather than shown a
-  // guest's program. Answers whether it was. Every guest's start asks the
-  // credential store, so a store that never answers is given up on after a
-  // bound rather than holding the first screen.
+  // guest's program. Answers whether it was.
   async function restoreUserFromService(): Promise<boolean> {
     try {
-      if (!(await answeredWithin(hasRefreshToken(), CREDENTIAL_QUESTION_BOUND_MS, false))) return false
       await refreshAccessToken()
       const record: unknown = await fetchSignedInUser()
       if (!isUserRecord(record)) throw new Error('The service sent a user without an id')
       user.value = record
       isLoggedIn.value = true
+      void keepSignedInUser(record)
       return true
     } catch (error) {
       console.warn('Failed to restore the sign-in from the service:', error)
@@ -82,11 +85,36 @@ export const useSessionStore = defineStore('session', () => {
     }
   }
 
-  // The start-up's sign-in: the stored user, else the service's. Answers
-  // whether the service's was taken (its access token is fresh then).
+  // The user kept beside local storage (db/keptUser): no service needed.
+  async function restoreKeptUser(): Promise<boolean> {
+    const record = await readKeptUser()
+    if (!record) return false
+    takeUser(record)
+    storeText(USER_KEY, JSON.stringify(record))
+    return true
+  }
+
+  // The start-up's sign-in: the stored user, else the one kept beside local
+  // storage, else the service's. Answers whether the service's was taken
+  // (its access token is fresh then). Every guest's start asks the
+  // credential store, so a store that never answers is given up on after a
+  // bound rather than holding the first screen.
   async function restoreSignIn(): Promise<boolean> {
     loadUser()
-    return !isLoggedIn.value && (await restoreUserFromService())
+    if (isLoggedIn.value) return false
+    try {
+      if (!(await answeredWithin(hasRefreshToken(), CREDENTIAL_QUESTION_BOUND_MS, false))) return false
+    } catch (error) {
+      console.warn('Failed to restore the sign-in from the service:', error)
+      return false
+    }
+    if (await restoreKeptUser()) {
+      localStorageLost.value = true
+      return false
+    }
+    const fromService = await restoreUserFromService()
+    localStorageLost.value = fromService
+    return fromService
   }
 
   // The start-up's token refresh for a stored user; a failure keeps the sign-in.
@@ -107,6 +135,7 @@ export const useSessionStore = defineStore('session', () => {
   }
 
   function storeUser(record: User): void {
+    void keepSignedInUser(record)
     storeText(USER_KEY, JSON.stringify(record))
   }
 
@@ -128,6 +157,7 @@ export const useSessionStore = defineStore('session', () => {
       const answer = await (await loadDataApi()).userApi.updateProfile(changes)
       const merged = { ...(user.value as User), ...answer }
       user.value = merged
+      void keepSignedInUser(merged)
       storeUpdatedUser(merged)
       return answer
     })
@@ -151,6 +181,7 @@ export const useSessionStore = defineStore('session', () => {
   }
 
   return {
+    localStorageLost,
     user,
     isLoggedIn,
     signInExpired,

@@ -21,6 +21,7 @@ import {
   setUpStoreTest,
   syncFor,
   tokensState,
+  keptUserState,
   listedPhrase as phrase,
   loggedLabels,
 } from './storeFakes.testkit'
@@ -170,6 +171,34 @@ describe('start-up', () => {
       expect(library.categories.map((c) => c.name)).toEqual(['From the service'])
       const cause = folder === full ? 'diskFull' : folder === unwritable ? 'folderUnwritable' : 'unavailable'
       expect(useStorageNoticeStore().notice).toMatchObject({ kind: 'startupUnwritable', failure: { cause } })
+    })
+
+    it('a refresh token and the user kept beside local storage: signed in without the service, the settings local storage lost named once', async () => {
+      tokensState.refresh = 'r'
+      keptUserState.record = { id: 'u9', email: 'u9@example.test', display_name: 'Nine' }
+      vi.mocked(AuthApi.getCurrentUser).mockClear()
+      refreshModule.refreshToken.mockClear()
+      // Local storage kept the language only.
+      localStorage.setItem('locale', 'en')
+      vi.spyOn(console, 'warn').mockImplementation(() => {})
+      const session = useSessionStore()
+      const notices: unknown[] = []
+      watch(
+        () => useStorageNoticeStore().notice,
+        (notice) => notices.push(notice),
+      )
+      await useStartupStore().init()
+      await nextTick()
+      expect(session.user?.id).toBe('u9')
+      expect(AuthApi.getCurrentUser).not.toHaveBeenCalled()
+      // Its token is refreshed as for a stored user.
+      expect(refreshModule.refreshToken).toHaveBeenCalled()
+      const named = notices.filter((n) => (n as { kind: string }).kind === 'settingsReset')
+      expect(named).toHaveLength(1)
+      const names = (named[0] as { names: string[] }).names
+      expect(names).toContain('settings.theme')
+      expect(names).not.toContain('settings.language')
+      expect(JSON.parse(localStorage.getItem('user') ?? 'null')?.id).toBe('u9')
     })
 
     it('a guest whose credential store never answers is started once the store is given up on', async () => {

@@ -34,6 +34,8 @@ export const useStartupStore = defineStore('startup', () => {
     await storageFolderFault()
     app.loadLocale()
     const restored = await session.restoreSignIn()
+    // Before any step below stores a value of its own.
+    if (session.localStorageLost) storageNotice.nameResetSettings()
     useSyncStore().startAutoSync()
     if (!session.isLoggedIn) {
       try {
@@ -54,7 +56,7 @@ export const useStartupStore = defineStore('startup', () => {
       console.warn('Failed to check the local library:', error)
     }
     try {
-      await storageNotice.readAgainIfCopyLost(restored)
+      await storageNotice.readAgainIfCopyLost(session.localStorageLost)
     } catch (error) {
       console.warn('Failed to check the local copy:', error)
     }

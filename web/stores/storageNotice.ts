@@ -9,8 +9,14 @@ import { defineStore } from 'pinia'
 import { ref } from 'vue'
 import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } from '../db/localSaveFailure'
 import { getSyncService } from '../db/lazySyncService'
-import { onLocalWriteWaiting } from '../host/localStorageWrites'
 import { onCopyShownBehind } from '../db/copyShownBehind'
+import { onLocalWriteWaiting, readLocal } from '../host/localStorageWrites'
+import { GLOBAL_HOTKEY_KEY, PHRASE_SHORTCUTS_ENABLED_KEY } from '../hotkeys/globalShortcutService'
+import { LOCALE_STORAGE_KEY } from '../i18n/storedLocale'
+import { TRANSLATE_SETTINGS_KEY } from '../preferences/translateSettings'
+import { ALWAYS_ON_TOP_KEY } from './app'
+import { ATTACH_TO_BROWSER_KEY } from './chatWindow'
+import { THEME_STORAGE_KEY } from './theme'
 import { useSessionStore } from './session'
 
 // The views name a failed local write by this type, through the store.
@@ -24,6 +30,9 @@ export type StorageNotice = (
   | { kind: 'settingWaits' }
   // The copy missed changes and is shown as it is: the service could not be read.
   | { kind: 'copyBehind' }
+  // Local storage was lost: these settings (catalog keys of their names)
+  // are back at their defaults.
+  | { kind: 'settingsReset'; names: string[] }
 ) & {
   // Tells two notices of the same text apart, so that each is shown.
   seq: number
@@ -76,8 +85,29 @@ export const useStorageNoticeStore = defineStore('storageNotice', () => {
     notice.value = { kind: 'copyDamaged', readAgain, seq: ++noticeCount }
   }
 
-  return { notice, checkLocalStorage, readAgainIfCopyLost }
+  // Names once the settings that a lost local storage no longer holds.
+  let resetNamed = false
+  function nameResetSettings(): void {
+    if (resetNamed) return
+    resetNamed = true
+    const names = RESETTABLE_SETTINGS.filter(([key]) => readLocal(key) === null).map(([, name]) => name)
+    if (names.length > 0) notice.value = { kind: 'settingsReset', names, seq: ++noticeCount }
+  }
+
+  return { notice, checkLocalStorage, readAgainIfCopyLost, nameResetSettings }
 })
+
+// The settings kept in local storage, by key, with the catalog key of the
+// name the settings page gives them.
+const RESETTABLE_SETTINGS: [string, string][] = [
+  [THEME_STORAGE_KEY, 'settings.theme'],
+  [LOCALE_STORAGE_KEY, 'settings.language'],
+  [ALWAYS_ON_TOP_KEY, 'settings.alwaysOnTop'],
+  [ATTACH_TO_BROWSER_KEY, 'settings.attachToBrowser.title'],
+  [TRANSLATE_SETTINGS_KEY, 'settings.translation.title'],
+  [GLOBAL_HOTKEY_KEY, 'settings.showHide'],
+  [PHRASE_SHORTCUTS_ENABLED_KEY, 'settings.phraseShortcuts'],
+]
 
 type Translate = (key: string, params?: Record<string, unknown>) => string
 
@@ -93,6 +123,8 @@ export function localSaveCauseText(failure: LocalSaveFailure, t: Translate, atSt
 export function storageNoticeText(notice: StorageNotice, t: Translate): string {
   if (notice.kind === 'settingWaits') return t('storage.settingWaits')
   if (notice.kind === 'copyBehind') return t('storage.copyBehind')
+  if (notice.kind === 'settingsReset')
+    return t('storage.settingsReset', { names: notice.names.map((name) => t(name)).join(t('storage.listSeparator')) })
   if (notice.kind === 'copyDamaged')
     return t(notice.readAgain ? 'storage.copyDamaged.readAgain' : 'storage.copyDamaged.toBeReadAgain')
   if (notice.kind === 'startupUnwritable')

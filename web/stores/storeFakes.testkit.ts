@@ -4,7 +4,7 @@
 // in `calls` as "<user>:<method>" or "<api>.<method>", in order. Used through
 // vi.mock; never imported by the program.
 import { vi } from 'vitest'
-import type { Category, Group, Phrase } from '../api/types'
+import type { Category, Group, Phrase, User } from '../api/types'
 
 export const calls: string[] = []
 
@@ -229,6 +229,13 @@ export const tokensModule = {
 
 export const refreshModule = { refreshToken: apiCall('refreshToken') }
 
+// The signed-in user kept beside local storage (db/keptUser).
+export const keptUserState = { record: null as User | null }
+export const keptUserModule = {
+  keepSignedInUser: vi.fn(async () => {}),
+  readKeptUser: vi.fn(async () => keptUserState.record),
+}
+
 export function resetFakes(): void {
   calls.length = 0
   services.clear()
@@ -239,6 +246,7 @@ export function resetFakes(): void {
   Object.assign(serviceLists, { categories: [], groups: [], phrases: [], down: false })
   tokensState.refresh = null
   tokensState.storeNeverAnswers = false
+  keptUserState.record = null
 }
 
 // The labels of the errors logged through a console.error spy, in order.
