@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest'
 import { i18n, setInterfaceLocale } from '../i18n'
-import { storageNoticeText, type LocalSaveFailure, type StorageNotice } from './storageNotice'
+import { GLOBAL_HOTKEY_KEY, PHRASE_SHORTCUTS_ENABLED_KEY } from '../hotkeys/globalShortcutService'
+import { LOCALE_STORAGE_KEY } from '../i18n/storedLocale'
+import { TRANSLATE_SETTINGS_KEY } from '../preferences/translateSettings'
+import { ALWAYS_ON_TOP_KEY } from './app'
+import { ATTACH_TO_BROWSER_KEY } from './chatWindow'
+import { THEME_STORAGE_KEY } from './theme'
+import { RESETTABLE_SETTINGS, storageNoticeText, type LocalSaveFailure, type StorageNotice } from './storageNotice'
 
 const t = (key: string, params?: Record<string, unknown>) => i18n.global.t(key, params ?? {})
 const notice = (kind: StorageNotice['kind'], cause: LocalSaveFailure['cause'], detail = 'UnknownError: x') =>
@@ -44,6 +50,27 @@ describe('what the user is told about the local copy', () => {
     expect(storageNoticeText(notice('saveFailed', 'diskFull'), t)).toBe(
       'このコンピューターに保存できませんでした: ディスクがいっぱいです。',
     )
+    setInterfaceLocale('en')
+  })
+})
+
+describe('the settings a lost local storage resets', () => {
+  it('are named by the keys their owners store them under', () => {
+    expect(RESETTABLE_SETTINGS.map(([key]) => key)).toEqual([
+      THEME_STORAGE_KEY,
+      LOCALE_STORAGE_KEY,
+      ALWAYS_ON_TOP_KEY,
+      ATTACH_TO_BROWSER_KEY,
+      TRANSLATE_SETTINGS_KEY,
+      GLOBAL_HOTKEY_KEY,
+      PHRASE_SHORTCUTS_ENABLED_KEY,
+    ])
+  })
+
+  it('are listed in the interface language', () => {
+    setInterfaceLocale('zh-CN')
+    const text = storageNoticeText({ kind: 'settingsReset', names: ['settings.theme', 'settings.language'], seq: 1 }, t)
+    expect(text).toBe('本机保存的设置已损坏，以下设置已恢复为默认值：主题、语言。')
     setInterfaceLocale('en')
   })
 })

@@ -11,12 +11,6 @@ import { diagnoseLocalSaveFailure, onLocalSaveFailure, type LocalSaveFailure } f
 import { getSyncService } from '../db/lazySyncService'
 import { onCopyShownBehind } from '../db/copyShownBehind'
 import { onLocalWriteWaiting, readLocal } from '../host/localStorageWrites'
-import { GLOBAL_HOTKEY_KEY, PHRASE_SHORTCUTS_ENABLED_KEY } from '../hotkeys/globalShortcutService'
-import { LOCALE_STORAGE_KEY } from '../i18n/storedLocale'
-import { TRANSLATE_SETTINGS_KEY } from '../preferences/translateSettings'
-import { ALWAYS_ON_TOP_KEY } from './app'
-import { ATTACH_TO_BROWSER_KEY } from './chatWindow'
-import { THEME_STORAGE_KEY } from './theme'
 import { useSessionStore } from './session'
 
 // The views name a failed local write by this type, through the store.
@@ -98,15 +92,17 @@ export const useStorageNoticeStore = defineStore('storageNotice', () => {
 })
 
 // The settings kept in local storage, by key, with the catalog key of the
-// name the settings page gives them.
-const RESETTABLE_SETTINGS: [string, string][] = [
-  [THEME_STORAGE_KEY, 'settings.theme'],
-  [LOCALE_STORAGE_KEY, 'settings.language'],
-  [ALWAYS_ON_TOP_KEY, 'settings.alwaysOnTop'],
-  [ATTACH_TO_BROWSER_KEY, 'settings.attachToBrowser.title'],
-  [TRANSLATE_SETTINGS_KEY, 'settings.translation.title'],
-  [GLOBAL_HOTKEY_KEY, 'settings.showHide'],
-  [PHRASE_SHORTCUTS_ENABLED_KEY, 'settings.phraseShortcuts'],
+// name the settings page gives them. The keys are written out here, not
+// imported from the stores that own them, so that this store depends on none
+// of them; storageNotice.test.ts holds them equal to the owners' constants.
+export const RESETTABLE_SETTINGS: [string, string][] = [
+  ['theme', 'settings.theme'],
+  ['locale', 'settings.language'],
+  ['alwaysOnTop', 'settings.alwaysOnTop'],
+  ['attachToBrowser', 'settings.attachToBrowser.title'],
+  ['translate_settings', 'settings.translation.title'],
+  ['globalHotkey', 'settings.showHide'],
+  ['phraseShortcutsEnabled', 'settings.phraseShortcuts'],
 ]
 
 type Translate = (key: string, params?: Record<string, unknown>) => string
