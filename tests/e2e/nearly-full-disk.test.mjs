@@ -59,7 +59,7 @@ for (const [freeMiB, signedIn] of [
   [12, true],
   [1, false],
 ]) {
-  test(`${freeMiB} MiB free, ${signedIn ? 'signed in' : 'a guest'}: the theme and the edit kept, no word of a full disk`, async (t) => {
+  test(`${freeMiB} MiB free, ${signedIn ? 'signed in: the theme and the edit kept' : 'a guest: the guide and the theme kept'}, no word of a full disk`, async (t) => {
     const home = makeHome()
     const refusal = tryMount(home)
     if (refusal) {
