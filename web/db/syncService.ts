@@ -283,14 +283,16 @@ export class SyncService {
   async syncFromServer(): Promise<Required<LibraryLists>> {
     const begun: (() => Promise<unknown>)[] = []
     this.writesDuringSync.add(begun)
+    let lists: Required<LibraryLists>
     try {
-      return await this.readAndRebuild()
+      lists = await this.readAndRebuild()
     } finally {
       this.writesDuringSync.delete(begun)
-      // Made again without asking for a rebuild: a copy whose rebuild failed
-      // would otherwise ask again after every small write that fits.
-      for (const write of begun) await this.localWrite(write)
     }
+    // Made again without asking for a rebuild: a copy whose rebuild failed
+    // would otherwise ask again after every small write that fits.
+    for (const write of begun) await this.localWrite(write)
+    return lists
   }
 
   // Whether a local write made outside writeThrough succeeded; a failure is
