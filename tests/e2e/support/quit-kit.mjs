@@ -219,6 +219,10 @@ const quitLines = (log) =>
     .join('\n')
 
 export const DISPLAY_END_MS = [50, 100, 300]
+const QUIT_BEGUN = /quit: the display has gone/
+// How long the program may take to hear that the display has gone: a bound
+// for a program that never hears it, not a measure of its speed.
+const HEAR_WAIT_MS = 10000
 export const FIVE_RUNS = [1, 2, 3, 4, 5]
 const SIGNED_IN_AS = (name) => `${textOf('[data-testid=display-name]')} === ${JSON.stringify(name)}`
 
@@ -240,11 +244,20 @@ export function displayEndTests(cases) {
       assert.equal(await first.evaluate(autoAttachPressed), 'false')
       await sleep(ms)
       await own.stop()
-      const code = await first.waitForProcessExit(QUIT_WAIT_MS)
-      const log = first.stderr() + first.stdout()
+      // The program's bound counts from its quit, which begins once its main
+      // thread hears that the connection has broken: on two busy cores that
+      // came up to 0.9 s after the server had ended, time the bound does not
+      // cover. The wait for the end counts from there.
+      const said = () => first.stderr() + first.stdout()
+      await until('the quit after the display has gone', () => QUIT_BEGUN.test(said()), HEAR_WAIT_MS).catch((e) => {
+        throw new Error(`${e.message}; the program said:\n${quitLines(said())}`)
+      })
+      const code = await first.waitForProcessExit(QUIT_WAIT_MS).catch((e) => {
+        throw new Error(`${e.message} of its quit; the program said:\n${quitLines(said())}`)
+      })
+      const log = said()
       assert.equal(code, 0, `ended with ${code} ${first.exitSignal() ?? ''}; the program said:\n${quitLines(log)}`)
       for (const fault of FAULTS) assert.doesNotMatch(log, fault)
-      assert.match(log, /quit: the display has gone/)
       assert.match(log, /quit: finished in order/)
       assert.doesNotMatch(log, /not finished within/, 'the quit ended in order, not by its bound')
       await first.stop()
