@@ -12,6 +12,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 namespace velbrook::framework {
 
 using nlohmann::json;
@@ -197,7 +199,8 @@ void App::quit(int code) {
     waiting_quit = nullptr;
     code = waiting_code;
   }
-  // The bound counts from the first request, whatever it waits for.
+  // The bound counts from the first request, whatever it waits for; a wait
+  // for the pages' work moves it past that wait (work_still_pending).
   if (quit_bound_) watchdog_.arm(*quit_bound_, code);
   // Both are looked at each time: the dialogs close while the work goes on.
   const bool dialogs_open = !display_lost && dialogs_still_open();
@@ -214,6 +217,9 @@ void App::quit(int code) {
   }
   quitting_ = true;
   exit_code_ = code;
+  // After a wait for the pages' work the teardown, which writes the pages'
+  // storage, gets the whole bound of its own.
+  if (work_wait_start_ && quit_bound_) watchdog_.restart(*quit_bound_);
   if (display_lost) let_go_of_dialogs();
   for (const auto& step : quit_steps_) step();
   const auto open = windows();
@@ -230,16 +236,34 @@ bool App::work_still_pending() {
   std::vector<std::string> pending;
   for (const auto& hold : quit_holds_)
     for (auto& name : hold()) pending.push_back(std::move(name));
-  if (pending.empty()) return false;
   const auto now = std::chrono::steady_clock::now();
-  if (!work_wait_end_) {
-    work_wait_end_ = now + kQuitWorkWait;
-    spdlog::info("quit: waiting for {}", joined(pending));
+  const auto waited = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - *work_wait_start_).count();
+  };
+  if (pending.empty()) {
+    if (!work_wait_start_) return false;
+    spdlog::info("quit: what it waited for finished after {} ms", waited());
+    work_wait_over_ = true;
+    return false;
   }
-  if (now < *work_wait_end_) return true;
+  if (!work_wait_start_) work_wait_start_ = now;
+  // Each piece of work gets the whole wait from when it was first seen: the
+  // credential write that follows a token refresh's answer is new work.
+  std::vector<std::string> fresh;
+  auto wait_end = now;
+  for (const auto& name : pending) {
+    auto [seen, added] = work_seen_.try_emplace(name, now);
+    if (added) fresh.push_back(name);
+    wait_end = std::max(wait_end, seen->second + kQuitWorkWait);
+  }
+  if (!fresh.empty()) {
+    spdlog::info("quit: waiting up to {} ms for: {}", kQuitWorkWait.count(), joined(fresh));
+    // The wait, and then a teardown within the quit's bound.
+    if (quit_bound_) watchdog_.restart(std::chrono::ceil<std::chrono::milliseconds>(wait_end - now) + *quit_bound_);
+  }
+  if (now < wait_end) return true;
   work_wait_over_ = true;
-  spdlog::warn("quit: could not wait longer than {} ms for: {}; it is left undone", kQuitWorkWait.count(),
-               joined(pending));
+  spdlog::warn("quit: gave up after waiting {} ms for: {}; it is left undone", waited(), joined(pending));
   return false;
 }
 

@@ -155,12 +155,16 @@ class App {
   void on_quit(std::function<void()> step) { quit_steps_.push_back(std::move(step)); }
   // Work a quit lets finish first (main thread): `pending` names what is
   // still under way, nothing when all is done. The quit waits with the event
-  // loop running, so the pages can still complete it, up to kQuitWorkWait;
-  // what is pending then is logged and left undone.
-  static constexpr std::chrono::milliseconds kQuitWorkWait{1000};
+  // loop running, so the pages can still complete it (a token refresh whose
+  // answer is on its way), each piece up to kQuitWorkWait, the whole of the
+  // quit's bound, from when it was first seen; what is pending then is logged
+  // and left undone. The bound of a
+  // quit that waits for work counts from the end of the wait.
+  static constexpr std::chrono::milliseconds kQuitWorkWait{2000};
   void hold_quit_while(std::function<std::vector<std::string>()> pending) { quit_holds_.push_back(std::move(pending)); }
   // From then on a quit that has not ended the process within `bound` ends
-  // it anyway, with its exit code, and logs it.
+  // it anyway, with its exit code, and logs it; after a wait for work
+  // (hold_quit_while) the bound counts from the wait's end.
   void bound_quit(std::chrono::milliseconds bound) { quit_bound_ = bound; }
   // The orderly way has ended: the bound no longer applies.
   void quit_finished() { watchdog_.disarm(); }
@@ -184,7 +188,9 @@ class App {
   std::vector<std::function<void()>> quit_steps_;
   std::vector<std::function<std::vector<std::string>()>> quit_holds_;
   // When the quit stops waiting for the work above; unset until it waits.
-  std::optional<std::chrono::steady_clock::time_point> work_wait_end_;
+  std::optional<std::chrono::steady_clock::time_point> work_wait_start_;
+  // When this quit first saw each piece of work it waits for.
+  std::map<std::string, std::chrono::steady_clock::time_point> work_seen_;
   bool work_wait_over_ = false;
   std::size_t started_plugins_ = 0;
   bool quitting_ = false;  // main thread

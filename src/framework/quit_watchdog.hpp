@@ -13,6 +13,10 @@ class QuitWatchdog {
  public:
   // Arms once; later calls keep the first deadline and code.
   void arm(std::chrono::milliseconds bound, int code);
+  // Moves the deadline to `bound` from now (a quit that waits for work, or
+  // tears down after such a wait, gets the time it was given for that);
+  // nothing when not armed.
+  void restart(std::chrono::milliseconds bound);
   void disarm();
 
  private:
@@ -20,6 +24,8 @@ class QuitWatchdog {
     std::mutex mutex;
     std::condition_variable changed;
     bool done = false;
+    std::chrono::milliseconds bound{};
+    std::chrono::steady_clock::time_point deadline;
   };
   // Shared with the watching thread, which may outlive this object.
   std::shared_ptr<State> state_;

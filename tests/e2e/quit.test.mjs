@@ -20,6 +20,7 @@ import {
   FAULTS,
   QUIT_WAIT_MS,
   STATE_FILE,
+  WORK_WAIT_MS,
   autoAttachPressed,
   onFreshHome,
   pageStarted,
@@ -123,9 +124,10 @@ const REFRESH_MOMENTS = [
   })),
 ]
 
-// The next refresh request at the service, held until `answer()`; notes
-// whether the token it presents is the one the service issued last.
-function holdNextRefresh(service) {
+// The next refresh request at the service, held until `answer()` (or for
+// `heldMs` after it arrived); notes whether the token it presents is the one
+// the service issued last.
+function holdNextRefresh(service, { heldMs } = {}) {
   let answer
   const released = new Promise((resolve) => (answer = resolve))
   const hold = { answer, arrived: false, valid: null }
@@ -135,6 +137,7 @@ function holdNextRefresh(service) {
       const token = service.requestsTo('POST', '/auth/refresh').at(-1).body.refresh_token
       hold.valid = service.accounts.refreshTokens.has(token)
       hold.arrived = true
+      if (heldMs !== undefined) setTimeout(answer, heldMs)
       released.then(resolve)
     },
   }
@@ -186,7 +189,7 @@ test('SIGTERM at 20 moments around the start-up refresh: every next start is let
     }
     assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, `${label}: ${host.stderr()}`)
     for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault, label)
-    assert.doesNotMatch(host.stdout() + host.stderr(), /not finished within|could not wait/, label)
+    assert.doesNotMatch(host.stdout() + host.stderr(), /not finished within|gave up after waiting/, label)
     await host.stop()
     if (refresh.arrived) assert.equal(refresh.valid, true, `${label}: presents the token the service issued last`)
     if (refresh.arrived) letIn += 1
@@ -203,6 +206,51 @@ test('SIGTERM at 20 moments around the start-up refresh: every next start is let
     letIn >= REFRESH_MOMENTS.length - 2,
     `${letIn} starts refreshed; only the two first moments may come before it`,
   )
+})
+
+// A refresh whose answer the service holds for 1.5 s, and a SIGTERM 300 ms
+// after the page is up: the quit waits for the answer and stores the new
+// refresh token, so that every next start presents the token the service
+// issued last and is signed in.
+test('SIGTERM 300 ms after the page is up, the start-up refresh held 1.5 s: signed in at the next start, 10 of 10', async (t) => {
+  const ROUNDS = 10
+  const { service } = await useFakeService(t)
+  const { start } = onFreshHome(t)
+  const account = { email: `slow-${Date.now()}@example.test`, password: 'Pw-slow-5ecret', display_name: 'Slowe' }
+  service.signIn(account)
+  const signedIn = `${textOf('[data-testid=display-name]')} === 'Slowe'`
+  const first = await start({ fakeService: service })
+  await signInByEmail(first, account, { signedIn })
+  process.kill(first.pid, 'SIGTERM')
+  assert.equal(await first.waitForProcessExit(QUIT_WAIT_MS), 0, first.stderr())
+  await first.stop()
+
+  const presented = []
+  let heldAtQuit = 0
+  for (let round = 1; round <= ROUNDS; round++) {
+    const refresh = holdNextRefresh(service, { heldMs: 1500 })
+    const host = await start({ fakeService: service })
+    await sleep(300)
+    if (refresh.arrived) heldAtQuit += 1
+    process.kill(host.pid, 'SIGTERM')
+    assert.equal(await host.waitForProcessExit(WORK_WAIT_MS + QUIT_WAIT_MS), 0, `round ${round}: ${host.stderr()}`)
+    const log = host.stdout() + host.stderr()
+    assert.doesNotMatch(log, /not finished within|gave up after waiting/, `round ${round}`)
+    for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault, `round ${round}`)
+    await host.stop()
+    if (refresh.arrived) presented.push(refresh.valid)
+  }
+
+  const refresh = holdNextRefresh(service)
+  const last = await start({ fakeService: service })
+  await arrival(refresh)
+  refresh.answer()
+  presented.push(refresh.valid)
+  await last.waitFor(signedIn, { timeoutMs: 20000 })
+  assert.equal(await last.evaluate(exists('[data-testid=login]')), false, 'no Login button: signed in')
+  // Each start after a round presents the token that round's refresh brought.
+  assert.deepEqual(presented, Array(presented.length).fill(true), 'every start presents the token issued last')
+  assert.ok(heldAtQuit >= ROUNDS - 2, `the quit came while the refresh was held in ${heldAtQuit} of ${ROUNDS} rounds`)
 })
 
 // The credential store of this session: the keyring daemon on our own D-Bus.
@@ -247,10 +295,10 @@ test('a credential store that never answers: the quit ends within its bound and 
   await sleep(200)
   const quitAt = Date.now()
   process.kill(host.pid, 'SIGTERM')
-  assert.equal(await host.waitForProcessExit(QUIT_WAIT_MS), 0, host.stderr())
-  assert.ok(Date.now() - quitAt < QUIT_WAIT_MS)
+  assert.equal(await host.waitForProcessExit(WORK_WAIT_MS + QUIT_WAIT_MS), 0, host.stderr())
+  assert.ok(Date.now() - quitAt < WORK_WAIT_MS + QUIT_WAIT_MS)
   const log = host.stdout() + host.stderr()
-  assert.match(log, /quit: could not wait longer than 1000 ms for: [^\n]*refresh_token/)
+  assert.match(log, /quit: gave up after waiting 2\d\d\d ms for: [^\n]*refresh_token[^\n]*; it is left undone/)
   assert.doesNotMatch(log, /not finished within/, 'the quit ended in order, not by its bound')
   for (const fault of FAULTS) assert.doesNotMatch(host.stderr(), fault)
   process.kill(daemon, 'SIGCONT')

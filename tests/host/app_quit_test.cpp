@@ -175,7 +175,8 @@ class AppQuitHeld : public AppQuit {
 };
 
 TEST_F(AppQuitHeld, WaitsForWorkThatFinishes) {
-  const Held held = quit_while_held(std::chrono::milliseconds(50));
+  // Later than a second: a token refresh whose answer is slow.
+  const Held held = quit_while_held(std::chrono::milliseconds(1500));
   EXPECT_TRUE(held.done_at_step);
   EXPECT_EQ(held.out.code, 2);
   EXPECT_EQ(held.out.steps, 1);
@@ -189,6 +190,25 @@ TEST_F(AppQuitHeld, GoesOnAfterItsWaitWithoutWorkThatNeverFinishes) {
   EXPECT_EQ(held.out.code, 2);
   EXPECT_EQ(held.out.steps, 1);
   EXPECT_EQ(held.out.windows_after, 0u);
+}
+
+// The credential write that follows a slow answer is new work: it gets a
+// whole wait of its own, although the answer used most of the first one.
+TEST_F(AppQuit, GivesWorkThatFollowsOtherWorkAWaitOfItsOwn) {
+  using namespace std::chrono_literals;
+  const auto started = std::chrono::steady_clock::now();
+  const auto since = [&] { return std::chrono::steady_clock::now() - started; };
+  bool stored_at_step = false;
+  app_->hold_quit_while([&]() -> std::vector<std::string> {
+    if (since() < 1800ms) return {"the new x"};
+    if (since() < 2600ms) return {"storing x"};
+    return {};
+  });
+  app_->on_quit([&] { stored_at_step = since() >= 2600ms; });
+  const Outcome out = run([](framework::App& app) { app.quit(3); });
+  EXPECT_TRUE(stored_at_step);
+  EXPECT_EQ(out.code, 3);
+  EXPECT_EQ(out.steps, 1);
 }
 
 TEST_F(AppQuit, BeforeAnyWindowEndsALoopThatHasNotStarted) {

@@ -30,6 +30,19 @@ TEST(QuitWatchdogDeathTest, EndsAQuitThatNeverFinishesWithItsCode) {
       testing::ExitedWithCode(7), "quit: not finished within 50 ms; ending the program now");
 }
 
+TEST(QuitWatchdogDeathTest, ARestartMovesTheDeadlineAndTheBoundItNames) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        spdlog::set_default_logger(spdlog::stderr_logger_mt("quit"));
+        QuitWatchdog watchdog;
+        watchdog.arm(100ms, 5);
+        watchdog.restart(400ms);  // the first deadline would have named 100 ms
+        for (;;) ::pause();
+      },
+      testing::ExitedWithCode(5), "quit: not finished within 400 ms; ending the program now");
+}
+
 TEST(QuitWatchdogDeathTest, DisarmedItLetsTheProcessEndItsOwnWay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

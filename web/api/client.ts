@@ -24,11 +24,6 @@ async function dataRequestUnauthorized(): Promise<never> {
   throw new Error(ErrorMessages.authExpired())
 }
 
-// The failure of a data request that the service answered with 401: the
-// sign-in is gone (the stored user and tokens with it).
-export const isSignInExpired = (error: unknown) =>
-  error instanceof Error && error.message === ErrorMessages.authExpired()
-
 // A refusal by the service of the user's right to the change.
 export const isRefusedRight = (error: unknown) => error instanceof HttpStatusError && error.status === 403
 

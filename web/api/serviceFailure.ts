@@ -59,6 +59,11 @@ export function classifyTransportFailure(error: unknown): unknown {
   return new ServiceUnreachableError(failureDetail(error))
 }
 
+// The failure of a data request that the service answered with 401: the
+// sign-in is gone (the stored user and tokens with it).
+export const isSignInExpired = (error: unknown) =>
+  error instanceof Error && error.message === ErrorMessages.authExpired()
+
 // A service answer with a status outside 200-299; the message is the body's
 // `message` or "HTTP Error: " and the status.
 export class HttpStatusError extends Error {

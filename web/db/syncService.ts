@@ -6,7 +6,7 @@
 // lists come from the service, or from the copy as it is while the service
 // cannot be read. Without a local database at all (a storage folder that
 // cannot be written) everything comes from the service.
-import { isSignInExpired } from '../api/client'
+import { isSignInExpired } from '../api/serviceFailure'
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import type { Category, Group, Phrase } from '../api/types'
 import { bySortOrder } from '../library/sortOrder'

@@ -6,7 +6,7 @@
 // the phrase hotkeys.
 import { defineStore } from 'pinia'
 import { computed, ref, toRaw, watch, type Ref } from 'vue'
-import { isSignInExpired } from '../api/client'
+import { isSignInExpired } from '../api/serviceFailure'
 import type { Category, CategoryInput, Group, GroupInput, Phrase, PhraseInput, ReorderPair } from '../api/types'
 import { withGuideFirst } from '../db/guideOrder'
 import { getLocalDatabase, STORES } from '../db/localDatabase'

@@ -17,6 +17,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 // From the quit to the end of the process: the program's own bound is 2 s.
 export const QUIT_WAIT_MS = 2500
+// How long a quit waits for the pages' work (a token refresh on its way)
+// before its bound counts; App::kQuitWorkWait.
+export const WORK_WAIT_MS = 2000
 export const AUTO_ATTACH = '[data-testid=auto-attach-button]'
 export const autoAttachPressed = `document.querySelector('${AUTO_ATTACH}')?.getAttribute('aria-pressed')`
 export const STATE_FILE = ['.config', 'tw.kestrune.velbrook', '.window-state.json']
