@@ -17,7 +17,8 @@ import { onLocalSaveFailure, type LocalSaveFailure } from './localSaveFailure'
 import { onCopyShownBehind } from './copyShownBehind'
 import { ErrorMessages } from '../api/errorMessages'
 import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
-import { getSyncService, LIBRARY_READ_KEY, libraryReadMarkKey, staleMarkKey, SyncService } from './syncService'
+import { getSyncService, SyncService } from './syncService'
+import { LIBRARY_READ_KEY, libraryReadMarkKey, staleMarkKey } from './libraryMarks'
 
 const api = {
   categories: vi.mocked(categoryApi),

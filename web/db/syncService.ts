@@ -1,16 +1,24 @@
 // Keeps a user's local database in line with the library on the service:
-// the sync that replaces the local copy, the lists read from it when it holds
-// any, and the changes of the three kinds, each through the service first.
-// The service holds the library; the local copy only follows it. When a local
-// write fails the copy is marked stale, and until a sync has rebuilt it the
-// lists come from the service, or from the copy as it is while the service
-// cannot be read. Without a local database at all (a storage folder that
-// cannot be written) everything comes from the service.
-import { isSignInExpired } from '../api/serviceFailure'
+// the sync that replaces the local copy and the changes of the three kinds,
+// each through the service first; the lists are read through
+// libraryListReads.ts. The service holds the library; the local copy only
+// follows it. When a local write fails the copy is marked stale
+// (libraryMarks.ts), and until a sync has rebuilt it the lists come from the
+// service, or from the copy as it is while the service cannot be read.
+// Without a local database at all (a storage folder that cannot be written)
+// everything comes from the service.
 import { categoryApi, groupApi, phraseApi, userApi } from '../api/dataApi'
 import type { Category, Group, Phrase } from '../api/types'
-import { bySortOrder } from '../library/sortOrder'
-import { readLocal, removeLocal, writeLocal } from '../host/localStorageWrites'
+import { LibraryListReads } from './libraryListReads'
+import type { LibraryLists } from './libraryLists'
+import {
+  LIBRARY_READ_KEY,
+  libraryReadMarkKey,
+  readMark,
+  staleMarkKey,
+  writeLibraryReadMark,
+  writeStaleMark,
+} from './libraryMarks'
 import { removeCategory, removeGroup, reorderStored } from './libraryWrites'
 import {
   charactersOf,
@@ -23,52 +31,6 @@ import {
 import { engineErrorText, reportLocalSaveFailure } from './localSaveFailure'
 import { PhraseCache } from './phraseCache'
 import { writeThrough } from './writeThrough'
-import { reportCopyShownBehind } from './copyShownBehind'
-
-export interface LibraryLists {
-  categories?: Category[]
-  groups?: Group[]
-  phrases?: Phrase[]
-}
-
-type ListKind = 'categories' | 'groups' | 'phrases'
-
-// The record a full read of the service leaves in the local copy. A signed-in
-// user's copy without it and without any record was emptied under the
-// program: the engine deletes a database it finds damaged at start.
-export const LIBRARY_READ_KEY = 'library_read_at'
-
-// Local storage's word that a read of the service filled the copy (a full
-// read or a list's): an empty copy without the record above is lost only
-// where this says so (or where local storage was lost with it); a copy that
-// was never filled is no damaged one.
-export const libraryReadMarkKey = (dbName: string) => `library_read:${dbName}`
-
-function writeLibraryReadMark(dbName: string): void {
-  try {
-    writeLocal(libraryReadMarkKey(dbName), 'true')
-  } catch (error) {
-    console.warn('Failed to store the mark of the local library copy:', error)
-  }
-}
-
-// Where the stale mark of a database is kept, so that a restart after a
-// failed local write does not trust the copy either.
-export const staleMarkKey = (dbName: string) => `library_cache_stale:${dbName}`
-
-// A mark of the local copy kept in local storage; none where it cannot be read.
-function readMark(key: string): boolean {
-  return readLocal(key) === 'true'
-}
-
-function writeStaleMark(dbName: string, stale: boolean): void {
-  try {
-    if (stale) writeLocal(staleMarkKey(dbName), 'true')
-    else removeLocal(staleMarkKey(dbName))
-  } catch (error) {
-    console.warn('Failed to store the mark of the local library copy:', error)
-  }
-}
 
 export class SyncService {
   readonly userId: string | null
@@ -76,6 +38,14 @@ export class SyncService {
   // Every write of the phrases store goes through the cache, which keeps
   // the search index in step with it.
   private readonly cache = new PhraseCache(() => this.database())
+  // The reads of the lists, from the local copy or from the service.
+  private readonly listReads = new LibraryListReads({
+    localCopy: () => this.db,
+    cacheStale: () => this.cacheStale,
+    database: () => this.database(),
+    syncFromServer: () => this.syncFromServer(),
+    localWriteFailed: (error) => this.localWriteFailed(error),
+  })
   // Number of syncAll calls under way; more than one runs when a forced call
   // overlaps another.
   private runningSyncs = 0
@@ -84,9 +54,6 @@ export class SyncService {
   cacheStale: boolean
   // Why the local database could not be opened, while it cannot.
   openFailure: unknown = null
-
-  // A stale copy is shown as it is: the service could not rebuild it.
-  private shownBehind = false
 
   // The rebuild of a stale copy under way, shared by the writes that ask for it.
   private rebuilding: Promise<void> | null = null
@@ -332,7 +299,7 @@ export class SyncService {
         phraseApi.getAll(),
       ])
       lists = { categories, groups, phrases }
-      this.shownBehind = false
+      this.listReads.shownBehind = false
       console.log('Data received from server:', {
         categories: categories.length,
         groups: groups.length,
@@ -394,75 +361,16 @@ export class SyncService {
     }
   }
 
-  // Every list is answered in sort_order, whichever road it took: the
-  // service does not promise an order.
-  private async getList<T extends { sort_order?: number }>(
-    kind: ListKind,
-    store: StoreName,
-    fetchAll: () => Promise<T[]>,
-    useCache: boolean,
-    // Writes a list fetched from the service into the store.
-    keep: (list: T[]) => Promise<unknown> = (list) => this.database().putBatch(store, list),
-  ): Promise<T[]> {
-    if (!this.db || this.cacheStale) return this.listOfStaleCopy<T>(kind, store, useCache)
-    if (useCache) {
-      try {
-        const cached = await this.database().getAll<T>(store)
-        if (cached.length > 0) return bySortOrder(cached)
-      } catch (error) {
-        console.warn(`Failed to get cached ${kind}:`, error)
-      }
-    }
-    const list = await fetchAll()
-    if (list.length > 0) {
-      try {
-        await keep(list)
-        if (this.db) writeLibraryReadMark(this.db.dbName)
-      } catch (error) {
-        this.localWriteFailed(error)
-      }
-    }
-    return bySortOrder(list)
-  }
-
-  // A copy that missed changes is rebuilt from the service first. When the
-  // service cannot be read (no answer, a failure of its own), the copy is
-  // shown as it is, and the user told once that it may be behind; the next
-  // sync rebuilds it. Until then the cached reads do not ask the service
-  // again (one failed read per start, not one per list). A sign-in the
-  // service refused is passed on: that user's copy is not shown.
-  private async listOfStaleCopy<T extends { sort_order?: number }>(
-    kind: ListKind,
-    store: StoreName,
-    useCache: boolean,
-  ): Promise<T[]> {
-    const db = this.db
-    if (db && useCache && this.shownBehind) return bySortOrder(await db.getAll<T>(store))
-    try {
-      const lists = await this.syncFromServer()
-      return bySortOrder(lists[kind] as unknown as T[])
-    } catch (error) {
-      if (!db || isSignInExpired(error)) throw error
-      const copy = bySortOrder(await db.getAll<T>(store))
-      if (!this.shownBehind) {
-        this.shownBehind = true
-        console.warn('The service could not be read; the local copy is shown as it is:', error)
-        reportCopyShownBehind()
-      }
-      return copy
-    }
-  }
-
   getCategories(useCache = true): Promise<Category[]> {
-    return this.getList('categories', STORES.CATEGORIES, () => categoryApi.getAll(), useCache)
+    return this.listReads.getList('categories', STORES.CATEGORIES, () => categoryApi.getAll(), useCache)
   }
 
   getGroups(useCache = true): Promise<Group[]> {
-    return this.getList('groups', STORES.GROUPS, () => groupApi.getAll(), useCache)
+    return this.listReads.getList('groups', STORES.GROUPS, () => groupApi.getAll(), useCache)
   }
 
   async getPhrases(useCache = true): Promise<Phrase[]> {
-    const phrases = await this.getList(
+    const phrases = await this.listReads.getList(
       'phrases',
       STORES.PHRASES,
       () => phraseApi.getAll(),
