@@ -5,9 +5,9 @@
 // stand-in's redirects to 127.0.0.1:1430, which this host must hold.
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { writeFileSync, rmSync } from 'node:fs'
+import { writeFileSync } from 'node:fs'
 import path from 'node:path'
-import { makeHome, startHost } from './harness.mjs'
+import { makeHome, startHost, removeHomeAfter } from './harness.mjs'
 import { openEmailDialog, useFakeService } from './support/fake-service.mjs'
 import { chooseFiles } from './support/file-input.mjs'
 import {
@@ -52,7 +52,7 @@ async function stopAfterStorageCommit(host) {
 
 function freshHome(t) {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   return home
 }
 

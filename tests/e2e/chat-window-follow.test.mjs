@@ -58,7 +58,8 @@ test('a chat window maximised, restored and maximised again never hides the main
     t.diagnostic(`above the maximised chat window ${Date.now() - since} ms after it was seen maximised (${round})`)
     await sleep(5000)
     assert.ok(aboveChat(), `still above after 5 s (${round}): ${stackingOrder()}`)
-    assert.equal(frameOf(main).x + frameOf(main).width, 1280, 'over the chat window at the right edge of the screen')
+    // No room beside it: over its left side, clear of the title bar's buttons at its right.
+    assert.equal(frameOf(main).x, 0, 'over the chat window at the left edge of the screen')
 
     wmctrl('-b', 'remove,maximized_vert,maximized_horz')
     await until(() => !maximised(), 3000, `restored (${round})`)

@@ -9,8 +9,7 @@
 // for the credential store, as scripts/test provides.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { rmSync } from 'node:fs'
-import { makeHome, startHost } from './harness.mjs'
+import { makeHome, startHost, removeHomeAfter } from './harness.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { buildPageBundle } from '../fixtures/fake-service/page-bundle.mjs'
 import { storedRecords } from './support/stored-records.mjs'
@@ -56,7 +55,7 @@ async function startWithModules(options) {
 
 test('the guide phrases are written into VelbrookDB_guest and survive a restart', async (t) => {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
 
   // The main window's start-up writes them for a guest; wait until it has.
   const first = await startHost({ home })

@@ -116,14 +116,16 @@ test('a chat window at the right edge of the screen leaves the main window whole
   resizeWindow(chat.id, 640, 850)
   let last
   try {
-    // No room at its right: the main window stands at the screen's right edge, over the chat window.
+    // Room on neither side: the main window stands at the screen's left edge, over the chat
+    // window's left side, and leaves the right half of its title bar, where the buttons are, free.
     last = await until(
       () => {
         const f = frameOf(main)
-        return f.x + f.width === SCREEN.width && f.y === frameOf(chat.id).y && onScreen(f) && f
+        const c = frameOf(chat.id)
+        return f.x === 0 && f.y === c.y && onScreen(f) && f.x + f.width < c.x + c.width / 2 && f
       },
       4000,
-      'main window at the right edge',
+      'main window at the left edge',
     )
   } catch (error) {
     throw new Error(`${error.message}: chat ${JSON.stringify(frameOf(chat.id))}, main ${JSON.stringify(frameOf(main))}`)

@@ -7,8 +7,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { rmSync } from 'node:fs'
-import { makeHome, startHost } from './harness.mjs'
+import { makeHome, startHost, removeHomeAfter } from './harness.mjs'
 import { until, windowsOf } from './support/chat.mjs'
 import { isViewable } from './support/shell.mjs'
 import { PAST_TOGGLE_GUARD_MS, pressGlobalKey } from './support/xinput.mjs'
@@ -31,7 +30,7 @@ const toast = (host) => host.evaluate(`document.querySelector('[data-testid=toas
 // user's second start finds them.
 async function preparedHome(t) {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   const first = await startHost({ home })
   try {
     await first.waitFor(`document.querySelector('${FIRST_ROW}') !== null`, { timeoutMs: 20000 })

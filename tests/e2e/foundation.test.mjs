@@ -3,9 +3,9 @@
 import { describe, test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
-import { startHost, runHostToExit, makeHome } from './harness.mjs'
+import { startHost, runHostToExit, makeHome, removeHomeAfter } from './harness.mjs'
 
 describe('the bridge of the main page', () => {
   let host
@@ -210,7 +210,7 @@ function unusedDisplay() {
 
 test('a fatal start-up failure ends with exit code 101 and its message on standard error', async (t) => {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   const notAFolder = path.join(home, 'config-is-a-file')
   writeFileSync(notAFolder, 'not a folder')
 

@@ -5,8 +5,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { rmSync } from 'node:fs'
-import { makeHome, startHost } from './harness.mjs'
+import { makeHome, startHost, removeHomeAfter } from './harness.mjs'
 import { rendererFontFiles } from './support/processes.mjs'
 import { chooseOption } from './support/select.mjs'
 import { exists } from './support/page-expressions.mjs'
@@ -40,7 +39,7 @@ const firstGroupIs = (host, name, text) =>
 
 test('the guide group of the interface language comes first, and follows a change of language', async (t) => {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   const host = await startHost({ home })
   t.after(() => host.stop())
   await firstGroupIs(host, 'User Guide', 'Email Registration · Login · Password Recovery')
@@ -73,7 +72,7 @@ test('an English start maps no font for the other guide groups below the window;
   if (!cjkFont || others.some((font) => font !== cjkFont) || cjkFont === fontFor('sans-serif:lang=en'))
     return t.skip('this machine has no one font of its own for Han and Hangul')
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   const host = await startHost({ home })
   t.after(() => host.stop())
   await firstGroupIs(host, 'User Guide', 'Email Registration · Login · Password Recovery')

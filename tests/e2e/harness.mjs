@@ -503,6 +503,16 @@ export function makeHome() {
   return mkdtempSync(path.join(tmpdir(), 'velbrook-e2e-'))
 }
 
+// Removes a test's home when the test ends. A test's after-hooks run in the
+// order they were added, so this one, added before the hosts of the home
+// were started, would run while they still write into it: it stops them first.
+export function removeHomeAfter(t, home) {
+  t.after(async () => {
+    await Promise.all([...running].filter((host) => host.home === home).map((host) => host.stop()))
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
+  })
+}
+
 // The host's environment: HOME and the per-user folders inside `homeDir`.
 function hostEnv(homeDir, env) {
   const dirs = {

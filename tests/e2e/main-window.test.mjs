@@ -5,9 +5,9 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { existsSync, readFileSync, rmSync } from 'node:fs'
+import { existsSync, readFileSync } from 'node:fs'
 import path from 'node:path'
-import { makeHome, runHostToExit, startHost } from './harness.mjs'
+import { makeHome, runHostToExit, startHost, removeHomeAfter } from './harness.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { until, windowsOf } from './support/chat.mjs'
 
@@ -45,7 +45,7 @@ test('the close button hides the window; a second start shows it with the page u
 
 test('always on top, switched on in the title bar, survives a restart', async (t) => {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   const first = await startHost({ home })
   const firstMain = await until(() => windowsOf(first.pid, 'Velbrook')[0], 15000, 'main window shown')
   await hooksReady(first)

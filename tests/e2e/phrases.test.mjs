@@ -11,7 +11,7 @@ import { execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { makeHome, startHost } from './harness.mjs'
+import { makeHome, startHost, removeHomeAfter } from './harness.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
 import { activate, frameOf, startChat, until, windowsOf } from './support/chat.mjs'
@@ -215,7 +215,7 @@ test('search shows the hits of every category and the clear button brings the ca
 
 test('a drag in sort mode reaches the service as one reorder and survives a restart', async (t) => {
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   const { host, seeded } = await signedIn(
     t,
     (id) => oneGroup(id, [{ text: 'one' }, { text: 'two' }, { text: 'three' }]),

@@ -86,20 +86,32 @@ describe('page services of the main window', () => {
     assert.equal(host.exited(), false)
   })
 
+  // The pages no longer wrap these services; the host still offers them.
   test('application and operating-system information', async () => {
+    const ask = async (name, args) => {
+      const { ok, value } = await host.invoke(name, args)
+      return { ok, value }
+    }
     assert.deepEqual(await call('h.app.getVersion()'), { ok: true, value: '1.0.0' })
-    assert.deepEqual(await call('h.app.getName()'), { ok: true, value: 'Velbrook' })
-    assert.deepEqual(await call('h.app.getIdentifier()'), { ok: true, value: 'tw.kestrune.velbrook' })
-    const os = await call(
-      'Promise.all([h.os.type(), h.os.family(), h.os.platform(), h.os.exeExtension(), h.os.arch(), h.os.version()])',
-    )
-    assert.equal(os.ok, true)
-    const [type, family, platform, ext, arch, version] = os.value
-    assert.deepEqual([type, family, platform, ext], ['linux', 'unix', 'linux', ''])
-    assert.equal(arch, { x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? arch)
-    assert.ok(version.length > 0)
-    assert.deepEqual(await call(`h.path.appDataDir()`), { ok: true, value: appData() })
-    assert.deepEqual(await call(`h.path.join('/a/b', '../c', 'd.json')`), { ok: true, value: '/a/c/d.json' })
+    assert.deepEqual(await ask('plugin:app|name'), { ok: true, value: 'Velbrook' })
+    assert.deepEqual(await ask('plugin:app|identifier'), { ok: true, value: 'tw.kestrune.velbrook' })
+    const os = {}
+    for (const operation of ['os_type', 'family', 'platform', 'exe_extension', 'arch', 'version']) {
+      const reply = await ask(`plugin:os|${operation}`)
+      assert.equal(reply.ok, true, operation)
+      os[operation] = reply.value
+    }
+    assert.deepEqual([os.os_type, os.family, os.platform, os.exe_extension], ['linux', 'unix', 'linux', ''])
+    assert.equal(os.arch, { x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? os.arch)
+    assert.ok(os.version.length > 0)
+    assert.deepEqual(await ask('plugin:path|resolve_directory', { directory: 'app_data' }), {
+      ok: true,
+      value: appData(),
+    })
+    assert.deepEqual(await ask('plugin:path|join', { paths: ['/a/b', '../c', 'd.json'] }), {
+      ok: true,
+      value: '/a/c/d.json',
+    })
   })
 
   test('events: listen until unlisten, emit to all, emit to one window', async () => {

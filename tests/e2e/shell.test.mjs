@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, readFileSync, rmSync } from 'node:fs'
 import path from 'node:path'
-import { startHost, runHostToExit, makeHome } from './harness.mjs'
+import { startHost, runHostToExit, makeHome, removeHomeAfter } from './harness.mjs'
 import {
   MENU_HIDE,
   MENU_QUIT,
@@ -72,7 +72,7 @@ test('Quit from the tray ends with 0 even when the window state cannot be writte
   const tray = await startTray()
   t.after(() => tray.stop())
   const home = makeHome()
-  t.after(() => rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }))
+  removeHomeAfter(t, home)
   const stateFile = path.join(home, ...STATE_DIR, '.window-state.json')
   mkdirSync(path.join(stateFile, 'blocker'), { recursive: true }) // a folder where the file belongs
   const host = await startHost({ home })

@@ -12,20 +12,7 @@ const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..'
 const hostDir = path.join(repoRoot, 'web', 'host')
 const require = createRequire(path.join(repoRoot, 'web', 'package.json'))
 
-const modules = [
-  'app',
-  'autostart',
-  'dialog',
-  'event',
-  'fs',
-  'log',
-  'opener',
-  'os',
-  'path',
-  'process',
-  'shell',
-  'window',
-]
+const modules = ['app', 'autostart', 'dialog', 'event', 'fs', 'log', 'opener', 'process', 'shell', 'window']
 
 let bundled
 async function bundle() {
