@@ -355,19 +355,22 @@ describe('menus and rights', () => {
     assert.equal(await host.evaluate(exists('[data-testid=selection-count]')), false)
   })
 
-  test("a guest's change is refused with its message and reaches no service", async (t) => {
+  test("a guest's Add dialog is read-only: Enter in it sends nothing", async (t) => {
     const host = await startHost({ fakeService: service })
     t.after(() => host.stop())
     await host.waitFor(exists('[data-testid=login]'), { timeoutMs: 20000 })
     service.clearRequests()
     await host.click('[data-testid=category-header]')
     await host.click('[data-testid=chip-add]')
-    // The dialog is loaded on first use: its field has the focus once it is drawn.
-    await host.waitFor(`document.activeElement?.dataset.testid === 'name'`)
-    await host.type('Mine')
+    await host.waitFor(exists('[role=dialog] [data-testid=editor-sign-in]'))
     await host.press('Enter')
-    await toast(host, 'Failed to create category')
-    assert.equal(await host.evaluate(`document.querySelector('[role=dialog] [data-testid=name]').value`), 'Mine')
+    await host.press('Tab')
+    await host.press('Enter')
+    assert.equal(
+      await host.evaluate(`document.querySelector('[role=dialog] [data-testid=name]').matches(':disabled')`),
+      true,
+    )
+    assert.equal(await host.evaluate(exists('[data-testid=toast-message]')), false)
     assert.deepEqual(service.requestsTo('POST', '/categories'), [])
   })
 })

@@ -177,9 +177,9 @@ test('with the interface in English, the refused changes, links and counts show 
   await loginShown(host, 'light', 'en')
   await host.click('[data-testid=category-header]')
   await host.click('[data-testid=chip-add]')
-  await host.type('Mine')
-  await host.press('Enter')
-  await host.waitFor(`${textOf('[data-testid=toast-message]')} === 'Failed to create category'`, { timeoutMs: 10000 })
+  await host.waitFor(`${textOf('[role=dialog] [data-testid=sign-in-text]')} === 'Log in to add categories.'`, {
+    timeoutMs: 10000,
+  })
   const shown = await host.evaluate(
     `[...document.querySelectorAll('[data-testid=toast-message], [role=dialog]')].map((e) => e.textContent).join('\\n')`,
   )
