@@ -6,7 +6,13 @@ import { HttpStatusError, ServiceUnreachableError } from '../api/serviceFailure'
 import type { LocalSaveFailure } from '../db/localSaveFailure'
 import { importResultText } from './importResult'
 import { createPhrases, fileOrderPairs, newPhrases, type NewPhrases } from './phraseCreation'
-import { watchLocalSaves } from './localSaveWatch'
+import { StoppedByLocalSave, watchLocalSaves } from './localSaveWatch'
+import { storageRoomFor } from '../host/storageFolder'
+
+vi.mock('../host/storageFolder', async (actual) => ({
+  ...(await actual<typeof import('../host/storageFolder')>()),
+  storageRoomFor: vi.fn(async () => null),
+}))
 
 let library: FakeLibrary
 let toasts: string[]
@@ -46,6 +52,8 @@ function slowService() {
     most: () => most,
     // Answers the waiting requests, the last one first.
     async answerNewestFirst() {
+      // The first requests go out once the storage folder has been looked at.
+      while (!inFlight) await new Promise((r) => setTimeout(r))
       while (waiting.length || inFlight) {
         waiting.pop()?.()
         await new Promise((r) => setTimeout(r))
@@ -67,6 +75,20 @@ describe('creating the phrases of an import', () => {
       ...Array.from({ length: 10 }, (_, i) => `Importing ${i + 1} of 10...`),
     ])
     expect(vi.mocked(console.error).mock.calls).toEqual([['Failed to import a phrase:', new Error('refused')]])
+  })
+
+  it('sends nothing when the local copy has no room for the phrases', async () => {
+    vi.mocked(storageRoomFor).mockResolvedValueOnce('diskFull')
+    let sent = 0
+    library.addPhrase = async () => {
+      sent++
+      return phraseRecord('id', 'x', 'g')
+    }
+    const done = createPhrases(inputs(3), context(), '', watchLocalSaves(library))
+    await expect(done).rejects.toBeInstanceOf(StoppedByLocalSave)
+    await expect(done).rejects.toMatchObject({ failure: { cause: 'diskFull' } })
+    expect(sent).toBe(0)
+    expect(vi.mocked(storageRoomFor)).toHaveBeenLastCalledWith('t0t1t2'.length)
   })
 
   it('puts phrases that the service numbered out of order back in file order, with one reorder', async () => {

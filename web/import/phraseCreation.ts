@@ -14,7 +14,8 @@ import { formatCount, t } from '../i18n'
 import type { LocalSaveFailure } from '../stores/storageNotice'
 import type { ImportContext, ImportCounts, LibraryTarget } from './importTarget'
 import { unknownOutcomeOf, type UnknownOutcome } from '../api/serviceFailure'
-import type { LocalSaveWatch } from './localSaveWatch'
+import { StoppedByLocalSave, type LocalSaveWatch } from './localSaveWatch'
+import { storageRoomFor } from '../host/storageFolder'
 
 export const IMPORT_IN_FLIGHT = 6
 
@@ -160,6 +161,16 @@ type Outcome = { kind: 'created' | 'refused' | 'notSent' } | ({ kind: 'unknown' 
 
 // Creates the phrases, several at once, and counts how each ended; the
 // "Importing" toast comes only when there is a phrase to create.
+// A local copy that cannot take the phrases now would miss every one the
+// service takes: the import stops before it sends any (the disk is full
+// before the import, say, and nothing before the phrases needed a write).
+async function refuseWithoutLocalRoom(inputs: PhraseInput[]): Promise<void> {
+  if (!inputs.length) return
+  const characters = inputs.reduce((sum, input) => sum + input.text.length + (input.title?.length ?? 0), 0)
+  const fault = await storageRoomFor(characters)
+  if (fault) throw new StoppedByLocalSave({ cause: fault, detail: 'no room in the storage folder for the phrases' })
+}
+
 export async function createPhrases(
   inputs: PhraseInput[],
   context: ImportContext,
@@ -167,6 +178,7 @@ export async function createPhrases(
   localSaves: LocalSaveWatch,
 ): Promise<ImportCounts> {
   const { library } = context
+  await refuseWithoutLocalRoom(inputs)
   if (inputs.length) context.showToast(t('toast.importingPhrases', { count: formatCount(inputs.length) }), 'info')
   const progress = importProgress(inputs.length, context)
   const outcomes = new Map<PhraseInput, Outcome>()
