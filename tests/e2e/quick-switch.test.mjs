@@ -84,7 +84,16 @@ async function sendExpecting(target, round) {
     `round ${round + 1}: the phrase in chat ${target + 1}`,
   ).catch(async (error) => {
     // What the user saw instead: the page's message, and where the phrases went.
-    throw new Error(`${error.message}; sent ${JSON.stringify(sent())}; message: ${JSON.stringify(await toastText())}`)
+    // And what the host said of its last deliveries (a toast may have gone by then).
+    const hostLines = host
+      .stdout()
+      .split('\n')
+      .filter((line) => /send|deliver|refus|paste|attach/i.test(line))
+      .slice(-8)
+    throw new Error(
+      `${error.message}; sent ${JSON.stringify(sent())}; message: ${JSON.stringify(await toastText())}; ` +
+        `host: ${JSON.stringify(hostLines)}`,
+    )
   })
   assert.deepEqual(sent(), expected, `round ${round + 1}: sent into the window in front only`)
 }
