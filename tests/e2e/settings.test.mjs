@@ -523,7 +523,9 @@ describe('importing into a signed-in library', () => {
     assert.ok(statSync(file).size > 15_000_000)
     // The bound ends a hung import; bench/settings measures its speed. With
     // load 25 on the machine, the thousand creations took over 70 s.
-    await importFile(file, `Import completed! Successfully imported ${LARGE_BACKUP_PHRASES} phrases`, 300_000)
+    // Counts are shown with the interface language's digit grouping.
+    const phrases = LARGE_BACKUP_PHRASES.toLocaleString('en-US')
+    await importFile(file, `Import completed! Successfully imported ${phrases} phrases`, 300_000)
     const stored = service.library.phrasesFor(user.id).filter((p) => p.text.startsWith('large '))
     assert.equal(stored.length, LARGE_BACKUP_PHRASES)
     // In the order of the file, whatever order the requests reached the service in.
@@ -540,7 +542,8 @@ describe('importing into a signed-in library', () => {
     await answerFileDialog(host, mainWindow, backup)
     await until('the backup', () => existsSync(backup))
     const count = serviceContent(service, user.id).length
-    await importFile(backup, `All ${count} phrases are already in your library; nothing was imported.`, 120000)
+    const shown = count.toLocaleString('en-US')
+    await importFile(backup, `All ${shown} phrases are already in your library; nothing was imported.`, 120000)
     assert.equal(serviceContent(service, user.id).length, count)
   })
 })
