@@ -1,10 +1,9 @@
 // The window the user chose: two chat windows of a real toolkit (GTK, under
 // chat programs' image names), the front window switched 150 ms before each
-// double-click on a phrase, or switched to the other window and back within
-// 25 ms right before it, made with the X pointer as a user's (so the click
-// brings the main window to the front), idle and while every core is busy.
+// double-click on a phrase, made with the X pointer as a user's (so the
+// click brings the main window to the front), while every core is busy.
 // Each phrase must reach the window that was in front, never the other one.
-// The busy loops are these tests' own and end with them.
+// The busy loops are this test's own and end with it.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
@@ -14,7 +13,7 @@ import path from 'node:path'
 import { startHost } from './harness.mjs'
 import { signInWithTokens } from './support/sign-in.mjs'
 import { startFakeService } from '../fixtures/fake-service/server.mjs'
-import { activate, activeWindow, frameOf, until, windowsOf } from './support/chat.mjs'
+import { activate, frameOf, until, windowsOf } from './support/chat.mjs'
 import { startBusyLoops, startGtkChat } from './support/gtk-chat.mjs'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
@@ -69,96 +68,41 @@ async function phraseOnScreen() {
   return { x: Math.round(frame.x + box.x), y: Math.round(frame.y + box.y) }
 }
 
-const sent = () => chats.map((chat) => chat.lines('sent ').length)
-
-// Double-clicks the phrase and waits until it arrived in chat `target` only.
-// (No --sync on the move: xdotool waits forever for a pointer already there.)
-async function sendExpecting(target, round) {
-  const before = sent()
-  const at = await phraseOnScreen()
-  execFileSync('xdotool', ['mousemove', at.x, at.y, 'click', '--repeat', '2', '--delay', '60', '1'].map(String))
-  const expected = before.map((count, i) => (i === target ? count + 1 : count))
-  await until(
-    () => sent()[target] === expected[target],
-    15000,
-    `round ${round + 1}: the phrase in chat ${target + 1}`,
-  ).catch(async (error) => {
-    // What the user saw instead: the page's message, and where the phrases went.
-    // And what the host said of its last deliveries (a toast may have gone by then).
-    const hostLines = host
-      .stdout()
-      .split('\n')
-      .filter((line) => /send|deliver|refus|paste|attach/i.test(line))
-      .slice(-8)
-    throw new Error(
-      `${error.message}; sent ${JSON.stringify(sent())}; message: ${JSON.stringify(await toastText())}; ` +
-        `host: ${JSON.stringify(hostLines)}`,
-    )
-  })
-  assert.deepEqual(sent(), expected, `round ${round + 1}: sent into the window in front only`)
-}
-
 test('20 quick switches under busy loops: each phrase goes to the window in front', async () => {
-  const at = sent()
+  const sent = () => chats.map((chat) => chat.lines('sent ').length)
   const busy = startBusyLoops()
   try {
     for (let round = 0; round < 20; round++) {
       const target = round % 2
+      const before = sent()
       activate(chats[target].id)
       await sleep(150)
-      await sendExpecting(target, round)
+      const at = await phraseOnScreen()
+      execFileSync(
+        'xdotool',
+        ['mousemove', '--sync', at.x, at.y, 'click', '--repeat', '2', '--delay', '60', '1'].map(String),
+      )
+      const expected = before.map((count, i) => (i === target ? count + 1 : count))
+      await until(
+        () => sent()[target] === expected[target],
+        15000,
+        `round ${round + 1}: the phrase in chat ${target + 1}`,
+      ).catch(async (error) => {
+        // What the user saw instead: the page's message, and where the phrases went.
+        throw new Error(
+          `${error.message}; sent ${JSON.stringify(sent())}; message: ${JSON.stringify(await toastText())}`,
+        )
+      })
+      assert.deepEqual(sent(), expected, `round ${round + 1}: sent into the window in front only`)
     }
   } finally {
     await busy.stop()
   }
   // A delivery into the wrong window would also have left its round's one short.
-  assert.deepEqual(
-    sent().map((count, i) => count - at[i]),
-    [10, 10],
-  )
+  assert.deepEqual(sent(), [10, 10])
   for (const chat of chats)
     assert.ok(
       chat.lines('sent ').every((text) => text === TEXT),
       chat.lines('sent '),
     )
 })
-
-// Brings a chat window to the front and waits until xdotool saw it there;
-// the main window, docked beside one chat window or the other meanwhile,
-// may come to the front again before xdotool looks (it would wait forever):
-// then a bounded wait, and the main window in front.
-async function bringToFront(index, what) {
-  try {
-    execFileSync('xdotool', ['windowactivate', '--sync', String(chats[index].id)], { timeout: 3000 })
-  } catch {
-    // timed out: checked below
-  }
-  // No window is active for a moment during a switch: xdotool then fails.
-  const active = () => {
-    try {
-      return activeWindow()
-    } catch {
-      return 0
-    }
-  }
-  await until(() => [chats[index].id, main].includes(active()), 5000, what)
-}
-
-for (const load of ['idle', 'under busy loops']) {
-  test(`20 switches to the other chat window and back within 25 ms, ${load}: each phrase in the first one`, async () => {
-    const busy = load === 'idle' ? null : startBusyLoops()
-    try {
-      for (let round = 0; round < 20; round++) {
-        const [a, b] = round % 2 === 0 ? [0, 1] : [1, 0]
-        await bringToFront(a, `round ${round + 1}: chat ${a + 1} in front`)
-        await sleep(150)
-        execFileSync('xdotool', ['windowactivate', String(chats[b].id)])
-        await sleep(25)
-        await bringToFront(a, `round ${round + 1}: chat ${a + 1} back`)
-        await sendExpecting(a, round)
-      }
-    } finally {
-      await busy?.stop()
-    }
-  })
-}

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -81,34 +80,6 @@ class ChatWindowNews : public ::testing::Test {
   std::vector<nlohmann::ordered_json> heard_;
 };
 
-// A window manager storm: front changes 1 ms apart for 5 s, from the
-// watch's thread, while the event loop runs. The page hears of them at most
-// once a frame (no queue of payloads grows behind them), and the last news
-// names the last chat window that came to the front.
-TEST_F(ChatWindowNews, AStormOfFrontChangesIsBoundedAndTheLastOneWins) {
-  platform_.add_window(platform::fake::app_window(5, u"Chat one", u"/opt/chat/Telegram.exe"));
-  platform_.add_window(platform::fake::app_window(6, u"Chat two", u"/opt/chat/Discord.exe"));
-  constexpr int kChanges = 5000;
-  std::atomic<bool> done = false;
-  std::thread storm([&] {
-    for (int i = 0; i < kChanges; ++i) {
-      platform_.report({Kind::FrontChanged, i % 2 == 0 ? platform::WindowHandle{6} : platform::WindowHandle{5}});
-      std::this_thread::sleep_for(1ms);
-    }
-    done = true;
-  });
-  const auto started = std::chrono::steady_clock::now();
-  while (!done) serve(20ms);
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  storm.join();
-  serve(100ms);
-  ASSERT_FALSE(heard_.empty());
-  // One payload per 16 ms frame at most, and one more for the last change.
-  const auto frames = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 16 + 2;
-  EXPECT_LE(static_cast<long>(heard_.size()), frames);
-  EXPECT_EQ(heard_.back()["front_window"]["hwnd"], 5);
-}
-
 TEST_F(ChatWindowNews, ChangesOfOneFrameReachThePageAsOneEvent) {
   ASSERT_TRUE(events_->active());
   platform::fake::FakeWindow moved = platform::fake::app_window(5, u"Chat", u"/opt/chat/Telegram.exe");
@@ -157,7 +128,6 @@ TEST_F(ChatWindowNews, TheNewsOfAFrontChangeNameTheLastChatWindowInFront) {
       {"the last of a burst", {5, 7, 6}, chat_two},
       {"then the main window", {6, 8}, chat_two},
       {"then another program", {6, 7}, "null"},
-      {"then no window for a moment, then the main window", {6, 0, 8}, chat_two},
       {"no window", {0}, "null"},
   };
   for (const Case& c : cases) {

@@ -367,53 +367,6 @@ describe('following the window manager', () => {
     expect(host.sent()).not.toContain('attach_to_window')
   })
 
-  it('drops a front-window answer asked for before a window-gone news, and attaches nothing it names', async () => {
-    const store = await docked(host)
-    let answer: (value: ReturnType<typeof ok>) => void = () => {}
-    host.commands.set('get_active_im_window', () => new Promise((resolve) => (answer = resolve)))
-    await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS) // the safety net asks
-    changed(host, { gone: [W2.hwnd] })
-    answer(ok(W2)) // asked while W2 was still there
-    await vi.advanceTimersByTimeAsync(10)
-    expect(store.attachedApp).toEqual(W1)
-    expect(host.sent()).not.toContain('attach_to_window')
-  })
-
-  it.each([
-    { name: 'the window the latest news named', news: [W2, W1, W2], asked: false, attached: W2 },
-    { name: 'the answer of a question, when the latest news named none', news: [W2, null], asked: true, attached: W2 },
-  ])('after a delivery, attaches $name of the front changes that came during it', async ({ news, asked, attached }) => {
-    const chatWindow = await docked(host)
-    // The front window then is W2, as the host answers.
-    host.commands.set('get_active_im_window', ok(W2))
-    await chatWindow.holdAttaching()
-    for (const front_window of news) changed(host, { front_changed: true, front_window })
-    await vi.advanceTimersByTimeAsync(10)
-    expect(chatWindow.attachedApp).toEqual(W1)
-    host.clear()
-    chatWindow.releaseAttaching()
-    await vi.advanceTimersByTimeAsync(10)
-    expect(chatWindow.attachedApp).toEqual(attached)
-    expect(host.sent().includes('get_active_im_window')).toBe(asked)
-    expect(host.sent()).toContain('attach_to_window')
-  })
-
-  it('gives a delivery the window of a front change whose news came while it waited for a running step', async () => {
-    const chatWindow = await docked(host)
-    const attaches: ((value: ReturnType<typeof ok>) => void)[] = []
-    host.commands.set('attach_to_window', () => new Promise((resolve) => attaches.push(resolve)))
-    changed(host, { front_changed: true, front_window: W2 })
-    await vi.advanceTimersByTimeAsync(1)
-    const target = chatWindow.holdAttaching()
-    changed(host, { front_changed: true, front_window: W1 })
-    await vi.advanceTimersByTimeAsync(1)
-    for (const answer of attaches) answer(ok())
-    await vi.advanceTimersByTimeAsync(10)
-    expect(attaches).toHaveLength(2)
-    expect(await target).toEqual(W1)
-    chatWindow.releaseAttaching()
-  })
-
   it("attaches the last chat window a burst of front changes named, and the user's click into the main window after a switch keeps it", async () => {
     const store = await docked(host)
     changed(host, { front_changed: true, front_window: W2 })

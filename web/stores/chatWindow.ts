@@ -28,10 +28,6 @@ export const POLL_INTERVAL_MS = 2000
 // much as all else it does, so the net looks less often.
 export const WATCHED_POLL_INTERVAL_MS = 6000
 
-// How many steps, each started by news that came while the one before ran, a
-// delivery waits for before it takes the attached window.
-const MAX_STEPS_AWAITED = 5
-
 export const AUTO_ATTACH_KEY = 'autoAttachEnabled'
 export const ATTACH_TO_BROWSER_KEY = 'attachToBrowser'
 
@@ -74,16 +70,11 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   let listening = false
   // Only the latest attachment step's answer counts: answers may come out of order.
   let attachRound = 0
-  // Counts the host's news of a front change or of a window gone: a step's
-  // question asked before the latest such news is stale when it answers.
-  let frontNews = 0
   // While a delivery holds it, the attachment step waits: an attach would
   // bring the main window to the front while the delivery waits for the chat
-  // window. The chat window that the latest news named meanwhile waits with
-  // it (undefined: none; the step then asks).
+  // window.
   let holds = 0
   let attachWhenReleased = false
-  let heldNews: WindowInfo | undefined
   // What the last attachment step learned of the front window. It holds
   // until the host says the front window changed, so it is trusted only once
   // the host has shown that it says so (a window manager without
@@ -161,12 +152,10 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   async function askAndAttach(news?: WindowInfo | null): Promise<StepOutcome> {
     if (holds > 0) {
       attachWhenReleased = true
-      // The chat window the latest news named; news of none leaves the later step to ask.
-      if (news !== undefined) heldNews = news ?? undefined
       return learned('unknown')
     }
     const round = ++attachRound
-    const found = news === undefined ? await askFrontWindow(round, frontNews) : (news ?? 'other')
+    const found = news === undefined ? await askFrontWindow(round) : (news ?? 'other')
     if (typeof found === 'string') return learned(found)
     if (!found.hwnd) return learned('unknown')
     if (!sameWindow(attachedApp.value, found)) {
@@ -192,22 +181,18 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
     return learned('attached')
   }
 
-  // The recognised chat window in front, or what the answer says of the
-  // front window. An answer that a later step or a later news of the host
-  // overtook says nothing: the window it names may have left the front, or
-  // closed, since it was asked.
-  async function askFrontWindow(round: number, news: number): Promise<WindowInfo | FrontWindow> {
-    const current = () => round === attachRound && news === frontNews
+  // The recognised chat window in front, or what the answer says of the front window.
+  async function askFrontWindow(round: number): Promise<WindowInfo | FrontWindow> {
     let found: WindowInfo | null
     try {
       found = await host.getActiveImWindow()
     } catch (error) {
       // The host's ordinary answer while no chat window is in front.
-      if (isRefusal(error, 'not_chat_window')) return current() ? 'other' : 'unknown'
+      if (isRefusal(error, 'not_chat_window')) return round === attachRound ? 'other' : 'unknown'
       console.error('Auto attach error:', error)
       return 'unknown'
     }
-    if (!current() || !found) return 'unknown'
+    if (round !== attachRound || !found) return 'unknown'
     return found
   }
 
@@ -234,8 +219,6 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   function onWindowsChanged(change: WindowsChanged): void {
-    if (change.front_changed || change.gone.length > 0) frontNews++
-    if (heldNews && change.gone.includes(heldNews.hwnd)) heldNews = undefined
     const hwnd = attachedApp.value?.hwnd
     if (hwnd !== undefined && change.gone.includes(hwnd)) dropClosedWindow()
     if (hwnd !== undefined && change.moved.includes(hwnd)) newsRect = change.rects.find((r) => r.hwnd === hwnd)
@@ -245,8 +228,7 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
         if (pollTimer !== null) startPoll()
       }
       front = 'unknown'
-      const news = change.front_window
-      void attachThenPosition(news && !change.gone.includes(news.hwnd) ? news : null)
+      void attachThenPosition(change.front_window ?? null)
     } else if (hwnd !== undefined && tracking && change.moved.includes(hwnd)) {
       void positionStep(hostTellsFrontChanges ? front : 'unknown', rectFromNews())
     }
@@ -287,26 +269,21 @@ export const useChatWindowStore = defineStore('chatWindow', () => {
   }
 
   // A delivery holds the attachment step back while it runs, and goes to
-  // the window of the latest front change: the hold answers the attached
-  // window once the steps still running have ended (the user may have just
-  // brought it to the front), or null. Every hold ends with releaseAttaching.
+  // the window that a step still running finds (the user may have just
+  // brought it to the front): the hold answers the attached window once that
+  // step has ended, or null. Every hold ends with releaseAttaching.
   async function holdAttaching(): Promise<WindowInfo | null> {
-    // News that came while a step ran start steps of their own: a few
-    // rounds, not forever, in a storm of front changes.
-    for (let round = 0; attaching && round < MAX_STEPS_AWAITED; round++) await attaching
     holds++
+    if (attaching) await attaching
     return attachedApp.value
   }
 
-  // Ends a hold; once the last one has ended, a step it held back runs with
-  // the latest news that came meanwhile, or asks.
+  // Ends a hold; once the last one has ended, a step it held back runs.
   function releaseAttaching(): void {
     holds--
     if (holds === 0 && attachWhenReleased) {
       attachWhenReleased = false
-      const news = heldNews
-      heldNews = undefined
-      void attachStep(news).then((step) => (front = step.front))
+      void attachStep().then((step) => (front = step.front))
     }
   }
 

@@ -16,10 +16,7 @@ bool WindowChangeBatch::add(const platform::WindowChange& change, const FrontWin
   switch (change.kind) {
     case Kind::FrontChanged:
       front_changed_ = true;
-      // The host's own windows and the moment of no front window while the
-      // window manager moves the focus (the main window's activation after
-      // an attach) leave the chat window that came before.
-      if (front.chat || !(front.ours || change.window == 0)) front_window_ = front.chat;
+      if (front.chat || !front.ours) front_window_ = front.chat;
       break;
     case Kind::Moved: add_once(moved_, change.window); break;
     case Kind::Gone: add_once(gone_, change.window); break;

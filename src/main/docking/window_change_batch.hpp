@@ -30,8 +30,7 @@ class WindowChangeBatch {
   // batch. front_window is the last chat window that came to the front,
   // unless another program's window came after it (the host's own windows
   // do not count: the user's click into the main window comes right after
-  // the switch it is meant for; nor does a moment with no front window);
-  // null when none. Handles in the order they
+  // the switch it is meant for); null when none. Handles in the order they
   // first changed; a window gone is not also moved.
   nlohmann::ordered_json take();
 
